@@ -1,0 +1,70 @@
+# One static library per component directory under src/.
+#
+#   norvex_add_component(<dir> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
+#
+# builds norvex_<id> (dots in <dir> become underscores) from every .cpp/.c below src/<dir>,
+# except those under tests/ and benchmarks/. Headers are included relative to src/
+# ("core/ref.hpp"), generated headers relative to the build's include/ directory.
+# Tests under src/<dir>/tests/ form one GoogleTest executable labelled with the
+# component name; benchmarks under src/<dir>/benchmarks/ one Google Benchmark executable.
+
+set(NORVEX_SHARED_DATA "${PROJECT_SOURCE_DIR}/../shared/data" CACHE PATH
+    "Directory of the real inputs (standard library, grammars, example models) read by tests")
+set(NORVEX_GENERATED_INCLUDE "${PROJECT_BINARY_DIR}/include")
+file(MAKE_DIRECTORY "${NORVEX_GENERATED_INCLUDE}")
+
+function(norvex_component_id dir out)
+  string(REPLACE "." "_" id "${dir}")
+  string(REPLACE "/" "_" id "${id}")
+  string(REPLACE "-" "_" id "${id}")
+  set(${out} "${id}" PARENT_SCOPE)
+endfunction()
+
+function(norvex_add_component dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  norvex_component_id("${dir}" id)
+  set(root "${PROJECT_SOURCE_DIR}/src/${dir}")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.c")
+  list(FILTER sources EXCLUDE REGEX "^${root}/(tests|benchmarks)/")
+  if(sources)
+    add_library(norvex_${id} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(norvex_${id} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  add_library(norvex::${id} ALIAS norvex_${id})
+  target_include_directories(norvex_${id} ${scope}
+    "${PROJECT_SOURCE_DIR}/src" "${NORVEX_GENERATED_INCLUDE}")
+  target_link_libraries(norvex_${id} ${scope} ${ARG_DEPENDS})
+  if(sources)
+    target_link_libraries(norvex_${id} PRIVATE norvex_warnings ${ARG_PRIVATE_DEPENDS})
+  endif()
+
+  if(NORVEX_BUILD_TESTS)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${root}/tests/*.cpp")
+    if(tests)
+      add_executable(norvex_${id}_tests ${tests})
+      target_link_libraries(norvex_${id}_tests PRIVATE
+        norvex_${id} ${ARG_PRIVATE_DEPENDS} norvex_warnings GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(norvex_${id}_tests PRIVATE
+        NORVEX_SHARED_DATA="${NORVEX_SHARED_DATA}"
+        NORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      target_precompile_headers(norvex_${id}_tests PRIVATE <gtest/gtest.h>)
+      gtest_discover_tests(norvex_${id}_tests
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${dir}"
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+  endif()
+
+  if(NORVEX_BUILD_BENCHMARKS)
+    file(GLOB_RECURSE benches CONFIGURE_DEPENDS "${root}/benchmarks/*.cpp")
+    if(benches)
+      add_executable(norvex_${id}_bench ${benches})
+      target_link_libraries(norvex_${id}_bench PRIVATE
+        norvex_${id} ${ARG_PRIVATE_DEPENDS} benchmark::benchmark_main)
+      target_compile_definitions(norvex_${id}_bench PRIVATE NORVEX_SHARED_DATA="${NORVEX_SHARED_DATA}")
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,1 @@
+// Unused: this crate exists only so that cargo fetches the tree-sitter runtime sources.
