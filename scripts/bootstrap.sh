@@ -58,5 +58,5 @@ for package in "${PYTHON_PACKAGES[@]}"; do
 done
 if [ ${#python_missing[@]} -gt 0 ]; then
   echo "bootstrap: installing Python packages: ${python_missing[*]}"
-  "$PYTHON" -m pip install --quiet --disable-pip-version-check "${python_missing[@]}"
+  "$PYTHON" -m pip install --quiet --disable-pip-version-check --root-user-action=ignore "${python_missing[@]}"
 fi
