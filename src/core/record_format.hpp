@@ -105,13 +105,11 @@ struct RecordFormatterBase {
     return parse_record_flags(ctx, flags);
   }
 
-  template <class FormatContext>
-  auto format(const T &value, FormatContext &ctx) const {
+  auto format(const T &value, fmt::format_context &ctx) const {
     return write(value, 0, flags, ctx);
   }
 
-  template <class FormatContext>
-  auto format(const NestedRecord<T> &nested, FormatContext &ctx) const {
+  auto format(const NestedRecord<T> &nested, fmt::format_context &ctx) const {
     const RecordFlags merged{nested.flags.pretty || flags.pretty,
                              nested.flags.with_type_name || flags.with_type_name,
                              nested.flags.full_type_name || flags.full_type_name};
@@ -119,8 +117,7 @@ struct RecordFormatterBase {
   }
 
 private:
-  template <class FormatContext>
-  auto write(const T &value, std::uint8_t depth, RecordFlags used, FormatContext &ctx) const {
+  auto write(const T &value, std::uint8_t depth, RecordFlags used, fmt::format_context &ctx) const {
     auto &buffer = fmt::detail::get_container(ctx.out());
     RecordFormatter out{buffer, depth, used.pretty, used.with_type_name, used.full_type_name};
     out.begin_record(typename_getter<T>::get());

@@ -165,7 +165,7 @@ std::strong_ordering operator<=>(const SemanticVersion &a, const SemanticVersion
   const auto pb = b.prerelease.view();
   if (pa.empty() || pb.empty()) {
     // A version without prerelease ranks above one with a prerelease.
-    return pb.empty() <=> pa.empty();
+    return pa.empty() <=> pb.empty();
   }
   std::size_t ia = 0;
   std::size_t ib = 0;

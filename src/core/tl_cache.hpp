@@ -55,7 +55,7 @@ private:
   friend class TLCache<T>;
   friend class Borrowed<T>;
 
-  Borrowable(detail::BorrowableGroup<T> *group, std::uint32_t owner) : group_(group), owner_(owner) {}
+  Borrowable(detail::BorrowableGroup<T> *group, std::uint32_t owner) : owner_(owner), group_(group) {}
 
   T value_{};
   std::atomic<std::uint64_t> ref_count{0};

@@ -1,6 +1,7 @@
 #include "core/uuid.hpp"
 
 #include <boost/uuid/uuid_io.hpp>
+#include <fmt/format.h>
 
 fmt::format_context::iterator fmt::formatter<norvex::UUID>::format(const norvex::UUID &uuid,
                                                                    fmt::format_context &ctx) const {
