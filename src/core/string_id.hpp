@@ -72,6 +72,9 @@ public:
   friend bool operator==(const StringID &a, std::string_view b) noexcept {
     return a.entry_->text.size() == b.size() && std::string_view(a.entry_->text) == b;
   }
+  friend bool operator==(const StringID &a, const char *b) noexcept {
+    return a == std::string_view(b);
+  }
   // Stable for the lifetime of the entries, but not alphabetical.
   int compare(const StringID &other) const noexcept {
     return std::less<>{}(entry_, other.entry_) ? -1 : (entry_ == other.entry_ ? 0 : 1);

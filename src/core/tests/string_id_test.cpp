@@ -44,6 +44,8 @@ TEST(StringID, ComparesWithViewsByLengthThenBytes) {
   EXPECT_FALSE(id == std::string_view("abcd"));
   EXPECT_FALSE(id == std::string_view("abd"));
   EXPECT_FALSE(id == std::string_view(""));
+  EXPECT_TRUE(id == "abc");
+  EXPECT_FALSE(id == "ab");
 }
 
 TEST(StringID, EmbeddedNulsCountFromViewsButEndCStrings) {
