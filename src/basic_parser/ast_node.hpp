@@ -1,0 +1,137 @@
+#pragma once
+// BasicAstNode: the language-independent root of every model node.
+//
+// Shape: a node lives in a pool slot of its document and is never allocated or freed on its own. It
+// holds its parent (the owning node), its document, seven flag bytes that the element classes split
+// into fields, its one-byte metaclass identifier, the block of back-references that other nodes hold
+// to it (created on first tracked link), the concrete-syntax node it was built from and the comments
+// attached to it. `release` returns a node to a blank state when its slot is released.
+
+#include <array>
+#include <cstdint>
+#include <memory_resource>
+#include <optional>
+#include <span>
+#include <string>
+
+#include <tree_sitter/api.h>
+
+#include "basic_parser/reference_link.hpp"
+#include "basic_parser/visitor.hpp"
+#include "core/arena.hpp"
+#include "core/intrusive_refcount.hpp"
+#include "core/string_id.hpp"
+
+namespace norvex {
+
+// A syntax node of the parsed tree; the node is absent when its identity pointer is null.
+using CstNode = TSNode;
+
+inline bool is_null_cst_node(const CstNode& node) noexcept { return node.id == nullptr; }
+
+// One source comment attached to a node by the builder.
+struct AstComment {
+  std::array<CstNode, 3> nodes{};
+  std::uint8_t multiline = 0;
+  std::uint8_t placement = 0;
+  std::uint8_t position = 0;  // 0 leading, 1 inner, 2 trailing
+  std::pmr::string text;
+  StringID name;
+  BasicAstNode* before = nullptr;
+  BasicAstNode* under = nullptr;
+  BasicAstNode* after = nullptr;
+};
+
+// The comments of one node, in attachment order; capacity grows to the next power of two.
+struct CommentStore {
+  std::pmr::memory_resource* resource;
+  std::size_t size;
+  std::size_t capacity;
+  AstComment* rows;
+};
+
+// The tracked incoming links of one node; records live in a per-node arena on the document's resource.
+struct BackReferenceBlock {
+  static constexpr std::uint32_t records_per_block = 16;
+
+  BasicAstNode* owner;
+  detail::GenericArenaStorage records;
+
+  explicit BackReferenceBlock(BasicAstNode* node, std::pmr::memory_resource* resource)
+      : owner{node}, records{resource} {}
+  ~BackReferenceBlock();
+  BackReferenceBlock(const BackReferenceBlock&) = delete;
+  BackReferenceBlock& operator=(const BackReferenceBlock&) = delete;
+
+  BackReferenceRecord& add(const BackReferenceRecord& record);
+  // Whether the record is a live record of this block.
+  bool holds(const BackReferenceRecord* record) const noexcept;
+  // Frees a record slot; a record of another block is a broken contract of the arena.
+  void remove(const BackReferenceRecord* record);
+  // Frees every record and returns the record blocks to the resource.
+  void clear_records() noexcept;
+
+  template <class F>
+  void for_each(F&& f) {
+    for (auto it = records.items(records_per_block); it != std::default_sentinel; ++it)
+      f(*(static_cast<BackReferenceRecord*>(it.block().get()) + it.item()));
+  }
+};
+
+class BasicDocument;
+
+class BasicAstNode {
+ public:
+  BasicAstNode(BasicDocument& document, std::uint8_t type_id) noexcept;
+  BasicAstNode(const BasicAstNode&) = delete;
+  BasicAstNode& operator=(const BasicAstNode&) = delete;
+  // Nodes are destroyed in place by their pools; the destructor frees the comment store only.
+  virtual ~BasicAstNode();
+
+  virtual VisitAction do_visit(AstNodeVisitor<BasicAstNode>& visitor) const = 0;
+  // Called by the reference layer on a referrer whose target changed its link (engaged) or went away.
+  virtual void do_update_reference_link(BasicAstNode& target, ReferenceMetadata metadata,
+                                        std::optional<ReferenceLink> link);
+  virtual void reset();
+
+  BasicAstNode* parent() const noexcept { return parent_; }
+  BasicDocument* document() const noexcept { return document_; }
+  // One more counted reference on the owning document.
+  Ref<BasicDocument> document_ref() const;
+  std::uint8_t raw_type_id() const noexcept { return type_id_; }
+
+  std::optional<CstNode> cst_node() const noexcept;
+  // Stores the syntax node and maps it to this node in the document's parse result.
+  void set_cst_node(const CstNode& node);
+
+  std::span<const AstComment> comments() const noexcept;
+  // Moves the comment into the node's store; the source record's text is left empty.
+  void append_comment(AstComment&& comment);
+
+  // The node's back-reference block, created on first use in the document's arena.
+  BackReferenceBlock& back_references();
+  BackReferenceBlock* back_reference_block() const noexcept { return back_references_; }
+  void drop_back_reference_block() noexcept { back_references_ = nullptr; }
+
+  // Returns the node to a blank state: referrers are told it is gone, `reset` runs, the parent and
+  // syntax node are cleared and the comments destroyed.
+  void release();
+
+ protected:
+  void set_parent_node(BasicAstNode* parent) noexcept { parent_ = parent; }
+  std::array<std::uint8_t, 7>& node_flags() noexcept { return flags_; }
+  const std::array<std::uint8_t, 7>& node_flags() const noexcept { return flags_; }
+
+ private:
+  void destroy_comments() noexcept;
+
+  BasicAstNode* parent_ = nullptr;
+  BasicDocument* document_;
+  std::array<std::uint8_t, 7> flags_{};
+  std::uint8_t type_id_;
+  BackReferenceBlock* back_references_ = nullptr;
+  CstNode cst_node_{};
+  CommentStore* comments_ = nullptr;
+};
+
+}  // namespace norvex

@@ -1,0 +1,20 @@
+#include "sysml.model/types/accept_action_usage.hpp"
+
+#include "sysml.model/generated/class/relationship.hpp"
+#include "sysml.model/visitors.hpp"
+
+namespace norvex::sysml {
+
+VisitAction AcceptActionUsage::visit_owned_c(ChildrenVisitor& visitor) const {
+  if (visit_one(visitor, payload_member_) == VisitAction::Stop) return VisitAction::Stop;
+  if (visit_one(visitor, receiver_member_) == VisitAction::Stop) return VisitAction::Stop;
+  return ActionUsage::visit_owned_c(visitor);
+}
+
+void AcceptActionUsage::reset() {
+  payload_member_ = nullptr;
+  receiver_member_ = nullptr;
+  ActionUsage::reset();
+}
+
+}  // namespace norvex::sysml

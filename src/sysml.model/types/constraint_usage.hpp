@@ -1,0 +1,23 @@
+#pragma once
+// ConstraintUsage keeps its result expression in a dedicated member slot, visited after its body.
+// A new one is not model-level evaluable, and that value is fixed (its construction flags).
+
+#include "sysml.model/generated/class/occurrence_usage.hpp"
+
+namespace norvex::sysml {
+
+class ConstraintUsage : public OccurrenceUsage {
+ public:
+  using OccurrenceUsage::OccurrenceUsage;
+
+  Relationship* result_expression_member() const noexcept { return result_expression_member_; }
+  void set_result_expression_member(Relationship* membership) noexcept { result_expression_member_ = membership; }
+
+  VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
+  void reset() override;
+
+ private:
+  Relationship* result_expression_member_ = nullptr;
+};
+
+}  // namespace norvex::sysml

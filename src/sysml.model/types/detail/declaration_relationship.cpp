@@ -1,0 +1,60 @@
+#include "sysml.model/types/detail/declaration_relationship.hpp"
+
+#include "core/contract.hpp"
+#include "sysml.model/generated/class/type.hpp"
+#include "sysml.model/visitors.hpp"
+
+namespace norvex::sysml::detail {
+
+Type* DeclarationRelationship::owning_type() const noexcept {
+  Element* owner = parent_element();
+  return owner != nullptr ? owner->try_cast<Type>() : nullptr;
+}
+
+Element* DeclarationRelationship::owning_related_element() const noexcept { return parent_element(); }
+
+Element* DeclarationRelationship::source_element() const noexcept { return parent_element(); }
+
+Element* DeclarationRelationship::target_element() const noexcept { return target_.node; }
+
+void DeclarationRelationship::set_related_element(Element& element, RelatedElementOptions options) {
+  Type* target = element.try_cast<Type>();
+  NORVEX_POSTCONDITION(target, "Expected a Type related element!");
+  if (options.owned()) {
+    NORVEX_POSTCONDITION(target->type_id() == Types::Feature, "Owned declaration relationship types can only be Features!");
+    Element::take_ownership(*this, element);
+    target_ = {target, ReferenceLink::none()};
+    return;
+  }
+  check_alive_referent();
+  target_ = {target, make_link(element, RelationshipEnd::Target, options.name)};
+}
+
+void DeclarationRelationship::remove_target(bool keep) {
+  release_end(target_.node, target_.link, keep);
+  target_.clear();
+}
+
+void DeclarationRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMetadata,
+                                                       std::optional<ReferenceLink> link) {
+  if (target_.node == nullptr || static_cast<BasicAstNode*>(target_.node) != &node) return;
+  Element* element = target_.node;
+  if (update_end(element, target_.link, link)) target_.node = nullptr;
+}
+
+VisitAction DeclarationRelationship::visit_owned_a(ChildrenVisitor& visitor) const { return visitor.action; }
+VisitAction DeclarationRelationship::visit_owned_b(ChildrenVisitor& visitor) const { return visitor.action; }
+VisitAction DeclarationRelationship::visit_owned_c(ChildrenVisitor& visitor) const { return visitor.action; }
+
+VisitAction DeclarationRelationship::visit_all_owned(ChildrenVisitor& visitor) const {
+  if (target_.owned()) return visit_one(visitor, target_.node);
+  return visitor.action;
+}
+
+void DeclarationRelationship::reset() {
+  if (target_.referenced()) unlink(*target_.node, *document(), target_.link);
+  target_.clear();
+  Relationship::reset();
+}
+
+}  // namespace norvex::sysml::detail

@@ -1,0 +1,90 @@
+#include "sysml.model/types/namespace.hpp"
+
+#include <memory>
+
+#include "sysml.model/document.hpp"
+#include "sysml.model/generated/class/membership.hpp"
+#include "sysml.model/visitors.hpp"
+
+namespace norvex::sysml {
+
+namespace {
+
+// The element whose name slots carry a membership's member names: the owned member for an owning
+// membership, the membership itself otherwise.
+const Element* member_name_holder(const Relationship& relationship) {
+  if (!relationship.is(Types::Membership)) return nullptr;
+  if (relationship.is(Types::OwningMembership)) return static_cast<const Membership&>(relationship).member_element();
+  return &relationship;
+}
+
+}  // namespace
+
+Namespace::Namespace(GeneratedDocument& document, Types kind) noexcept : Element{document, kind} {}
+
+Namespace::~Namespace() { drop_member_names(); }
+
+OptionalNodeRef<Relationship> Namespace::find_member(const StringID& name) const noexcept {
+  if (member_names_ == nullptr) return {};
+  auto it = member_names_->find(name);
+  return it == member_names_->end() ? OptionalNodeRef<Relationship>{} : OptionalNodeRef<Relationship>{it->second};
+}
+
+void Namespace::rename_member(Relationship& membership, std::optional<StringID> old_name,
+                              std::optional<StringID> new_name) {
+  if (member_names_ == nullptr) {
+    auto* resource = document()->memory_resource();
+    void* memory = resource->allocate(sizeof(MemberNames), alignof(MemberNames));
+    member_names_ = ::new (memory) MemberNames(resource);
+  }
+  if (old_name) {
+    auto it = member_names_->find(*old_name);
+    if (it != member_names_->end() && it->second == &membership) member_names_->erase(it);
+  }
+  if (new_name) member_names_->insert_or_assign(*new_name, &membership);
+}
+
+void Namespace::on_member_added(Relationship& relationship, Element&) {
+  const Element* holder = member_name_holder(relationship);
+  if (holder == nullptr) return;
+  if (auto name = holder->name()) rename_member(relationship, std::nullopt, name);
+  if (auto name = holder->short_name()) rename_member(relationship, std::nullopt, name);
+}
+
+void Namespace::on_member_removed(Relationship& relationship, Element&) {
+  const Element* holder = member_name_holder(relationship);
+  if (holder == nullptr || member_names_ == nullptr) return;
+  if (auto name = holder->name()) rename_member(relationship, name, std::nullopt);
+  if (auto name = holder->short_name()) rename_member(relationship, name, std::nullopt);
+}
+
+void Namespace::drop_member_names() noexcept {
+  MemberNames* names = std::exchange(member_names_, nullptr);
+  if (names == nullptr) return;
+  auto* resource = names->get_allocator().resource();
+  std::destroy_at(names);
+  resource->deallocate(names, sizeof(MemberNames), alignof(MemberNames));
+}
+
+VisitAction Namespace::visit_owned_a(ChildrenVisitor& visitor) const {
+  if (visit_related_elements(visitor, prefixes_) == VisitAction::Stop) return VisitAction::Stop;
+  return visit_related_elements(visitor, children_);
+}
+
+VisitAction Namespace::visit_owned_b(ChildrenVisitor& visitor) const { return visit_related_elements(visitor, children_); }
+
+VisitAction Namespace::visit_owned_c(ChildrenVisitor& visitor) const { return visit_related_elements(visitor, children_); }
+
+VisitAction Namespace::visit_all_owned(ChildrenVisitor& visitor) const {
+  if (visit_related_elements(visitor, prefixes_) == VisitAction::Stop) return VisitAction::Stop;
+  return visit_related_elements(visitor, children_);
+}
+
+void Namespace::reset() {
+  drop_member_names();
+  prefixes_.clear();
+  children_.clear();
+  Element::reset();
+}
+
+}  // namespace norvex::sysml

@@ -1,0 +1,56 @@
+#pragma once
+// Namespace: an element with members.
+//
+// Shape: two related-elements containers, the prefixes (metadata written before the declaration) and
+// the children (memberships and imports in textual order), and an index from member name to
+// membership that is created on first use from the document's memory resource and kept current by
+// the member hooks and by the rename steps of Element.
+
+#include <memory_resource>
+#include <optional>
+#include <unordered_map>
+
+#include "basic_parser/document.hpp"
+#include "sysml.model/containers.hpp"
+#include "sysml.model/types/element.hpp"
+
+namespace norvex::sysml {
+
+class Namespace : public Element {
+ public:
+  using ChildrenContainer = RelatedElements<Kinds<MembershipImport, NamespaceImport, Membership>, Kinds<Element>>;
+  using PrefixesContainer = RelatedElements<Kinds<Membership>, Kinds<Element>>;
+  using MemberNames = std::pmr::unordered_map<StringID, Relationship*, StringIDHash>;
+
+  Namespace(GeneratedDocument& document, Types kind) noexcept;
+  ~Namespace() override;
+
+  ChildrenContainer& children() noexcept { return children_; }
+  const ChildrenContainer& children() const noexcept { return children_; }
+  PrefixesContainer& prefixes() noexcept { return prefixes_; }
+  const PrefixesContainer& prefixes() const noexcept { return prefixes_; }
+
+  // The member-name index; absent until the namespace has named members.
+  const MemberNames* member_names() const noexcept { return member_names_; }
+  OptionalNodeRef<Relationship> find_member(const StringID& name) const noexcept;
+  // Drops `old_name -> membership` when present and adds `new_name -> membership`.
+  void rename_member(Relationship& membership, std::optional<StringID> old_name, std::optional<StringID> new_name);
+
+  void on_member_added(Relationship& relationship, Element& element) override;
+  void on_member_removed(Relationship& relationship, Element& element) override;
+
+  VisitAction visit_owned_a(ChildrenVisitor& visitor) const override;
+  VisitAction visit_owned_b(ChildrenVisitor& visitor) const override;
+  VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
+  VisitAction visit_all_owned(ChildrenVisitor& visitor) const override;
+  void reset() override;
+
+ private:
+  void drop_member_names() noexcept;
+
+  PrefixesContainer prefixes_;
+  ChildrenContainer children_;
+  MemberNames* member_names_ = nullptr;
+};
+
+}  // namespace norvex::sysml

@@ -1,0 +1,65 @@
+#include "sysml.model/types/relationship.hpp"
+
+#include "core/contract.hpp"
+#include "sysml.model/document.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
+
+namespace norvex::sysml {
+
+Element* Relationship::owning_related_element() const noexcept { return parent_element(); }
+
+void Relationship::on_end_attached(Element&) {}
+void Relationship::on_end_detached(Element&) {}
+
+VisibilityKind Relationship::visibility() const noexcept {
+  auto code = (flag_byte(1) >> 5) & 3;
+  if (code != 3) return static_cast<VisibilityKind>(code);
+  return is(Types::Import) ? VisibilityKind::Private : VisibilityKind::Public;
+}
+
+void Relationship::set_visibility(std::optional<VisibilityKind> visibility) noexcept {
+  switch (type_id()) {
+    case Types::Expose:
+    case Types::MembershipExpose:
+    case Types::NamespaceExpose:
+      return;
+    default:
+      break;
+  }
+  std::uint8_t code = visibility ? static_cast<std::uint8_t>(*visibility) : 3;
+  set_flag_bits(1, 0x60, static_cast<std::uint8_t>(code << 5));
+}
+
+void Relationship::release_end(Element* element, ReferenceLink& link, bool keep) {
+  if (element == nullptr) return;
+  if (link.is_none()) {
+    detach_owned_end(*element, *this);
+    if (!keep) element->document_ref().release_element(*element);
+  } else {
+    unlink(*element, *document(), link);
+  }
+}
+
+void Relationship::check_alive_referent() const {
+  NORVEX_PRECONDITION(detail::RelatedElements::check_valid_owner(*this), "Invalid referent - must be alive!");
+}
+
+ReferenceLink Relationship::make_link(Element& element, RelationshipEnd end, NameID name) {
+  return link(element, *this, relationship_end_metadata(end, name), *document());
+}
+
+bool Relationship::update_end(Element*& node, ReferenceLink& link, std::optional<ReferenceLink> incoming) {
+  if (incoming) {
+    NORVEX_POSTCONDITION(node != nullptr, "Internal error: referenced node got out-of-sync with the reference link!");
+    apply_link(*node, link, incoming, *document());
+    return false;
+  }
+  // A live link into another document holds one reference on it; the target is gone, so is the link.
+  if (node != nullptr && !link.is_none() && !link.is_detached() && node->document() != document())
+    release_document_reference(node->document());
+  node = nullptr;
+  link = ReferenceLink::none();
+  return true;
+}
+
+}  // namespace norvex::sysml

@@ -1,0 +1,52 @@
+#pragma once
+// Relationship: the interface behind every relationship metaclass.
+//
+// Shape: Element's slots plus the owning related element, the source and target ends, the setter of
+// the related element (owned or referenced, slot 20), the removal of the target (slot 21) and the end
+// hooks. Visibility (two bits of flag byte 1, 3 = not written) and the implied flag (bit 6 of flag
+// byte 3) live in the element header. `release_end` is the one way an end lets go of its element:
+// an owned element is detached from the relationship and, unless kept, released to the document; a
+// referenced element only loses its link.
+
+#include <optional>
+
+#include "sysml.model/containers.hpp"
+#include "sysml.model/references.hpp"
+#include "sysml.model/types/element.hpp"
+
+namespace norvex::sysml {
+
+class Relationship : public Element {
+ public:
+  using Element::Element;
+
+  // The element that owns the relationship and is one of its ends, when there is one.
+  virtual Element* owning_related_element() const noexcept;
+  virtual Element* source_element() const noexcept = 0;
+  virtual Element* target_element() const noexcept = 0;
+  // Gives the relationship its related element, owning or referencing it.
+  virtual void set_related_element(Element& element, RelatedElementOptions options) = 0;
+  // Lets go of the target (released unless `keep` when owned) and empties the end.
+  virtual void remove_target(bool keep) = 0;
+  virtual void on_end_attached(Element& element);
+  virtual void on_end_detached(Element& element);
+
+  // The stored visibility, or the metaclass default when it was never written.
+  VisibilityKind visibility() const noexcept;
+  bool has_visibility() const noexcept { return ((flag_byte(1) >> 5) & 3) != 3; }
+  void set_visibility(std::optional<VisibilityKind> visibility) noexcept;
+  bool is_implied() const noexcept { return (flag_byte(3) & flags::implied) != 0; }
+  void set_implied(bool implied) noexcept { set_flag_bits(3, flags::implied, implied ? flags::implied : 0); }
+
+ protected:
+  // Lets go of one end's element (see the header comment). The caller empties the end afterwards.
+  void release_end(Element* element, ReferenceLink& link, bool keep);
+  // Registers a reference from this relationship to `element` at the given end.
+  ReferenceLink make_link(Element& element, RelationshipEnd end, NameID name);
+  // Checks that the relationship itself is alive before it references anything.
+  void check_alive_referent() const;
+  // Applies a changed or vanished link to an end; true when the end was emptied.
+  bool update_end(Element*& node, ReferenceLink& link, std::optional<ReferenceLink> incoming);
+};
+
+}  // namespace norvex::sysml

@@ -1,0 +1,172 @@
+#pragma once
+// Walks over the children of an element.
+//
+// Shape: an element hands each stored group of children to a ChildrenVisitor in one virtual call per
+// group (a span of element references for single member slots and owned ends, a NodeRefVector, or a
+// related-elements container); the visitor loops over the group. Element slots visit_owned_a/b/c and
+// visit_all_owned fix which groups and in which order; `do_visit` adapts a typed or untyped
+// AstNodeVisitor to visit_all_owned. `wrap_visitor` turns a callable into a visitor with a kind filter,
+// a value filter and a projection. Nothing here allocates; a Stop answer ends a walk at once.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <type_traits>
+
+#include "basic_parser/visitor.hpp"
+#include "sysml.model/containers.hpp"
+#include "sysml.model/types/element.hpp"
+
+namespace norvex {
+class RefCache;
+}
+
+namespace norvex::sysml {
+
+class ChildrenVisitor {
+ public:
+  VisitAction action = VisitAction::Continue;
+  // 0 admits every relationship; otherwise only those whose visibility code is at least this value.
+  std::uint8_t min_visibility = 0;
+  // When false, relationships flagged implied are skipped.
+  bool include_implied = true;
+  RefCache* ref_cache = nullptr;
+
+  virtual ~ChildrenVisitor() = default;
+  virtual VisitAction visit(std::span<Element* const> elements) = 0;
+  virtual VisitAction visit(const NodeRefVector<Element>& vector) = 0;
+  virtual VisitAction visit(const GenericRelatedElements& related) = 0;
+};
+
+// Dispatch of one stored group; an empty or absent group is skipped without calling the visitor.
+VisitAction visit_one(ChildrenVisitor& visitor, const Element* element);
+VisitAction visit_span(ChildrenVisitor& visitor, std::span<Element* const> elements);
+VisitAction visit_node_vector(ChildrenVisitor& visitor, const NodeRefVector<Element>& vector);
+VisitAction visit_related_elements(ChildrenVisitor& visitor, const GenericRelatedElements& related);
+
+// A child as the typed walks yield it: its metaclass and the element.
+template <class T>
+struct TypedRef {
+  Types type;
+  T* element;
+  friend bool operator==(const TypedRef&, const TypedRef&) = default;
+};
+
+// A relationship with its related element, as the relationship walks yield them.
+template <class R, class E>
+struct RelatedElement {
+  Types relationship_type;
+  Types element_type;
+  R* relationship;
+  E* element;
+};
+
+struct always_true_t {
+  template <class V>
+  constexpr bool operator()(const V&) const noexcept {
+    return true;
+  }
+};
+inline constexpr always_true_t always_true{};
+
+namespace detail {
+
+template <class F, class V>
+VisitAction call_visit_callable(F& f, V&& value) {
+  if constexpr (std::is_same_v<std::invoke_result_t<F&, V>, VisitAction>)
+    return f(std::forward<V>(value));
+  else {
+    f(std::forward<V>(value));
+    return VisitAction::Continue;
+  }
+}
+
+// Counts every value; always continues.
+struct Counter {
+  std::size_t& count;
+  template <class V>
+  void operator()(const V&) const noexcept {
+    ++count;
+  }
+};
+
+// Keeps the first value and stops.
+template <class T>
+struct First {
+  std::optional<T>& result;
+  VisitAction operator()(const T& value) const {
+    result = value;
+    return VisitAction::Stop;
+  }
+};
+
+// Keeps the value at a zero-based index and stops there.
+template <class T>
+struct At {
+  std::size_t& index;
+  std::optional<T>& result;
+  VisitAction operator()(const T& value) const {
+    if (index == 0) {
+      result = value;
+      return VisitAction::Stop;
+    }
+    --index;
+    return VisitAction::Continue;
+  }
+};
+
+// Writes every value through an output iterator; always continues.
+template <class Iterator>
+struct OutputAppender {
+  Iterator out;
+  template <class V>
+  void operator()(const V& value) {
+    *out++ = value;
+  }
+};
+
+}  // namespace detail
+
+// An AstNodeVisitor over elements that yields TypedRef<T> values of kinds admitted by T's subtype mask
+// and accepted by the filter, projected, to a callable held by reference.
+template <class T, class F, class Filter = always_true_t, class Projection = std::identity>
+class TypedRefVisitor final : public AstNodeVisitor<Element> {
+ public:
+  explicit TypedRefVisitor(F& f, Filter filter = {}, Projection projection = {})
+      : f_{f}, filter_{filter}, projection_{projection} {}
+
+  VisitAction visit(std::span<Element* const> nodes) override {
+    for (Element* node : nodes) {
+      if (yield(node->type_id(), node) == VisitAction::Stop) return action = VisitAction::Stop;
+    }
+    return action;
+  }
+  VisitAction visit_typed(std::span<const Types> types, std::span<Element* const> nodes) override {
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      if (yield(types[i], nodes[i]) == VisitAction::Stop) return action = VisitAction::Stop;
+    }
+    return action;
+  }
+
+ private:
+  VisitAction yield(Types type, Element* element) {
+    if (!mask_admits(subtype_mask_of(metaclass_v<T>), type)) return VisitAction::Continue;
+    TypedRef<T> value{type, static_cast<T*>(element)};
+    if (!filter_(value)) return VisitAction::Continue;
+    action = detail::call_visit_callable(f_, std::invoke(projection_, value));
+    return action;
+  }
+
+  F& f_;
+  [[no_unique_address]] Filter filter_;
+  [[no_unique_address]] Projection projection_;
+};
+
+// Builds the typed visitor of a callable; the callable must outlive the walk.
+template <class T, class F, class Filter = always_true_t, class Projection = std::identity>
+TypedRefVisitor<T, F, Filter, Projection> wrap_visitor(F& f, Filter filter = {}, Projection projection = {}) {
+  return TypedRefVisitor<T, F, Filter, Projection>(f, filter, projection);
+}
+
+}  // namespace norvex::sysml
