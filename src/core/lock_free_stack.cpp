@@ -23,8 +23,15 @@ inline BasicNode *node_of(Word word) noexcept {
 }
 inline std::uint64_t version_of(Word word) noexcept { return static_cast<std::uint64_t>(word >> 64); }
 
-// Reads the current head: a compare-and-swap that only ever writes back the value it found.
-inline Word load_head(void *head) noexcept { return compare_and_swap(head, 0, 0); }
+// Reads the current head as two halves. A torn pair is harmless: it is only ever used as the
+// expected value of a compare-and-swap, which then fails and returns the true head, and any
+// node pointer it holds was once the head, so its memory is still readable.
+inline Word load_head(void *head) noexcept {
+  auto *halves = static_cast<std::uint64_t *>(head);
+  const std::uint64_t node = __atomic_load_n(&halves[0], __ATOMIC_ACQUIRE);
+  const std::uint64_t version = __atomic_load_n(&halves[1], __ATOMIC_ACQUIRE);
+  return (static_cast<Word>(version) << 64) | node;
+}
 
 }  // namespace
 
