@@ -1,0 +1,41 @@
+#include "parse_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using namespace tree_sitter::testing;
+
+namespace {
+
+std::vector<fs::path> kerml_files() {
+  std::vector<fs::path> files;
+  for (const auto &entry : fs::recursive_directory_iterator(NORVEX_SHARED_DATA))
+    if (entry.is_regular_file() && entry.path().extension() == ".kerml") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every KerML file of the standard library and of the example models parses without an ERROR or
+// MISSING node.
+TEST(KermlLibraryParse, EveryFileParsesCleanly) {
+  const auto files = kerml_files();
+  ASSERT_GE(files.size(), 90u) << "the shared data should hold the KerML library and examples";
+  std::size_t failed = 0;
+  for (const auto &file : files) {
+    const std::string text = read_file(file);
+    const auto tree = parse_kerml(text);
+    const auto errors = syntax_errors(tree, text);
+    if (!errors.empty()) {
+      ++failed;
+      std::string report;
+      for (std::size_t i = 0; i < std::min<std::size_t>(errors.size(), 5); ++i) report += "\n  " + errors[i];
+      ADD_FAILURE() << fs::relative(file, NORVEX_SHARED_DATA).string() << ": " << errors.size()
+                    << " syntax errors" << report;
+    }
+  }
+  EXPECT_EQ(failed, 0u);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tree_sitter/languages.hpp"
+#include "tree_sitter/tree_sitter.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tree_sitter::testing {
+
+inline std::string read_file(const std::filesystem::path &path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+inline Tree parse_kerml(std::string_view text) {
+  Parser parser;
+  if (!parser.set_language(LanguageRef(tree_sitter_kerml()))) throw std::runtime_error("language refused");
+  auto tree = parser.parse_string(text);
+  if (!tree) throw std::runtime_error("no tree");
+  return std::move(*tree);
+}
+
+inline std::string sexp(const Node &node) {
+  auto text = node.string();
+  return std::string(text.data(), text.size());
+}
+
+// The ERROR and MISSING nodes of a tree, each as "row:column kind text", in source order.
+inline std::vector<std::string> syntax_errors(const Tree &tree, std::string_view source) {
+  std::vector<std::string> errors;
+  TreeCursor cursor(tree.root_node());
+  bool descend = true;
+  while (true) {
+    const Node node = cursor.current_node();
+    if (descend && (node.is_error() || node.is_missing())) {
+      const TSPoint point = node.start_point();
+      std::string text(node.text(source).substr(0, 40));
+      errors.push_back(std::to_string(point.row + 1) + ":" + std::to_string(point.column + 1) + " " +
+                       (node.is_missing() ? "MISSING " + std::string(node.type()) : "ERROR") + " `" + text + "`");
+      descend = false;
+    }
+    if (descend && node.has_error() && cursor.goto_first_child()) continue;
+    if (cursor.goto_next_sibling()) {
+      descend = true;
+      continue;
+    }
+    if (!cursor.goto_parent()) break;
+    descend = false;
+  }
+  return errors;
+}
+
+} // namespace tree_sitter::testing
