@@ -57,3 +57,27 @@ inline std::vector<std::string> syntax_errors(const Tree &tree, std::string_view
 }
 
 } // namespace tree_sitter::testing
+
+namespace tree_sitter::testing {
+
+// An S-expression of the whole tree that also shows what ts_node_string leaves out: the text of
+// named leaves and the anonymous tokens that carry a field (`operator: "+"`, `isAbstract: "abstract"`).
+inline std::string detailed_sexp(const Node &node, std::string_view source) {
+  std::string out = "(" + std::string(node.type());
+  if (node.child_count() == 0 && node.is_named()) out += " " + std::string(node.text(source));
+  for (std::uint32_t i = 0; i < node.child_count(); ++i) {
+    const Node child = *node.child(i);
+    const auto field = node.field_name_for_child(i);
+    if (!child.is_named() && !field) continue;
+    out += " ";
+    if (field) out += std::string(*field) + ": ";
+    if (child.is_named()) {
+      out += detailed_sexp(child, source);
+    } else {
+      out += "\"" + std::string(child.type()) + "\"";
+    }
+  }
+  return out + ")";
+}
+
+} // namespace tree_sitter::testing
