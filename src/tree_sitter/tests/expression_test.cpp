@@ -141,6 +141,9 @@ const ExpressionCase kExpressionCases[] = {
     {"\"s\" + 'n'", "(+ \"s\" 'n')"},
 };
 
+
+void PrintTo(const ExpressionCase &c, std::ostream *os) { *os << c.input; }
+
 class KermlExpression : public ::testing::TestWithParam<ExpressionCase> {};
 
 TEST_P(KermlExpression, GroupsAsExpected) {
