@@ -77,7 +77,7 @@ void GeneratedDocument::ensure_root() {
   set_root_node(&construct(Types::Namespace));
 }
 
-Element& GeneratedDocument::create_in_pool(const PoolDescriptor& d, Types type) {
+Element& GeneratedDocument::construct_in_pool(const PoolDescriptor& d, Types type) {
   GenericArenaStorage& pool = pools_[d.pool_index];
   void* slot;
   size_type flat;
@@ -113,7 +113,7 @@ Element& GeneratedDocument::construct(Types type) {
 Element* GeneratedDocument::try_construct(Types type) {
   const PoolDescriptor* d = descriptor_of(type);
   if (d == nullptr) return nullptr;
-  return &create_in_pool(*d, type);
+  return &construct_in_pool(*d, type);
 }
 
 std::optional<size_type> GeneratedDocument::slot_of(const PoolDescriptor& d, const Element& element) const noexcept {

@@ -137,6 +137,10 @@ class GeneratedDocument : public BasicDocument {
   Element& construct(Types type);
   // The same, null for an abstract metaclass.
   Element* try_construct(Types type);
+  // Creates an element through a pool descriptor: the lowest released slot of the descriptor's pool
+  // (its stale element destroyed first) or a new one. A constructor that throws leaves the slot
+  // released and empty, and teardown skips it.
+  Element& construct_in_pool(const detail::PoolDescriptor& descriptor, Types type);
   template <class T>
   T& create() {
     return static_cast<T&>(construct(metaclass_v<T>));
@@ -176,7 +180,6 @@ class GeneratedDocument : public BasicDocument {
   friend class TypedElements::iterator;
 
   ::norvex::detail::GenericArenaStorage* pool_storage(Types type) const noexcept;
-  Element& create_in_pool(const detail::PoolDescriptor& descriptor, Types type);
   void release_by_type(Element& element, Types type);
   void reuse_by_type(Element& element, Types type);
   void clear_pools() noexcept;

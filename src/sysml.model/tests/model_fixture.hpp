@@ -1,0 +1,47 @@
+#pragma once
+// Small model documents for the tests: documents with roots, and helpers that attach members through
+// the adapters the way the builders do.
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "basic_parser/tests/contract_capture.hpp"
+#include "sysml.model/document.hpp"
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
+
+namespace norvex::sysml::testing {
+
+inline DocumentOptions options(std::string_view url = "memory://test.sysml") {
+  DocumentOptions o;
+  o.url = boost::urls::url(url);
+  o.language = StringID("sysml");
+  return o;
+}
+
+inline Ref<SysMLDocument> new_document(std::string_view url = "memory://test.sysml") {
+  return make_document_st(options(url));
+}
+
+inline RelatedElementsAdapter<Namespace::ChildrenContainer> children(Namespace& ns) {
+  return {ns, ns.children()};
+}
+
+// Adds `member` to the namespace through a new OwningMembership (or the given kind) and returns it.
+inline Membership& add_member(Namespace& ns, Element& member, Types kind = Types::OwningMembership) {
+  return static_cast<Membership&>(*children(ns).push_back(member, kind).relationship);
+}
+
+template <class T>
+T& add_new_member(Namespace& ns, Types kind = Types::OwningMembership) {
+  T& element = ns.document_ref().template create<T>();
+  add_member(ns, element, kind);
+  return element;
+}
+
+inline std::uint32_t empty_name_handles() { return StringID{}.entry()->handles.load() - 1; }
+
+class ModelTest : public norvex::testing::ContractCapture {};
+
+}  // namespace norvex::sysml::testing

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/visitors.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+using testing::add_member;
+using testing::add_new_member;
+using testing::new_document;
+
+using VisitorTest = testing::ModelTest;
+
+// Records every child the typed visit yields, stopping at a given child when asked.
+std::vector<Element*> children_of(const Element& element, const Element* stop_at = nullptr) {
+  std::vector<Element*> out;
+  auto record = [&](const TypedRef<Element>& child) {
+    out.push_back(child.element);
+    return child.element == stop_at ? VisitAction::Stop : VisitAction::Continue;
+  };
+  auto visitor = wrap_visitor<Element>(record);
+  element.do_visit(static_cast<AstNodeVisitor<Element>&>(visitor));
+  return out;
+}
+
+// A children visitor over visit_owned_c that records the groups' elements.
+struct Recorder final : ChildrenVisitor {
+  std::vector<Element*> seen;
+  const Element* stop_at = nullptr;
+  VisitAction take(Element* e) {
+    seen.push_back(e);
+    return e == stop_at ? VisitAction::Stop : VisitAction::Continue;
+  }
+  VisitAction visit(std::span<Element* const> elements) override {
+    for (Element* e : elements)
+      if (take(e) == VisitAction::Stop) return VisitAction::Stop;
+    return VisitAction::Continue;
+  }
+  VisitAction visit(const NodeRefVector<Element>& vector) override { return visit(vector.elements()); }
+  VisitAction visit(const GenericRelatedElements& related) override { return visit(related.relationships()); }
+};
+
+TEST_F(VisitorTest, ElementWithoutChildren) {
+  auto doc = new_document();
+  EXPECT_TRUE(children_of(doc->create<Feature>()).empty());
+  EXPECT_TRUE(children_of(doc->create<Comment>()).empty());
+}
+
+TEST_F(VisitorTest, TypeOrder) {
+  auto doc = new_document();
+  auto& type = doc->create<Type>();
+  auto& prefix = doc->create<OwningMembership>();
+  type.prefixes().push_back(prefix, doc->create<MetadataUsage>());
+  auto& multiplicity = doc->create<OwningMembership>();
+  type.set_declared_multiplicity_member(&multiplicity);
+  RelatedElementsAdapter<Type::HeritageContainer> heritage{type, type.heritage_container()};
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer> relationships{type, type.type_relationships_container()};
+  auto* specialization = heritage.push_back(doc->create<Type>(), Types::Specialization).relationship;
+  auto* disjoining = relationships.push_back(doc->create<Type>(), Types::Disjoining).relationship;
+  auto& body = add_new_member<Feature>(type, Types::FeatureMembership);
+  Element* body_membership = body.parent_element();
+  EXPECT_EQ(children_of(type),
+            (std::vector<Element*>{&prefix, &multiplicity, specialization, disjoining, body_membership}));
+  EXPECT_EQ(children_of(type, specialization), (std::vector<Element*>{&prefix, &multiplicity, specialization}));
+  EXPECT_EQ(children_of(type, &prefix), (std::vector<Element*>{&prefix}));
+}
+
+TEST_F(VisitorTest, FeatureOrder) {
+  auto doc = new_document();
+  auto& feature = doc->create<Feature>();
+  auto& cross = doc->create<OwningMembership>();
+  auto& value = doc->create<FeatureValue>();
+  auto& multiplicity = doc->create<OwningMembership>();
+  feature.set_cross_feature_member(&cross);
+  feature.set_feature_value_member(&value);
+  feature.set_declared_multiplicity_member(&multiplicity);
+  RelatedElementsAdapter<Type::HeritageContainer> heritage{feature, feature.heritage_container()};
+  auto* typing = heritage.push_back(doc->create<Type>(), Types::FeatureTyping).relationship;
+  EXPECT_EQ(children_of(feature), (std::vector<Element*>{&cross, &multiplicity, typing, &value}));
+  feature.set_flag_byte(6, flags::end_through_membership);
+  EXPECT_EQ(children_of(feature), (std::vector<Element*>{&cross, typing, &multiplicity, &value}));
+}
+
+TEST_F(VisitorTest, MembershipsYieldTheirOwnedMemberFirst) {
+  auto doc = new_document();
+  auto& owned = doc->create<Namespace>();
+  Membership& owning = add_member(*doc->root(), owned);
+  Membership& plain = add_member(*doc->root(), doc->create<Namespace>(), Types::Membership);
+  auto& annotation = doc->create<Annotation>();
+  owning.owned_relationships_list().push_back(annotation, doc->memory_resource());
+  plain.owned_relationships_list().push_back(annotation, doc->memory_resource());
+  EXPECT_EQ(children_of(owning), (std::vector<Element*>{&owned, &annotation}));
+  EXPECT_EQ(children_of(plain), (std::vector<Element*>{&annotation}));
+}
+
+TEST_F(VisitorTest, RelationshipEnds) {
+  auto doc = new_document();
+  auto& subsetting = doc->create<Subsetting>();
+  add_member(*doc->root(), subsetting);
+  auto& source = doc->create<Feature>();
+  auto& target = doc->create<Feature>();
+  subsetting.set_owned(subsetting.source_end(), source);
+  subsetting.try_set(subsetting.target_end(), target);
+  EXPECT_EQ(children_of(subsetting), (std::vector<Element*>{&source}));
+  subsetting.set_owned(subsetting.target_end(), doc->create<Feature>());
+  EXPECT_EQ(children_of(subsetting).size(), 2u);
+
+  auto& unioning = doc->create<Unioning>();
+  unioning.set_related_element(doc->create<Type>(), RelatedElementOptions::referencing());
+  EXPECT_TRUE(children_of(unioning).empty());
+
+  auto& annotation = doc->create<Annotation>();
+  auto& comment = doc->create<Comment>();
+  annotation.set_owned_annotating_element(comment);
+  EXPECT_EQ(children_of(annotation), (std::vector<Element*>{&comment}));
+}
+
+TEST_F(VisitorTest, DedicatedMemberSlots) {
+  auto doc = new_document();
+  auto& accept = doc->create<AcceptActionUsage>();
+  auto& payload = doc->create<ParameterMembership>();
+  auto& receiver = doc->create<ParameterMembership>();
+  accept.set_payload_member(&payload);
+  accept.set_receiver_member(&receiver);
+  auto& body = add_new_member<Feature>(accept, Types::FeatureMembership);
+  Recorder all;
+  accept.visit_owned_c(all);
+  EXPECT_EQ(all.seen, (std::vector<Element*>{&payload, &receiver, body.parent_element()}));
+  Recorder stopping;
+  stopping.stop_at = &payload;
+  EXPECT_EQ(accept.visit_owned_c(stopping), VisitAction::Stop);
+  EXPECT_EQ(stopping.seen, (std::vector<Element*>{&payload}));
+
+  auto& calculation = doc->create<CalculationDefinition>();
+  auto& result = doc->create<ResultExpressionMembership>();
+  calculation.set_result_expression_member(&result);
+  auto& step = add_new_member<Feature>(calculation, Types::FeatureMembership);
+  Recorder calc;
+  calculation.visit_owned_c(calc);
+  EXPECT_EQ(calc.seen, (std::vector<Element*>{step.parent_element(), &result}));
+  Recorder stop_in_body;
+  stop_in_body.stop_at = step.parent_element();
+  calculation.visit_owned_c(stop_in_body);
+  EXPECT_EQ(stop_in_body.seen, (std::vector<Element*>{step.parent_element()}));
+
+  auto& assignment = doc->create<AssignmentActionUsage>();
+  auto& t = doc->create<ParameterMembership>();
+  auto& r = doc->create<Membership>();
+  auto& v = doc->create<ParameterMembership>();
+  assignment.set_target_member(&t);
+  assignment.set_referent_member(&r);
+  assignment.set_value_member(&v);
+  Recorder assign;
+  assignment.visit_owned_c(assign);
+  EXPECT_EQ(assign.seen, (std::vector<Element*>{&t, &r, &v}));
+  doc->release_element(assignment);
+  EXPECT_EQ(assignment.target_member(), nullptr);
+  EXPECT_EQ(assignment.value_member(), nullptr);
+}
+
+TEST_F(VisitorTest, ConnectorEndsComeBeforeTheBody) {
+  auto doc = new_document();
+  auto& connector = doc->create<ConnectionUsage>();
+  RelatedElementsAdapter<ConnectorAsUsage::EndsContainer> ends{connector, connector.ends()};
+  auto end = ends.push_back(doc->create<Feature>(), Types::EndFeatureMembership);
+  auto& body = add_new_member<Feature>(connector, Types::FeatureMembership);
+  Recorder recorder;
+  connector.visit_owned_c(recorder);
+  EXPECT_EQ(recorder.seen, (std::vector<Element*>{end.relationship, body.parent_element()}));
+}
+
+TEST_F(VisitorTest, AStoppedVisitorRunsNothing) {
+  auto doc = new_document();
+  add_new_member<Namespace>(*doc->root());
+  int calls = 0;
+  auto count = [&](const TypedRef<Element>&) { ++calls; };
+  auto visitor = wrap_visitor<Element>(count);
+  visitor.action = VisitAction::Stop;
+  EXPECT_EQ(doc->root()->do_visit(static_cast<AstNodeVisitor<Element>&>(visitor)), VisitAction::Stop);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(VisitorTest, UntypedVisitsSeeTheSameChildren) {
+  auto doc = new_document();
+  auto& a = add_new_member<Namespace>(*doc->root());
+  auto& b = add_new_member<Namespace>(*doc->root());
+  struct Nodes final : AstNodeVisitor<BasicAstNode> {
+    std::vector<BasicAstNode*> seen;
+    std::vector<std::uint8_t> types;
+    VisitAction visit(std::span<BasicAstNode* const> nodes) override {
+      seen.insert(seen.end(), nodes.begin(), nodes.end());
+      return VisitAction::Continue;
+    }
+    VisitAction visit_typed(std::span<const std::uint8_t> ids, std::span<BasicAstNode* const> nodes) override {
+      types.insert(types.end(), ids.begin(), ids.end());
+      return visit(nodes);
+    }
+  } nodes;
+  static_cast<const BasicAstNode&>(*doc->root()).do_visit(nodes);
+  EXPECT_EQ(nodes.seen, (std::vector<BasicAstNode*>{a.parent_element(), b.parent_element()}));
+  EXPECT_EQ(nodes.types, (std::vector<std::uint8_t>{4, 4}));
+}
+
+TEST_F(VisitorTest, ShippedCallables) {
+  auto doc = new_document();
+  Namespace& root = *doc->root();
+  add_new_member<Namespace>(root);
+  add_new_member<Feature>(root, Types::FeatureMembership);
+  add_new_member<Namespace>(root, Types::Membership);
+
+  std::size_t count = 0;
+  detail::Counter counter{count};
+  auto counting = wrap_visitor<Element>(counter);
+  root.do_visit(static_cast<AstNodeVisitor<Element>&>(counting));
+  EXPECT_EQ(count, 3u);
+
+  std::size_t owning = 0;
+  detail::Counter owning_counter{owning};
+  auto only_owning = wrap_visitor<OwningMembership>(owning_counter);
+  root.do_visit(static_cast<AstNodeVisitor<Element>&>(only_owning));
+  EXPECT_EQ(owning, 2u);
+
+  std::optional<TypedRef<Element>> first;
+  detail::First<TypedRef<Element>> take_first{first};
+  auto first_visitor = wrap_visitor<Element>(take_first);
+  EXPECT_EQ(root.do_visit(static_cast<AstNodeVisitor<Element>&>(first_visitor)), VisitAction::Stop);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->element, root.children().relationships()[0]);
+
+  std::size_t index = 2;
+  std::optional<TypedRef<Element>> third;
+  detail::At<TypedRef<Element>> take_at{index, third};
+  auto at_visitor = wrap_visitor<Element>(take_at);
+  root.do_visit(static_cast<AstNodeVisitor<Element>&>(at_visitor));
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->type, Types::Membership);
+
+  std::vector<TypedRef<Element>> all;
+  detail::OutputAppender<std::back_insert_iterator<std::vector<TypedRef<Element>>>> append{std::back_inserter(all)};
+  auto append_visitor = wrap_visitor<Element>(append);
+  root.do_visit(static_cast<AstNodeVisitor<Element>&>(append_visitor));
+  EXPECT_EQ(all.size(), 3u);
+}
+
+}  // namespace
+}  // namespace norvex::sysml
