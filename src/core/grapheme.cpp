@@ -22,11 +22,20 @@ const Range *find_range(const Range (&ranges)[N], char32_t cp) {
 }
 
 GraphemeBreak break_property(char32_t cp) {
+  if (cp < 0x80) {
+    return cp == '\r' ? GraphemeBreak::cr
+           : cp == '\n' ? GraphemeBreak::lf
+           : (cp < 0x20 || cp == 0x7F) ? GraphemeBreak::control
+                                       : GraphemeBreak::other;
+  }
   const auto *range = find_range(detail::grapheme_break_ranges, cp);
   return range == nullptr ? GraphemeBreak::other : range->property;
 }
 
 bool is_extended_pictographic(char32_t cp) {
+  if (cp < 0xA9) {
+    return false;  // the first pictographic code point is U+00A9
+  }
   return find_range(detail::extended_pictographic_ranges, cp) != nullptr;
 }
 

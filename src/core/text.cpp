@@ -105,8 +105,19 @@ std::uint8_t grapheme_width(std::string_view cluster) {
 
 std::size_t text_width(std::string_view utf8) {
   std::size_t width = 0;
-  for (std::string_view cluster : GraphemeClusters(utf8)) {
+  std::size_t pos = 0;
+  auto is_ascii = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]) < 0x80; };
+  while (pos < utf8.size()) {
+    // An ASCII character followed by another (or by the end) is a cluster of its own, apart
+    // from CR LF, whose two halves have no width either way.
+    if (is_ascii(pos) && (pos + 1 == utf8.size() || is_ascii(pos + 1))) {
+      char c = utf8[pos++];
+      width += (c >= 0x20 && c <= 0x7E) ? 1 : 0;
+      continue;
+    }
+    std::string_view cluster = *GraphemeClusterIterator(utf8.substr(pos));
     width += grapheme_width(cluster);
+    pos += cluster.size();
   }
   return width;
 }

@@ -51,6 +51,10 @@ TEST(GraphemeClusterIterator, PassesTheUnicodeConformanceTests) {
       }
     }
     EXPECT_EQ(clusters_of(text), expected) << line;
+    // text_width takes shortcuts over ASCII; it must agree with the cluster-by-cluster sum.
+    std::size_t width = 0;
+    for (const auto &cluster : expected) width += grapheme_width(cluster);
+    EXPECT_EQ(text_width(text), width) << line;
     ++checked;
   }
   EXPECT_GT(checked, 500);
