@@ -105,6 +105,7 @@ class BasicAstNode {
   void set_cst_node(const CstNode& node);
 
   std::span<const AstComment> comments() const noexcept;
+  std::size_t comment_capacity() const noexcept { return comments_ != nullptr ? comments_->capacity : 0; }
   // Moves the comment into the node's store; the source record's text is left empty.
   void append_comment(AstComment&& comment);
 

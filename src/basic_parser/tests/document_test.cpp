@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic_parser/document.hpp"
+#include "basic_parser/tests/contract_capture.hpp"
+
+namespace norvex {
+namespace {
+
+using norvex::testing::ContractCapture;
+using norvex::testing::expect_contract_failure;
+
+class PlainNode final : public BasicAstNode {
+ public:
+  using BasicAstNode::BasicAstNode;
+  VisitAction do_visit(AstNodeVisitor<BasicAstNode>&) const override { return VisitAction::Continue; }
+};
+
+class PlainDocument final : public BasicDocument {
+ public:
+  using BasicDocument::BasicDocument;
+  const std::type_info& model_type() const noexcept override { return typeid(PlainDocument); }
+  void clear() override {}
+  void adopt_root(BasicAstNode* root) { set_root_node(root); }
+};
+
+DocumentOptions options() {
+  DocumentOptions o;
+  o.url = boost::urls::url("file:///models/a.sysml");
+  o.language = StringID("sysml");
+  return o;
+}
+
+TEST(BasicDocument, IdentityFromOptions) {
+  auto o = options();
+  o.tier = DocumentTier::External;
+  o.document_id = DocumentID{41};
+  o.owning_library = LibraryID{7};
+  PlainDocument doc{std::move(o)};
+  EXPECT_EQ(doc.document_id(), DocumentID{41});
+  EXPECT_EQ(doc.owning_library(), LibraryID{7});
+  EXPECT_EQ(doc.document_tier(), DocumentTier::External);
+  EXPECT_EQ(doc.url().buffer(), "file:///models/a.sysml");
+  EXPECT_EQ(doc.language(), StringID("sysml"));
+  EXPECT_EQ(doc.language_key(), StringID("sysml").entry());
+  EXPECT_EQ(doc.build_state(), BuildState::None);
+  EXPECT_EQ(doc.document_state(), DocumentState::Created);
+  EXPECT_EQ(doc.use_count(), 1u);
+
+  doc.set_owning_library(std::nullopt);
+  EXPECT_EQ(doc.owning_library(), std::nullopt);
+  doc.change_document_tier(DocumentTier::StandardLibrary);
+  EXPECT_EQ(doc.document_tier(), DocumentTier::StandardLibrary);
+  EXPECT_EQ(doc.document_tier_atomic(), DocumentTier::StandardLibrary);
+  doc.set_language(StringID("kerml"));
+  EXPECT_EQ(doc.language(), StringID("kerml"));
+  EXPECT_EQ(doc.language_key(), StringID("kerml").entry());
+  EXPECT_EQ(doc.set_build_state(BuildState::Parsed), BuildState::None);
+  EXPECT_EQ(doc.set_document_state(DocumentState::Building), DocumentState::Created);
+}
+
+TEST(BasicDocument, Versions) {
+  PlainDocument doc{options()};
+  EXPECT_EQ(doc.version(), (DocumentVersion{0, 0}));
+  doc.increment_version();
+  doc.increment_version();
+  EXPECT_EQ(doc.version(), (DocumentVersion{0, 2}));
+  doc.set_source_version(1);
+  EXPECT_EQ(doc.version().value(), (std::uint64_t{1} << 32) + 2);
+  EXPECT_LT((DocumentVersion{0, 9}).value(), (DocumentVersion{1, 0}).value());
+}
+
+using BasicDocumentContracts = ContractCapture;
+
+TEST_F(BasicDocumentContracts, RootIsRequired) {
+  PlainDocument doc{options()};
+  auto failure = expect_contract_failure([&] { (void)doc.root_node(); });
+  EXPECT_EQ(failure.condition, "Postcondition failed: root_node_ != nullptr");
+  PlainNode root{doc, 5};
+  doc.adopt_root(&root);
+  EXPECT_EQ(&doc.root_node(), &root);
+}
+
+TEST(BasicAstNode, ConstructionState) {
+  PlainDocument doc{options()};
+  PlainNode node{doc, 18};
+  EXPECT_EQ(node.parent(), nullptr);
+  EXPECT_EQ(node.document(), &doc);
+  EXPECT_EQ(node.raw_type_id(), 18);
+  EXPECT_FALSE(node.cst_node().has_value());
+  EXPECT_TRUE(node.comments().empty());
+  EXPECT_EQ(node.back_reference_block(), nullptr);
+  auto held = node.document_ref();
+  EXPECT_EQ(doc.use_count(), 2u);
+  held = nullptr;
+  EXPECT_EQ(doc.use_count(), 1u);
+}
+
+TEST(BasicAstNode, CommentStoreGrowsByPowersOfTwo) {
+  PlainDocument doc{options()};
+  PlainNode node{doc, 8};
+  const std::string long_text(100, 'x');
+  std::vector<std::string> texts{"// first", long_text, "third", "fourth", "fifth"};
+  const std::size_t capacities[] = {1, 2, 4, 4, 8};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    AstComment comment;
+    comment.text = texts[i];
+    comment.name = StringID("note");
+    comment.position = static_cast<std::uint8_t>(i % 3);
+    node.append_comment(std::move(comment));
+    EXPECT_TRUE(comment.text.empty());
+    EXPECT_EQ(node.comments().size(), i + 1);
+    EXPECT_EQ(std::string_view(node.comments()[0].text), "// first");
+    EXPECT_EQ(node.comment_capacity(), capacities[i]);
+  }
+  EXPECT_EQ(std::string_view(node.comments()[1].text), long_text);
+  EXPECT_EQ(node.comments()[4].position, 1);
+  node.release();
+  EXPECT_TRUE(node.comments().empty());
+}
+
+TEST(BasicAstNode, ReleaseClearsParentAndSyntaxNode) {
+  PlainDocument doc{options()};
+  PlainNode parent{doc, 5};
+  struct Child : BasicAstNode {
+    using BasicAstNode::BasicAstNode;
+    VisitAction do_visit(AstNodeVisitor<BasicAstNode>&) const override { return VisitAction::Continue; }
+    void adopt(BasicAstNode& p) { set_parent_node(&p); }
+  } child{doc, 18};
+  child.adopt(parent);
+  TSNode syntax{};
+  int dummy = 0;
+  syntax.id = &dummy;
+  child.set_cst_node(syntax);
+  EXPECT_TRUE(child.cst_node().has_value());
+  EXPECT_EQ(child.parent(), &parent);
+  child.release();
+  EXPECT_EQ(child.parent(), nullptr);
+  EXPECT_FALSE(child.cst_node().has_value());
+}
+
+}  // namespace
+}  // namespace norvex
