@@ -7,6 +7,8 @@
 #include <boost/container/static_vector.hpp>
 #include <re2/re2.h>
 
+#include <algorithm>
+
 namespace norvex::fs {
 
 struct GlobPattern::Impl {
@@ -450,6 +452,20 @@ std::optional<TextSpan> find_text(std::string_view text, std::string_view needle
       return std::nullopt;
     }
     return TextSpan{found, found + needle.size()};
+  }
+  auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(text) && ascii(needle)) {
+    // Only ASCII letters fold within ASCII, and nothing outside ASCII folds into it here.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                             [&](char a, char b) { return lower(a) == lower(b); });
+    if (found == text.end() && !needle.empty()) {
+      return std::nullopt;
+    }
+    std::uint64_t offset = static_cast<std::uint64_t>(found - text.begin());
+    return TextSpan{offset, offset + needle.size()};
   }
   for (std::size_t pos = 0; pos <= text.size();) {
     std::size_t covered = 0;

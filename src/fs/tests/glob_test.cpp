@@ -256,6 +256,9 @@ TEST(FindText, CaseSensitiveAndFolded) {
       {"STRASSE", "stra\xC3\x9F" "e", true, TextSpan{0, 7}},
       {"x\xC3\x9F", "s", true, std::nullopt},           // half of a folding is not a match
       {"\xCE\xA3\xCE\xA3", "\xCF\x83", true, TextSpan{0, 2}},  // Σ folds to σ
+      {"/x/\xE2\x84\xAA", "k", true, TextSpan{3, 6}},  // the Kelvin sign folds to k
+      {"/A/bUiLd/", "build", true, TextSpan{3, 8}},
+      {"/A/bUiLd/", "buildx", true, std::nullopt},
       {"abc", "", false, TextSpan{0, 0}},
       {"abc", "", true, TextSpan{0, 0}},
       {"", "a", true, std::nullopt},
