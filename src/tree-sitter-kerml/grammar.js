@@ -448,8 +448,10 @@ module.exports = grammar({
     Multiplicity: $ => seq(
       'multiplicity',
       optional($._Identification),
-      choice(':>', 'subsets'),
-      field('heritage', alias($._OwnedSubsetting, $.Subsetting)),
+      choice(
+        seq(choice(':>', 'subsets'), field('heritage', alias($._OwnedSubsetting, $.Subsetting))),
+        unexpected($, ':>', 'subsets'),
+      ),
       $._TypeBody,
     ),
     MultiplicityRange: $ => seq('multiplicity', optional($._Identification), $._MultiplicityBounds, $._TypeBody),
