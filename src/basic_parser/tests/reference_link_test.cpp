@@ -28,10 +28,14 @@ class TestNode final : public BasicAstNode {
   void do_update_reference_link(BasicAstNode& target, ReferenceMetadata metadata,
                                 std::optional<ReferenceLink> incoming) override {
     updates.push_back({&target, metadata, incoming});
-    if (incoming)
+    if (incoming) {
       apply_link(target, slot, incoming, *document());
-    else
-      slot = ReferenceLink::none();
+      return;
+    }
+    // The target is gone: a live link into another document held a reference on it.
+    if (!slot.is_none() && !slot.is_detached() && target.document() != document())
+      release_document_reference(target.document());
+    slot = ReferenceLink::none();
   }
   void reset() override {
     ++resets;

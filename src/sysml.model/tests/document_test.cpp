@@ -61,7 +61,9 @@ TEST_F(DocumentTest, AbstractMetaclassesAreRefused) {
     EXPECT_EQ(doc->try_construct(type), nullptr);
   }
   for (int i = 0; i < 175; ++i)
-    if (auto* pool = doc->pool(static_cast<Types>(i)); pool && i != 5) EXPECT_TRUE(pool->blocks().empty()) << i;
+    if (auto* pool = doc->pool(static_cast<Types>(i)); pool && i != 5) {
+      EXPECT_TRUE(pool->blocks().empty()) << i;
+    }
 }
 
 TEST_F(DocumentTest, EveryConcreteMetaclassIsConstructedWithItsIdentifier) {
