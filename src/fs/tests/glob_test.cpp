@@ -146,10 +146,18 @@ TEST(GlobCompile, TildeExpandsToTheHomeDirectory) {
   EXPECT_TRUE(pattern.matches("C:/Users/me/models/a.kerml", anchored_full));
   ::setenv("USERPROFILE", "/home/me", 1);
   EXPECT_EQ(compile_glob("~/*.kerml").prefix(), "/home/me/");
+  // With no home directory at all, compiling such a pattern fails with the lookup's exception.
+  const char *old_home = std::getenv("HOME");
+  std::string saved_home = old_home ? old_home : "";
+  ::unsetenv("USERPROFILE");
+  ::unsetenv("HOME");
+  EXPECT_THROW(GlobPattern::compile("~/*.kerml", false), std::bad_optional_access);
+  EXPECT_TRUE(GlobPattern::compile("a/~/*.kerml", false).has_value());  // "~" only leads
+  if (old_home) {
+    ::setenv("HOME", saved_home.c_str(), 1);
+  }
   if (old_profile) {
     ::setenv("USERPROFILE", saved.c_str(), 1);
-  } else {
-    ::unsetenv("USERPROFILE");
   }
 }
 
