@@ -323,12 +323,12 @@ void Tree::print_dot_graph(int file_descriptor) const { ts_tree_print_dot_graph(
 
 // ---- Parser
 
-namespace {
-
-void logger_trampoline(void *payload, TSLogType type, const char *message) {
+void detail::logger_trampoline(void *payload, TSLogType type, const char *message) {
   if (message == nullptr || *message == '\0') return;
   (*static_cast<Logger *>(payload))(type, std::string_view(message));
 }
+
+namespace {
 
 // What the progress callback of a parse checks: a deadline (0 for none) and a flag that stops the
 // parse when it holds a non-zero value.
@@ -450,7 +450,7 @@ void Parser::set_logger(Logger logger) {
   destroy_logger();
   if (!logger) return;
   auto *installed = new Logger(std::move(logger));
-  ts_parser_set_logger(parser_, TSLogger{installed, &logger_trampoline});
+  ts_parser_set_logger(parser_, TSLogger{installed, &detail::logger_trampoline});
 }
 
 Logger *Parser::logger() const { return static_cast<Logger *>(ts_parser_logger(parser_).payload); }

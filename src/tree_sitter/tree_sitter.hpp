@@ -197,6 +197,11 @@ private:
 
 using Logger = std::function<void(TSLogType, std::string_view)>;
 
+namespace detail {
+// Installed as the runtime's log callback with the Logger as payload; drops empty messages.
+void logger_trampoline(void *payload, TSLogType type, const char *message);
+} // namespace detail
+
 class Parser {
 public:
   Parser();

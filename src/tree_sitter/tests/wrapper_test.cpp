@@ -1,0 +1,248 @@
+#include "parse_helpers.hpp"
+
+#include <tree_sitter/parser.h>
+
+#include <gsl/narrow>
+#include <gtest/gtest.h>
+
+using namespace tree_sitter;
+using namespace tree_sitter::testing;
+
+namespace {
+
+LanguageRef kerml() { return LanguageRef(tree_sitter_kerml()); }
+
+TEST(TreeSitterNode, TextNeedsTheWholeNodeInTheSource) {
+  const std::string source = "type T;";
+  const auto tree = parse_kerml(source);
+  const Node type = *tree.root_node().named_child(0)->named_child(0);
+  EXPECT_EQ(type.text(source), "type T;");
+  // The start byte lies inside the shorter source, the end byte does not.
+  EXPECT_EQ(type.text("type T"), "");
+  EXPECT_EQ(type.text(""), "");
+}
+
+TEST(TreeSitterNode, OrderingIsBySpanAndEqualityIsIdentity) {
+  const std::string source = "type T;";
+  const auto first = parse_kerml(source);
+  const auto second = parse_kerml(source);
+  const Node member = *first.root_node().named_child(0);
+  const Node type = *member.named_child(0);
+  const Node keyword = *type.child(0);
+  // Same start byte: the shorter node is less.
+  EXPECT_EQ(keyword.start_byte(), type.start_byte());
+  EXPECT_LT(keyword, type);
+  EXPECT_GT(type, keyword);
+  // The same span in another tree is equivalent but not equal.
+  const Node other = *second.root_node().named_child(0);
+  EXPECT_EQ(member <=> other, std::weak_ordering::equivalent);
+  EXPECT_NE(member, other);
+  EXPECT_EQ(member, *first.root_node().named_child(0));
+}
+
+TEST(TreeSitterNode, AbsentRelativesAreEmptyOptionals) {
+  const auto tree = parse_kerml("type T;");
+  const Node root = tree.root_node();
+  EXPECT_FALSE(root.parent().has_value());
+  EXPECT_FALSE(root.next_sibling().has_value());
+  EXPECT_FALSE(root.child(99).has_value());
+  EXPECT_FALSE(root.child_by_field_name("nosuchfield").has_value());
+  EXPECT_FALSE(root.field_name_for_child(99).has_value());
+  EXPECT_TRUE(root.child_by_field_name("children").has_value());
+}
+
+TEST(TreeSitterPlainRecords, PointsAndRangesCompare) {
+  EXPECT_EQ((TSPoint{1, 2}), (TSPoint{1, 2}));
+  EXPECT_LT((TSPoint{1, 9}), (TSPoint{2, 0}));
+  EXPECT_LT((TSPoint{1, 2}), (TSPoint{1, 3}));
+  // Ranges compare by bytes only.
+  const TSRange a{TSPoint{0, 0}, TSPoint{0, 5}, 0, 5};
+  const TSRange b{TSPoint{7, 1}, TSPoint{8, 2}, 0, 5};
+  const TSRange c{TSPoint{0, 0}, TSPoint{0, 6}, 0, 6};
+  EXPECT_EQ(a, b);
+  EXPECT_LT(a, c);
+  EXPECT_GT((TSRange{TSPoint{}, TSPoint{}, 1, 2}), c);
+}
+
+TEST(TreeSitterLanguage, LookupsOfUnknownNamesAreEmpty) {
+  const LanguageRef language = kerml();
+  EXPECT_FALSE(language.symbol_for_name("NoSuchNode", true).has_value());
+  EXPECT_FALSE(language.field_id_for_name("noSuchField").has_value());
+  EXPECT_FALSE(language.field_name_for_id(FieldId{0}).has_value());
+  const auto target = language.field_id_for_name("target");
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(language.field_name_for_id(*target), "target");
+  const auto end = language.symbol_for_name("end", false);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_NE(static_cast<std::uint16_t>(*end), 0);
+}
+
+TEST(TreeSitterLanguage, SymbolKinds) {
+  const LanguageRef language = kerml();
+  EXPECT_EQ(language.symbol_type(Symbol{0xFFFF}), TSSymbolTypeRegular);
+  EXPECT_EQ(language.symbol_type(Symbol{0xFFFE}), TSSymbolTypeAuxiliary);
+  EXPECT_EQ(language.symbol_type(*language.symbol_for_name("Type", true)), TSSymbolTypeRegular);
+  EXPECT_EQ(language.symbol_type(*language.symbol_for_name(";", false)), TSSymbolTypeAnonymous);
+}
+
+TEST(TreeSitterLanguage, LengthsBeyondThirtyTwoBitsAreRefused) {
+  const LanguageRef language = kerml();
+  const char text[] = "x";
+  // The view is never read: the length is refused before the runtime is called.
+  const std::string_view huge(text, std::size_t{1} << 33);
+  EXPECT_THROW((void)language.symbol_for_name(huge, true), gsl::narrowing_error);
+  EXPECT_THROW((void)language.field_id_for_name(huge), gsl::narrowing_error);
+  Parser parser;
+  ASSERT_TRUE(parser.set_language(language));
+  EXPECT_THROW((void)parser.parse_string(huge), gsl::narrowing_error);
+}
+
+TEST(TreeSitterSpan, CheckedAccessReportsIndexAndSize) {
+  const int values[] = {1, 2};
+  const Span<const int> span(std::span<const int>(values, 2));
+  EXPECT_EQ(span.at(1), 2);
+  try {
+    (void)span.at(5);
+    FAIL() << "no exception";
+  } catch (const std::out_of_range &error) {
+    EXPECT_STREQ(error.what(), "Index 5 is out of bounds for size 2");
+  }
+  EXPECT_THROW((void)span.at(2), std::out_of_range);
+  const auto tree = parse_kerml("type T;");
+  const auto text = tree.root_node().string();
+  EXPECT_THROW((void)text.at(text.size()), std::out_of_range);
+  EXPECT_EQ(text.at(0), '(');
+}
+
+TEST(TreeSitterCursor, MoveLeavesNothingBehindAndAssignmentSwaps) {
+  const auto tree = parse_kerml("type A; type B;");
+  TreeCursor first(tree.root_node());
+  ASSERT_TRUE(first.goto_first_child());
+  TreeCursor second(tree.root_node());
+  ASSERT_TRUE(second.goto_last_child());
+  const Node first_node = first.current_node();
+  const Node second_node = second.current_node();
+  ASSERT_NE(first_node, second_node);
+
+  first = std::move(second);
+  EXPECT_EQ(first.current_node(), second_node);
+  EXPECT_EQ(second.current_node(), first_node);
+
+  TreeCursor moved(std::move(first));
+  EXPECT_EQ(moved.current_node(), second_node);
+  EXPECT_EQ(first.raw()->tree, nullptr);
+  EXPECT_EQ(moved.current_field_name(), "children");
+}
+
+TEST(TreeSitterTree, CopyAssignmentOfTheSameTreeChangesNothing) {
+  auto tree = parse_kerml("type T;");
+  TSTree *const pointer = tree.get();
+  auto &self = tree;
+  tree = self;
+  EXPECT_EQ(tree.get(), pointer);
+  Tree copy(tree);
+  EXPECT_NE(copy.get(), pointer);
+  Tree other = parse_kerml("type U;");
+  other = copy;
+  EXPECT_EQ(other.root_node().named_child(0)->named_child(0)->child_by_field_name("declaredName")->text("type T;"), "T");
+}
+
+TEST(TreeSitterParser, NoLanguageOrCancellationGivesNoTree) {
+  Parser parser;
+  EXPECT_FALSE(parser.parse_string("type T;").has_value());
+  ASSERT_TRUE(parser.set_language(kerml()));
+  ASSERT_TRUE(parser.parse_string("type T;").has_value());
+  const std::size_t cancelled = 1;
+  parser.set_cancellation_flag(&cancelled);
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "type T" + std::to_string(i) + ";\n";
+  EXPECT_FALSE(parser.parse_string(text).has_value());
+  parser.set_cancellation_flag(nullptr);
+  parser.reset();
+  EXPECT_TRUE(parser.parse_string(text).has_value());
+}
+
+TEST(TreeSitterParser, LoggerReceivesOnlyNonEmptyMessages) {
+  std::vector<std::string> messages;
+  Logger logger = [&](TSLogType, std::string_view message) { messages.emplace_back(message); };
+  detail::logger_trampoline(&logger, TSLogTypeParse, "");
+  detail::logger_trampoline(&logger, TSLogTypeLex, "skip");
+  EXPECT_EQ(messages, std::vector<std::string>{"skip"});
+
+  Logger empty;
+  EXPECT_THROW(detail::logger_trampoline(&empty, TSLogTypeParse, "x"), std::bad_function_call);
+
+  Parser parser;
+  ASSERT_TRUE(parser.set_language(kerml()));
+  EXPECT_EQ(parser.logger(), nullptr);
+  parser.set_logger(logger);
+  ASSERT_NE(parser.logger(), nullptr);
+  messages.clear();
+  (void)parser.parse_string("type T;");
+  EXPECT_FALSE(messages.empty());
+  parser.set_logger({});
+  EXPECT_EQ(parser.logger(), nullptr);
+}
+
+struct QueryErrorCase {
+  std::string_view source;
+  TSQueryError kind;
+  std::uint64_t row;
+  std::uint64_t column;
+  std::string_view message;
+};
+
+const QueryErrorCase kQueryErrors[] = {
+    {"(Type)\n)", TSQueryErrorSyntax, 1, 0, ")\n^"},
+    {"(Type)\n    )", TSQueryErrorSyntax, 1, 4, "    )\n    ^"},
+    {"(Type)\n(NoSuchNode)", TSQueryErrorNodeType, 1, 1, "NoSuchNode"},
+    {"(Type no-such-field: (NAME))", TSQueryErrorField, 0, 6, "no-such-field"},
+    {"((Type) @a (#eq? @b x))", TSQueryErrorCapture, 0, 18, "b"},
+    // The last line holds an offset at the very end of the text.
+    {"(Type", TSQueryErrorSyntax, 0, 5, "(Type\n     ^"},
+};
+
+void PrintTo(const QueryErrorCase &c, std::ostream *os) { *os << c.source; }
+
+class TreeSitterQueryError : public ::testing::TestWithParam<QueryErrorCase> {};
+
+TEST_P(TreeSitterQueryError, LocatesAndDescribesTheError) {
+  const QueryErrorCase &c = GetParam();
+  const auto query = Query::create(kerml(), c.source);
+  ASSERT_FALSE(query.has_value()) << c.source;
+  EXPECT_EQ(query.error().kind, c.kind) << c.source;
+  EXPECT_EQ(query.error().row, c.row) << c.source;
+  EXPECT_EQ(query.error().column, c.column) << c.source;
+  EXPECT_EQ(query.error().message, c.message) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeSitterQueryError, ::testing::ValuesIn(kQueryErrors));
+
+TEST(TreeSitterQuery, LanguageOutsideTheSupportedVersionsIsRefused) {
+  TSLanguage old = *tree_sitter_kerml();
+  old.abi_version = 12;
+  const auto query = Query::create(LanguageRef(&old), "(Type)");
+  ASSERT_FALSE(query.has_value());
+  EXPECT_EQ(query.error().kind, TSQueryErrorLanguage);
+  EXPECT_EQ(query.error().row, 0u);
+  EXPECT_EQ(query.error().column, 0u);
+  EXPECT_EQ(query.error().offset, 0u);
+  EXPECT_EQ(query.error().message, "Incompatible language version 12. Expected minimum 13, maximum 15");
+}
+
+TEST(TreeSitterQuery, MatchesCaptureNodes) {
+  const std::string source = "type A; type B;";
+  const auto tree = parse_kerml(source);
+  auto query = Query::create(kerml(), "(Type declaredName: (NAME) @name)");
+  ASSERT_TRUE(query.has_value());
+  EXPECT_EQ(query->capture_name_for_id(0), "name");
+  QueryCursor cursor;
+  EXPECT_FALSE(cursor.set_byte_range(5, 2));
+  cursor.exec(*query, tree.root_node());
+  std::vector<std::string> names;
+  while (const auto match = cursor.next_match())
+    names.emplace_back(Node(match->captures.at(0).node).text(source));
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+}
+
+} // namespace
