@@ -223,10 +223,9 @@ std::error_code Event::set() {
   if (!state_) {
     return std::make_error_code(std::errc::bad_file_descriptor);
   }
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->set = true;
-  }
+  // Notifying under the lock: once the waiter returns it may destroy the event at once.
+  std::lock_guard lock(state_->mutex);
+  state_->set = true;
   state_->signalled.notify_one();
   return {};
 }
