@@ -138,9 +138,26 @@ void GeneratedDocument::reuse_by_type(Element& element, Types type) {
 }
 
 void GeneratedDocument::release_element(Element& element) {
-  std::vector<Element*> work;
+  // The work stack of the calling thread keeps its capacity, so releasing allocates nothing in steady
+  // state; a release nested in another one (from an element hook) uses a stack of its own.
+  thread_local std::vector<Element*> shared_work;
+  thread_local bool in_use = false;
+  std::vector<Element*> own_work;
+  std::vector<Element*>& work = in_use ? own_work : shared_work;
+  bool owns_shared = !in_use;
+  in_use = true;
+  struct Restore {
+    bool owns;
+    std::vector<Element*>& work;
+    ~Restore() {
+      if (!owns) return;
+      work.clear();
+      in_use = false;
+    }
+  } restore{owns_shared, work};
+  std::size_t base = work.size();
   release_element(element, work);
-  while (!work.empty()) {
+  while (work.size() > base) {
     Element* next = work.back();
     work.pop_back();
     release_element(*next, work);
