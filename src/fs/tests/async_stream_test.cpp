@@ -7,12 +7,13 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/detached.hpp>
-#include <asio/use_future.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,12 +22,27 @@ namespace {
 
 using testing::TempDir;
 
+// Runs one operation to its end on this thread and returns its value or rethrows its error.
 template <class T>
 T run(asio::io_context &context, asio::awaitable<T> operation) {
-  auto future = asio::co_spawn(context, std::move(operation), asio::use_future);
+  std::exception_ptr error;
+  std::optional<T> value;
+  asio::co_spawn(context, std::move(operation), [&](std::exception_ptr e, T v) {
+    error = e;
+    value.emplace(std::move(v));
+  });
   context.restart();
   context.run();
-  return future.get();
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
+inline void run(asio::io_context &context, asio::awaitable<void> operation) {
+  std::exception_ptr error;
+  asio::co_spawn(context, std::move(operation), [&](std::exception_ptr e) { error = e; });
+  context.restart();
+  context.run();
+  if (error) std::rethrow_exception(error);
 }
 
 // Puts another descriptor in place of a standard one for the scope of a test.
