@@ -1,5 +1,7 @@
 #include "sysml.model/containers.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -16,7 +18,8 @@ Relationship& GenericRelatedElements::relationship(size_type i) const noexcept {
 GenericRelatedElements::size_type GenericRelatedElements::push_back_unchecked(Relationship& relationship,
                                                                               Element& element,
                                                                               std::optional<allocator_type> allocator) {
-  return emplace_back(relationship.type_id(), element.type_id(), &relationship, &element, allocator);
+  Base::push_back(relationship.type_id(), element.type_id(), &relationship, &element, allocator);
+  return size() - 1;
 }
 
 GenericRelatedElements::size_type GenericRelatedElements::push_back(Relationship& relationship, Element& element,
@@ -29,7 +32,10 @@ GenericRelatedElements::size_type GenericRelatedElements::insert_unchecked(size_
                                                                            Relationship& relationship,
                                                                            Element& element,
                                                                            std::optional<allocator_type> allocator) {
-  return Base::insert(position, relationship.type_id(), element.type_id(), &relationship, &element, allocator);
+  // The first block must come from the owner's resource; later growth follows the block's own.
+  if (allocator && size() == capacity()) Base::reserve(std::bit_ceil(size() + 1), allocator);
+  Base::insert_at(position, relationship.type_id(), element.type_id(), &relationship, &element);
+  return position;
 }
 
 GenericRelatedElements::size_type GenericRelatedElements::insert(size_type position, Relationship& relationship,
@@ -43,7 +49,7 @@ OptionalNodeRef<Element> GenericRelatedElements::replace_at_unchecked(size_type 
                                                                       Element& element) {
   NORVEX_PRECONDITION(index < size(), "Index {} is out of bounds for size {}", index, size());
   Element* previous = related_elements()[index];
-  set(index, relationship.type_id(), element.type_id(), &relationship, &element);
+  (*this)[index] = std::tuple{relationship.type_id(), element.type_id(), static_cast<Element*>(&relationship), &element};
   return previous;
 }
 
@@ -71,8 +77,8 @@ OptionalNodeRef<Element> GenericRelatedElements::replace_related_element_uncheck
   }
   Element* previous = related_elements()[*hint];
   if (expected != nullptr && expected != previous) return {};
-  mutable_column<1>()[*hint] = element.type_id();
-  mutable_column<3>()[*hint] = &element;
+  column<1>()[*hint] = element.type_id();
+  column<3>()[*hint] = &element;
   return previous;
 }
 
@@ -103,7 +109,8 @@ OptionalNodeRef<Element> GenericRelatedElements::remove_element(const Element& e
 
 template <class T>
 typename NodeRefVector<T>::size_type NodeRefVector<T>::push_back(T& element, std::optional<allocator_type> allocator) {
-  return this->emplace_back(element.type_id(), &element, allocator);
+  this->Base::push_back(element.type_id(), &element, allocator);
+  return this->size() - 1;
 }
 
 template <class T>

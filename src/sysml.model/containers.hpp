@@ -15,7 +15,7 @@
 
 #include "basic_parser/node_ref.hpp"
 #include "sysml.model/metaclass.hpp"
-#include "sysml.model/soa.hpp"
+#include "core/soa.hpp"
 
 namespace norvex::sysml {
 
@@ -27,6 +27,7 @@ class Relationship;
 class GenericRelatedElements : public SOA<Types, Types, Element*, Element*> {
  public:
   using Base = SOA<Types, Types, Element*, Element*>;
+  using Base::column;
   using Base::Base;
 
   std::span<const Types> relationship_types() const noexcept { return column<0>(); }
@@ -63,6 +64,7 @@ template <class T>
 class NodeRefVector : public SOA<Types, T*> {
  public:
   using Base = SOA<Types, T*>;
+  using Base::column;
   using typename Base::allocator_type;
   using typename Base::size_type;
 

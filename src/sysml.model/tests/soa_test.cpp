@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "basic_parser/tests/contract_capture.hpp"
-#include "sysml.model/soa.hpp"
+#include "core/soa.hpp"
 
-namespace norvex::sysml {
+namespace norvex {
 namespace {
 
 using norvex::testing::ContractCapture;
@@ -52,15 +52,17 @@ TEST(SOA, FreshStoreIsEmpty) {
 
 TEST(SOA, GrowsToPowersOfTwo) {
   CountingResource resource;
-  Rows rows;
-  const std::uint64_t expected_capacity[] = {1, 2, 4, 4, 8, 8, 8, 8, 16};
-  for (std::uint64_t i = 0; i < std::size(expected_capacity); ++i) {
-    rows.emplace_back(std::uint8_t(i), i * 10, std::uint16_t(i), &resource);
-    EXPECT_EQ(rows.capacity(), expected_capacity[i]) << i;
+  {
+    Rows rows;
+    const std::uint64_t expected_capacity[] = {1, 2, 4, 4, 8, 8, 8, 8, 16};
+    for (std::uint64_t i = 0; i < std::size(expected_capacity); ++i) {
+      rows.push_back(std::uint8_t(i), i * 10, std::uint16_t(i), &resource);
+      EXPECT_EQ(rows.capacity(), expected_capacity[i]) << i;
+    }
+    EXPECT_EQ(resource.allocations, 5);
+    EXPECT_EQ(middle(rows), (std::vector<std::uint64_t>{0, 10, 20, 30, 40, 50, 60, 70, 80}));
+    EXPECT_EQ(resource.deallocations, 4);
   }
-  EXPECT_EQ(resource.allocations, 5);
-  EXPECT_EQ(middle(rows), (std::vector<std::uint64_t>{0, 10, 20, 30, 40, 50, 60, 70, 80}));
-  rows.free();
   EXPECT_EQ(resource.outstanding, 0u);
 }
 
@@ -69,7 +71,7 @@ TEST(SOA, ReserveThenGrow) {
   Rows rows;
   rows.reserve(3, &resource);
   EXPECT_EQ(rows.capacity(), 3u);
-  for (int i = 0; i < 4; ++i) rows.emplace_back(1, i, 2);
+  for (int i = 0; i < 4; ++i) rows.push_back(1, i, 2);
   EXPECT_EQ(rows.capacity(), 4u);
   rows.reserve(2);
   EXPECT_EQ(rows.capacity(), 4u);
@@ -78,20 +80,20 @@ TEST(SOA, ReserveThenGrow) {
 TEST(SOA, ClearKeepsTheBlock) {
   CountingResource resource;
   Rows rows;
-  for (int i = 0; i < 3; ++i) rows.emplace_back(1, i, 2, &resource);
+  for (int i = 0; i < 3; ++i) rows.push_back(1, i, 2, &resource);
   int before = resource.allocations;
   rows.clear();
   EXPECT_EQ(rows.size(), 0u);
   EXPECT_EQ(rows.capacity(), 4u);
-  rows.emplace_back(1, 7, 2);
+  rows.push_back(1, 7, 2);
   EXPECT_EQ(resource.allocations, before);
 }
 
 TEST(SOA, InsertAndExtractKeepColumnsInStep) {
   Rows rows;
-  rows.emplace_back(1, 100, 11);
-  rows.emplace_back(2, 200, 22);
-  rows.insert(0, 9, 900, 99);
+  rows.push_back(1, 100, 11);
+  rows.push_back(2, 200, 22);
+  rows.insert_at(0, 9, 900, 99);
   EXPECT_EQ(middle(rows), (std::vector<std::uint64_t>{900, 100, 200}));
   EXPECT_EQ(rows.column<0>()[0], 9);
   EXPECT_EQ(rows.column<2>()[0], 99);
@@ -105,7 +107,7 @@ TEST(SOA, InsertAndExtractKeepColumnsInStep) {
 
 TEST(SOA, ReallocDropsItemsBeyondTheNewCapacity) {
   Rows rows;
-  for (int i = 0; i < 5; ++i) rows.emplace_back(0, i, 0);
+  for (int i = 0; i < 5; ++i) rows.push_back(0, i, 0);
   rows.realloc(2);
   EXPECT_EQ(rows.size(), 2u);
   EXPECT_EQ(middle(rows), (std::vector<std::uint64_t>{0, 1}));
@@ -115,7 +117,7 @@ class SOAContracts : public ContractCapture {};
 
 TEST_F(SOAContracts, IndexAndCapacityChecks) {
   Rows rows;
-  rows.emplace_back(0, 1, 0);
+  rows.push_back(0, 1, 0);
   auto failure = expect_contract_failure([&] { rows.extract_at(1); });
   EXPECT_EQ(failure.condition, "Precondition failed: i < sz");
   EXPECT_EQ(failure.message, "Index 1 is out of bounds for size 1");
@@ -125,4 +127,4 @@ TEST_F(SOAContracts, IndexAndCapacityChecks) {
 }
 
 }  // namespace
-}  // namespace norvex::sysml
+}  // namespace norvex
