@@ -74,89 +74,24 @@ std::string abbreviate(const Node &node, std::string_view source) {
   return "(" + std::string(type) + operands + ")";
 }
 
-struct ExpressionCase {
-  std::string_view input;
-  std::string_view expected;
-};
-
-// Each input is the value of a feature; the expected form shows how the operators group.
-const ExpressionCase kExpressionCases[] = {
-    // Binary levels, loosest to tightest, each against the next one.
-    {"a ?? b implies c", "(?? a (implies b c))"},
-    {"a implies b or c", "(implies a (or b c))"},
-    {"a or b and c", "(or a (and b c))"},
-    {"a | b xor c", "(| a (xor b c))"},
-    {"a xor b & c", "(xor a (& b c))"},
-    {"a and b == c", "(and a (== b c))"},
-    {"a != b istype T", "(!= a (istype b type:T))"},
-    {"a === b as T", "(=== a (as b result:T))"},
-    {"a !== b @ T", "(!== a (@ b type:T))"},
-    {"a hastype T < b", "(< (hastype a type:T) b)"},
-    {"a < b .. c", "(< a (.. b c))"},
-    {"a >= b .. c", "(>= a (.. b c))"},
-    {"a .. b + c", "(.. a (+ b c))"},
-    {"a + b * c", "(+ a (* b c))"},
-    {"a - b / c % d", "(- a (% (/ b c) d))"},
-    {"a * b ^ c", "(* a (^ b c))"},
-    {"a / b ** c", "(/ a (** b c))"},
-    {"-x ^ 2", "(^ (- x) 2)"},
-    // Associativity.
-    {"a - b - c", "(- (- a b) c)"},
-    {"a ^ b ^ c", "(^ a (^ b c))"},
-    {"a ** b ^ c", "(** a (^ b c))"},
-    {"a ?? b ?? c", "(?? (?? a b) c)"},
-    {"a > b > c", "(> (> a b) c)"},
-    // The conditional: a level-2 condition, full branches, right-nested.
-    {"if a ?? b ? c + d else e", "(if (?? a b) {(+ c d)} {e})"},
-    {"if a ? b else if c ? d else e", "(if a {b} {(if c {d} {e})})"},
-    // Unary operators bind tighter than every binary one.
-    {"not a and b", "(and (not a) b)"},
-    {"~a | -b", "(| (~ a) (- b))"},
-    {"+a * -b", "(* (+ a) (- b))"},
-    {"- - a", "(- (- a))"},
-    {"all T", "(all result:T)"},
-    {"istype T", "(istype type:T)"},
-    {"x @@ M", "(@@ meta:x type:M)"},
-    {"x meta M", "(meta meta:x result:M)"},
-    // Primary forms bind tighter than unary operators and apply left to right.
-    {"-a[1]", "(- ([ a 1))"},
-    {"a[1][2]", "([ ([ a 1) 2)"},
-    {"a#(1) + b", "(+ (IndexExpression a 1) b)"},
-    {"a.b", "(FeatureChainExpression a Membership:b)"},
-    {"a.b.c", "(FeatureChainExpression a OwningMembership:b.c)"},
-    {"f(a).b", "(FeatureChainExpression (InvocationExpression Membership:f a) Membership:b)"},
-    {"a->f(b) * 2", "(* (InvocationExpression a Membership:f b) 2)"},
-    {"a.?{in x; x > 0}", "(SelectExpression a {(> x 0)})"},
-    {"a.b.{in x; x}", "(CollectExpression (FeatureChainExpression a Membership:b) {x})"},
-    {"x.metadata", "(MetadataAccessExpression)"},
-    {"new T(1, 2)", "(ConstructorExpression Membership:T (Feature 1 2))"},
-    {"(a, b, c)", "(, , a b c)"},
-    {"(a, b,)", "(, a b)"},
-    {"(a + b) * c", "(* (+ a b) c)"},
-    {"()", "()"},
-    {"null", "null"},
-    {"*", "*"},
-    {"1.5e3 + .5", "(+ 1.5e3 .5)"},
-    {"true or false", "(or true false)"},
-    {"\"s\" + 'n'", "(+ \"s\" 'n')"},
-};
-
-
-void PrintTo(const ExpressionCase &c, std::ostream *os) { *os << c.input; }
-
-class KermlExpression : public ::testing::TestWithParam<ExpressionCase> {};
+// Each case of data/kerml-expressions is the value of a feature and the compact form of its tree,
+// which shows how the operators group.
+class KermlExpression : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(KermlExpression, GroupsAsExpected) {
-  const ExpressionCase &c = GetParam();
-  const std::string source = "feature x = " + std::string(c.input) + ";";
+  const CorpusCase &c = GetParam();
+  const std::string source = "feature x = " + c.input + ";";
   const auto tree = parse_kerml(source);
   ASSERT_EQ(syntax_errors(tree, source), std::vector<std::string>{}) << source;
   const Node feature = *field(*field(tree.root_node(), "children"), "target");
   const auto value = field(feature, "value");
   ASSERT_TRUE(value.has_value()) << source;
-  EXPECT_EQ(abbreviate(*field(*value, "target"), source), c.expected) << source;
+  std::string expected = c.expected;
+  while (!expected.empty() && std::isspace(static_cast<unsigned char>(expected.back()))) expected.pop_back();
+  EXPECT_EQ(abbreviate(*field(*value, "target"), source), expected) << source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Precedence, KermlExpression, ::testing::ValuesIn(kExpressionCases));
+INSTANTIATE_TEST_SUITE_P(Precedence, KermlExpression, ::testing::ValuesIn(read_corpus(test_data("kerml-expressions"))),
+                         [](const auto &info) { return corpus_case_name(info.param) + "_" + std::to_string(info.index); });
 
 } // namespace

@@ -29,79 +29,39 @@ std::vector<std::string> tokens(const Tree &tree, std::string_view source) {
   }
 }
 
-struct LexicalCase {
-  std::string_view input;
-  std::vector<std::string> expected;
-  bool clean;
-};
-
-const LexicalCase kLexicalCases[] = {
-    // Quoted names: an escaped quote continues the name, unless the text ends first.
-    {"type 'a\\'b';", {"type", "NAME 'a\\'b'", ";"}, true},
-    {"type 'a\\'", {"type", "NAME 'a\\'"}, false},
-    {"type 'a\nb';", {"type"}, false},
-    {"type 'a\\\nb';", {"type"}, false},
-    {"type 'part';", {"type", "NAME 'part'", ";"}, true},
-    // Keywords are whole lower-case words.
-    {"type abstractx;", {"type", "NAME abstractx", ";"}, true},
-    {"type Abstract;", {"type", "NAME Abstract", ";"}, true},
-    {"abstract type T;", {"abstract", "type", "NAME T", ";"}, true},
-    {"type type;", {"type", "type", ";"}, false},
-    // Numbers.
-    {"feature x = 1.e5;", {"feature", "NAME x", "=", "DECIMAL_VALUE 1", ".", "NAME e5", ";"}, true},
-    {"feature x = 12.5E+07;", {"feature", "NAME x", "=", "REAL_VALUE 12.5E+07", ";"}, true},
-    {"feature x = 1E-3;", {"feature", "NAME x", "=", "REAL_VALUE 1E-3", ";"}, true},
-    {"feature x = .5;", {"feature", "NAME x", "=", "REAL_VALUE .5", ";"}, true},
-    {"feature x = 1e+ 2;", {"feature", "NAME x", "=", "DECIMAL_VALUE 1", "NAME e", "+", "DECIMAL_VALUE 2", ";"}, false},
-    {"feature x [0..*];", {"feature", "NAME x", "[", "DECIMAL_VALUE 0", "..", "*", "]", ";"}, true},
-    // Strings span lines and keep escaped quotes.
-    {"feature x = \"a\nb\";", {"feature", "NAME x", "=", "STRING_VALUE \"a\nb\"", ";"}, true},
-    {"feature x = \"a\\\"b\";", {"feature", "NAME x", "=", "STRING_VALUE \"a\\\"b\"", ";"}, true},
-    // Comments are members; elsewhere "/" is division.
-    {"/* c */", {"REGULAR_COMMENT /* c */"}, true},
-    {"/*/ x */", {"REGULAR_COMMENT /*/ x */"}, true},
-    {"/**/", {"REGULAR_COMMENT /**/"}, true},
-    {"feature x = 4 /* 2;", {"feature", "NAME x", "=", "DECIMAL_VALUE 4", "/", "*", "DECIMAL_VALUE 2", ";"}, false},
-    // Notes are extras; an unclosed "//*" falls back to a two-character note.
-    {"// note\ntype T;", {"SINGLE_LINE_NOTE // note", "type", "NAME T", ";"}, true},
-    {"//* a\n b */ type T;", {"MULTILINE_NOTE //* a\n b */", "type", "NAME T", ";"}, true},
-    {"//**/type T;", {"MULTILINE_NOTE //**/", "type", "NAME T", ";"}, true},
-    {"//* text", {"SINGLE_LINE_NOTE //", "*", "NAME text"}, false},
-    {"type // a\r\nT;", {"type", "SINGLE_LINE_NOTE // a", "NAME T", ";"}, true},
-    // Only ASCII white space separates tokens.
-    {"type\t\x0B\x0CT;", {"type", "NAME T", ";"}, true},
-    {"type \xC3\xA9;", {"type"}, false},
-    // Punctuation takes the longest match.
-    {"feature x :>> y;", {"feature", "NAME x", ":>>", "NAME y", ";"}, true},
-    {"feature x ::> y;", {"feature", "NAME x", "::>", "NAME y", ";"}, true},
-    {"feature x = a === b;", {"feature", "NAME x", "=", "NAME a", "===", "NAME b", ";"}, true},
-    {"feature x = a !== b;", {"feature", "NAME x", "=", "NAME a", "!==", "NAME b", ";"}, true},
-    {"feature x = a ?? b;", {"feature", "NAME x", "=", "NAME a", "??", "NAME b", ";"}, true},
-    {"feature x = a.?{b};", {"feature", "NAME x", "=", "NAME a", ".?", "{", "NAME b", "}", ";"}, true},
-    {"feature x = $::a::b;", {"feature", "NAME x", "=", "$", "::", "NAME a", "::", "NAME b", ";"}, true},
-};
-
-
-void PrintTo(const LexicalCase &c, std::ostream *os) { *os << c.input; }
-
-class KermlLexical : public ::testing::TestWithParam<LexicalCase> {};
+// Each case of data/kerml-tokens is a text and its tokens, one a line, a line feed inside a token
+// written as U+23CE. "(error)" before the tokens marks a text that does not parse cleanly; error
+// recovery may then drop or regroup what follows the bad token, so only the leading tokens are fixed.
+class KermlLexical : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(KermlLexical, FormsTokens) {
-  const LexicalCase &c = GetParam();
+  const CorpusCase &c = GetParam();
+  std::vector<std::string> expected;
+  std::istringstream lines(c.expected);
+  bool clean = true;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    if (line == "(error)") {
+      clean = false;
+      continue;
+    }
+    for (std::size_t at; (at = line.find("\u23CE")) != std::string::npos;) line.replace(at, 3, "\n");
+    expected.push_back(line);
+  }
   const auto tree = parse_kerml(c.input);
   const auto found = tokens(tree, c.input);
-  if (c.clean) {
-    EXPECT_EQ(syntax_errors(tree, c.input), std::vector<std::string>{}) << c.input;
-    EXPECT_EQ(found, c.expected) << c.input;
+  if (clean) {
+    EXPECT_EQ(syntax_errors(tree, c.input), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(found, expected) << c.name;
   } else {
-    EXPECT_TRUE(tree.root_node().has_error()) << c.input;
-    // Error recovery may drop or regroup what follows a bad token; the leading tokens are fixed.
-    ASSERT_GE(found.size(), c.expected.size()) << c.input;
-    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + c.expected.size()), c.expected) << c.input;
+    EXPECT_TRUE(tree.root_node().has_error()) << c.name;
+    ASSERT_GE(found.size(), expected.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + expected.size()), expected) << c.name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tokens, KermlLexical, ::testing::ValuesIn(kLexicalCases));
+INSTANTIATE_TEST_SUITE_P(Tokens, KermlLexical, ::testing::ValuesIn(read_corpus(test_data("kerml-tokens"))),
+                         [](const auto &info) { return corpus_case_name(info.param) + "_" + std::to_string(info.index); });
 
 TEST(KermlLexical, EmptyTextIsAnEmptyNamespace) {
   const auto tree = parse_kerml("");

@@ -17,6 +17,18 @@ std::vector<fs::path> kerml_files() {
   return files;
 }
 
+// The check used below finds both kinds of syntax error.
+TEST(KermlLibraryParse, SyntaxErrorsAreFound) {
+  const std::string missing = "type T";
+  const auto missing_errors = syntax_errors(parse_kerml(missing), missing);
+  ASSERT_EQ(missing_errors.size(), 1u);
+  EXPECT_NE(missing_errors[0].find("MISSING"), std::string::npos) << missing_errors[0];
+  const std::string surplus = "type T; } type U;";
+  const auto surplus_errors = syntax_errors(parse_kerml(surplus), surplus);
+  ASSERT_EQ(surplus_errors.size(), 1u);
+  EXPECT_EQ(surplus_errors[0], "1:9 ERROR `}`");
+}
+
 // Every KerML file of the standard library and of the example models parses without an ERROR or
 // MISSING node.
 TEST(KermlLibraryParse, EveryFileParsesCleanly) {

@@ -3,6 +3,8 @@
 #include "tree_sitter/languages.hpp"
 #include "tree_sitter/tree_sitter.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,71 @@ inline Tree parse_kerml(std::string_view text) {
 inline std::string sexp(const Node &node) {
   auto text = node.string();
   return std::string(text.data(), text.size());
+}
+
+// One case of a corpus file: a name between two lines of ten or more "=", the input, a line of "---", and the
+// expected S-expression of the whole tree.
+struct CorpusCase {
+  std::string file;
+  std::string name;
+  std::string input;
+  std::string expected;
+};
+
+
+inline void PrintTo(const CorpusCase &c, std::ostream *os) { *os << c.file << ": " << c.name; }
+
+inline bool is_rule(std::string_view line, char c, std::size_t minimum) {
+  return line.size() >= minimum && std::all_of(line.begin(), line.end(), [c](char x) { return x == c; });
+}
+
+inline std::vector<CorpusCase> read_corpus(const std::filesystem::path &directory) {
+  std::vector<std::filesystem::path> files;
+  for (const auto &entry : std::filesystem::directory_iterator(directory))
+    if (entry.path().extension() == ".txt") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<CorpusCase> cases;
+  for (const auto &file : files) {
+    std::vector<std::string> lines;
+    std::istringstream stream(read_file(file));
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    std::size_t i = 0;
+    while (i < lines.size()) {
+      if (!is_rule(lines[i], '=', 10)) {
+        ++i;
+        continue;
+      }
+      CorpusCase c{file.filename().string(), lines.at(i + 1), {}, {}};
+      i += 3;
+      std::string *target = &c.input;
+      for (; i < lines.size() && !is_rule(lines[i], '=', 10); ++i) {
+        // Lines starting with "# " between cases are comments.
+        if (target == &c.expected && lines[i].starts_with("# ")) continue;
+        if (target == &c.input && is_rule(lines[i], '-', 3)) {
+          target = &c.expected;
+          continue;
+        }
+        *target += lines[i];
+        *target += '\n';
+      }
+      // The input ends before the line break that precedes the "---" line.
+      if (!c.input.empty()) c.input.pop_back();
+      cases.push_back(std::move(c));
+    }
+  }
+  return cases;
+}
+
+inline std::filesystem::path test_data(std::string_view directory) {
+  return std::filesystem::path(NORVEX_SOURCE_DIR) / "src/tree_sitter/tests/data" / directory;
+}
+
+// A test name made of the corpus file and the case name.
+inline std::string corpus_case_name(const CorpusCase &c) {
+  std::string name = c.file.substr(0, c.file.find('.')) + "_" + c.name;
+  for (char &ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
 }
 
 // The ERROR and MISSING nodes of a tree, each as "row:column kind text", in source order.
