@@ -230,6 +230,26 @@ TEST(TreeSitterQuery, LanguageOutsideTheSupportedVersionsIsRefused) {
   EXPECT_EQ(query.error().message, "Incompatible language version 12. Expected minimum 13, maximum 15");
 }
 
+TEST(TreeSitterParser, LanguageOutsideTheSupportedVersionsIsRefused) {
+  TSLanguage old = *tree_sitter_kerml();
+  old.abi_version = 12;
+  Parser parser;
+  EXPECT_FALSE(parser.set_language(LanguageRef(&old)));
+  EXPECT_FALSE(parser.language().has_value());
+  EXPECT_TRUE(parser.set_language(kerml()));
+  EXPECT_EQ(parser.language()->get(), tree_sitter_kerml());
+}
+
+// Broken contracts end the process instead of returning a null handle or reading out of range.
+TEST(TreeSitterContractsDeathTest, NullTreeAndQueryIndexOutOfRangeAreFatal) {
+  EXPECT_DEATH(Tree(static_cast<TSTree *>(nullptr)), "Precondition failed");
+  auto query = Query::create(kerml(), "(Type) @type");
+  ASSERT_TRUE(query.has_value());
+  EXPECT_DEATH((void)query->capture_name_for_id(1), "Precondition failed");
+  EXPECT_DEATH((void)query->is_pattern_rooted(1), "Precondition failed");
+  EXPECT_EQ(query->capture_name_for_id(0), "type");
+}
+
 TEST(TreeSitterQuery, MatchesCaptureNodes) {
   const std::string source = "type A; type B;";
   const auto tree = parse_kerml(source);
