@@ -16,9 +16,9 @@
 // ParameterMembership, ReturnParameterMembership, MultiplicityRange, Package, Annotation,
 // FeatureChaining), so that those aliases resolve to the grammar's own node types.
 
-const { PUNCTUATION, lexicalRules, extras } = require('./lexical.js');
+const { lexicalRules, extras } = require('./lexical.js');
 const { reservedWords, checkKeywords } = require('./keywords.js');
-const { commaList, strictCommaList, operator } = require('./helpers.js');
+const { commaList } = require('./helpers.js');
 const { nameRules, typeReference, featureReference, classifierReference } = require('./names.js');
 const { annotationRules } = require('./annotations.js');
 const { nsRules } = require('./namespaces.js');
@@ -47,14 +47,11 @@ const conflicts = $ => [
 ];
 
 module.exports = {
-  PUNCTUATION,
   word: $ => $.NAME,
   extras,
   reservedWords,
   checkKeywords,
   commaList,
-  strictCommaList,
-  operator,
   typeReference,
   featureReference,
   classifierReference,

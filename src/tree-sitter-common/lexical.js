@@ -1,13 +1,6 @@
 // Tokens shared by the KerML and SysML grammars. The lexer is context-aware: a token is only a
 // candidate where the parse state accepts it, and the longest match wins.
 
-// Every punctuation token of both languages. Listing them here keeps the two grammars on one set.
-const PUNCTUATION = [
-  ';', '{', '}', ',', '::', '**', '*', '[', ']', '.', '?', '??', '+', '-', '|', '&',
-  '==', '!=', '===', '!==', '<', '>', '<=', '>=', '..', '/', '%', '^', '~', '@', '@@', '#',
-  '(', ')', '.?', '->', '=', ':=', ':>', '::>', '=>', ':>>', ':', '$',
-];
-
 // Characters that end a line for notes and quoted names: LF, CR, LINE SEPARATOR, PARAGRAPH SEPARATOR.
 // NUL is excluded everywhere so that the end of input never becomes part of a token.
 const lexicalRules = {
@@ -44,4 +37,4 @@ const lexicalRules = {
 
 const extras = $ => [$._WHITE_SPACE, $.SINGLE_LINE_NOTE, $.MULTILINE_NOTE];
 
-module.exports = { PUNCTUATION, lexicalRules, extras };
+module.exports = { lexicalRules, extras };
