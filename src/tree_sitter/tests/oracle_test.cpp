@@ -97,8 +97,8 @@ std::set<std::string> visible_rule_names() {
 
 // Differences that the generator imposes. A field placed on a hidden rule inherits the number of
 // that rule's visible children, so a field that holds the expression nodes, whose parenthesised
-// form is a hidden rule of "(", the expression and ")", is marked repeated although the given
-// tables mark it single. Each entry must occur exactly as listed.
+// form is a hidden rule of "(", the expression and ")", is marked repeated although the oracle
+// marks it single. Each entry must occur exactly as listed.
 struct GeneratorDifference {
   std::string_view node;
   std::string_view field;
