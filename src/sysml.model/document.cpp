@@ -7,6 +7,8 @@
 
 #include "core/contract.hpp"
 #include "sysml.model/generated/class/namespace.hpp"
+#include "sysml.model/generated/class/type.hpp"
+#include "sysml.model/types/detail/type_relationship.hpp"
 #include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
@@ -288,9 +290,57 @@ TypedElements::iterator& TypedElements::iterator::operator++() {
   return *this;
 }
 
+bool in_placeholder_document(const Element& element) noexcept {
+  return element.document()->url().buffer() == "memory://placeholders.sysml";
+}
+
+namespace {
+
+template <class F>
+bool for_each_end(const detail::TypeRelationship& relationship, F&& f) {
+  const Element* source = relationship.source_end().node;
+  const Element* target = relationship.target_end().node;
+  if (source != nullptr && !in_placeholder_document(*source) && source != relationship.parent_element() &&
+      source->parent_element() != &relationship && !f(const_cast<Element&>(*source)))
+    return false;
+  if (target != nullptr && !in_placeholder_document(*target) && target->parent_element() != &relationship)
+    return f(const_cast<Element&>(*target));
+  return true;
+}
+
+}  // namespace
+
+bool visit_end_documents(const detail::TypeRelationship& relationship,
+                         const std::function<bool(BasicDocument&)>& visitor) {
+  return for_each_end(relationship, [&](Element& end) { return visitor(*end.document()); });
+}
+
+void visit_end_elements(const detail::TypeRelationship& relationship, const std::function<void(Element&)>& visitor) {
+  for_each_end(relationship, [&](Element& end) {
+    visitor(end);
+    return true;
+  });
+}
+
 }  // namespace norvex::sysml
 
 namespace norvex {
+
+bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(BasicDocument&)>& visitor) {
+  using sysml::Types;
+  for (Types kind : {Types::Specialization, Types::TypeFeaturing, Types::FeatureInverting, Types::Conjugation,
+                     Types::Disjoining}) {
+    for (auto [type, element] : elements_with_subtypes(kind)) {
+      if (!sysml::visit_end_documents(static_cast<sysml::detail::TypeRelationship&>(*element), visitor)) return false;
+    }
+  }
+  return BasicDocument::visit_dependencies(visitor);
+}
+
+bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(const BasicDocument&)>& visitor) const {
+  return const_cast<Document*>(this)->visit_dependencies(
+      std::function<bool(BasicDocument&)>{[&](BasicDocument& d) { return visitor(d); }});
+}
 
 Document<sysml::SysMLTraits>::Document(DocumentOptions options)
     : sysml::GeneratedDocument{std::move(options)}, type_tables_{memory_resource()} {}

@@ -12,6 +12,7 @@
 // here takes a lock: callers hold the document's lock (exclusive for changes, shared for walks).
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory_resource>
 #include <optional>
@@ -208,6 +209,21 @@ struct noop_mutex {
   bool try_lock_shared() noexcept { return true; }
 };
 
+namespace detail {
+class TypeRelationship;
+}
+
+// Whether the element lives in the internal placeholder document, whose ends lead nowhere.
+bool in_placeholder_document(const Element& element) noexcept;
+
+// The end step of the dependency visits for one type relationship: the documents of its explicit
+// source and of its target, skipping ends that it owns, that are its parent, or that are placeholders.
+// Returns false as soon as the visitor does.
+bool visit_end_documents(const detail::TypeRelationship& relationship,
+                         const std::function<bool(BasicDocument&)>& visitor);
+// The same tests, passing the end elements themselves; never stops.
+void visit_end_elements(const detail::TypeRelationship& relationship, const std::function<void(Element&)>& visitor);
+
 }  // namespace norvex::sysml
 
 namespace norvex {
@@ -222,6 +238,10 @@ class Document<sysml::SysMLTraits> : public sysml::GeneratedDocument {
 
   explicit Document(DocumentOptions options);
   ~Document() override;
+
+  // The documents of the ends of every type relationship that may lie elsewhere, then the base walk.
+  bool visit_dependencies(const std::function<bool(BasicDocument&)>& visitor) override;
+  bool visit_dependencies(const std::function<bool(const BasicDocument&)>& visitor) const override;
 
   // A type's record: the lowest released record is reused as it is, else a new one is made.
   sysml::TypeNameTable& acquire_type_name_table();

@@ -51,6 +51,22 @@ TEST_F(CrossDocumentTest, ReleasingTheTargetEmptiesTheReferringEnd) {
   EXPECT_FALSE(target->has_incoming_references(*referrer));
 }
 
+TEST_F(CrossDocumentTest, AConfirmationForAnEmptiedEndIsSentBack) {
+  auto target = new_document("memory://target.sysml");
+  auto referrer = new_document("memory://referrer.sysml");
+  auto& feature = add_new_member<Feature>(*target->root());
+  auto& subsetting = referrer->create<Subsetting>();
+  add_member(*referrer->root(), subsetting);
+  subsetting.try_set(subsetting.target_end(), feature);
+  target->messages().drain();  // the record exists and holds the referrer
+  EXPECT_EQ(referrer->use_count(), 2u);
+  subsetting.remove_target(false);  // still pending on this side
+  testing::settle({target.get(), referrer.get()});
+  EXPECT_FALSE(target->has_incoming_references(*referrer));
+  EXPECT_EQ(referrer->use_count(), 1u);
+  EXPECT_EQ(target->use_count(), 1u);
+}
+
 TEST_F(CrossDocumentTest, ClearingUntiesDocumentsSoTheyCanDie) {
   const auto baseline = testing::empty_name_handles();
   {
@@ -79,6 +95,80 @@ TEST_F(CrossDocumentTest, ATargetDocumentDiesAfterItsReferrers) {
     referrer = nullptr;  // teardown unlinks and releases the target
   }
   EXPECT_EQ(testing::empty_name_handles(), baseline);
+}
+
+}  // namespace
+}  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+using DependencyEndsTest = testing::ModelTest;
+
+std::vector<std::string> visited(const detail::TypeRelationship& relationship, int stop_after = -1) {
+  std::vector<std::string> urls;
+  visit_end_documents(relationship, [&](BasicDocument& d) {
+    urls.emplace_back(d.url().buffer());
+    return static_cast<int>(urls.size()) != stop_after;
+  });
+  return urls;
+}
+
+TEST_F(DependencyEndsTest, EndsLeadToTheirDocuments) {
+  auto home = testing::new_document("memory://home.sysml");
+  auto away = testing::new_document("memory://away.sysml");
+  auto placeholders = testing::new_document("memory://placeholders.sysml");
+  auto& subsetting = home->create<Subsetting>();
+  testing::add_member(*home->root(), subsetting);
+  auto& source = away->create<Feature>();
+  auto& target = away->create<Feature>();
+  subsetting.try_set(subsetting.source_end(), source);
+  subsetting.try_set(subsetting.target_end(), target);
+  EXPECT_EQ(visited(subsetting), (std::vector<std::string>{"memory://away.sysml", "memory://away.sysml"}));
+  EXPECT_EQ(visited(subsetting, 1), (std::vector<std::string>{"memory://away.sysml"}));
+
+  subsetting.try_set(subsetting.target_end(), placeholders->create<Feature>());
+  EXPECT_EQ(visited(subsetting), (std::vector<std::string>{"memory://away.sysml"}));
+  subsetting.set_owned(subsetting.target_end(), home->create<Feature>());
+  subsetting.set_owned(subsetting.source_end(), home->create<Feature>());
+  EXPECT_TRUE(visited(subsetting).empty());
+
+  std::vector<Element*> ends;
+  auto& typing = home->create<FeatureTyping>();
+  testing::add_member(*home->root(), typing);
+  typing.try_set(typing.target_end(), target);
+  visit_end_elements(typing, [&](Element& e) { ends.push_back(&e); });
+  EXPECT_EQ(ends, (std::vector<Element*>{&target}));
+
+  std::vector<std::string> documents;
+  home->visit_dependencies([&](BasicDocument& d) {
+    documents.emplace_back(d.url().buffer());
+    return true;
+  });
+  EXPECT_EQ(documents, (std::vector<std::string>{"memory://away.sysml"}));
+  // Clearing unties the documents once the messages are through, confirmations still travelling included.
+  home->clear();
+  testing::settle({home.get(), away.get(), placeholders.get()});
+  EXPECT_EQ(away->use_count(), 1u);
+  EXPECT_EQ(placeholders->use_count(), 1u);
+  EXPECT_EQ(home->use_count(), 1u);
+}
+
+TEST_F(DependencyEndsTest, AnExplicitSourceThatIsTheParentIsSkipped) {
+  auto home = testing::new_document("memory://home.sysml");
+  auto away = testing::new_document("memory://away.sysml");
+  auto& owner = home->create<Feature>();
+  auto& redefinition = home->create<Redefinition>();
+  Element::take_ownership(owner, redefinition);
+  redefinition.set_related_element(away->create<Feature>(), RelatedElementOptions::referencing());
+  redefinition.source_end().node = &owner;
+  EXPECT_EQ(visited(redefinition), (std::vector<std::string>{"memory://away.sysml"}));
+  redefinition.source_end().clear();
+  testing::settle({home.get(), away.get()});
+  home->clear();
+  testing::settle({home.get(), away.get()});
+  EXPECT_EQ(away->use_count(), 1u);
+  EXPECT_EQ(home->use_count(), 1u);
 }
 
 }  // namespace

@@ -40,6 +40,14 @@ T& add_new_member(Namespace& ns, Types kind = Types::OwningMembership) {
   return element;
 }
 
+// Processes the messages between documents until none is left, as the build does between stages.
+inline void settle(std::initializer_list<BasicDocument*> documents) {
+  for (bool busy = true; busy;) {
+    busy = false;
+    for (BasicDocument* d : documents) busy |= d->messages().drain() != 0;
+  }
+}
+
 inline std::uint32_t empty_name_handles() { return StringID{}.entry()->handles.load() - 1; }
 
 class ModelTest : public norvex::testing::ContractCapture {};

@@ -29,7 +29,7 @@ void Annotation::remove_target(bool keep) {
 }
 
 void Annotation::do_update_reference_link(BasicAstNode& target, ReferenceMetadata, std::optional<ReferenceLink> link) {
-  if (annotated_.node != &target) return;
+  if (annotated_.node != &target) return refuse_link(target, link);
   update_end(annotated_.node, annotated_.link, link);
 }
 

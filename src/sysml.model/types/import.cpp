@@ -20,7 +20,7 @@ void Import::remove_target(bool keep) {
 }
 
 void Import::do_update_reference_link(BasicAstNode& target, ReferenceMetadata, std::optional<ReferenceLink> link) {
-  if (imported_.node != &target) return;
+  if (imported_.node != &target) return refuse_link(target, link);
   update_end(imported_.node, imported_.link, link);
 }
 

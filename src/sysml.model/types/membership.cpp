@@ -25,7 +25,7 @@ void Membership::remove_target(bool keep) {
 }
 
 void Membership::do_update_reference_link(BasicAstNode& target, ReferenceMetadata, std::optional<ReferenceLink> link) {
-  if (member_.node != &target) return;
+  if (member_.node != &target) return refuse_link(target, link);
   update_end(member_.node, member_.link, link);
 }
 

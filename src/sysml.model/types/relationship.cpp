@@ -48,6 +48,12 @@ ReferenceLink Relationship::make_link(Element& element, RelationshipEnd end, Nam
   return link(element, *this, relationship_end_metadata(end, name), *document());
 }
 
+void Relationship::refuse_link(BasicAstNode& node, std::optional<ReferenceLink> link) {
+  if (!link || !(link->is_record() || link->is_counted())) return;
+  ReferenceLink stale = ReferenceLink::detached({});
+  apply_link(node, stale, link, *document());
+}
+
 bool Relationship::update_end(Element*& node, ReferenceLink& link, std::optional<ReferenceLink> incoming) {
   if (incoming) {
     NORVEX_POSTCONDITION(node != nullptr, "Internal error: referenced node got out-of-sync with the reference link!");

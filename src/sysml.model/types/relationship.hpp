@@ -45,6 +45,8 @@ class Relationship : public Element {
   ReferenceLink make_link(Element& element, RelationshipEnd end, NameID name);
   // Checks that the relationship itself is alive before it references anything.
   void check_alive_referent() const;
+  // Answers a confirmation for a link that no end holds any more: its record is dropped again.
+  void refuse_link(BasicAstNode& node, std::optional<ReferenceLink> link);
   // Applies a changed or vanished link to an end; true when the end was emptied.
   bool update_end(Element*& node, ReferenceLink& link, std::optional<ReferenceLink> incoming);
 };

@@ -37,7 +37,7 @@ void DeclarationRelationship::remove_target(bool keep) {
 
 void DeclarationRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMetadata,
                                                        std::optional<ReferenceLink> link) {
-  if (target_.node == nullptr || static_cast<BasicAstNode*>(target_.node) != &node) return;
+  if (target_.node == nullptr || static_cast<BasicAstNode*>(target_.node) != &node) return refuse_link(node, link);
   Element* element = target_.node;
   if (update_end(element, target_.link, link)) target_.node = nullptr;
 }

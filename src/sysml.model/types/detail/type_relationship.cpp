@@ -96,7 +96,7 @@ OptionalNodeRef<Feature> TypeRelationship::set_node_chain(OwnedNodeReference<Typ
 void TypeRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMetadata metadata,
                                                 std::optional<ReferenceLink> link) {
   OwnedNodeReference<Type>& end = end_of(metadata) == RelationshipEnd::Target ? target_ : source_;
-  if (end.node == nullptr || static_cast<BasicAstNode*>(end.node) != &node) return;
+  if (end.node == nullptr || static_cast<BasicAstNode*>(end.node) != &node) return refuse_link(node, link);
   Element* element = end.node;
   if (update_end(element, end.link, link)) end.node = nullptr;
 }
