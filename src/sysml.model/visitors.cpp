@@ -1,5 +1,8 @@
 #include "sysml.model/visitors.hpp"
 
+#include "sysml.model/generated/class/annotation.hpp"
+#include "sysml.model/generated/class/membership.hpp"
+
 namespace norvex::sysml {
 
 VisitAction visit_one(ChildrenVisitor& visitor, const Element* element) {
@@ -22,5 +25,25 @@ VisitAction visit_related_elements(ChildrenVisitor& visitor, const GenericRelate
   if (related.empty()) return visitor.action;
   return visitor.action = visitor.visit(related);
 }
+
+namespace detail {
+
+bool membership_filter_admits(const ChildrenVisitor& visitor, const Element& relationship) {
+  const auto& r = static_cast<const Relationship&>(relationship);
+  if (visitor.min_visibility != 0 && static_cast<std::uint8_t>(r.visibility()) < visitor.min_visibility) return false;
+  return visitor.include_implied || !r.is_implied();
+}
+
+Element* related_element_of(const Element& relationship) {
+  const auto& r = static_cast<const Relationship&>(relationship);
+  return r.type_id() == Types::Annotation ? r.source_element() : r.target_element();
+}
+
+Element* owned_member_feature(const Element& relationship) {
+  Element* member = static_cast<const Membership&>(relationship).owned_member_element();
+  return member != nullptr && member->is(Types::Feature) ? member : nullptr;
+}
+
+}  // namespace detail
 
 }  // namespace norvex::sysml

@@ -163,6 +163,118 @@ class TypedRefVisitor final : public AstNodeVisitor<Element> {
   [[no_unique_address]] Projection projection_;
 };
 
+namespace detail {
+
+// Whether a walk's visibility and implied settings admit the relationship.
+bool membership_filter_admits(const ChildrenVisitor& visitor, const Element& relationship);
+// The end a relationship walk yields: the source of an Annotation, the target of any other relationship.
+Element* related_element_of(const Element& relationship);
+// The owned member feature of a FeatureMembership (or subtype), or null.
+Element* owned_member_feature(const Element& relationship);
+
+}  // namespace detail
+
+namespace filters {
+
+// Rejects values whose relationship is exactly an Annotation.
+struct NotAnnotation {
+  template <class R, class E>
+  bool operator()(const RelatedElement<R, E>& value) const noexcept {
+    return value.relationship_type != Types::Annotation;
+  }
+};
+
+// Accepts features that are ends, as declared or through their membership.
+struct IsEnd {
+  template <class R, class E>
+  bool operator()(const RelatedElement<R, E>& value) const noexcept {
+    return (value.element->flag_byte(6) & 0x03) != 0;
+  }
+};
+
+}  // namespace filters
+
+// Accepts a value when both predicates do, the first one first.
+template <class A, class B>
+struct PredicateJoin {
+  [[no_unique_address]] A first;
+  [[no_unique_address]] B second;
+  template <class V>
+  bool operator()(const V& value) const {
+    return first(value) && second(value);
+  }
+};
+
+// A ChildrenVisitor that yields (relationship, related element) pairs whose relationship is an R and
+// whose related element is an E, filtered by visibility, implied flag and the value filter.
+template <class R, class E, class F, class Filter = always_true_t, class Projection = std::identity>
+class RelatedElementVisitor final : public ChildrenVisitor {
+ public:
+  explicit RelatedElementVisitor(F& f, bool implied = true, Filter filter = {}, Projection projection = {})
+      : f_{f}, filter_{filter}, projection_{projection} {
+    include_implied = implied;
+  }
+
+  VisitAction visit(std::span<Element* const> relationships) override {
+    for (Element* r : relationships)
+      if (step(r->type_id(), *r) == VisitAction::Stop) return action = VisitAction::Stop;
+    return action;
+  }
+  VisitAction visit(const NodeRefVector<Element>& vector) override {
+    auto types = vector.types();
+    auto elements = vector.elements();
+    for (std::size_t i = 0; i < types.size(); ++i)
+      if (step(types[i], *elements[i]) == VisitAction::Stop) return action = VisitAction::Stop;
+    return action;
+  }
+  VisitAction visit(const GenericRelatedElements& rows) override {
+    auto kinds = rows.relationship_types();
+    auto element_kinds = rows.related_element_types();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      if (!mask_admits(subtype_mask_of(metaclass_v<R>), kinds[i]) ||
+          !mask_admits(subtype_mask_of(metaclass_v<E>), element_kinds[i]))
+        continue;
+      Element& r = *rows.relationships()[i];
+      if (!detail::membership_filter_admits(*this, r)) continue;
+      if (yield(kinds[i], r, element_kinds[i], *rows.related_elements()[i]) == VisitAction::Stop)
+        return action = VisitAction::Stop;
+    }
+    return action;
+  }
+
+ private:
+  VisitAction step(Types kind, Element& r) {
+    if (!mask_admits(subtype_mask_of(metaclass_v<R>), kind)) return VisitAction::Continue;
+    Element* e = nullptr;
+    if (mask_admits(subtype_mask_of(Types::FeatureMembership), kind)) {
+      e = detail::owned_member_feature(r);
+      if (e == nullptr) return VisitAction::Continue;
+    }
+    if (!detail::membership_filter_admits(*this, r)) return VisitAction::Continue;
+    if (e == nullptr) e = detail::related_element_of(r);
+    if (e == nullptr || !mask_admits(subtype_mask_of(metaclass_v<E>), e->type_id())) return VisitAction::Continue;
+    return yield(kind, r, e->type_id(), *e);
+  }
+
+  VisitAction yield(Types kind, Element& r, Types element_kind, Element& e) {
+    RelatedElement<R, E> value{kind, element_kind, static_cast<R*>(&r), static_cast<E*>(&e)};
+    if (!filter_(value)) return VisitAction::Continue;
+    action = detail::call_visit_callable(f_, std::invoke(projection_, value));
+    return action;
+  }
+
+  F& f_;
+  [[no_unique_address]] Filter filter_;
+  [[no_unique_address]] Projection projection_;
+};
+
+template <class R, class E, class F, class Filter = always_true_t, class Projection = std::identity>
+RelatedElementVisitor<R, E, F, Filter, Projection> wrap_related_visitor(F& f, bool include_implied = true,
+                                                                        Filter filter = {},
+                                                                        Projection projection = {}) {
+  return RelatedElementVisitor<R, E, F, Filter, Projection>(f, include_implied, filter, projection);
+}
+
 // Builds the typed visitor of a callable; the callable must outlive the walk.
 template <class T, class F, class Filter = always_true_t, class Projection = std::identity>
 TypedRefVisitor<T, F, Filter, Projection> wrap_visitor(F& f, Filter filter = {}, Projection projection = {}) {

@@ -246,5 +246,74 @@ TEST_F(VisitorTest, ShippedCallables) {
   EXPECT_EQ(all.size(), 3u);
 }
 
+// The elements a relationship walk over a namespace's children yields with the given settings.
+std::vector<Element*> related_of(const Namespace& ns, std::uint8_t min_visibility, bool include_implied) {
+  std::vector<Element*> out;
+  auto collect = [&](const RelatedElement<Relationship, Element>& value) { out.push_back(value.element); };
+  auto visitor = wrap_related_visitor<Relationship, Element>(collect, include_implied);
+  visitor.min_visibility = min_visibility;
+  ns.visit_all_owned(visitor);
+  return out;
+}
+
+TEST_F(VisitorTest, RelationshipWalksFilterByVisibilityAndImplied) {
+  auto doc = new_document();
+  Namespace& root = *doc->root();
+  auto& hidden = add_new_member<Namespace>(root);
+  auto& shielded = add_new_member<Namespace>(root);
+  auto& open = add_new_member<Namespace>(root);
+  auto& unset = add_new_member<Namespace>(root);
+  auto& implied = add_new_member<Namespace>(root);
+  static_cast<Relationship*>(hidden.parent_element())->set_visibility(VisibilityKind::Private);
+  static_cast<Relationship*>(shielded.parent_element())->set_visibility(VisibilityKind::Protected);
+  static_cast<Relationship*>(open.parent_element())->set_visibility(VisibilityKind::Public);
+  static_cast<Relationship*>(implied.parent_element())->set_implied(true);
+  const std::tuple<std::uint8_t, bool, std::vector<Element*>> cases[] = {
+      {0, true, {&hidden, &shielded, &open, &unset, &implied}},
+      {1, true, {&shielded, &open, &unset, &implied}},
+      {2, true, {&open, &unset, &implied}},
+      {0, false, {&hidden, &shielded, &open, &unset}},
+  };
+  for (const auto& [visibility, include_implied, expected] : cases)
+    EXPECT_EQ(related_of(root, visibility, include_implied), expected) << int(visibility) << include_implied;
+}
+
+TEST_F(VisitorTest, RelationshipWalksYieldTheRelatedEnd) {
+  auto doc = new_document();
+  auto& membership = doc->create<OwningMembership>();
+  auto& member = doc->create<Feature>();
+  membership.set_related_element(member, RelatedElementOptions::owning());
+  auto& annotation = doc->create<Annotation>();
+  auto& comment = doc->create<Comment>();
+  annotation.set_owned_annotating_element(comment);
+  auto& empty_feature_membership = doc->create<FeatureMembership>();
+  auto& other_feature_membership = doc->create<FeatureMembership>();
+  other_feature_membership.set_related_element(doc->create<PartUsage>(), RelatedElementOptions::owning());
+
+  std::vector<std::pair<Types, Element*>> seen;
+  auto collect = [&](const RelatedElement<Relationship, Element>& value) {
+    seen.emplace_back(value.relationship_type, value.element);
+  };
+  auto visitor = wrap_related_visitor<Relationship, Element>(collect);
+  Element* const relationships[] = {&membership, &annotation, &empty_feature_membership, &other_feature_membership};
+  visitor.visit(std::span<Element* const>{relationships});
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], (std::pair<Types, Element*>{Types::OwningMembership, &member}));
+  EXPECT_EQ(seen[1], (std::pair<Types, Element*>{Types::Annotation, &comment}));
+  EXPECT_EQ(seen[2].first, Types::FeatureMembership);
+
+  seen.clear();
+  auto without_annotations = wrap_related_visitor<Relationship, Element>(collect, true, filters::NotAnnotation{});
+  without_annotations.visit(std::span<Element* const>{relationships});
+  EXPECT_EQ(seen.size(), 2u);
+
+  std::vector<Usage*> usages;
+  auto collect_usages = [&](const RelatedElement<Relationship, Usage>& value) { usages.push_back(value.element); };
+  auto only_usages = wrap_related_visitor<Relationship, Usage>(collect_usages);
+  only_usages.visit(std::span<Element* const>{relationships});
+  ASSERT_EQ(usages.size(), 1u);
+  EXPECT_EQ(usages[0]->type_id(), Types::PartUsage);
+}
+
 }  // namespace
 }  // namespace norvex::sysml
