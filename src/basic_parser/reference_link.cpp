@@ -100,9 +100,11 @@ void unlink(BasicAstNode& target, BasicDocument& referrer_document, ReferenceLin
       if (cross) target_document.messages().push(messages::Uncount{&referrer_document});
       break;
     case ReferenceLink::Kind::Record:
-      if (cross)
+      // A live record of another document holds the referrer's document; a referrer that is being
+      // destroyed therefore has no live record left to drop, and must not be named by a message.
+      if (cross && referrer_document.use_count() != 0)
         target_document.messages().push(messages::DropRecord{&target, share(referrer_document), slot});
-      else
+      else if (!cross)
         remove_record(target, *slot.record_address());
       break;
     case ReferenceLink::Kind::Detached:

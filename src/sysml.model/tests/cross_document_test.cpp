@@ -67,6 +67,21 @@ TEST_F(CrossDocumentTest, AConfirmationForAnEmptiedEndIsSentBack) {
   EXPECT_EQ(target->use_count(), 1u);
 }
 
+TEST_F(CrossDocumentTest, AReferrerDiesBeforeHearingThatItsTargetWentAway) {
+  const auto baseline = testing::empty_name_handles();
+  {
+    auto target = new_document("memory://target.sysml");
+    auto referrer = new_document("memory://referrer.sysml");
+    link_across(*referrer, add_new_member<Feature>(*target->root()));
+    target->clear();  // the target-detached message waits in the referrer's queue
+    EXPECT_EQ(referrer->use_count(), 1u);
+    referrer = nullptr;  // its teardown must not send anything that names it
+    target->messages().drain();
+    EXPECT_EQ(target->use_count(), 1u);
+  }
+  EXPECT_EQ(testing::empty_name_handles(), baseline);
+}
+
 TEST_F(CrossDocumentTest, ClearingUntiesDocumentsSoTheyCanDie) {
   const auto baseline = testing::empty_name_handles();
   {
