@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <atomic>
 #include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "basic_parser/document.hpp"
@@ -303,6 +305,28 @@ TEST_F(ReferenceLinks, DrainStopsAfterElevenMessagesWhenAsked) {
   EXPECT_EQ(target_doc->messages().drain(), 8u);
   EXPECT_EQ(target_doc->incoming_references(*referrer_doc), 30u);
   for (int i = 0; i < 30; ++i) target_doc->dec_ref();  // the links' references
+}
+
+TEST_F(ReferenceLinks, ManyProducersOneConsumer) {
+  auto target_doc = document(ReferenceTracking::Counted, "memory://t.kerml");
+  std::vector<Ref<TestDocument>> referrers;
+  for (int i = 0; i < 4; ++i) referrers.push_back(document(ReferenceTracking::Records, "memory://r.kerml"));
+  auto& target = target_doc->node();
+  constexpr int per_thread = 5000;
+  std::atomic<int> running{static_cast<int>(referrers.size())};
+  std::vector<std::thread> producers;
+  for (auto& r : referrers)
+    producers.emplace_back([&, doc = r.get()] {
+      for (int i = 0; i < per_thread; ++i) (void)link_counted(target, meta, *doc);
+      running.fetch_sub(1);
+    });
+  std::size_t processed = 0;
+  while (running.load() > 0) processed += target_doc->messages().drain();
+  for (auto& t : producers) t.join();
+  processed += target_doc->messages().drain();
+  EXPECT_EQ(processed, referrers.size() * per_thread);
+  for (auto& r : referrers) EXPECT_EQ(target_doc->incoming_references(*r), std::uint64_t{per_thread});
+  for (std::size_t i = 0; i < referrers.size() * per_thread; ++i) target_doc->dec_ref();
 }
 
 TEST_F(ReferenceLinks, AnEmptyMessageIsABrokenContract) {

@@ -162,6 +162,58 @@ TEST_F(VisitorTest, DedicatedMemberSlots) {
   EXPECT_EQ(assignment.value_member(), nullptr);
 }
 
+// A parameter membership owning a ReferenceUsage, optionally with a feature value owning `value`.
+ParameterMembership& parameter(SysMLDocument& doc, Element* value) {
+  auto& membership = doc.create<ParameterMembership>();
+  auto& usage = doc.create<ReferenceUsage>();
+  membership.set_related_element(usage, RelatedElementOptions::owning());
+  if (value != nullptr) {
+    auto& feature_value = doc.create<FeatureValue>();
+    feature_value.set_related_element(*value, RelatedElementOptions::owning());
+    usage.set_feature_value_member(&feature_value);
+  }
+  return membership;
+}
+
+TEST_F(VisitorTest, ParametersAndArgumentsOfDedicatedSlots) {
+  auto doc = new_document();
+  auto& accept = doc->create<AcceptActionUsage>();
+  EXPECT_EQ(accept.payload_parameter(), nullptr);
+  EXPECT_EQ(accept.payload_argument(), nullptr);
+
+  auto& bare = parameter(*doc, nullptr);
+  accept.set_payload_member(&bare);
+  EXPECT_EQ(accept.payload_parameter(), bare.member_element());
+  EXPECT_EQ(accept.payload_argument(), nullptr);
+
+  auto& expression = doc->create<Expression>();
+  auto& with_value = parameter(*doc, &expression);
+  accept.set_receiver_member(&with_value);
+  EXPECT_EQ(accept.receiver_argument(), &expression);
+
+  auto& attribute_member = doc->create<ParameterMembership>();
+  attribute_member.set_related_element(doc->create<AttributeUsage>(), RelatedElementOptions::owning());
+  accept.set_payload_member(&attribute_member);
+  EXPECT_EQ(accept.payload_parameter(), nullptr);
+  EXPECT_EQ(accept.payload_argument(), nullptr);
+
+  auto& assignment = doc->create<AssignmentActionUsage>();
+  auto& referent = doc->create<Membership>();
+  auto& feature = doc->create<Feature>();
+  referent.set_related_element(feature, RelatedElementOptions::referencing());
+  assignment.set_referent_member(&referent);
+  EXPECT_EQ(assignment.referent(), &feature);
+  auto& not_a_feature = doc->create<Membership>();
+  not_a_feature.set_related_element(doc->create<Namespace>(), RelatedElementOptions::referencing());
+  assignment.set_referent_member(&not_a_feature);
+  EXPECT_EQ(assignment.referent(), nullptr);
+  auto& literal = doc->create<LiteralInteger>();
+  assignment.set_value_member(&parameter(*doc, &literal));
+  EXPECT_EQ(assignment.value_expression(), &literal);
+  EXPECT_NE(assignment.value_parameter(), nullptr);
+  EXPECT_EQ(assignment.target_argument(), nullptr);
+}
+
 TEST_F(VisitorTest, ConnectorEndsComeBeforeTheBody) {
   auto doc = new_document();
   auto& connector = doc->create<ConnectionUsage>();

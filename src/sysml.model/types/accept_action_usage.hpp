@@ -15,6 +15,11 @@ class AcceptActionUsage : public ActionUsage {
   Relationship* receiver_member() const noexcept { return receiver_member_; }
   void set_receiver_member(Relationship* membership) noexcept { receiver_member_ = membership; }
 
+  ReferenceUsage* payload_parameter() const noexcept { return parameter_of(payload_member_); }
+  Expression* payload_argument() const noexcept { return argument_of(payload_member_); }
+  ReferenceUsage* receiver_parameter() const noexcept { return parameter_of(receiver_member_); }
+  Expression* receiver_argument() const noexcept { return argument_of(receiver_member_); }
+
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 

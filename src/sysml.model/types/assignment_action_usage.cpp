@@ -12,6 +12,11 @@ VisitAction AssignmentActionUsage::visit_owned_c(ChildrenVisitor& visitor) const
   return ActionUsage::visit_owned_c(visitor);
 }
 
+Feature* AssignmentActionUsage::referent() const noexcept {
+  Element* target = referent_member_ != nullptr ? referent_member_->target_element() : nullptr;
+  return target != nullptr ? target->try_cast<Feature>() : nullptr;
+}
+
 void AssignmentActionUsage::reset() {
   target_member_ = nullptr;
   referent_member_ = nullptr;

@@ -17,6 +17,13 @@ class AssignmentActionUsage : public ActionUsage {
   Relationship* value_member() const noexcept { return value_member_; }
   void set_value_member(Relationship* membership) noexcept { value_member_ = membership; }
 
+  ReferenceUsage* target_parameter() const noexcept { return parameter_of(target_member_); }
+  Expression* target_argument() const noexcept { return argument_of(target_member_); }
+  // The referenced feature: the referent member's target when it is a Feature.
+  Feature* referent() const noexcept;
+  ReferenceUsage* value_parameter() const noexcept { return parameter_of(value_member_); }
+  Expression* value_expression() const noexcept { return argument_of(value_member_); }
+
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 

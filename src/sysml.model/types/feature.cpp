@@ -1,5 +1,7 @@
 #include "sysml.model/types/feature.hpp"
 
+#include "sysml.model/generated/class/expression.hpp"
+#include "sysml.model/generated/class/reference_usage.hpp"
 #include "sysml.model/generated/class/relationship.hpp"
 #include "sysml.model/visitors.hpp"
 
@@ -19,6 +21,19 @@ void Feature::reset() {
   cross_feature_member_ = nullptr;
   feature_value_member_ = nullptr;
   Type::reset();
+}
+
+ReferenceUsage* parameter_of(const Relationship* member) noexcept {
+  Element* target = member != nullptr ? member->target_element() : nullptr;
+  return target != nullptr ? target->try_cast<ReferenceUsage>() : nullptr;
+}
+
+Expression* argument_of(const Relationship* member) noexcept {
+  const ReferenceUsage* parameter = parameter_of(member);
+  if (parameter == nullptr) return nullptr;
+  const Relationship* value = parameter->feature_value_member();
+  Element* target = value != nullptr ? value->target_element() : nullptr;
+  return target != nullptr ? target->try_cast<Expression>() : nullptr;
 }
 
 }  // namespace norvex::sysml

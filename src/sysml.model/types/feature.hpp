@@ -28,4 +28,9 @@ class Feature : public Type {
   Relationship* feature_value_member_ = nullptr;
 };
 
+// The parameter held by a dedicated member slot: the member's target when it is a ReferenceUsage.
+ReferenceUsage* parameter_of(const Relationship* member) noexcept;
+// The argument of that parameter: the target of its feature-value member when it is an Expression.
+Expression* argument_of(const Relationship* member) noexcept;
+
 }  // namespace norvex::sysml
