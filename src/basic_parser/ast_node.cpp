@@ -70,12 +70,9 @@ Ref<BasicDocument> BasicAstNode::document_ref() const {
   return Ref<BasicDocument>(*document_);
 }
 
-std::optional<CstNode> BasicAstNode::cst_node() const noexcept {
-  if (is_null_cst_node(cst_node_)) return std::nullopt;
-  return cst_node_;
-}
+std::optional<CstNode> BasicAstNode::cst_node() const noexcept { return tree_sitter::make_node(cst_node_); }
 
-void BasicAstNode::set_cst_node(const CstNode& node) { cst_node_ = node; }
+void BasicAstNode::set_cst_node(const CstNode& node) { cst_node_ = node.raw(); }
 
 std::span<const AstComment> BasicAstNode::comments() const noexcept {
   if (comments_ == nullptr) return {};

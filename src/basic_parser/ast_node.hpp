@@ -14,24 +14,19 @@
 #include <span>
 #include <string>
 
-#include <tree_sitter/api.h>
-
 #include "basic_parser/reference_link.hpp"
 #include "basic_parser/visitor.hpp"
 #include "core/arena.hpp"
 #include "core/intrusive_refcount.hpp"
 #include "core/string_id.hpp"
+#include "tree_sitter/tree_sitter.hpp"
 
 namespace norvex {
 
-// A syntax node of the parsed tree; the node is absent when its identity pointer is null.
-using CstNode = TSNode;
-
-inline bool is_null_cst_node(const CstNode& node) noexcept { return node.id == nullptr; }
-
-// One source comment attached to a node by the builder.
+// One source comment attached to a node by the builder; its syntax nodes are runtime nodes, null where
+// there is none.
 struct AstComment {
-  std::array<CstNode, 3> nodes{};
+  std::array<TSNode, 3> nodes{};
   std::uint8_t multiline = 0;
   std::uint8_t placement = 0;
   std::uint8_t position = 0;  // 0 leading, 1 inner, 2 trailing
@@ -131,7 +126,7 @@ class BasicAstNode {
   std::array<std::uint8_t, 7> flags_{};
   std::uint8_t type_id_;
   BackReferenceBlock* back_references_ = nullptr;
-  CstNode cst_node_{};
+  TSNode cst_node_{};  // the null node (identity pointer null) when there is none
   CommentStore* comments_ = nullptr;
 };
 

@@ -134,7 +134,7 @@ TEST(BasicAstNode, ReleaseClearsParentAndSyntaxNode) {
   TSNode syntax{};
   int dummy = 0;
   syntax.id = &dummy;
-  child.set_cst_node(syntax);
+  child.set_cst_node(CstNode{syntax});
   EXPECT_TRUE(child.cst_node().has_value());
   EXPECT_EQ(child.parent(), &parent);
   child.release();
