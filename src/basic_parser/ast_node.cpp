@@ -72,7 +72,10 @@ Ref<BasicDocument> BasicAstNode::document_ref() const {
 
 std::optional<CstNode> BasicAstNode::cst_node() const noexcept { return tree_sitter::make_node(cst_node_); }
 
-void BasicAstNode::set_cst_node(const CstNode& node) { cst_node_ = node.raw(); }
+void BasicAstNode::set_cst_node(const CstNode& node) {
+  cst_node_ = node.raw();
+  if (ParseResult* parsed = document_->parse_result()) parsed->cst_map.insert_or_assign(node.raw().id, NodeLink::node(this));
+}
 
 std::span<const AstComment> BasicAstNode::comments() const noexcept {
   if (comments_ == nullptr) return {};

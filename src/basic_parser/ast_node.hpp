@@ -96,7 +96,7 @@ class BasicAstNode {
   std::uint8_t raw_type_id() const noexcept { return type_id_; }
 
   std::optional<CstNode> cst_node() const noexcept;
-  // Stores the syntax node and maps it to this node in the document's parse result.
+  // Stores the syntax node and, once the document is parsed, maps the node to this one in its parse result.
   void set_cst_node(const CstNode& node);
 
   std::span<const AstComment> comments() const noexcept;

@@ -63,6 +63,67 @@ BasicAstNode& BasicDocument::root_node() const {
   return *root_node_;
 }
 
+DocumentVersion BasicDocument::version() const noexcept {
+  return {parse_result_ ? parse_result_->source_version : 0, sema_version_};
+}
+
+ParseResult& BasicDocument::emplace_parse_result() { return parse_result_.emplace(&resource_); }
+
+const tree_sitter::Tree* BasicDocument::cst() const noexcept {
+  return parse_result_ && parse_result_->tree ? &*parse_result_->tree : nullptr;
+}
+
+std::span<const TSNode> BasicDocument::error_nodes() const noexcept {
+  if (!parse_result_) return {};
+  return parse_result_->error_nodes;
+}
+
+std::optional<Reference*> BasicDocument::reference(ReferenceID id) noexcept {
+  if (!parse_result_ || id >= parse_result_->references.size()) return std::nullopt;
+  return &parse_result_->references[id];
+}
+
+std::optional<ReferenceSegment*> BasicDocument::reference_segment(ReferenceSegmentID id) noexcept {
+  if (!parse_result_ || id >= parse_result_->segments.size()) return std::nullopt;
+  return &parse_result_->segments[id];
+}
+
+std::size_t BasicDocument::reference_count() const noexcept {
+  return parse_result_ ? parse_result_->references.size() : 0;
+}
+
+std::size_t BasicDocument::reference_segment_count() const noexcept {
+  return parse_result_ ? parse_result_->segments.size() : 0;
+}
+
+std::pair<ReferenceSegmentID, ReferenceSegmentID> BasicDocument::reference_segments(ReferenceID id) const noexcept {
+  if (!parse_result_ || id >= parse_result_->references.size()) return {0, 0};
+  const Reference& r = parse_result_->references[id];
+  return {r.first_segment, r.end_segment};
+}
+
+std::optional<NodeLink> BasicDocument::find_ast_node(const CstNode& node) const noexcept {
+  if (!parse_result_) return std::nullopt;
+  auto it = parse_result_->cst_map.find(node.raw().id);
+  if (it == parse_result_->cst_map.end()) return std::nullopt;
+  return it->second;
+}
+
+void BasicDocument::reset_references() noexcept {
+  if (!parse_result_) return;
+  for (ReferenceSegment& segment : parse_result_->segments) {
+    if (segment.target == nullptr) continue;
+    if (!segment.link.is_detached()) unlink(*segment.target, *this, segment.link);
+    segment.target = nullptr;
+  }
+  for (Reference& reference : parse_result_->references) {
+    if (reference.target_set == 0) continue;
+    if (reference.target != nullptr && reference.target->document() != this)
+      release_document_reference(reference.target->document());
+    reference.target_set = 0;
+  }
+}
+
 bool BasicDocument::has_incoming_references(const BasicDocument& other) const noexcept {
   return incoming_references(other) != 0;
 }
@@ -91,6 +152,11 @@ bool BasicDocument::visit_dependencies(const std::function<bool(BasicDocument&)>
     });
     if (!keep_going) return false;
   }
+  if (!parse_result_) return true;
+  for (const Reference& reference : parse_result_->references)
+    if (reference.target_set != 0 && reference.target != nullptr && !visitor(*reference.target->document())) return false;
+  for (const ReferenceSegment& segment : parse_result_->segments)
+    if (segment.target != nullptr && !visitor(*segment.target->document())) return false;
   return true;
 }
 
@@ -112,6 +178,7 @@ void BasicDocument::reset() {
   detach_back_reference_blocks();
   back_reference_arena_.release_all(blocks_per_block);
   clear_exports();
+  reset_references();
   clear();
 }
 
@@ -119,6 +186,7 @@ void BasicDocument::detach_references() noexcept {
   detach_back_reference_blocks();
   back_reference_arena_.release_all(blocks_per_block);
   queue_->discard();
+  reset_references();
 }
 
 void BasicDocument::destroy_nodes() noexcept { release_back_reference_blocks(); }

@@ -26,6 +26,7 @@
 #include "basic_parser/ast_node.hpp"
 #include "basic_parser/document_id.hpp"
 #include "basic_parser/message_queue.hpp"
+#include "basic_parser/parse_result.hpp"
 #include "core/arena.hpp"
 #include "core/intrusive_refcount.hpp"
 #include "core/string_id.hpp"
@@ -107,9 +108,27 @@ class BasicDocument : public AtomicIntrusiveBase {
   ReferenceTracking reference_tracking() const noexcept { return tracking_.load(std::memory_order_acquire); }
   void set_reference_tracking(ReferenceTracking t) noexcept { tracking_.store(t, std::memory_order_release); }
 
-  DocumentVersion version() const noexcept { return {source_version_, sema_version_}; }
-  void set_source_version(std::uint32_t v) noexcept { source_version_ = v; }
+  // The parse result's source version (0 before a parse) and the sema version.
+  DocumentVersion version() const noexcept;
   void increment_version() noexcept { ++sema_version_; }
+  void reset_sema_version() noexcept { sema_version_ = 0; }
+
+  // The parse result, engaged once the document was parsed; a new one replaces the old.
+  ParseResult& emplace_parse_result();
+  ParseResult* parse_result() noexcept { return parse_result_ ? &*parse_result_ : nullptr; }
+  const ParseResult* parse_result() const noexcept { return parse_result_ ? &*parse_result_ : nullptr; }
+  const tree_sitter::Tree* cst() const noexcept;
+  std::span<const TSNode> error_nodes() const noexcept;
+  std::optional<Reference*> reference(ReferenceID id) noexcept;
+  std::optional<ReferenceSegment*> reference_segment(ReferenceSegmentID id) noexcept;
+  std::size_t reference_count() const noexcept;
+  std::size_t reference_segment_count() const noexcept;
+  // The segment ids [first, end) of a reference; empty when there is no such reference.
+  std::pair<ReferenceSegmentID, ReferenceSegmentID> reference_segments(ReferenceID id) const noexcept;
+  // What was built from a syntax node, or empty.
+  std::optional<NodeLink> find_ast_node(const CstNode& node) const noexcept;
+  // Unlinks every resolved segment and drops every resolved reference's target.
+  void reset_references() noexcept;
 
   // The root model node; a document without one is a broken contract.
   BasicAstNode& root_node() const;
@@ -157,12 +176,12 @@ class BasicDocument : public AtomicIntrusiveBase {
   DocumentID document_id_;
   std::uint32_t owning_library_;
   std::uint32_t sema_version_ = 0;
-  std::uint32_t source_version_ = 0;
   BasicAstNode* root_node_ = nullptr;
   std::atomic<const void*> language_key_;
   StringID language_;
   std::pmr::unsynchronized_pool_resource resource_;
   std::pmr::vector<StringID> names_;
+  std::optional<ParseResult> parse_result_;
   MessageQueue* queue_ = nullptr;
   ExportedNames exported_;
   IncomingCounts incoming_;

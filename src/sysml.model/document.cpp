@@ -57,6 +57,7 @@ GeneratedDocument::GeneratedDocument(DocumentOptions options)
 }
 
 GeneratedDocument::~GeneratedDocument() {
+  detach_references();
   destroy_nodes();
   destroy_pools();
   memory_resource()->deallocate(pools_, sizeof(GenericArenaStorage) * concrete_metaclass_count, 8);

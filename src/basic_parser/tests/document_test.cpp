@@ -68,9 +68,96 @@ TEST(BasicDocument, Versions) {
   doc.increment_version();
   doc.increment_version();
   EXPECT_EQ(doc.version(), (DocumentVersion{0, 2}));
-  doc.set_source_version(1);
+  doc.emplace_parse_result().source_version = 1;
+  EXPECT_EQ(doc.version(), (DocumentVersion{1, 2}));
   EXPECT_EQ(doc.version().value(), (std::uint64_t{1} << 32) + 2);
   EXPECT_LT((DocumentVersion{0, 9}).value(), (DocumentVersion{1, 0}).value());
+}
+
+TEST(BasicDocument, UnparsedDocumentsAnswerEmpty) {
+  PlainDocument doc{options()};
+  PlainNode node{doc, 5};
+  TSNode raw{};
+  int identity = 0;
+  raw.id = &identity;
+  EXPECT_EQ(doc.parse_result(), nullptr);
+  EXPECT_EQ(doc.cst(), nullptr);
+  EXPECT_TRUE(doc.error_nodes().empty());
+  EXPECT_EQ(doc.reference_count(), 0u);
+  EXPECT_EQ(doc.reference_segment_count(), 0u);
+  EXPECT_FALSE(doc.reference(0).has_value());
+  EXPECT_FALSE(doc.reference_segment(0).has_value());
+  EXPECT_EQ(doc.reference_segments(0), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{0, 0}));
+  node.set_cst_node(CstNode{raw});
+  EXPECT_FALSE(doc.find_ast_node(CstNode{raw}).has_value());
+  EXPECT_EQ(doc.version().source, 0u);
+}
+
+TEST(BasicDocument, ParsedDocumentsMapSyntaxNodes) {
+  PlainDocument doc{options()};
+  PlainNode node{doc, 5};
+  ParseResult& parsed = doc.emplace_parse_result();
+  Reference reference;
+  reference.first_segment = 0;
+  reference.end_segment = 2;
+  parsed.references.push_back(reference);
+  parsed.segments.resize(2);
+  TSNode raw{};
+  int identity = 0;
+  raw.id = &identity;
+  node.set_cst_node(CstNode{raw});
+  auto link = doc.find_ast_node(CstNode{raw});
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->kind(), NodeLink::Kind::Node);
+  EXPECT_EQ(link->as_node(), &node);
+  EXPECT_EQ(doc.reference_count(), 1u);
+  EXPECT_EQ(doc.reference_segments(0), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{0, 2}));
+  EXPECT_FALSE(doc.reference(1).has_value());
+  EXPECT_TRUE(doc.reference_segment(1).has_value());
+  EXPECT_FALSE(doc.reference_segment(2).has_value());
+  EXPECT_EQ(NodeLink::reference(7).id(), 7u);
+  EXPECT_EQ(NodeLink::segment(7).kind(), NodeLink::Kind::Segment);
+}
+
+TEST(BasicDocument, ResettingReferencesUnlinksResolvedSegments) {
+  auto o = options();
+  o.reference_tracking = ReferenceTracking::Records;
+  auto doc = make_ref<PlainDocument>(std::move(o));
+  auto other_options = options();
+  other_options.url = boost::urls::url("file:///models/b.sysml");
+  auto other = make_ref<PlainDocument>(std::move(other_options));
+  PlainNode referrer{*doc, 5};
+  PlainNode local_target{*doc, 5};
+  PlainNode remote_target{*other, 5};
+  ParseResult& parsed = doc->emplace_parse_result();
+  parsed.segments.resize(3);
+  auto& linked = parsed.segments[0];
+  linked.target = &local_target;
+  linked.link = link(local_target, referrer, {1, 0, 0}, *doc);
+  auto& detached = parsed.segments[1];
+  detached.target = &local_target;
+  detached.link = ReferenceLink::detached({2, 0, 0});
+  auto& untouched = parsed.segments[2];
+  untouched.link = ReferenceLink::counted({3, 0, 0});
+  Reference remote;
+  remote.target = &remote_target;
+  remote.target_set = 1;
+  other->inc_ref();  // what the resolved reference holds
+  parsed.references.push_back(remote);
+  auto other_count = other->use_count();
+
+  doc->reset_references();
+  EXPECT_EQ(linked.target, nullptr);
+  EXPECT_EQ(linked.link, ReferenceLink::detached({1, 0, 0}));
+  EXPECT_EQ(detached.target, nullptr);
+  EXPECT_EQ(detached.link, ReferenceLink::detached({2, 0, 0}));
+  EXPECT_EQ(untouched.link, ReferenceLink::counted({3, 0, 0}));
+  EXPECT_EQ(parsed.references[0].target_set, 0);
+  EXPECT_EQ(other->use_count(), other_count - 1);
+  std::size_t records = 0;
+  local_target.back_reference_block()->for_each([&](BackReferenceRecord&) { ++records; });
+  EXPECT_EQ(records, 0u);
+  doc->detach_references();
 }
 
 using BasicDocumentContracts = ContractCapture;
