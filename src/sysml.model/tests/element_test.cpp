@@ -265,6 +265,9 @@ TEST_F(ElementTest, CastsCheckTheSubtypeMask) {
   EXPECT_NE(usage.try_cast<Feature>(), nullptr);
   EXPECT_EQ(usage.try_cast<Classifier>(), nullptr);
   EXPECT_EQ(&usage.cast<Usage>(), &usage);
+  EXPECT_TRUE(is_subtype_of(usage, Types::ItemUsage));
+  EXPECT_FALSE(is_subtype_of(usage, Types::Definition));
+  EXPECT_THROW((void)is_subtype_of(usage, static_cast<Types>(180)), std::out_of_range);
   auto failure = expect_contract_failure([&] { (void)usage.cast<Classifier>(); });
   EXPECT_EQ(failure.condition, "Postcondition failed: is<T>()");
   EXPECT_EQ(failure.message, "Cannot cast PartUsage to Classifier");

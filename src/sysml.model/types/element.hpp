@@ -205,6 +205,9 @@ T& Element::cast() {
   return static_cast<T&>(*this);
 }
 
+// The subtype test of an element's own metaclass.
+inline bool is_subtype_of(const Element& element, Types super) { return is_subtype_of(element.type_id(), super); }
+
 // Clears the parent and scoped owner of an element owned through a relationship end, with the hooks.
 void detach_owned_end(Element& element, Element& old_parent);
 
