@@ -29,6 +29,7 @@
 #include "basic_parser/parse_result.hpp"
 #include "core/arena.hpp"
 #include "core/intrusive_refcount.hpp"
+#include "core/shared_mutex.hpp"
 #include "core/string_id.hpp"
 
 namespace norvex {
@@ -81,6 +82,9 @@ class BasicDocument : public AtomicIntrusiveBase {
   virtual bool visit_dependencies(const std::function<bool(const BasicDocument&)>& visitor) const;
   // Releases every element of the document.
   virtual void clear() = 0;
+  // The lock that callers take before touching the document: the process-wide no-op lock unless a
+  // derived document carries a lock of its own.
+  virtual SharedMutexRef mutex() const noexcept { return SharedMutexRef{}; }
 
   DocumentID document_id() const noexcept { return document_id_; }
   std::optional<LibraryID> owning_library() const noexcept;

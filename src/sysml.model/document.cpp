@@ -390,7 +390,7 @@ Ref<SysMLDocument> make_document(DocumentOptions options) {
 
 Ref<SysMLDocument> make_document_st(DocumentOptions options) {
   return Ref<SysMLDocument>(
-      adopt_ref, new detail::ProtectedDocument<sysml::SysMLTraits, sysml::noop_mutex>(std::move(options)));
+      adopt_ref, new detail::ProtectedDocument<sysml::SysMLTraits, noop_mutex>(std::move(options)));
 }
 
 Ref<SysMLDocument> make_document_mt(DocumentOptions options) {

@@ -199,16 +199,6 @@ class GeneratedDocument : public BasicDocument {
   std::pmr::unordered_set<std::uint64_t> hollow_slots_;
 };
 
-// A no-op lock for documents used by one thread only.
-struct noop_mutex {
-  void lock() noexcept {}
-  void unlock() noexcept {}
-  bool try_lock() noexcept { return true; }
-  void lock_shared() noexcept {}
-  void unlock_shared() noexcept {}
-  bool try_lock_shared() noexcept { return true; }
-};
-
 namespace detail {
 class TypeRelationship;
 }
@@ -262,10 +252,17 @@ class ProtectedDocument final : public Document<Traits> {
  public:
   explicit ProtectedDocument(DocumentOptions options) : Document<Traits>(std::move(options)) { this->ensure_root(); }
 
-  M& lock() noexcept { return mutex_; }
+  // A single-threaded document names itself as its lock; a shared one its reader-writer lock.
+  SharedMutexRef mutex() const noexcept override {
+    if constexpr (std::is_same_v<M, noop_mutex>) {
+      return SharedMutexRef(const_cast<ProtectedDocument*>(this), ::norvex::detail::lock_operations_of<noop_mutex>);
+    } else {
+      return SharedMutexRef(mutex_);
+    }
+  }
 
  private:
-  [[no_unique_address]] M mutex_;
+  [[no_unique_address]] mutable M mutex_;
 };
 
 }  // namespace detail

@@ -245,10 +245,16 @@ TEST_F(DocumentTest, ModelTypeAndLocks) {
   EXPECT_EQ(mt->model_type(), typeid(SysMLTraits));
   EXPECT_NE(st->root(), nullptr);
   EXPECT_NE(mt->root(), nullptr);
-  auto* locked = dynamic_cast<::norvex::detail::ProtectedDocument<SysMLTraits, std::shared_mutex>*>(mt.get());
-  ASSERT_NE(locked, nullptr);
-  std::unique_lock lock{locked->lock()};
-  EXPECT_FALSE(locked->lock().try_lock_shared());
+  EXPECT_EQ(st->mutex().mutex_type(), typeid(noop_mutex));
+  EXPECT_EQ(st->mutex().native(), st.get());
+  EXPECT_EQ(mt->mutex().mutex_type(), typeid(std::shared_mutex));
+  // A shared document's lock really excludes: held exclusively, no reader gets in.
+  SharedMutexRef lock = mt->mutex();
+  lock.lock();
+  EXPECT_FALSE(mt->mutex().try_lock_shared());
+  lock.unlock();
+  EXPECT_TRUE(mt->mutex().try_lock_shared());
+  mt->mutex().unlock_shared();
 }
 
 TEST_F(DocumentTest, KeysNameSlots) {
