@@ -9,6 +9,7 @@ PYTHON=${PYTHON:-python3}
 jobs=$(nproc)
 
 cmake --preset default -DPython_EXECUTABLE="$(command -v "$PYTHON")" >/dev/null
+ln -sfn build/default/compile_commands.json compile_commands.json
 start=$(date +%s)
 cmake --build --preset default -j "$jobs"
 echo "build: $(( $(date +%s) - start )) s"
