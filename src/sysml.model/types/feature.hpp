@@ -5,6 +5,9 @@
 // declaration) and the feature-value membership (visited after the declaration group). A feature that
 // is an end through its membership visits its heritage before its declared multiplicity.
 
+#include <optional>
+
+#include "sysml.model/feature_direction.hpp"
 #include "sysml.model/generated/class/type.hpp"
 
 namespace norvex::sysml {
@@ -19,11 +22,28 @@ class Feature : public Type {
   void set_feature_value_member(Relationship* membership) noexcept { feature_value_member_ = membership; }
   bool is_end_through_membership() const noexcept { return (flag_byte(6) & flags::end_through_membership) != 0; }
 
+  // The direction given by an owning parameter membership, else the declared one.
+  std::optional<FeatureDirectionKind> direction() const noexcept {
+    if (auto parameter = direction_bits(flag_byte(5) & 3)) return parameter;
+    return explicit_direction();
+  }
+  std::optional<FeatureDirectionKind> explicit_direction() const noexcept {
+    return direction_bits(static_cast<std::uint8_t>(flag_byte(4) >> 6));
+  }
+  void set_direction(std::optional<FeatureDirectionKind> direction) noexcept {
+    set_flag_bits(4, 0xC0, static_cast<std::uint8_t>((direction ? static_cast<std::uint8_t>(*direction) : 3) << 6));
+  }
+
   VisitAction visit_type_owned(ChildrenVisitor& visitor) const override;
   VisitAction visit_all_owned(ChildrenVisitor& visitor) const override;
   void reset() override;
 
  private:
+  static std::optional<FeatureDirectionKind> direction_bits(std::uint8_t bits) noexcept {
+    if (bits == 3) return std::nullopt;
+    return static_cast<FeatureDirectionKind>(bits);
+  }
+
   Relationship* cross_feature_member_ = nullptr;
   Relationship* feature_value_member_ = nullptr;
 };

@@ -1,0 +1,13 @@
+#pragma once
+// Factories of empty SysML model documents, each with its root namespace.
+
+#include "sysml.model/document.hpp"
+
+namespace norvex::sysml {
+
+Ref<SysMLDocument> make_document_copy(const DocumentOptions& options);
+// A project document with an empty URL, the language "plaintext", a fresh document identifier and no
+// library.
+Ref<SysMLDocument> make_default_document();
+
+}  // namespace norvex::sysml

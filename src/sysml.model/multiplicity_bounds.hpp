@@ -1,0 +1,48 @@
+#pragma once
+// The integer bounds of a multiplicity or range: the half-open interval [lower, upper), where an
+// absent upper bound means unbounded (0..1 is {0, 2}, 1..* is {1, none}).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace norvex::sysml {
+
+class MultiplicityBounds {
+ public:
+  constexpr MultiplicityBounds(std::int64_t lower, std::optional<std::int64_t> upper) noexcept
+      : lower_{lower}, upper_{upper} {}
+  constexpr explicit MultiplicityBounds(std::optional<std::int64_t> upper) noexcept : upper_{upper} {}
+
+  constexpr std::int64_t lower() const noexcept { return lower_; }
+  // The stored upper bound, raised to `lower` when it lies below it.
+  constexpr std::optional<std::int64_t> upper_or_lower() const noexcept {
+    if (upper_ && *upper_ < lower_) return lower_;
+    return upper_;
+  }
+  // The number of values in the interval; absent when unbounded.
+  constexpr std::optional<std::int64_t> span() const noexcept {
+    if (!upper_) return std::nullopt;
+    return *upper_ < lower_ ? 0 : *upper_ - lower_;
+  }
+  constexpr bool is_empty() const noexcept { return upper_ && lower_ >= *upper_; }
+
+  friend constexpr bool operator==(const MultiplicityBounds&, const MultiplicityBounds&) = default;
+
+  // "[n]" for one value, "[l..u]" with the inclusive upper bound, "[l..*]" when unbounded.
+  std::string to_string() const;
+
+ private:
+  std::int64_t lower_ = 0;
+  std::optional<std::int64_t> upper_;
+};
+
+}  // namespace norvex::sysml
+
+template <>
+struct fmt::formatter<norvex::sysml::MultiplicityBounds> : fmt::formatter<fmt::string_view> {
+  fmt::format_context::iterator format(const norvex::sysml::MultiplicityBounds& bounds,
+                                       fmt::format_context& ctx) const;
+};
