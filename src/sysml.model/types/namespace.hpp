@@ -8,10 +8,10 @@
 
 #include <memory_resource>
 #include <optional>
-#include <unordered_map>
 
 #include "basic_parser/document.hpp"
 #include "sysml.model/containers.hpp"
+#include "sysml.model/member_name_table.hpp"
 #include "sysml.model/types/element.hpp"
 
 namespace norvex::sysml {
@@ -20,7 +20,7 @@ class Namespace : public Element {
  public:
   using ChildrenContainer = RelatedElements<Kinds<MembershipImport, NamespaceImport, Membership>, Kinds<Element>>;
   using PrefixesContainer = RelatedElements<Kinds<Membership>, Kinds<Element>>;
-  using MemberNames = std::pmr::unordered_map<StringID, Relationship*, StringIDHash>;
+  using MemberNames = ::norvex::detail::MemberNameTable;
 
   Namespace(GeneratedDocument& document, Types kind) noexcept;
   ~Namespace() override;
