@@ -219,7 +219,7 @@ TEST_F(ElementTest, ResetGivesBackTheConstructionState) {
   EXPECT_EQ(usage.parent_element(), nullptr);
   EXPECT_EQ(usage.result_expression_member(), nullptr);
   EXPECT_EQ(usage.flag_byte(0), 0x10);
-  EXPECT_EQ(usage.flag_byte(6), 0x30);
+  EXPECT_EQ(usage.flag_byte(6), 0x20);
 }
 
 TEST_F(ElementTest, QualifiedNameMatching) {

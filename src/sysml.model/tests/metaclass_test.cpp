@@ -189,9 +189,10 @@ TEST(Metaclass, ConstructionFlags) {
   // Constructors that change a field give their metaclass, and its subtypes, other values.
   EXPECT_EQ(construction_flags_of(Types::CollectExpression)[4] & 0x3F, 37);
   EXPECT_EQ(construction_flags_of(Types::CollectExpression)[4] & 0xC0, 0xC0);
-  EXPECT_EQ(construction_flags_of(Types::CalculationUsage)[6], 0x30);
-  EXPECT_EQ(construction_flags_of(Types::UseCaseUsage)[6], 0x30);
-  EXPECT_EQ(construction_flags_of(Types::RequirementUsage)[6], 0x30);
+  // isModelLevelEvaluable: value bit 4, fixed mark bit 5; constraint and calculation usages start false and fixed.
+  EXPECT_EQ(construction_flags_of(Types::CalculationUsage)[6], 0x20);
+  EXPECT_EQ(construction_flags_of(Types::UseCaseUsage)[6], 0x20);
+  EXPECT_EQ(construction_flags_of(Types::RequirementUsage)[6], 0x20);
   EXPECT_EQ(construction_flags_of(Types::NamespaceExpose)[1], 0x30);  // isImportAll, visibility protected
   EXPECT_EQ(construction_flags_of(Types::NamespaceImport)[1], 0x60);
 }

@@ -1,6 +1,12 @@
 #include "sysml.model/types/membership.hpp"
 
+#include "core/contract.hpp"
 #include "sysml.model/document.hpp"
+#include "sysml.model/generated/class/assignment_action_usage.hpp"
+#include "sysml.model/generated/class/namespace.hpp"
+#include "sysml.model/generated/class/transition_usage.hpp"
+#include "sysml.model/placeholders.hpp"
+#include "sysml.model/types/flag_layout.hpp"
 #include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
@@ -12,6 +18,7 @@ Element* Membership::source_element() const noexcept { return parent_element(); 
 void Membership::set_related_element(Element& element, RelatedElementOptions options) {
   if (type_id() == Types::Membership) {
     check_alive_referent();
+    if (member_.referenced()) unlink(*member_.node, *document(), member_.link);
     member_ = {&element, make_link(element, RelationshipEnd::Target, options.name)};
     return;
   }
@@ -24,9 +31,49 @@ void Membership::remove_target(bool keep) {
   member_.clear();
 }
 
-void Membership::do_update_reference_link(BasicAstNode& target, ReferenceMetadata, std::optional<ReferenceLink> link) {
+void Membership::do_update_reference_link(BasicAstNode& target, ReferenceMetadata metadata,
+                                          std::optional<ReferenceLink> link) {
   if (member_.node != &target) return refuse_link(target, link);
-  update_end(member_.node, member_.link, link);
+  if (!update_end(member_.node, member_.link, link)) return;
+  NodeRef<Feature> placeholder = placeholder_feature_reference();
+  Element* owner = parent_element();
+  if (owner != nullptr && owner->is(Types::Namespace) && !held_in_slot(*owner)) {
+    std::optional<GenericRelatedElements::size_type> hint;
+    bool replaced =
+        static_cast<Namespace*>(owner)->children().replace_related_element_unchecked(*this, *placeholder, hint).has_value();
+    NORVEX_POSTCONDITION(replaced, "The membership is missing from its owner's children");
+  }
+  set_related_element(*placeholder, RelatedElementOptions::referencing(name_of(metadata)));
+}
+
+bool Membership::held_in_slot(const Element& owner) const noexcept {
+  if (auto* assignment = owner.try_cast<AssignmentActionUsage>()) return assignment->referent_member() == this;
+  if (auto* transition = owner.try_cast<TransitionUsage>()) return transition->source_member() == this;
+  return false;
+}
+
+std::optional<StringID> Membership::member_name() const {
+  if (type_id() == Types::Membership) return name();
+  return member_.node != nullptr ? member_.node->name() : std::nullopt;
+}
+
+std::optional<StringID> Membership::member_short_name() const {
+  if (type_id() == Types::Membership) return short_name();
+  return member_.node != nullptr ? member_.node->short_name() : std::nullopt;
+}
+
+Namespace* Membership::membership_owning_namespace() const noexcept {
+  Element* owner = parent_element();
+  return owner != nullptr ? owner->try_cast<Namespace>() : nullptr;
+}
+
+bool Membership::is_initial_node() const noexcept {
+  return type_id() == Types::Membership && name_slot().empty() && short_name_slot().empty() &&
+         (flag_byte(0) & flags::initial_node) != 0;
+}
+
+void Membership::set_is_initial_node(bool value) noexcept {
+  set_flag_bits(0, flags::initial_node, value ? flags::initial_node : 0);
 }
 
 VisitAction Membership::visit_owned_a(ChildrenVisitor& visitor) const {

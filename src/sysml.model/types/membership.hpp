@@ -3,7 +3,8 @@
 //
 // Shape: the member element end and the list of relationships that the membership owns in its body.
 // A relationship of kind exactly Membership references its member; every OwningMembership kind owns
-// it (the kind decides, not the options). Slot 12 visits the owned member element first, then the list.
+// it (the kind decides, not the options). Setting a new referenced member unregisters the old
+// reference first, so the old target's document is not held by a reference nobody stores. Slot 12 visits the owned member element first, then the list.
 
 #include "sysml.model/generated/class/relationship.hpp"
 
@@ -19,6 +20,15 @@ class Membership : public Relationship {
   // The element owned through this membership, or null for a referencing one.
   Element* owned_member_element() const noexcept { return member_.owned() ? member_.node : nullptr; }
   NodeRefVector<Element>& owned_relationships_list() noexcept { return owned_relationships_; }
+
+  // A plain Membership names its member by its own (alias) names; every other kind by its member's.
+  std::optional<StringID> member_name() const;
+  std::optional<StringID> member_short_name() const;
+  // The owner when it is a Namespace, else null.
+  Namespace* membership_owning_namespace() const noexcept;
+  // Only an unnamed plain Membership can be the initial node of a succession.
+  bool is_initial_node() const noexcept;
+  void set_is_initial_node(bool value) noexcept;
   const NodeRefVector<Element>& owned_relationships_list() const noexcept { return owned_relationships_; }
 
   Element* owning_related_element() const noexcept override;
@@ -26,6 +36,7 @@ class Membership : public Relationship {
   Element* target_element() const noexcept override { return member_.node; }
   void set_related_element(Element& element, RelatedElementOptions options) override;
   void remove_target(bool keep) override;
+  // A vanished referenced member is replaced by the placeholder feature, also in the owner's children.
   void do_update_reference_link(BasicAstNode& target, ReferenceMetadata metadata,
                                 std::optional<ReferenceLink> link) override;
 
@@ -36,6 +47,9 @@ class Membership : public Relationship {
   void reset() override;
 
  private:
+  // Whether the owner keeps this membership in a dedicated slot instead of its children.
+  bool held_in_slot(const Element& owner) const noexcept;
+
   OwnedNodeReference<Element> member_;
   NodeRefVector<Element> owned_relationships_;
 };

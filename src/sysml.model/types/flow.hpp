@@ -1,0 +1,23 @@
+#pragma once
+// Flow keeps the membership of its payload feature in a dedicated member slot.
+// A slot points to a membership of the same document and owns nothing; a new element has them all null.
+
+#include "sysml.model/generated/class/connector.hpp"
+
+namespace norvex::sysml {
+
+class Flow : public Connector {
+ public:
+  using Connector::Connector;
+
+  Relationship* payload_feature_member() const noexcept { return payload_feature_member_; }
+  void set_payload_feature_member(Relationship* membership) noexcept { payload_feature_member_ = membership; }
+
+  VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
+  void reset() override;
+
+ private:
+  Relationship* payload_feature_member_ = nullptr;
+};
+
+}  // namespace norvex::sysml

@@ -1,0 +1,42 @@
+#include "sysml.model/types/port_definition.hpp"
+
+#include "sysml.model/document.hpp"
+#include "sysml.model/generated/class/conjugated_port_definition.hpp"
+#include "sysml.model/generated/class/membership.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/visitors.hpp"
+
+namespace norvex::sysml {
+
+PortDefinition::PortDefinition(GeneratedDocument& document, Types kind) : OccurrenceDefinition{document, kind} {
+  if (kind == Types::PortDefinition) create_conjugate(document);
+}
+
+void PortDefinition::create_conjugate(GeneratedDocument& document) {
+  auto& conjugate = static_cast<ConjugatedPortDefinition&>(document.construct(Types::ConjugatedPortDefinition));
+  auto& membership = static_cast<Membership&>(document.construct(Types::OwningMembership));
+  conjugated_port_membership_ = &membership;
+  Element::take_ownership(*this, membership);
+  membership.set_related_element(conjugate, RelatedElementOptions::owning());
+  on_member_added(membership, conjugate);
+  RelatedElementsAdapter<Type::HeritageContainer>{conjugate, conjugate.heritage_container()}.push_back(
+      *this, Types::PortConjugation);
+}
+
+ConjugatedPortDefinition* PortDefinition::conjugated_port_definition() const noexcept {
+  if (conjugated_port_membership_ == nullptr) return nullptr;
+  Element* member = static_cast<Membership*>(conjugated_port_membership_)->member_element();
+  return member != nullptr ? member->try_cast<ConjugatedPortDefinition>() : nullptr;
+}
+
+VisitAction PortDefinition::visit_owned_c(ChildrenVisitor& visitor) const {
+  if (visit_one(visitor, conjugated_port_membership_) == VisitAction::Stop) return VisitAction::Stop;
+  return OccurrenceDefinition::visit_owned_c(visitor);
+}
+
+void PortDefinition::reset() {
+  conjugated_port_membership_ = nullptr;
+  OccurrenceDefinition::reset();
+}
+
+}  // namespace norvex::sysml
