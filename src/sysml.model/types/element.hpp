@@ -105,6 +105,8 @@ class Element : public AstNode<SysMLTraits> {
     UUID computed = derive(*this);
     return store_element_id_if_nil(computed);
   }
+  // The identifier, derived from the element's document and path and stored when none is stored.
+  UUID element_id() const;
   void set_element_id(const UUID& id) noexcept;
   std::vector<std::string> alias_ids() const { return {}; }
 
