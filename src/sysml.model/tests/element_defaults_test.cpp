@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/types/flag_layout.hpp"
+#include "sysml.model/visitors.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+using testing::add_member;
+using testing::add_new_member;
+using testing::new_document;
+
+using ElementDefaultsTest = testing::ModelTest;
+
+TEST_F(ElementDefaultsTest, ModelLevelEvaluableOfExpressions) {
+  struct Case {
+    Types type;
+    bool initial;
+    bool fixed;
+  };
+  const Case cases[]{
+      {Types::LiteralString, true, true},      {Types::LiteralRational, true, true},
+      {Types::LiteralInteger, true, true},     {Types::LiteralBoolean, true, true},
+      {Types::LiteralInfinity, true, true},    {Types::NullExpression, true, true},
+      {Types::MetadataAccessExpression, true, true},
+      {Types::FeatureReferenceExpression, false, false},
+      {Types::InvocationExpression, false, false},
+      {Types::ConstructorExpression, false, false},
+      {Types::OperatorExpression, false, false},
+      {Types::SelectExpression, false, false}, {Types::CollectExpression, false, false},
+      {Types::FeatureChainExpression, false, false},
+      {Types::Expression, false, false},       {Types::BooleanExpression, false, false},
+      {Types::Invariant, false, false},        {Types::TriggerInvocationExpression, false, false},
+      {Types::IndexExpression, false, false},
+  };
+  auto doc = new_document();
+  for (const auto& c : cases) {
+    auto& expression = static_cast<Expression&>(doc->construct(c.type));
+    EXPECT_EQ(expression.is_model_level_evaluable(), c.initial) << type_name(c.type);
+    expression.set_is_model_level_evaluable(!c.initial);
+    EXPECT_EQ(expression.is_model_level_evaluable(), c.fixed ? c.initial : !c.initial) << type_name(c.type);
+    EXPECT_EQ(expression.result_expression_member(), nullptr);
+    EXPECT_FALSE(expression.cached_result_type());
+  }
+}
+
+TEST_F(ElementDefaultsTest, ConstraintAndCalculationUsagesAreFixedFalse) {
+  const Types types[]{Types::ConstraintUsage,    Types::RequirementUsage,      Types::ConcernUsage,
+                      Types::ViewpointUsage,     Types::AssertConstraintUsage, Types::SatisfyRequirementUsage,
+                      Types::CalculationUsage,   Types::CaseUsage,             Types::AnalysisCaseUsage,
+                      Types::VerificationCaseUsage, Types::UseCaseUsage,       Types::IncludeUseCaseUsage};
+  auto doc = new_document();
+  for (Types type : types) {
+    Element& usage = doc->construct(type);
+    EXPECT_EQ(usage.flag_byte(6) & (flags::model_level_evaluable | flags::model_level_evaluable_fixed),
+              flags::model_level_evaluable_fixed)
+        << type_name(type);
+  }
+  EXPECT_EQ(doc->create<PartUsage>().flag_byte(6) & flags::model_level_evaluable_fixed, 0);
+}
+
+TEST_F(ElementDefaultsTest, OperatorsOfOperatorExpressions) {
+  struct Case {
+    Types type;
+    Operator initial;
+    bool settable;
+  };
+  const Case cases[]{
+      {Types::OperatorExpression, Operator::Plus, true},
+      {Types::SelectExpression, Operator::Select, false},
+      {Types::CollectExpression, Operator::Collect, false},
+      {Types::FeatureChainExpression, Operator::Dot, false},
+      {Types::IndexExpression, Operator::Index, false},
+  };
+  auto doc = new_document();
+  for (const auto& c : cases) {
+    auto& expression = static_cast<OperatorExpression&>(doc->construct(c.type));
+    const std::uint8_t high_bits = expression.flag_byte(4) & 0xC0;
+    EXPECT_EQ(expression.operator_kind(), c.initial) << type_name(c.type);
+    EXPECT_EQ(expression.set_operator_kind(Operator::Not), c.settable) << type_name(c.type);
+    EXPECT_EQ(expression.operator_kind(), c.settable ? Operator::Not : c.initial) << type_name(c.type);
+    EXPECT_EQ(expression.flag_byte(4) & 0xC0, high_bits) << type_name(c.type);
+    EXPECT_EQ(expression.stored_instantiated_type(), nullptr);
+  }
+}
+
+TEST_F(ElementDefaultsTest, LiteralValuesStartEmpty) {
+  auto doc = new_document();
+  EXPECT_EQ(doc->create<LiteralString>().value(), "");
+  EXPECT_EQ(doc->create<LiteralRational>().value(), 0.0);
+  EXPECT_EQ(doc->create<LiteralInteger>().value(), 0u);
+  EXPECT_FALSE(doc->create<LiteralBoolean>().value());
+  EXPECT_EQ(doc->create<MetadataAccessExpression>().referenced_element_member(), nullptr);
+}
+
+TEST_F(ElementDefaultsTest, LongStringLiteralsTakeTheirTextFromTheDocument) {
+  auto doc = new_document();
+  auto& literal = doc->create<LiteralString>();
+  EXPECT_EQ(literal.value_storage().get_allocator().resource(), doc->memory_resource());
+  literal.set_value(std::string(16, 'x'));
+  EXPECT_EQ(literal.value(), std::string(16, 'x'));
+  // A released literal keeps its text; the slot's next element starts empty.
+  doc->release_element(literal);
+  EXPECT_EQ(literal.value(), std::string(16, 'x'));
+  auto& next = doc->create<LiteralString>();
+  EXPECT_EQ(&next, &literal);
+  EXPECT_EQ(next.value(), "");
+}
+
+TEST_F(ElementDefaultsTest, CommentsAndTextualRepresentations) {
+  const StringID plaintext{"plaintext"};
+  new_document()->create<TextualRepresentation>();  // interns the process's own handle first
+  const auto handles = plaintext.entry()->handles.load();
+  {
+    auto doc = new_document();
+    auto& comment = doc->create<Comment>();
+    EXPECT_EQ(comment.body(), "");
+    EXPECT_EQ(comment.locale(), std::nullopt);
+    comment.set_locale("en_US");
+    EXPECT_EQ(comment.locale(), "en_US");
+    comment.set_locale(std::nullopt);
+    EXPECT_EQ(comment.locale(), std::nullopt);
+    auto& documentation = doc->create<Documentation>();
+    EXPECT_EQ(documentation.locale(), std::nullopt);
+
+    auto& a = doc->create<TextualRepresentation>();
+    auto& b = doc->create<TextualRepresentation>();
+    EXPECT_EQ(a.language(), plaintext);
+    EXPECT_EQ(b.language(), plaintext);
+    EXPECT_EQ(b.body(), "");
+    EXPECT_EQ(plaintext.entry()->handles.load(), handles + 2);
+    b.set_language(StringID("alf"));
+    EXPECT_EQ(plaintext.entry()->handles.load(), handles + 1);
+  }
+  EXPECT_EQ(plaintext.entry()->handles.load(), handles);
+}
+
+TEST_F(ElementDefaultsTest, MultiplicityRangeBounds) {
+  auto doc = new_document();
+  auto& range = doc->create<MultiplicityRange>();
+  EXPECT_FALSE(range.has_cached_bounds());
+  EXPECT_EQ(range.cached_upper_bound(), std::nullopt);
+  EXPECT_EQ(range.bounds_expression_member(), nullptr);
+  range.set_cached_bounds(1, 4);
+  EXPECT_EQ(range.cached_lower_bound(), 1);
+  EXPECT_EQ(range.cached_upper_bound(), 4);
+  range.set_cached_bounds(0, MultiplicityRange::infinity);
+  EXPECT_TRUE(range.has_cached_bounds());
+  EXPECT_EQ(range.cached_upper_bound(), std::nullopt);
+}
+
+TEST_F(ElementDefaultsTest, HeaderFlagsOfNewElements) {
+  auto doc = new_document();
+  struct Case {
+    Types type;
+    std::size_t byte;
+    std::uint8_t mask;
+    std::uint8_t value;
+  };
+  const Case cases[]{
+      {Types::FlowEnd, 6, 0x03, 0x02},  // isEnd through the second end bit
+      {Types::PayloadFeature, 6, 0x03, 0x00},
+      {Types::Feature, 6, 0x03, 0x00},
+      {Types::EnumerationDefinition, 2, flags::variation, flags::variation},
+      {Types::AttributeDefinition, 2, flags::variation, 0},
+      {Types::PartUsage, 2, flags::variation, 0},
+      {Types::NamespaceExpose, 1, 0x70, 0x30},  // isImportAll, visibility protected
+      {Types::MembershipExpose, 1, 0x70, 0x30},
+      {Types::NamespaceImport, 1, 0x78, 0x60},  // neither all nor recursive, visibility not written
+      {Types::MembershipImport, 1, 0x78, 0x60},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(doc->construct(c.type).flag_byte(c.byte) & c.mask, c.value) << type_name(c.type);
+  }
+  auto& expose = static_cast<Relationship&>(doc->construct(Types::NamespaceExpose));
+  EXPECT_EQ(expose.visibility(), VisibilityKind::Protected);
+  expose.set_visibility(VisibilityKind::Public);
+  EXPECT_EQ(expose.visibility(), VisibilityKind::Protected);
+}
+
+TEST_F(ElementDefaultsTest, ReusedSlotsStartWithEmptyMemberSlots) {
+  auto doc = new_document();
+  auto& transition = doc->create<TransitionUsage>();
+  for (auto setter : {&TransitionUsage::set_source_member, &TransitionUsage::set_transition_link_source_member,
+                      &TransitionUsage::set_payload_member, &TransitionUsage::set_trigger_action_member,
+                      &TransitionUsage::set_guard_expression_member, &TransitionUsage::set_effect_action_member,
+                      &TransitionUsage::set_succession_member, &TransitionUsage::set_transition_link_member})
+    (transition.*setter)(&doc->create<ParameterMembership>());
+  auto& loop = doc->create<ForLoopActionUsage>();
+  loop.set_body_action_member(&doc->create<ParameterMembership>());
+  loop.set_loop_variable_member(&doc->create<FeatureMembership>());
+  loop.set_seq_member(&doc->create<ParameterMembership>());
+  auto& satisfy = doc->create<SatisfyRequirementUsage>();
+  satisfy.set_satisfaction_subject_member(&doc->create<ParameterMembership>());
+  auto& flow = doc->create<FlowUsage>();
+  flow.set_payload_feature_member(&doc->create<OwningMembership>());
+
+  doc->release_element(transition);
+  doc->release_element(loop);
+  doc->release_element(satisfy);
+  doc->release_element(flow);
+  EXPECT_EQ(transition.succession_member(), nullptr);
+
+  auto& t2 = doc->create<TransitionUsage>();
+  ASSERT_EQ(&t2, &transition);
+  for (auto getter : {&TransitionUsage::source_member, &TransitionUsage::transition_link_source_member,
+                      &TransitionUsage::payload_member, &TransitionUsage::trigger_action_member,
+                      &TransitionUsage::guard_expression_member, &TransitionUsage::effect_action_member,
+                      &TransitionUsage::succession_member, &TransitionUsage::transition_link_member})
+    EXPECT_EQ((t2.*getter)(), nullptr);
+  auto& l2 = doc->create<ForLoopActionUsage>();
+  EXPECT_EQ(l2.body_action_member(), nullptr);
+  EXPECT_EQ(l2.loop_variable_member(), nullptr);
+  EXPECT_EQ(l2.seq_member(), nullptr);
+  EXPECT_EQ(doc->create<SatisfyRequirementUsage>().satisfaction_subject_member(), nullptr);
+  EXPECT_EQ(doc->create<FlowUsage>().payload_feature_member(), nullptr);
+}
+
+TEST_F(ElementDefaultsTest, SlotsAreVisitedWithTheOwnedElements) {
+  auto doc = new_document();
+  auto& action = doc->create<IfActionUsage>();
+  auto& condition = doc->create<ParameterMembership>();
+  action.set_if_argument_member(&condition);
+  std::vector<const Element*> seen;
+  struct Collect final : ChildrenVisitor {
+    std::vector<const Element*>& out;
+    explicit Collect(std::vector<const Element*>& o) : out{o} {}
+    VisitAction visit(std::span<Element* const> elements) override {
+      out.insert(out.end(), elements.begin(), elements.end());
+      return this->action;
+    }
+    VisitAction visit(const NodeRefVector<Element>& v) override { return visit(v.elements()); }
+    VisitAction visit(const GenericRelatedElements& r) override { return visit(r.relationships()); }
+  } collect{seen};
+  action.visit_owned_c(collect);
+  EXPECT_EQ(seen, std::vector<const Element*>{&condition});
+}
+
+TEST_F(ElementDefaultsTest, HeldTypesCountReferencesOnOtherDocuments) {
+  auto library = new_document("memory://library.sysml");
+  auto doc = new_document();
+  auto& function = add_new_member<Function>(*library->root());
+  auto& local = add_new_member<Function>(*doc->root());
+  const auto count = library->use_count();
+
+  auto& op = doc->create<OperatorExpression>();
+  op.set_instantiated_type(&function);
+  EXPECT_EQ(library->use_count(), count + 1);
+  op.set_instantiated_type(&local);
+  EXPECT_EQ(library->use_count(), count);
+
+  auto& trigger = doc->create<TriggerInvocationExpression>();
+  trigger.set_instantiated_type(&function);
+  auto& expression = doc->create<Expression>();
+  expression.set_cached_result_type({&function, true});
+  EXPECT_TRUE(expression.cached_result_type().guard);
+  EXPECT_EQ(expression.cached_result_type().type, &function);
+  EXPECT_EQ(library->use_count(), count + 2);
+
+  doc->release_element(trigger);
+  doc->release_element(expression);
+  doc->release_element(op);
+  EXPECT_EQ(library->use_count(), count);
+  EXPECT_EQ(trigger.stored_instantiated_type(), nullptr);
+  EXPECT_FALSE(expression.cached_result_type());
+}
+
+TEST_F(ElementDefaultsTest, TeardownGivesBackTheReferencesOfHeldTypes) {
+  auto library = new_document("memory://library.sysml");
+  auto doc = new_document();
+  auto& function = add_new_member<Function>(*library->root());
+  const auto count = library->use_count();
+  doc->create<Expression>().set_cached_result_type({&function, false});
+  doc->create<OperatorExpression>().set_instantiated_type(&function);
+  EXPECT_EQ(library->use_count(), count + 2);
+  doc = nullptr;
+  EXPECT_EQ(library->use_count(), count);
+}
+
+}  // namespace
+}  // namespace norvex::sysml
