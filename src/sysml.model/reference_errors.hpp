@@ -1,6 +1,7 @@
 #pragma once
 // The results of applying and resetting references: small error records, never exceptions, and the
-// one message text each of them formats to ("{}"). Element fields are non-owning.
+// one message text each of them formats to ("{}"), naming elements by their message form. Element
+// fields are non-owning.
 
 #include <variant>
 
@@ -42,11 +43,6 @@ struct UnexpectedDifferentReference {
 
 // "source", "target", or "unknown" for any other value.
 std::string_view relationship_end_name(RelationshipEnd end) noexcept;
-
-namespace detail {
-// The text by which the messages name an element.
-std::string element_text(const Element& element);
-}  // namespace detail
 
 }  // namespace norvex::sysml
 

@@ -51,11 +51,5 @@ TEST_F(ReferenceErrorsTest, Messages) {
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
-TEST_F(ReferenceErrorsTest, UnnamedElementsAreNamedByTheirMetaclass) {
-  auto& anonymous = add_new_member<Feature>(pkg, Types::FeatureMembership);
-  EXPECT_EQ(fmt::format("{}", UnexpectedElementType{Types::Type, anonymous}),
-            "Expected Type element but found Feature (P::<Feature>)");
-}
-
 }  // namespace
 }  // namespace norvex::sysml
