@@ -280,5 +280,56 @@ TEST_F(ElementDefaultsTest, TeardownGivesBackTheReferencesOfHeldTypes) {
   EXPECT_EQ(library->use_count(), count);
 }
 
+std::size_t live_count(const SysMLDocument& doc, Types type) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] Element* e : doc.elements_of_type(type)) ++n;
+  return n;
+}
+
+TEST_F(ElementDefaultsTest, APortDefinitionComesWithItsConjugate) {
+  auto doc = new_document();
+  auto& port = doc->create<PortDefinition>();
+  EXPECT_EQ(live_count(*doc, Types::ConjugatedPortDefinition), 1u);
+  EXPECT_EQ(live_count(*doc, Types::OwningMembership), 1u);
+  EXPECT_EQ(live_count(*doc, Types::PortConjugation), 1u);
+
+  ConjugatedPortDefinition* conjugate = port.conjugated_port_definition();
+  ASSERT_NE(conjugate, nullptr);
+  auto* membership = static_cast<Membership*>(port.conjugated_port_membership());
+  EXPECT_EQ(membership->type_id(), Types::OwningMembership);
+  EXPECT_EQ(membership->parent_element(), &port);
+  EXPECT_EQ(conjugate->parent_element(), membership);
+  EXPECT_EQ(port.children().size(), 0u);
+
+  const auto& heritage = conjugate->heritage_container();
+  ASSERT_EQ(heritage.size(), 1u);
+  EXPECT_EQ(heritage.relationship_types()[0], Types::PortConjugation);
+  EXPECT_EQ(heritage.related_elements()[0], &port);
+  auto& conjugation = static_cast<PortConjugation&>(*heritage.relationships()[0]);
+  EXPECT_EQ(conjugation.parent_element(), conjugate);
+  EXPECT_EQ(conjugation.target(), &port);
+  EXPECT_TRUE(conjugation.target_end().referenced());
+
+  // A conjugate created on its own gets no companions.
+  auto& lone = doc->create<ConjugatedPortDefinition>();
+  EXPECT_EQ(lone.conjugated_port_membership(), nullptr);
+  EXPECT_EQ(lone.heritage_container().size(), 0u);
+  EXPECT_EQ(live_count(*doc, Types::PortConjugation), 1u);
+}
+
+TEST_F(ElementDefaultsTest, AReusedPortDefinitionGetsNewCompanions) {
+  auto doc = new_document();
+  auto& port = doc->create<PortDefinition>();
+  add_member(*doc->root(), port);
+  doc->release_element(*port.parent_element());
+  EXPECT_EQ(live_count(*doc, Types::ConjugatedPortDefinition), 0u);
+  auto& again = doc->create<PortDefinition>();
+  EXPECT_EQ(&again, &port);
+  EXPECT_EQ(live_count(*doc, Types::ConjugatedPortDefinition), 1u);
+  EXPECT_EQ(live_count(*doc, Types::PortConjugation), 1u);
+  ASSERT_NE(again.conjugated_port_definition(), nullptr);
+  EXPECT_EQ(again.conjugated_port_definition()->heritage_container().related_elements()[0], &again);
+}
+
 }  // namespace
 }  // namespace norvex::sysml
