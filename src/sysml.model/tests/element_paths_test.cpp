@@ -8,21 +8,15 @@
 
 #include "sysml.model/element_ids.hpp"
 #include "sysml.model/element_paths.hpp"
-#include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/tests/path_fixture.hpp"
 
 namespace norvex::sysml {
 namespace {
 
 using testing::add_member;
 using testing::new_document;
-
-template <class T>
-T& named(SysMLDocument& doc, std::string_view name, std::string_view short_name = {}) {
-  T& element = doc.create<T>();
-  if (!name.empty()) element.set_declared_name(StringID(name));
-  if (!short_name.empty()) element.set_declared_short_name(StringID(short_name));
-  return element;
-}
+using testing::ElementPathTest;
+using testing::named;
 
 std::optional<std::string> qualified_text(const Element& e) {
   auto name = qualified_name(e);
@@ -31,41 +25,6 @@ std::optional<std::string> qualified_text(const Element& e) {
 }
 
 std::string path_text(const Element& e) { return to_string(element_path_of(e)); }
-
-// root ─ P ─ A ─ { b, 'my part', (anonymous) ─ { c } }
-//          └ x (typed by A)
-class ElementPathTest : public testing::ModelTest {
- protected:
-  explicit ElementPathTest(std::string_view url = "memory://paths.sysml") : doc(new_document(url)) {}
-
-  void SetUp() override {
-    root = doc->root();
-    P = &named<Package>(*doc, "P");
-    pm = &add_member(*root, *P);
-    A = &named<PartDefinition>(*doc, "A");
-    am = &add_member(*P, *A);
-    b = &named<PartUsage>(*doc, "b");
-    bm = &add_member(*A, *b);
-    spaced = &named<PartUsage>(*doc, "my part");
-    add_member(*A, *spaced);
-    anonymous = &doc->create<PartUsage>();
-    anon_m = &add_member(*A, *anonymous);
-    c = &named<PartUsage>(*doc, "c");
-    add_member(*anonymous, *c);
-    x = &named<PartUsage>(*doc, "x");
-    add_member(*P, *x);
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{*x, x->heritage_container()};
-    typing = heritage.push_back(*A, Types::FeatureTyping).relationship;
-  }
-
-  Ref<SysMLDocument> doc;
-  Namespace* root = nullptr;
-  Package* P = nullptr;
-  PartDefinition* A = nullptr;
-  PartUsage *b = nullptr, *spaced = nullptr, *anonymous = nullptr, *c = nullptr, *x = nullptr;
-  Membership *pm = nullptr, *am = nullptr, *bm = nullptr, *anon_m = nullptr;
-  Element* typing = nullptr;
-};
 
 TEST_F(ElementPathTest, QualifiedNames) {
   struct Case {
