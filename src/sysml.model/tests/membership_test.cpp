@@ -35,6 +35,30 @@ TEST_F(MembershipTest, OverwritingAReferencedMemberReleasesTheOldDocument) {
   EXPECT_EQ(second->use_count(), second_count + 1);
 }
 
+TEST_F(MembershipTest, OverwritingAnyReferencedEndReleasesTheOldDocument) {
+  for (Types kind : {Types::NamespaceImport, Types::Subsetting, Types::Annotation, Types::Unioning}) {
+    auto first = new_document("memory://first.sysml");
+    auto second = new_document("memory://second.sysml");
+    auto referrer = new_document("memory://referrer.sysml");
+    auto& a = add_new_member<Feature>(*first->root(), Types::FeatureMembership);
+    auto& b = add_new_member<Feature>(*second->root(), Types::FeatureMembership);
+    const auto first_count = first->use_count();
+    const auto second_count = second->use_count();
+    auto& relationship = static_cast<Relationship&>(referrer->construct(kind));
+    relationship.set_related_element(a, RelatedElementOptions::referencing());
+    testing::settle({first.get(), second.get(), referrer.get()});
+    EXPECT_EQ(first->use_count(), first_count + 1) << type_name(kind);
+    relationship.set_related_element(b, RelatedElementOptions::referencing());
+    testing::settle({first.get(), second.get(), referrer.get()});
+    EXPECT_EQ(relationship.target_element(), &b) << type_name(kind);
+    EXPECT_EQ(first->use_count(), first_count) << type_name(kind);
+    EXPECT_EQ(second->use_count(), second_count + 1) << type_name(kind);
+    relationship.remove_target(false);
+    testing::settle({first.get(), second.get(), referrer.get()});
+    EXPECT_EQ(second->use_count(), second_count) << type_name(kind);
+  }
+}
+
 TEST_F(MembershipTest, AVanishedMemberIsReplacedByThePlaceholderFeature) {
   auto target = new_document("memory://target.sysml");
   auto referrer = new_document("memory://referrer.sysml");

@@ -15,6 +15,7 @@ void Annotation::set_related_element(Element& element, RelatedElementOptions opt
     return;
   }
   check_alive_referent();
+  if (annotated_.referenced()) unlink(*annotated_.node, *document(), annotated_.link);
   annotated_ = {&element, make_link(element, RelationshipEnd::Target, options.name)};
 }
 

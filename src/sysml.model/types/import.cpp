@@ -11,6 +11,7 @@ void Import::set_related_element(Element& element, RelatedElementOptions options
     return;
   }
   check_alive_referent();
+  if (imported_.referenced()) unlink(*imported_.node, *document(), imported_.link);
   imported_ = {&element, make_link(element, RelationshipEnd::Target, options.name)};
 }
 

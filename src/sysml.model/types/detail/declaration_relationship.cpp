@@ -27,6 +27,7 @@ void DeclarationRelationship::set_related_element(Element& element, RelatedEleme
     return;
   }
   check_alive_referent();
+  if (target_.referenced()) unlink(*target_.node, *document(), target_.link);
   target_ = {target, make_link(element, RelationshipEnd::Target, options.name)};
 }
 

@@ -40,6 +40,7 @@ void TypeRelationship::set_related_element(Element& element, RelatedElementOptio
     return;
   }
   check_alive_referent();
+  if (target_.referenced()) unlink(*target_.node, *document(), target_.link);
   target_ = {target, make_link(element, RelationshipEnd::Target, options.name)};
 }
 
