@@ -19,7 +19,7 @@ namespace norvex::sysml {
 class Namespace : public Element {
  public:
   using ChildrenContainer = RelatedElements<Kinds<MembershipImport, NamespaceImport, Membership>, Kinds<Element>>;
-  using PrefixesContainer = RelatedElements<Kinds<Membership>, Kinds<Element>>;
+  using PrefixesContainer = RelatedElements<Kinds<OwningMembership>, Kinds<MetadataFeature, MetadataUsage>>;
   using MemberNames = ::norvex::detail::MemberNameTable;
 
   Namespace(GeneratedDocument& document, Types kind) noexcept;

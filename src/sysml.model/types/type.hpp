@@ -9,9 +9,18 @@
 
 #include "sysml.model/generated/class/namespace.hpp"
 
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sysml.model/feature_direction.hpp"
+
 namespace norvex::sysml {
 
 struct TypeNameTable;
+class HeritageStream;
+struct HeritageOptions;
 
 class Type : public Namespace {
  public:
@@ -28,6 +37,35 @@ class Type : public Namespace {
   const TypeRelationshipsContainer& type_relationships_container() const noexcept { return type_relationships_; }
   Relationship* declared_multiplicity_member() const noexcept { return declared_multiplicity_member_; }
   void set_declared_multiplicity_member(Relationship* membership) noexcept { declared_multiplicity_member_ = membership; }
+
+  using HeritageStream = ::norvex::sysml::HeritageStream;
+  // The walk over the supertypes, resolving chains and deduplicating.
+  HeritageStream heritage_stream(bool include_implied) const;
+  HeritageStream heritage_stream_with(HeritageOptions options) const;
+
+  // Whether a Conjugation or PortConjugation is among the heritage.
+  bool is_conjugated() const noexcept;
+  // The first Conjugation or PortConjugation of the heritage, or null.
+  Relationship* owned_conjugator() const noexcept;
+  // The declared multiplicity when it is a MultiplicityRange; in KerML documents, else the first
+  // multiplicity owned in the body.
+  Element* multiplicity() const noexcept;
+
+  // Whether the type is `other` or reaches it through its supertypes; conformance resolves feature
+  // chains, specialization does not.
+  bool specializes_with(const Type& other, bool resolve_chains) const;
+  bool conforms(const Type& other) const { return specializes_with(other, true); }
+  bool specializes(const Type& other) const { return specializes_with(other, false); }
+  // The same against a qualified name from a document root.
+  bool conforms(std::span<const StringID> path) const;
+  bool conforms(std::span<const std::string_view> path) const;
+  bool conforms(std::span<const std::string> path) const;
+  bool specializes(std::span<const StringID> path) const;
+  bool specializes(std::span<const std::string_view> path) const;
+  bool specializes(std::span<const std::string> path) const;
+  // The direction of a feature as seen from this type: flipped when the feature's owning type is
+  // reached through an odd number of conjugations; empty when it is not reached at all.
+  std::optional<FeatureDirectionKind> direction_of(const Feature& feature) const;
 
   // The type's record in the document's type-table arena, taken on first use.
   TypeNameTable& type_name_table();
