@@ -17,17 +17,18 @@ VisibilityKind Relationship::visibility() const noexcept {
   return is(Types::Import) ? VisibilityKind::Private : VisibilityKind::Public;
 }
 
-void Relationship::set_visibility(std::optional<VisibilityKind> visibility) noexcept {
+bool Relationship::set_visibility(std::optional<VisibilityKind> visibility) noexcept {
   switch (type_id()) {
     case Types::Expose:
     case Types::MembershipExpose:
     case Types::NamespaceExpose:
-      return;
+      return false;
     default:
       break;
   }
   std::uint8_t code = visibility ? static_cast<std::uint8_t>(*visibility) : 3;
   set_flag_bits(1, 0x60, static_cast<std::uint8_t>(code << 5));
+  return true;
 }
 
 void Relationship::release_end(Element* element, ReferenceLink& link, bool keep) {

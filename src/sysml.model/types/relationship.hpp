@@ -34,7 +34,11 @@ class Relationship : public Element {
   // The stored visibility, or the metaclass default when it was never written.
   VisibilityKind visibility() const noexcept;
   bool has_visibility() const noexcept { return ((flag_byte(1) >> 5) & 3) != 3; }
-  void set_visibility(std::optional<VisibilityKind> visibility) noexcept;
+  // True when no visibility was written and the metaclass default applies.
+  bool has_default_visibility() const noexcept { return !has_visibility(); }
+  // Writes the visibility (none: back to the default); an expose keeps its protected visibility and
+  // answers false.
+  bool set_visibility(std::optional<VisibilityKind> visibility) noexcept;
   bool is_implied() const noexcept { return (flag_byte(3) & flags::implied) != 0; }
   void set_implied(bool implied) noexcept { set_flag_bits(3, flags::implied, implied ? flags::implied : 0); }
 
