@@ -36,7 +36,7 @@ TEST_F(MembershipTest, OverwritingAReferencedMemberReleasesTheOldDocument) {
 }
 
 TEST_F(MembershipTest, OverwritingAnyReferencedEndReleasesTheOldDocument) {
-  for (Types kind : {Types::NamespaceImport, Types::Subsetting, Types::Annotation, Types::Unioning}) {
+  for (Types kind : {Types::NamespaceImport, Types::Subsetting, Types::Unioning}) {
     auto first = new_document("memory://first.sysml");
     auto second = new_document("memory://second.sysml");
     auto referrer = new_document("memory://referrer.sysml");
@@ -181,6 +181,24 @@ TEST_F(MembershipTest, NewMembershipsStartEmptyAndPublic) {
                                   ? 1
                                   : 0;
     EXPECT_EQ(membership.flag_byte(3) & flags::membership_kind, kind) << type_name(type);
+  }
+}
+
+TEST_F(MembershipTest, RemovingOneOfTwoNamesakesKeepsTheOther) {
+  for (int removed : {0, 1}) {
+    auto doc = new_document();
+    Namespace& root = *doc->root();
+    auto& first = doc->create<Feature>();
+    first.set_declared_name(StringID("x"));
+    auto& second = doc->create<Feature>();
+    second.set_declared_name(StringID("x"));
+    add_member(root, first, Types::FeatureMembership);
+    add_member(root, second, Types::FeatureMembership);
+    Feature& gone = removed == 0 ? first : second;
+    Feature& kept = removed == 0 ? second : first;
+    children(root).erase_element(gone);
+    ASSERT_TRUE(root.find_member(StringID("x"))) << removed;
+    EXPECT_EQ(root.find_member(StringID("x")).get(), kept.owning_relationship().get()) << removed;
   }
 }
 

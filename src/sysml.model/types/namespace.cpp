@@ -39,9 +39,26 @@ void Namespace::rename_member(Relationship& membership, std::optional<StringID> 
   }
   if (old_name) {
     auto it = member_names_->find(*old_name);
-    if (it != member_names_->end() && it->second == &membership) member_names_->erase(it);
+    if (it != member_names_->end() && it->second == &membership) {
+      // Another member may carry the same name: the entry passes to it instead of vanishing.
+      if (Relationship* other = other_member_named(*old_name, membership))
+        it->second = other;
+      else
+        member_names_->erase(it);
+    }
   }
   if (new_name) member_names_->insert_or_assign(*new_name, &membership);
+}
+
+Relationship* Namespace::other_member_named(const StringID& name, const Relationship& except) const noexcept {
+  for (Element* element : children_.relationships()) {
+    auto* relationship = static_cast<Relationship*>(element);
+    if (relationship == &except) continue;
+    const Element* holder = member_name_holder(*relationship);
+    if (holder == nullptr) continue;
+    if (holder->name() == name || holder->short_name() == name) return relationship;
+  }
+  return nullptr;
 }
 
 void Namespace::on_member_added(Relationship& relationship, Element&) {

@@ -47,6 +47,8 @@ class Namespace : public Element {
 
  private:
   void drop_member_names() noexcept;
+  // The first member other than `except` whose membership carries the name, or null.
+  Relationship* other_member_named(const StringID& name, const Relationship& except) const noexcept;
 
   PrefixesContainer prefixes_;
   ChildrenContainer children_;
