@@ -344,42 +344,42 @@ bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(c
 }
 
 Document<sysml::SysMLTraits>::Document(DocumentOptions options)
-    : sysml::GeneratedDocument{std::move(options)}, type_tables_{memory_resource()} {}
+    : sysml::GeneratedDocument{std::move(options)}, redefined_name_lists_{memory_resource()} {}
 
 Document<sysml::SysMLTraits>::~Document() {
   detach_all_elements();
-  destroy_type_tables();
+  destroy_redefined_name_lists();
 }
 
-sysml::TypeNameTable& Document<sysml::SysMLTraits>::acquire_type_name_table() {
-  if (auto free = type_tables_.take_free(type_tables_per_block))
-    return static_cast<sysml::TypeNameTable*>(type_tables_.blocks()[*free / type_tables_per_block])[*free % type_tables_per_block];
-  auto position = type_tables_.emplace_slot(type_tables_per_block, sizeof(sysml::TypeNameTable), 8);
-  void* slot = static_cast<sysml::TypeNameTable*>(type_tables_.blocks()[position.block]) + position.item;
-  return *::new (slot) sysml::TypeNameTable(memory_resource());
+sysml::RedefinedNameList& Document<sysml::SysMLTraits>::acquire_redefined_name_list() {
+  if (auto free = redefined_name_lists_.take_free(redefined_name_lists_per_block))
+    return static_cast<sysml::RedefinedNameList*>(redefined_name_lists_.blocks()[*free / redefined_name_lists_per_block])[*free % redefined_name_lists_per_block];
+  auto position = redefined_name_lists_.emplace_slot(redefined_name_lists_per_block, sizeof(sysml::RedefinedNameList), 8);
+  void* slot = static_cast<sysml::RedefinedNameList*>(redefined_name_lists_.blocks()[position.block]) + position.item;
+  return *::new (slot) sysml::RedefinedNameList(memory_resource());
 }
 
-void Document<sysml::SysMLTraits>::release_type_name_table(sysml::TypeNameTable& table) {
+void Document<sysml::SysMLTraits>::release_redefined_name_list(sysml::RedefinedNameList& table) {
   table.entries.clear();
-  constexpr std::size_t block_bytes = type_tables_per_block * sizeof(sysml::TypeNameTable);
-  auto block = type_tables_.find_block(&table, block_bytes);
+  constexpr std::size_t block_bytes = redefined_name_lists_per_block * sizeof(sysml::RedefinedNameList);
+  auto block = redefined_name_lists_.find_block(&table, block_bytes);
   std::optional<::norvex::detail::GenericArenaStorage::size_type> index;
   if (block) {
-    auto* base = static_cast<sysml::TypeNameTable*>(type_tables_.blocks()[*block]);
-    index = *block * type_tables_per_block + static_cast<std::uint32_t>(&table - base);
+    auto* base = static_cast<sysml::RedefinedNameList*>(redefined_name_lists_.blocks()[*block]);
+    index = *block * redefined_name_lists_per_block + static_cast<std::uint32_t>(&table - base);
   }
-  type_tables_.vrelease(::norvex::detail::GenericArenaStorage::assert_idx(index));
+  redefined_name_lists_.vrelease(::norvex::detail::GenericArenaStorage::assert_idx(index));
 }
 
-void Document<sysml::SysMLTraits>::destroy_type_tables() noexcept {
-  auto size = type_tables_.size(type_tables_per_block);
-  auto blocks = type_tables_.blocks();
+void Document<sysml::SysMLTraits>::destroy_redefined_name_lists() noexcept {
+  auto size = redefined_name_lists_.size(redefined_name_lists_per_block);
+  auto blocks = redefined_name_lists_.blocks();
   for (std::uint32_t i = 0; i < size; ++i)
-    std::destroy_at(static_cast<sysml::TypeNameTable*>(blocks[i / type_tables_per_block]) + i % type_tables_per_block);
+    std::destroy_at(static_cast<sysml::RedefinedNameList*>(blocks[i / redefined_name_lists_per_block]) + i % redefined_name_lists_per_block);
   for (void* block : blocks)
-    type_tables_.resource()->deallocate(block, type_tables_per_block * sizeof(sysml::TypeNameTable), 8);
-  std::destroy_at(&type_tables_);
-  std::construct_at(&type_tables_, memory_resource());
+    redefined_name_lists_.resource()->deallocate(block, redefined_name_lists_per_block * sizeof(sysml::RedefinedNameList), 8);
+  std::destroy_at(&redefined_name_lists_);
+  std::construct_at(&redefined_name_lists_, memory_resource());
 }
 
 Ref<SysMLDocument> make_document(DocumentOptions options) {

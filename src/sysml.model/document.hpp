@@ -3,12 +3,12 @@
 //
 // Shape: BasicDocument <- GeneratedDocument (an array of 165 element pools, one per concrete metaclass
 // in identifier order, allocated once from the document's memory resource) <- Document<SysMLTraits>
-// (plus the type-table arena) <- detail::ProtectedDocument<SysMLTraits, M> (plus its lock). Elements
+// (plus the redefined-name-list arena) <- detail::ProtectedDocument<SysMLTraits, M> (plus its lock). Elements
 // are created by identifier (`construct`), taking the lowest released slot of their pool before a new
 // one; they never move, so NodeRefs and element keys stay valid while an element occupies its slot. A
 // released element stays constructed, detached and not alive until its slot is reused, it is revived,
 // or the document dies. Teardown detaches every live element while all still exist, then destroys
-// the type tables, the node bookkeeping, the pools and the pool array, then the base. No operation
+// the redefined-name lists, the node bookkeeping, the pools and the pool array, then the base. No operation
 // here takes a lock: callers hold the document's lock (exclusive for changes, shared for walks).
 
 #include <cstdint>
@@ -39,10 +39,10 @@ struct ElementKey {
   friend bool operator==(const ElementKey&, const ElementKey&) = default;
 };
 
-// One type's table of names, kept in the document's type-table arena.
-struct TypeNameTable {
+// The names a type redefines, kept in the document's redefined-name-list arena.
+struct RedefinedNameList {
   std::pmr::vector<std::pair<StringID, Type*>> entries;
-  explicit TypeNameTable(std::pmr::memory_resource* resource) : entries{resource} {}
+  explicit RedefinedNameList(std::pmr::memory_resource* resource) : entries{resource} {}
 };
 
 // The live elements of one pool in slot order.
@@ -224,7 +224,7 @@ class Document;
 template <>
 class Document<sysml::SysMLTraits> : public sysml::GeneratedDocument {
  public:
-  static constexpr std::uint32_t type_tables_per_block = 16;
+  static constexpr std::uint32_t redefined_name_lists_per_block = 16;
 
   explicit Document(DocumentOptions options);
   ~Document() override;
@@ -234,14 +234,14 @@ class Document<sysml::SysMLTraits> : public sysml::GeneratedDocument {
   bool visit_dependencies(const std::function<bool(const BasicDocument&)>& visitor) const override;
 
   // A type's record: the lowest released record is reused as it is, else a new one is made.
-  sysml::TypeNameTable& acquire_type_name_table();
-  void release_type_name_table(sysml::TypeNameTable& table);
-  const ::norvex::detail::GenericArenaStorage& type_table_arena() const noexcept { return type_tables_; }
+  sysml::RedefinedNameList& acquire_redefined_name_list();
+  void release_redefined_name_list(sysml::RedefinedNameList& table);
+  const ::norvex::detail::GenericArenaStorage& redefined_name_lists() const noexcept { return redefined_name_lists_; }
 
  private:
-  void destroy_type_tables() noexcept;
+  void destroy_redefined_name_lists() noexcept;
 
-  ::norvex::detail::GenericArenaStorage type_tables_;
+  ::norvex::detail::GenericArenaStorage redefined_name_lists_;
 };
 
 namespace detail {

@@ -373,18 +373,18 @@ TEST_F(DocumentTest, TeardownDestroysEveryHandedOutElementOnce) {
   EXPECT_EQ(entry->handles.load(), 1u);
 }
 
-TEST_F(DocumentTest, TypeTablesReuseTheLowestReleasedRecord) {
+TEST_F(DocumentTest, RedefinedNameListsReuseTheLowestReleasedRecord) {
   auto doc = new_document();
   auto& a = doc->create<Type>();
   auto& b = doc->create<Type>();
-  TypeNameTable& ta = a.type_name_table();
-  TypeNameTable& tb = b.type_name_table();
+  RedefinedNameList& ta = a.redefined_names();
+  RedefinedNameList& tb = b.redefined_names();
   EXPECT_NE(&ta, &tb);
   ta.entries.emplace_back(StringID("x"), &a);
   doc->release_element(a);
-  EXPECT_EQ(doc->type_table_arena().first_free(), 0u);
+  EXPECT_EQ(doc->redefined_name_lists().first_free(), 0u);
   auto& c = doc->create<Type>();
-  EXPECT_EQ(&c.type_name_table(), &ta);
+  EXPECT_EQ(&c.redefined_names(), &ta);
   EXPECT_TRUE(ta.entries.empty());
 }
 

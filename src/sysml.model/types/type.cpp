@@ -6,10 +6,10 @@
 
 namespace norvex::sysml {
 
-TypeNameTable& Type::type_name_table() {
-  if (type_name_table_ == nullptr)
-    type_name_table_ = &static_cast<SysMLDocument&>(document_ref()).acquire_type_name_table();
-  return *type_name_table_;
+RedefinedNameList& Type::redefined_names() {
+  if (redefined_names_ == nullptr)
+    redefined_names_ = &static_cast<SysMLDocument&>(document_ref()).acquire_redefined_name_list();
+  return *redefined_names_;
 }
 
 VisitAction Type::visit_declaration_group(ChildrenVisitor& visitor, bool heritage_first) const {
@@ -35,8 +35,8 @@ void Type::reset() {
   heritage_.clear();
   type_relationships_.clear();
   declared_multiplicity_member_ = nullptr;
-  if (TypeNameTable* table = std::exchange(type_name_table_, nullptr))
-    static_cast<SysMLDocument&>(document_ref()).release_type_name_table(*table);
+  if (RedefinedNameList* table = std::exchange(redefined_names_, nullptr))
+    static_cast<SysMLDocument&>(document_ref()).release_redefined_name_list(*table);
   Namespace::reset();
 }
 

@@ -4,7 +4,7 @@
 // Shape: Namespace plus the declared-multiplicity member slot, the heritage list (specializations and
 // conjugations with their general types) and the type-relationship list (featurings, invertings,
 // chainings, unionings, intersectings, differencings, disjoinings), and a record of the document's
-// type-table arena taken on first use. Slot 14 visits the declaration group; slot 12 visits the
+// redefined-name-list arena taken on first use. Slot 14 visits the declaration group; slot 12 visits the
 // prefixes, the declaration group and the body.
 
 #include "sysml.model/generated/class/namespace.hpp"
@@ -18,7 +18,7 @@
 
 namespace norvex::sysml {
 
-struct TypeNameTable;
+struct RedefinedNameList;
 class HeritageStream;
 struct HeritageOptions;
 
@@ -67,9 +67,9 @@ class Type : public Namespace {
   // reached through an odd number of conjugations; empty when it is not reached at all.
   std::optional<FeatureDirectionKind> direction_of(const Feature& feature) const;
 
-  // The type's record in the document's type-table arena, taken on first use.
-  TypeNameTable& type_name_table();
-  TypeNameTable* type_name_table_if_any() const noexcept { return type_name_table_; }
+  // The type's record in the document's redefined-name-list arena, taken on first use.
+  RedefinedNameList& redefined_names();
+  RedefinedNameList* redefined_names_if_any() const noexcept { return redefined_names_; }
 
   virtual VisitAction visit_type_owned(ChildrenVisitor& visitor) const;
   VisitAction visit_all_owned(ChildrenVisitor& visitor) const override;
@@ -82,7 +82,7 @@ class Type : public Namespace {
   Relationship* declared_multiplicity_member_ = nullptr;
   HeritageContainer heritage_;
   TypeRelationshipsContainer type_relationships_;
-  TypeNameTable* type_name_table_ = nullptr;
+  RedefinedNameList* redefined_names_ = nullptr;
 };
 
 }  // namespace norvex::sysml
