@@ -121,6 +121,9 @@ TEST_F(MembershipTest, MemberNames) {
       {&alias, StringID("motor"), std::nullopt},
       {&empty, std::nullopt, std::nullopt},
   };
+  EXPECT_EQ(owning.member_element_id(), feature.element_id());
+  EXPECT_EQ(alias.member_element_id(), feature.element_id());
+  EXPECT_TRUE(empty.member_element_id().is_nil());
   for (const auto& c : cases) {
     EXPECT_EQ(c.membership->member_name(), c.name) << type_name(c.membership->type_id());
     EXPECT_EQ(c.membership->member_short_name(), c.short_name) << type_name(c.membership->type_id());

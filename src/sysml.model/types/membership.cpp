@@ -62,6 +62,10 @@ std::optional<StringID> Membership::member_short_name() const {
   return member_.node != nullptr ? member_.node->short_name() : std::nullopt;
 }
 
+UUID Membership::member_element_id() const {
+  return member_.node != nullptr ? member_.node->element_id() : UUID{};
+}
+
 Namespace* Membership::membership_owning_namespace() const noexcept {
   Element* owner = parent_element();
   return owner != nullptr ? owner->try_cast<Namespace>() : nullptr;

@@ -24,6 +24,8 @@ class Membership : public Relationship {
   // A plain Membership names its member by its own (alias) names; every other kind by its member's.
   std::optional<StringID> member_name() const;
   std::optional<StringID> member_short_name() const;
+  // The member element's identifier; nil without a member element.
+  UUID member_element_id() const;
   // The owner when it is a Namespace, else null.
   Namespace* membership_owning_namespace() const noexcept;
   // Only an unnamed plain Membership can be the initial node of a succession.
