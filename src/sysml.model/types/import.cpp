@@ -1,15 +1,51 @@
 #include "sysml.model/types/import.hpp"
 
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
 
+Element* Import::imported_element() const noexcept {
+  Element* target = imported_.node;
+  if (target == nullptr) return nullptr;
+  if (auto* membership = target->try_cast<Membership>()) return membership->member_element();
+  return target;
+}
+
+Namespace* Import::import_owning_namespace() const noexcept {
+  Element* owner = parent_element();
+  return owner != nullptr ? owner->try_cast<Namespace>() : nullptr;
+}
+
+bool Import::try_set_is_import_all(bool value) noexcept {
+  switch (type_id()) {
+    case Types::Expose:
+    case Types::MembershipExpose:
+    case Types::NamespaceExpose:
+      return false;
+    default:
+      break;
+  }
+  set_flag_bits(1, 0x10, value ? 0x10 : 0);
+  return true;
+}
+
 void Import::set_related_element(Element& element, RelatedElementOptions options) {
-  if (options.owned()) {
+  const bool namespace_import = type_id() == Types::NamespaceImport || type_id() == Types::NamespaceExpose;
+  if (options.owned() && element.type_id() == Types::Package && namespace_import) {
     Element::take_ownership(*this, element);
     imported_ = {&element, ReferenceLink::none()};
     return;
   }
+  // A JSON model or a Python caller can name any element here: refuse it without ending the process.
+  if (!element.is(Types::Namespace) && !element.is(Types::Membership))
+    throw std::invalid_argument(
+        fmt::format("Cannot cast {} to any of {}", type_name(element.type_id()), "Namespace, Membership"));
   check_alive_referent();
   if (imported_.referenced()) unlink(*imported_.node, *document(), imported_.link);
   imported_ = {&element, make_link(element, RelationshipEnd::Target, options.name)};
@@ -20,9 +56,19 @@ void Import::remove_target(bool keep) {
   imported_.clear();
 }
 
-void Import::do_update_reference_link(BasicAstNode& target, ReferenceMetadata, std::optional<ReferenceLink> link) {
+void Import::do_update_reference_link(BasicAstNode& target, ReferenceMetadata metadata,
+                                      std::optional<ReferenceLink> link) {
   if (imported_.node != &target) return refuse_link(target, link);
-  update_end(imported_.node, imported_.link, link);
+  if (!update_end(imported_.node, imported_.link, link)) return;
+  const bool membership_import = type_id() == Types::MembershipImport || type_id() == Types::MembershipExpose;
+  NodeRef<Element> row_placeholder =
+      membership_import ? NodeRef<Element>(placeholder_membership_reference()) : placeholder_namespace_reference();
+  if (Namespace* owner = import_owning_namespace()) {
+    std::optional<GenericRelatedElements::size_type> hint;
+    bool replaced = owner->children().replace_related_element_unchecked(*this, *row_placeholder, hint).has_value();
+    NORVEX_POSTCONDITION(replaced, "The import is missing from its owner's children");
+  }
+  set_related_element(*placeholder_namespace_reference(), RelatedElementOptions::referencing(name_of(metadata)));
 }
 
 VisitAction Import::visit_owned_a(ChildrenVisitor& visitor) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Import: the relationship through which a namespace imports a namespace or a membership. The imported
-// element is referenced, or owned (a filter package); the body list holds the relationships written in
-// the import's body.
+// element is referenced, or owned (the package holding a filtered import's conditions); the body list
+// holds the relationships written in the import's body. A target that vanishes is replaced by the
+// placeholder namespace, so an import never dangles.
 
 #include "sysml.model/generated/class/relationship.hpp"
 
@@ -11,7 +12,18 @@ class Import : public Relationship {
  public:
   using Relationship::Relationship;
 
-  Element* imported_element() const noexcept { return imported_.node; }
+  // The stored target: a Membership, a Namespace or null.
+  Element* import_target() const noexcept { return imported_.node; }
+  // The member element of a membership target, else the target itself.
+  Element* imported_element() const noexcept;
+  // The owner when it is a Namespace.
+  Namespace* import_owning_namespace() const noexcept;
+
+  bool is_recursive() const noexcept { return (flag_byte(2) & 1) != 0; }
+  void set_is_recursive(bool value) noexcept { set_flag_bits(2, 1, value ? 1 : 0); }
+  bool is_import_all() const noexcept { return (flag_byte(1) & 0x10) != 0; }
+  // Exposes always import all: false, and no change, for them.
+  bool try_set_is_import_all(bool value) noexcept;
   const OwnedNodeReference<Element>& imported_end() const noexcept { return imported_; }
   NodeRefVector<Element>& owned_relationships_list() noexcept { return owned_relationships_; }
   const NodeRefVector<Element>& owned_relationships_list() const noexcept { return owned_relationships_; }
