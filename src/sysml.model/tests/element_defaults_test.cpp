@@ -4,6 +4,7 @@
 
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/flag_layout.hpp"
+#include "sysml.model/types/model_level_evaluable.hpp"
 #include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
@@ -55,10 +56,16 @@ TEST_F(ElementDefaultsTest, ConstraintAndCalculationUsagesAreFixedFalse) {
   auto doc = new_document();
   for (Types type : types) {
     Element& usage = doc->construct(type);
-    EXPECT_EQ(usage.flag_byte(6) & (flags::model_level_evaluable | flags::model_level_evaluable_fixed),
-              flags::model_level_evaluable_fixed)
-        << type_name(type);
+    EXPECT_FALSE(model_level_evaluable(usage)) << type_name(type);
+    set_model_level_evaluable(usage, true);
+    EXPECT_FALSE(model_level_evaluable(usage)) << type_name(type);
   }
+  auto& constraint = doc->create<ConstraintUsage>();
+  constraint.set_is_model_level_evaluable(true);
+  EXPECT_FALSE(constraint.is_model_level_evaluable());
+  auto& calculation = doc->create<CalculationUsage>();
+  calculation.set_is_model_level_evaluable(true);
+  EXPECT_FALSE(calculation.is_model_level_evaluable());
   EXPECT_EQ(doc->create<PartUsage>().flag_byte(6) & flags::model_level_evaluable_fixed, 0);
 }
 
