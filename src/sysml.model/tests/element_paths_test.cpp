@@ -80,15 +80,13 @@ TEST_F(ElementPathTest, PositionsCountOnlyAddressableRelationships) {
 TEST_F(ElementPathTest, ShadowedNamesFallBackToPositions) {
   auto& twin = named<PartUsage>(*doc, "b");
   add_member(*A, twin);
-  // At most one of the two members named b may keep its name in the table; the other is reached by
-  // position.
+  // The namespace's name table holds one of the two members named b; the other is reached by position.
   const bool first_named = qualified_text(*b).has_value();
-  const bool second_named = qualified_text(twin).has_value();
-  EXPECT_FALSE(first_named && second_named);
+  EXPECT_NE(first_named, qualified_text(twin).has_value());
   const Element& shadowed = first_named ? static_cast<const Element&>(twin) : *b;
   EXPECT_FALSE(qualified_name(shadowed));
-  const std::string text = path_text(shadowed);
-  EXPECT_EQ(text, first_named ? "P::A/4/1" : "P::A/1/1");
+  EXPECT_EQ(path_text(shadowed), first_named ? "P::A/4/1" : "P::A/1/1");
+  EXPECT_EQ(path_text(*shadowed.owning_relationship()), first_named ? "P::A/4" : "P::A/1");
 }
 
 TEST_F(ElementPathTest, ShortNamesStandInForNames) {

@@ -16,6 +16,8 @@
 
 namespace norvex::sysml {
 
+class ImportStream;
+
 class Namespace : public Element {
  public:
   using ChildrenContainer = RelatedElements<Kinds<MembershipImport, NamespaceImport, Membership>, Kinds<Element>>;
@@ -29,6 +31,10 @@ class Namespace : public Element {
   const ChildrenContainer& children() const noexcept { return children_; }
   PrefixesContainer& prefixes() noexcept { return prefixes_; }
   const PrefixesContainer& prefixes() const noexcept { return prefixes_; }
+
+  using ImportStream = ::norvex::sysml::ImportStream;
+  // The walk over what the namespace imports; with `exposes_only`, only its exposes start it.
+  ImportStream import_stream(bool exposes_only) const;
 
   // The member-name index; absent until the namespace has named members.
   const MemberNames* member_names() const noexcept { return member_names_; }

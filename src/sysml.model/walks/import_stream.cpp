@@ -1,0 +1,149 @@
+#include "sysml.model/walks/import_stream.hpp"
+
+#include <algorithm>
+
+#include "core/contract.hpp"
+#include "sysml.model/types/namespace.hpp"
+#include "sysml.model/types/relationship.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+constexpr std::uint8_t not_written = 3;
+constexpr std::uint8_t public_visibility = 2;
+
+std::uint8_t written_visibility(const Element& relationship) noexcept {
+  return static_cast<std::uint8_t>((relationship.flag_byte(1) >> 5) & 3);
+}
+
+bool is_recursive(const Element& import) noexcept { return (import.flag_byte(2) & 1) != 0; }
+bool is_import_all(const Element& import) noexcept { return (import.flag_byte(1) & 0x10) != 0; }
+
+ImportEntry import_entry(Types relationship_kind, const Element& import, Element* target) {
+  NORVEX_POSTCONDITION(is_subtype_of(relationship_kind, Types::Import), "Invalid relationship cast!");
+  NORVEX_POSTCONDITION(target->is(Types::Namespace) || target->is(Types::Membership), "Invalid related element cast!");
+  ImportEntry entry;
+  entry.element = target;
+  entry.kind = target->type_id();
+  entry.is_recursive = is_recursive(import) ? 1 : 0;
+  entry.is_import_all = is_import_all(import) ? 1 : 0;
+  entry.visibility = visibility_or_default(import);
+  return entry;
+}
+
+}  // namespace
+
+bool is_import_kind(Types kind) noexcept { return is_subtype_of(kind, Types::Import); }
+
+std::uint8_t visibility_or_default(const Element& relationship) noexcept {
+  const std::uint8_t written = written_visibility(relationship);
+  if (written != not_written) return written;
+  return is_import_kind(relationship.type_id()) ? 0 : public_visibility;
+}
+
+void ImportStreamImpl::reset_for_reuse() noexcept {
+  stack.clear();
+  pending = false;
+  visited.clear();
+}
+
+void ImportStreamImpl::init(const Namespace& ns, bool exposes) {
+  stack.clear();
+  visited.clear();
+  pending = false;
+  exposes_only = exposes;
+  const auto& rows = ns.children();
+  const auto kinds = rows.relationship_types();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const Types kind = kinds[i];
+    const bool admitted = exposes ? (kind == Types::MembershipExpose || kind == Types::NamespaceExpose)
+                                  : is_import_kind(kind);
+    // An import whose target is not resolved (or has gone) has nothing to offer yet.
+    Element* target = static_cast<const Relationship*>(rows.relationships()[i])->target_element();
+    if (!admitted || target == nullptr) continue;
+    stack.push_back(import_entry(kind, *rows.relationships()[i], target));
+  }
+  std::reverse(stack.begin(), stack.end());
+  visited.insert(&ns);
+}
+
+void ImportStreamImpl::expand(const Namespace& ns, bool import_all) {
+  const std::size_t first = stack.size();
+  const auto& rows = ns.children();
+  const auto kinds = rows.relationship_types();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const Types kind = kinds[i];
+    const Element& relationship = *rows.relationships()[i];
+    Element* related = is_import_kind(kind) ? static_cast<const Relationship&>(relationship).target_element()
+                                            : rows.related_elements()[i];
+    if (related == nullptr) continue;
+    if (!import_all && written_visibility(relationship) != public_visibility &&
+        (written_visibility(relationship) != not_written || is_import_kind(kind)))
+      continue;
+    if (is_import_kind(kind)) {
+      stack.push_back(import_entry(kind, relationship, related));
+    } else if (is_subtype_of(kind, Types::OwningMembership) && related->is(Types::Namespace)) {
+      ImportEntry entry;
+      entry.element = related;
+      entry.expansion = related;
+      entry.kind = entry.expansion_kind = related->type_id();
+      entry.from_membership = 1;
+      entry.is_recursive = 1;
+      entry.is_import_all = import_all ? 1 : 0;
+      entry.visibility = visibility_or_default(relationship);
+      stack.push_back(entry);
+    }
+  }
+  std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+}
+
+ImportItem ImportStreamImpl::next() {
+  if (pending && last.is_recursive != 0) {
+    const Element* target = nullptr;
+    if (last.expansion != nullptr) {
+      target = last.expansion;
+    } else if (is_subtype_of(last.kind, Types::Membership)) {
+      const Element* member = static_cast<const Relationship*>(last.element)->target_element();
+      if (member != nullptr && member->is(Types::Namespace)) target = member;
+    } else {
+      target = last.element;
+    }
+    if (target != nullptr && target->is(Types::Namespace))
+      expand(static_cast<const Namespace&>(*target), last.is_import_all != 0);
+  }
+  pending = false;
+  while (!stack.empty()) {
+    ImportEntry entry = stack.back();
+    stack.pop_back();
+    NORVEX_PRECONDITION(entry.element != nullptr);
+    if (!visited.insert(entry.element).second) continue;
+    if (entry.is_recursive != 0) {
+      last = entry;
+      pending = true;
+    }
+    return ImportItem{entry.element, entry.kind, entry.is_recursive, entry.is_import_all, entry.visibility, true};
+  }
+  return ImportItem{};
+}
+
+ImportStream::ImportStream(const Namespace& ns, bool exposes_only) : impl_(TLCache<Impl>::borrow()) {
+  impl_->init(ns, exposes_only);
+}
+
+ImportItem ImportStream::next() { return impl_->next(); }
+
+std::optional<ImportItem> ImportStream::next_item() {
+  ImportItem item = next();
+  if (!item.engaged) return std::nullopt;
+  return item;
+}
+
+void ImportStream::skip() { impl_->skip(); }
+
+}  // namespace norvex::sysml
+
+namespace norvex::sysml {
+
+Namespace::ImportStream Namespace::import_stream(bool exposes_only) const { return ImportStream(*this, exposes_only); }
+
+}  // namespace norvex::sysml
