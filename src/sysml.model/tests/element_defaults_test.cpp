@@ -226,6 +226,55 @@ TEST_F(ElementDefaultsTest, ReusedSlotsStartWithEmptyMemberSlots) {
   EXPECT_EQ(doc->create<FlowUsage>().payload_feature_member(), nullptr);
 }
 
+TEST_F(ElementDefaultsTest, ReleaseEmptiesEveryMemberSlot) {
+  auto doc = new_document();
+  auto slot = [&] { return &doc->create<OwningMembership>(); };
+  auto& function = doc->create<Function>();
+  function.set_result_expression_member(slot());
+  auto& flow = doc->create<Flow>();
+  flow.set_payload_feature_member(slot());
+  auto& range = doc->create<MultiplicityRange>();
+  range.set_bounds_expression_member(slot());
+  range.set_cached_bounds(1, 2);
+  auto& access = doc->create<MetadataAccessExpression>();
+  access.set_referenced_element_member(slot());
+  access.set_result_expression_member(slot());
+  auto& send = doc->create<SendActionUsage>();
+  send.set_payload_member(slot());
+  send.set_sender_member(slot());
+  send.set_receiver_member(slot());
+  auto& terminate = doc->create<TerminateActionUsage>();
+  terminate.set_terminated_occurrence_member(slot());
+  auto& loop = doc->create<WhileLoopActionUsage>();
+  loop.set_while_argument_member(slot());
+  loop.set_until_argument_member(slot());
+  auto& choice = doc->create<IfActionUsage>();
+  choice.set_then_action_member(slot());
+  choice.set_else_action_member(slot());
+  auto& metadata = doc->create<MetadataUsage>();
+  metadata.annotations().push_back(doc->create<Annotation>(), doc->create<Package>(),
+                                   GenericRelatedElements::allocator_type(doc->memory_resource()));
+
+  for (Element* e : std::initializer_list<Element*>{&function, &flow, &range, &access, &send, &terminate, &loop,
+                                                    &choice, &metadata})
+    doc->release_element(*e);
+  EXPECT_EQ(function.result_expression_member(), nullptr);
+  EXPECT_EQ(flow.payload_feature_member(), nullptr);
+  EXPECT_EQ(range.bounds_expression_member(), nullptr);
+  EXPECT_FALSE(range.has_cached_bounds());
+  EXPECT_EQ(access.referenced_element_member(), nullptr);
+  EXPECT_EQ(access.result_expression_member(), nullptr);
+  EXPECT_EQ(send.payload_member(), nullptr);
+  EXPECT_EQ(send.sender_member(), nullptr);
+  EXPECT_EQ(send.receiver_member(), nullptr);
+  EXPECT_EQ(terminate.terminated_occurrence_member(), nullptr);
+  EXPECT_EQ(loop.while_argument_member(), nullptr);
+  EXPECT_EQ(loop.until_argument_member(), nullptr);
+  EXPECT_EQ(choice.then_action_member(), nullptr);
+  EXPECT_EQ(choice.else_action_member(), nullptr);
+  EXPECT_EQ(metadata.annotations().size(), 0u);
+}
+
 TEST_F(ElementDefaultsTest, SlotsAreVisitedWithTheOwnedElements) {
   auto doc = new_document();
   auto& action = doc->create<IfActionUsage>();
