@@ -64,6 +64,11 @@ const FlowDeclaration = $ => choice(
       seq(field('ends', alias($._FlowEndMember, $.EndFeatureMembership)), 'to',
         field('ends', alias($._FlowEndMember, $.EndFeatureMembership))));
 
+const payloadFeature = $ => choice(
+      seq(identification($), $._FeatureSpecializationPart, valuePart($)),
+      seq(field('heritage', $.FeatureTyping), optional($._OwnedMultiplicity)),
+      seq($._OwnedMultiplicity, field('heritage', $.FeatureTyping)));
+
 module.exports = grammar({
   name: 'sysml',
   word: common.word,
@@ -71,6 +76,8 @@ module.exports = grammar({
   reserved: common.reservedWords(KEYWORDS),
   conflicts: $ => [
     ...common.conflicts($),
+    [$._FeatureSpecializationPart],
+    [$._MultiplicityPart],
     [$._ActionBody, $._CalculationBodyItem],
     [$._ExpressionBody, $._ActionBody],
     [$._IfNode],
@@ -235,7 +242,10 @@ module.exports = grammar({
     MetadataDefinition: definition('_MetadataDefinitionPrefix', ['metadata'], '_DefinitionTail'),
 
     // Feature specialization
-    _FeatureSpecializationPart: $ => repeat1(choice($._FeatureSpecialization, $._MultiplicityPart)),
+    // Specializations around at most one multiplicity part.
+    _FeatureSpecializationPart: $ => choice(
+      seq(repeat1($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
+      seq($._MultiplicityPart, repeat($._FeatureSpecialization))),
     _FeatureSpecialization: $ => choice($._Typings, $._Subsettings, $._References, $._Crosses, $._Redefinitions),
     _DEFINED_BY: $ => choice(':', seq('defined', 'by')),
     _SUBSETS: $ => choice(':>', 'subsets'),
@@ -256,10 +266,10 @@ module.exports = grammar({
     Redefinition: $ => field('target', $._FeatureOrChain),
     _FeatureOrChain: $ => choice(alias($.ElementReference, $.FeatureReference), alias($._OwnedFeatureChain, $.Feature)),
 
-    _MultiplicityPart: $ => choice(
-      $._OwnedMultiplicity,
-      field('isOrdered', 'ordered'),
-      field('isNonunique', 'nonunique')),
+    _MultiplicityPart: $ => choice(seq($._OwnedMultiplicity, optional($._MultiplicityProperties)), $._MultiplicityProperties),
+    _MultiplicityProperties: $ => prec.right(choice(
+      seq(field('isOrdered', 'ordered'), optional(field('isNonunique', 'nonunique'))),
+      seq(field('isNonunique', 'nonunique'), optional(field('isOrdered', 'ordered'))))),
     MultiplicityRange: $ => $._MultiplicityBounds,
 
     // Usages
@@ -345,9 +355,10 @@ module.exports = grammar({
     BindingConnectorAsUsage: $ => seq(optional($._UsagePrefix), optional(seq('binding', usageDeclaration($))),
       'bind', field('ends', $.EndFeatureMembership), '=',
       field('ends', $.EndFeatureMembership), $._DefinitionBody),
-    SuccessionAsUsage: $ => seq(optional($._UsagePrefix), optional(seq('succession', usageDeclaration($))),
-      'first', field('ends', $.EndFeatureMembership), 'then',
-      field('ends', $.EndFeatureMembership), $._DefinitionBody),
+    SuccessionAsUsage: $ => seq(optional($._UsagePrefix), choice(
+      seq('succession', usageDeclaration($), optional($._SuccessionEnds)),
+      $._SuccessionEnds), $._DefinitionBody),
+    _SuccessionEnds: $ => seq('first', field('ends', $.EndFeatureMembership), 'then', field('ends', $.EndFeatureMembership)),
 
     InterfaceUsage: $ => seq(optional($._OccurrenceUsagePrefix), 'interface', choice(
       seq(usageDeclaration($), valuePart($), optional(seq('connect', $._InterfacePart))),
@@ -376,12 +387,10 @@ module.exports = grammar({
     SuccessionFlowUsage: $ => seq(optional($._OccurrenceUsagePrefix), 'succession', 'flow', FlowDeclaration($), $._DefinitionBody),
     _MessageEventMember: $ => field('target', alias($._MessageEvent, $.EventOccurrenceUsage)),
     _MessageEvent: $ => field('heritage', $.ReferenceSubsetting),
-    _FlowPayloadFeatureMember: $ => field('payload', alias(field('target', $.PayloadFeature), $.FeatureMembership)),
-    PayloadFeature: $ => $._PayloadFeatureContent,
-    _PayloadFeatureContent: $ => choice(
-      seq(identification($), $._FeatureSpecializationPart, valuePart($)),
-      seq(field('heritage', $.FeatureTyping), optional($._OwnedMultiplicity)),
-      seq($._OwnedMultiplicity, field('heritage', $.FeatureTyping))),
+    _FlowPayloadFeatureMember: $ => field('payload', alias($._PayloadFeatureMember, $.FeatureMembership)),
+    _PayloadFeatureMember: $ => field('target', $.PayloadFeature),
+    PayloadFeature: $ => payloadFeature($),
+    _PayloadFeatureContent: $ => payloadFeature($),
     _FlowEndMember: $ => field('target', $.FlowEnd),
     FlowEnd: $ => seq(optional(field('heritage', alias($._FlowEndSubsetting, $.ReferenceSubsetting))),
       children(alias($._FlowFeatureMember, $.FeatureMembership))),
@@ -473,8 +482,13 @@ module.exports = grammar({
 
     AssignmentActionUsage: $ => seq(optional($._OccurrenceUsagePrefix), $._AssignmentNodeDeclaration, $._ActionBody),
     _AssignmentNodeDeclaration: $ => seq(optional($._ActionNodeUsageDeclaration), 'assign',
+      optional(seq(field('target', alias($._AssignmentTargetMember, $.ParameterMembership)), '.')),
       field('targetMember', $._FeatureChainMember),
       ':=', field('assignedValue', alias($._NodeParameterMember, $.ParameterMembership))),
+    // The target object of an assignment: a primary expression that is not itself a feature chain.
+    _AssignmentTargetMember: $ => field('target', alias($._AssignmentTargetParameter, $.ReferenceUsage)),
+    _AssignmentTargetParameter: $ => field('value', alias($._AssignmentTargetBinding, $.FeatureValue)),
+    _AssignmentTargetBinding: $ => field('target', choice($.InvocationExpression, $.OperatorExpression, $._ParenthesizedExpression)),
     _FeatureChainMember: $ => choice(
       alias($._FeatureReferenceMember, $.Membership),
       alias($._OwnedFeatureChainMember, $.OwningMembership)),
@@ -535,9 +549,12 @@ module.exports = grammar({
       alias(';', $.ActionUsage),
       alias($._StateActionUsageDecl, $.ActionUsage),
       alias($._StatePerformActionUsage, $.PerformActionUsage),
-      alias(seq($._AcceptNodeDeclaration, $._ActionBody), $.AcceptActionUsage),
-      alias(seq($._SendNodeDeclaration, $._ActionBody), $.SendActionUsage),
-      alias(seq($._AssignmentNodeDeclaration, $._ActionBody), $.AssignmentActionUsage)),
+      alias($._StateAcceptActionUsage, $.AcceptActionUsage),
+      alias($._StateSendActionUsage, $.SendActionUsage),
+      alias($._StateAssignmentActionUsage, $.AssignmentActionUsage)),
+    _StateAcceptActionUsage: $ => seq($._AcceptNodeDeclaration, $._ActionBody),
+    _StateSendActionUsage: $ => seq($._SendNodeDeclaration, $._ActionBody),
+    _StateAssignmentActionUsage: $ => seq($._AssignmentNodeDeclaration, $._ActionBody),
     _StateActionUsageDecl: $ => seq('action', $._ActionUsageTail),
     _StatePerformActionUsage: $ => seq(choice(seq(field('heritage', $.ReferenceSubsetting), optional($._FeatureSpecializationPart)),
       seq('perform', $._PerformActionUsageDeclaration)), $._ActionBody),
@@ -580,9 +597,12 @@ module.exports = grammar({
       optional(field('target', $._EffectBehaviorUsage))),
     _EffectBehaviorUsage: $ => choice(
       alias($._TransitionPerformActionUsage, $.PerformActionUsage),
-      alias(seq($._AcceptNodeDeclaration, optional($._ActionBlock)), $.AcceptActionUsage),
-      alias(seq($._SendNodeDeclaration, optional($._ActionBlock)), $.SendActionUsage),
-      alias(seq($._AssignmentNodeDeclaration, optional($._ActionBlock)), $.AssignmentActionUsage)),
+      alias($._TransitionAcceptActionUsage, $.AcceptActionUsage),
+      alias($._TransitionSendActionUsage, $.SendActionUsage),
+      alias($._TransitionAssignmentActionUsage, $.AssignmentActionUsage)),
+    _TransitionAcceptActionUsage: $ => seq($._AcceptNodeDeclaration, optional($._ActionBlock)),
+    _TransitionSendActionUsage: $ => seq($._SendNodeDeclaration, optional($._ActionBlock)),
+    _TransitionAssignmentActionUsage: $ => seq($._AssignmentNodeDeclaration, optional($._ActionBlock)),
     _TransitionPerformActionUsage: $ => seq(choice(seq(field('heritage', $.ReferenceSubsetting), optional($._FeatureSpecializationPart)),
       seq('perform', $._PerformActionUsageDeclaration), seq('action', usageDeclaration($))), optional($._ActionBlock)),
     _ActionBlock: $ => seq('{', repeat($._ActionBodyItem), '}'),
