@@ -148,3 +148,22 @@ inline std::string detailed_sexp(const Node &node, std::string_view source) {
 }
 
 } // namespace tree_sitter::testing
+
+namespace tree_sitter::testing {
+
+// Collapses white space so that the expected trees of a corpus may be laid out freely.
+inline std::string normalise_sexp(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      if (!out.empty() && out.back() != ' ' && out.back() != '(') out += ' ';
+      continue;
+    }
+    if (c == ')' && !out.empty() && out.back() == ' ') out.pop_back();
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+} // namespace tree_sitter::testing
