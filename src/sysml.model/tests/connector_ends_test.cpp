@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/types/connector_ends.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+using testing::add_new_member;
+using testing::children;
+using testing::new_document;
+
+class ConnectorEndsTest : public testing::ModelTest {};
+
+std::vector<Element*> features_of(const auto& ends) {
+  auto span = ends.end_features();
+  return {span.begin(), span.end()};
+}
+
+TEST_F(ConnectorEndsTest, DeclaredEndsInDeclarationOrder) {
+  auto doc = new_document();
+  auto& binding = add_new_member<BindingConnector>(*doc->root(), Types::FeatureMembership);
+  auto& a = doc->create<Feature>();
+  auto& b = doc->create<Feature>();
+  auto ends = connector_ends(binding);
+  ASSERT_TRUE(ends.push_back(a));
+  ASSERT_TRUE(ends.push_back(b));
+  EXPECT_EQ(related_feature_count_raw(binding), 2u);
+  EXPECT_EQ(features_of(connector_ends(std::as_const(binding))), (std::vector<Element*>{&a, &b}));
+  auto second = ends.at(1);
+  EXPECT_EQ(second.relationship_type, Types::EndFeatureMembership);
+  EXPECT_EQ(second.feature, &b);
+  EXPECT_EQ(b.parent_element(), second.relationship);
+  EXPECT_EQ(second.relationship->parent_element(), &binding);
+  EXPECT_THROW((void)ends.at(2), std::out_of_range);
+  EXPECT_TRUE(ends.can_change());
+}
+
+TEST_F(ConnectorEndsTest, NewEndFeatureKinds) {
+  auto doc = new_document();
+  struct Case {
+    Types connector;
+    Types end;
+  };
+  const Case cases[] = {{Types::Connector, Types::Feature},          {Types::Flow, Types::FlowEnd},
+                        {Types::SuccessionFlow, Types::FlowEnd},     {Types::BindingConnector, Types::Feature},
+                        {Types::InterfaceUsage, Types::PortUsage},   {Types::FlowUsage, Types::FlowEnd},
+                        {Types::SuccessionFlowUsage, Types::FlowEnd}, {Types::ConnectionUsage, Types::ReferenceUsage},
+                        {Types::AllocationUsage, Types::ReferenceUsage}};
+  for (const Case& c : cases) {
+    Element& element = doc->construct(c.connector);
+    Element::take_ownership(*doc->root(), element);
+    std::optional<ConnectorEnd> end;
+    if (auto* connector = element.try_cast<Connector>())
+      end = connector_ends(*connector).push_back_new();
+    else
+      end = connector_ends(element.cast<ConnectorAsUsage>()).push_back_new();
+    ASSERT_TRUE(end) << type_name(c.connector);
+    EXPECT_EQ(end->feature->type_id(), c.end) << type_name(c.connector);
+    EXPECT_EQ(end->feature_type, c.end);
+  }
+}
+
+TEST_F(ConnectorEndsTest, AUsageWhoseFirstRowIsNotADeclaredEndRefusesChanges) {
+  auto doc = new_document();
+  auto& usage = add_new_member<ConnectionUsage>(*doc->root(), Types::FeatureMembership);
+  auto& parameter = doc->create<ParameterMembership>();
+  auto& first = doc->create<ReferenceUsage>();
+  auto ends = connector_ends(usage);
+  ASSERT_TRUE(ends.emplace(parameter, first));
+  EXPECT_EQ(usage.ends().size(), 1u);
+  EXPECT_FALSE(ends.can_change());
+  EXPECT_EQ(ends.size(), 0u);
+  EXPECT_EQ(related_feature_count(usage), 0u);
+  EXPECT_TRUE(ends.end_features().empty());
+  auto& more = doc->create<ReferenceUsage>();
+  EXPECT_FALSE(ends.push_back(more));
+  EXPECT_FALSE(ends.push_back_new());
+  EXPECT_FALSE(ends.remove_at(0));
+  EXPECT_EQ(ends.extract_at(0), nullptr);
+  EXPECT_EQ(usage.ends().size(), 1u);
+  EXPECT_EQ(more.parent_element(), nullptr);
+}
+
+TEST_F(ConnectorEndsTest, EmplaceChecksTheRelationshipKind) {
+  auto doc = new_document();
+  auto& connector = add_new_member<Connector>(*doc->root(), Types::FeatureMembership);
+  auto& usage = add_new_member<ConnectionUsage>(*doc->root(), Types::FeatureMembership);
+  auto& feature = doc->create<Feature>();
+  auto& parameter = doc->create<ParameterMembership>();
+  EXPECT_THROW(connector_ends(connector).emplace(parameter, feature), std::invalid_argument);
+  auto& plain = doc->create<FeatureMembership>();
+  EXPECT_THROW(connector_ends(usage).emplace(plain, feature), std::invalid_argument);
+  EXPECT_EQ(connector.ends().size(), 0u);
+  EXPECT_EQ(feature.parent_element(), nullptr);
+  auto& end = doc->create<EndFeatureMembership>();
+  ASSERT_TRUE(connector_ends(connector).emplace(end, feature));
+  EXPECT_EQ(feature.parent_element(), &end);
+}
+
+TEST_F(ConnectorEndsTest, InsertRemoveAndExtract) {
+  auto doc = new_document();
+  auto& connector = add_new_member<Connector>(*doc->root(), Types::FeatureMembership);
+  auto ends = connector_ends(connector);
+  auto& a = doc->create<Feature>();
+  auto& b = doc->create<Feature>();
+  auto& c = doc->create<Feature>();
+  ends.push_back(a);
+  ends.push_back(c);
+  ASSERT_TRUE(ends.insert(1, b));
+  EXPECT_EQ(features_of(ends), (std::vector<Element*>{&a, &b, &c}));
+  ASSERT_TRUE(ends.push_back_new());
+  auto& loose = doc->create<Feature>();
+  EXPECT_THROW(ends.insert(5, loose), std::out_of_range);
+  EXPECT_EQ(loose.parent_element(), nullptr);
+  ASSERT_EQ(ends.size(), 4u);
+
+  EXPECT_FALSE(ends.remove_at(4));
+  EXPECT_EQ(ends.size(), 4u);
+  EXPECT_TRUE(ends.remove_at(3));
+  EXPECT_EQ(ends.extract_at(1), &b);
+  EXPECT_TRUE(b.is_alive());
+  EXPECT_EQ(b.parent_element(), nullptr);
+  EXPECT_EQ(features_of(ends), (std::vector<Element*>{&a, &c}));
+  EXPECT_EQ(ends.extract_at(2), nullptr);
+  ends.clear();
+  EXPECT_EQ(ends.size(), 0u);
+}
+
+// Adds an owned feature through the body; `end` marks it as declared end.
+Feature& body_feature(Type& type, Types membership, bool end = false) {
+  auto& feature = add_new_member<Feature>(type, membership);
+  if (end) feature.set_flag_bits(6, 1, 1);
+  return feature;
+}
+
+TEST_F(ConnectorEndsTest, BinaryDefinitionsCountEndsExactly) {
+  auto doc = new_document();
+  struct Case {
+    std::vector<std::pair<Types, bool>> body;  // membership kind, declared end
+    bool binary;
+  };
+  const Case cases[] = {
+      {{{Types::EndFeatureMembership, false}, {Types::EndFeatureMembership, false}}, true},
+      {{{Types::FeatureMembership, true}, {Types::FeatureMembership, true}}, true},
+      {{{Types::EndFeatureMembership, false}, {Types::FeatureMembership, true}, {Types::FeatureMembership, true}},
+       false},
+      {{{Types::EndFeatureMembership, false}, {Types::FeatureMembership, false}}, false},
+      {{{Types::EndFeatureMembership, false}, {Types::OwningMembership, true}}, false},
+      {{}, false},
+  };
+  for (Types kind : {Types::Association, Types::ConnectionDefinition, Types::FlowDefinition}) {
+    for (const Case& c : cases) {
+      auto& type = static_cast<Type&>(doc->construct(kind));
+      Element::take_ownership(*doc->root(), type);
+      for (auto [membership, end] : c.body) body_feature(type, membership, end);
+      EXPECT_EQ(is_binary(type), c.binary) << type_name(kind) << " with " << c.body.size();
+    }
+  }
+}
+
+TEST_F(ConnectorEndsTest, BinaryConnectorsCountDeclaredAndBodyEnds) {
+  auto doc = new_document();
+  struct Case {
+    Types kind;
+    std::size_t declared;
+    std::size_t body_ends;
+    bool binary;
+  };
+  const Case cases[] = {
+      {Types::Connector, 2, 0, true},        {Types::Connector, 1, 1, true},
+      {Types::Connector, 1, 0, false},       {Types::Connector, 3, 0, false},
+      {Types::Succession, 0, 2, true},       {Types::Flow, 2, 1, false},
+      {Types::ConnectionUsage, 2, 0, true},  {Types::FlowUsage, 1, 1, true},
+      {Types::SuccessionAsUsage, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    Element& element = doc->construct(c.kind);
+    Element::take_ownership(*doc->root(), element);
+    for (std::size_t i = 0; i < c.declared; ++i) {
+      if (auto* connector = element.try_cast<Connector>())
+        connector_ends(*connector).push_back_new();
+      else
+        connector_ends(element.cast<ConnectorAsUsage>()).push_back_new();
+    }
+    for (std::size_t i = 0; i < c.body_ends; ++i)
+      body_feature(static_cast<Type&>(element), Types::EndFeatureMembership);
+    EXPECT_EQ(is_binary(element), c.binary) << type_name(c.kind) << " " << c.declared << "+" << c.body_ends;
+  }
+  for (Types other : {Types::Feature, Types::PartDefinition, Types::Comment}) {
+    EXPECT_FALSE(is_binary(doc->construct(other))) << type_name(other);
+  }
+}
+
+}  // namespace
+}  // namespace norvex::sysml
