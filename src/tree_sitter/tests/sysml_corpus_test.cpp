@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace tree_sitter;
 using namespace tree_sitter::testing;
 
 namespace {
@@ -39,6 +40,48 @@ TEST(SysmlKeywords, KeywordsAreReservedWhereNamesMayStand) {
   for (const auto &c : cases) {
     const auto tree = parse_sysml(c.text);
     EXPECT_EQ(syntax_errors(tree, c.text).empty(), c.clean) << c.text;
+  }
+}
+
+// An enumeration value is a node whose only child is its keyword, so that a reader finds the value as
+// the node's first child wherever the grammar produced it.
+TEST(SysmlEnumerations, EveryKindNodeHoldsExactlyItsKeyword) {
+  struct Case {
+    std::string_view text;
+    std::string_view kind;
+    std::string_view keyword;
+  };
+  const Case cases[] = {
+      {"private part p;", "VisibilityKind", "private"},
+      {"part def P { in x; }", "FeatureDirectionKind", "in"},
+      {"timeslice part p;", "PortionKind", "timeslice"},
+      {"action a { accept after 5; }", "TriggerKind", "after"},
+      {"action a { accept when b; }", "TriggerKind", "when"},
+      {"state s { exit; }", "StateSubactionKind", "exit"},
+      {"state s { state a; accept E then b; }", "TransitionFeatureKind", "accept"},
+      {"action a { decide; if g then b; }", "TransitionFeatureKind", "if"},
+      {"state s { transition first a do b then c; }", "TransitionFeatureKind", "do"},
+      {"requirement r { assume constraint c; }", "RequirementConstraintKind", "assume"},
+  };
+  for (const auto &c : cases) {
+    const auto tree = parse_sysml(c.text);
+    ASSERT_TRUE(syntax_errors(tree, c.text).empty()) << c.text;
+    std::size_t found = 0;
+    TreeCursor cursor(tree.root_node());
+    for (bool more = true; more;) {
+      const Node node = cursor.current_node();
+      if (node.type() == c.kind) {
+        ++found;
+        ASSERT_EQ(node.child_count(), 1u) << c.text;
+        const Node keyword = *node.child(0);
+        EXPECT_FALSE(keyword.is_named()) << c.text;
+        EXPECT_EQ(keyword.type(), c.keyword) << c.text;
+      }
+      if (cursor.goto_first_child()) continue;
+      while (!(more = cursor.goto_next_sibling()) && cursor.goto_parent()) {
+      }
+    }
+    EXPECT_EQ(found, 1u) << c.text;
   }
 }
 
