@@ -171,6 +171,9 @@ bool membership_filter_admits(const ChildrenVisitor& visitor, const Element& rel
 Element* related_element_of(const Element& relationship);
 // The owned member feature of a FeatureMembership (or subtype), or null.
 Element* owned_member_feature(const Element& relationship);
+// The same during an inheritance walk: null also when the feature was met before on the current path
+// or is redefined by a feature met before; records the feature and what it redefines in the cache.
+Element* visit_member_feature(const Element& membership, RefCache* cache);
 
 }  // namespace detail
 
@@ -235,6 +238,10 @@ class RelatedElementVisitor final : public ChildrenVisitor {
           !mask_admits(subtype_mask_of(metaclass_v<E>), element_kinds[i]))
         continue;
       Element& r = *rows.relationships()[i];
+      if (ref_cache != nullptr && mask_admits(subtype_mask_of(Types::FeatureMembership), kinds[i])) {
+        if (step(kinds[i], r) == VisitAction::Stop) return action = VisitAction::Stop;
+        continue;
+      }
       if (!detail::membership_filter_admits(*this, r)) continue;
       if (yield(kinds[i], r, element_kinds[i], *rows.related_elements()[i]) == VisitAction::Stop)
         return action = VisitAction::Stop;
@@ -247,7 +254,7 @@ class RelatedElementVisitor final : public ChildrenVisitor {
     if (!mask_admits(subtype_mask_of(metaclass_v<R>), kind)) return VisitAction::Continue;
     Element* e = nullptr;
     if (mask_admits(subtype_mask_of(Types::FeatureMembership), kind)) {
-      e = detail::owned_member_feature(r);
+      e = ref_cache != nullptr ? detail::visit_member_feature(r, ref_cache) : detail::owned_member_feature(r);
       if (e == nullptr) return VisitAction::Continue;
     }
     if (!detail::membership_filter_admits(*this, r)) return VisitAction::Continue;

@@ -1,0 +1,44 @@
+#pragma once
+// Member ranges: lazily walked groups of an element's relationships, optionally with those inherited
+// from the supertypes of a type and those imported into a namespace. A range is a plain value; each
+// visit is a fresh traversal that hands every list to a ChildrenVisitor.
+
+#include <cstdint>
+
+#include "sysml.model/visitors.hpp"
+
+namespace norvex::sysml {
+
+// Which relationships of an element a range walks.
+enum class MemberGroup : std::uint8_t {
+  all_owned = 0,
+  owned_a = 1,
+  owned_b = 2,
+  owned_c = 3,
+  heritage = 4,
+  type_relationships = 5,
+};
+
+// The four selector bytes as one value: group + 256 × inheritance + 65536 × imports +
+// 16777216 × exposes_only. Inheritance: 0 own only, 1 own and inherited, 2 inherited only. Imports:
+// 0 none, 1 own then imported, 2 imported only.
+constexpr std::uint32_t member_selector(MemberGroup group, std::uint8_t inheritance = 0, std::uint8_t imports = 0,
+                                        bool exposes_only = false) noexcept {
+  return static_cast<std::uint32_t>(group) | (std::uint32_t{inheritance} << 8) | (std::uint32_t{imports} << 16) |
+         (std::uint32_t{exposes_only ? 1u : 0u} << 24);
+}
+
+struct MemberRangeRef {
+  const Element* element = nullptr;
+  std::uint32_t selector = 0;
+  bool include_implied = true;
+};
+
+// Walks the range; the caller reads the visitor's `action` and its own state afterwards.
+void visit_member_range(const Element& element, std::uint32_t selector, bool include_implied,
+                        ChildrenVisitor& visitor);
+inline void visit_member_range(const MemberRangeRef& range, ChildrenVisitor& visitor) {
+  visit_member_range(*range.element, range.selector, range.include_implied, visitor);
+}
+
+}  // namespace norvex::sysml
