@@ -47,70 +47,81 @@ const children = rule => field('children', rule);
 
 // A definition: its prefix, its keywords, "def", and the shared declaration with the given body.
 const definition = (prefix, kinds, tail) => $ => seq(optional($[prefix]), ...kinds, 'def', $[tail]);
-// A usage introduced by its keywords after the given prefix.
-const usage = (prefix, kinds, tail) => $ => seq(optional($[prefix]), ...kinds, $[tail]);
 
+// A message: optionally declared, with its payload after "of" and its two events.
 const MessageDeclaration = $ => choice(
-      seq(usageDeclaration($), valuePart($), optional(seq('of', $._FlowPayloadFeatureMember)),
-        optional(seq('from', field('messages', alias($._MessageEventMember, $.ParameterMembership)), 'to',
-          field('messages', alias($._MessageEventMember, $.ParameterMembership))))),
-      seq(field('messages', alias($._MessageEventMember, $.ParameterMembership)), 'to',
-        field('messages', alias($._MessageEventMember, $.ParameterMembership))));
+  seq(usageDeclaration($), valuePart($), optional(seq('of', $._FlowPayloadFeatureMember)),
+    optional(seq('from', field('messages', alias($._MessageEventMember, $.ParameterMembership)), 'to',
+      field('messages', alias($._MessageEventMember, $.ParameterMembership))))),
+  seq(field('messages', alias($._MessageEventMember, $.ParameterMembership)), 'to',
+    field('messages', alias($._MessageEventMember, $.ParameterMembership))));
 
+// A flow: optionally declared, with its payload after "of" and its two ends.
 const FlowDeclaration = $ => choice(
-      seq(usageDeclaration($), valuePart($), optional(seq('of', $._FlowPayloadFeatureMember)),
-        optional(seq('from', field('ends', alias($._FlowEndMember, $.EndFeatureMembership)), 'to',
-          field('ends', alias($._FlowEndMember, $.EndFeatureMembership))))),
-      seq(field('ends', alias($._FlowEndMember, $.EndFeatureMembership)), 'to',
-        field('ends', alias($._FlowEndMember, $.EndFeatureMembership))));
+  seq(usageDeclaration($), valuePart($), optional(seq('of', $._FlowPayloadFeatureMember)),
+    optional(seq('from', field('ends', alias($._FlowEndMember, $.EndFeatureMembership)), 'to',
+      field('ends', alias($._FlowEndMember, $.EndFeatureMembership))))),
+  seq(field('ends', alias($._FlowEndMember, $.EndFeatureMembership)), 'to',
+    field('ends', alias($._FlowEndMember, $.EndFeatureMembership))));
 
+// The payload of a flow or accepted by an accept action: declared with a specialization, or only typed.
 const payloadFeature = $ => choice(
-      seq(identification($), $._FeatureSpecializationPart, valuePart($)),
-      seq(field('heritage', $.FeatureTyping), optional($._OwnedMultiplicity)),
-      seq($._OwnedMultiplicity, field('heritage', $.FeatureTyping)));
+  seq(identification($), $._FeatureSpecializationPart, valuePart($)),
+  seq(field('heritage', $.FeatureTyping), optional($._OwnedMultiplicity)),
+  seq($._OwnedMultiplicity, field('heritage', $.FeatureTyping)));
 
 module.exports = grammar({
   name: 'sysml',
   word: common.word,
   extras: common.extras,
   reserved: common.reservedWords(KEYWORDS),
+  // Readings that one token of lookahead cannot tell apart; the parser explores both and keeps the one
+  // that the following tokens allow.
   conflicts: $ => [
     ...common.conflicts($),
-    [$._FeatureSpecializationPart],
-    [$._MultiplicityPart],
-    [$._ActionBody, $._CalculationBodyItem],
-    [$._ExpressionBody, $._ActionBody],
-    [$._IfNode],
-    [$._Redefinitions],
-    [$._Subsettings],
-    [$._Typings],
-    [$._FeatureChain, $._OwnedFeatureChain],
-    [$._Identification],
-    [$._EntryTargetSuccession, $._TransitionSuccession],
-    [$._UsageDeclaration, $._OwnedCrossFeature],
+    // Prefix keywords and "#" metadata come before the keyword that tells a definition from a usage
+    // ("abstract part def" and "abstract part"), and an occurrence usage from another usage.
+    [$._BasicDefinitionPrefix, $._BasicUsagePrefix],
     [$._BasicDefinitionPrefix, $._MetadataDefinitionPrefix],
-    [$.ElementReference, $.MetaclassReference],
-    [$._IfNode, $._GuardKind],
-    [$._EndUsagePrefix, $._DefaultInterfaceEnd],
-    [$._RefPrefix, $._BasicUsagePrefix],
+    [$._BasicDefinitionPrefix, $._MetadataDefinitionPrefix, $._BasicUsagePrefix],
     [$._BasicDefinitionPrefix, $._RefPrefix, $._BasicUsagePrefix],
     [$._BasicDefinitionPrefix, $._MetadataDefinitionPrefix, $._RefPrefix, $._BasicUsagePrefix],
-    [$._Identification, $.ElementReference],
-    [$._OwnedCrossFeature],
+    [$._RefPrefix, $._BasicUsagePrefix],
     [$._UsagePrefix, $._OccurrenceUsagePrefix],
+    [$._DefinitionPrefix, $._UsagePrefix],
     [$._DefinitionPrefix, $._OccurrenceUsagePrefix],
     [$._OccurrenceDefinitionPrefix, $._OccurrenceUsagePrefix],
-    [$.EnumerationDefinition, $._UsagePrefix],
-    [$._DefinitionPrefix, $._UsagePrefix],
-    [$.MetadataUsage, $._MetadataDefinitionPrefix],
-    [$._EndUsagePrefix],
     [$._OccurrenceDefinitionPrefix, $._OccurrenceFlags],
     [$._OccurrenceDefinitionPrefix, $.OccurrenceDefinition, $._OccurrenceFlags],
-    [$._BasicDefinitionPrefix, $._BasicUsagePrefix],
-    [$._BasicDefinitionPrefix, $._MetadataDefinitionPrefix, $._BasicUsagePrefix],
-    [$._Identification, $._InterfaceEnd],
-    [$.FeatureChaining, $._FlowEndSubsetting],
+    [$.EnumerationDefinition, $._UsagePrefix],
+    [$.MetadataUsage, $._MetadataDefinitionPrefix],
     [$._PrefixMetadataAnnotation, $._PrefixMetadataMember],
+    // After "end", a declaration may be the crossing feature or the end feature itself.
+    [$._EndUsagePrefix],
+    [$._OwnedCrossFeature],
+    [$._UsageDeclaration, $._OwnedCrossFeature],
+    [$._EndUsagePrefix, $._DefaultInterfaceEnd],
+    [$._Identification],
+    [$._FeatureSpecializationPart],
+    [$._MultiplicityPart],
+    [$._Typings],
+    [$._Subsettings],
+    [$._Redefinitions],
+    // A name is a declared name or the start of a reference until ":", "::>" or the like follows.
+    [$._Identification, $.ElementReference],
+    [$._Identification, $._InterfaceEnd],
+    [$.ElementReference, $.MetaclassReference],
+    // In a flow end "a.b.c" every segment but the last is the reference subsetting.
+    [$.FeatureChaining, $._FlowEndSubsetting],
+    [$._FeatureChain, $._OwnedFeatureChain],
+    // "if" in an action body starts an if action or a guarded succession; "else" may continue it.
+    [$._IfNode, $._GuardKind],
+    [$._IfNode],
+    // After an entry action "then x;" is a succession; elsewhere in a state body it is a transition.
+    [$._EntryTargetSuccession, $._TransitionSuccession],
+    // "terminate { ... }" terminates the value of a body expression or has an action body.
+    [$._ExpressionBody, $._ActionBody],
+    [$._ActionBody, $._CalculationBodyItem],
   ],
 
   rules: {
@@ -241,8 +252,7 @@ module.exports = grammar({
     RenderingDefinition: definition('_OccurrenceDefinitionPrefix', ['rendering'], '_DefinitionTail'),
     MetadataDefinition: definition('_MetadataDefinitionPrefix', ['metadata'], '_DefinitionTail'),
 
-    // Feature specialization
-    // Specializations around at most one multiplicity part.
+    // Feature specialization: specializations around at most one multiplicity part.
     _FeatureSpecializationPart: $ => choice(
       seq(repeat1($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
       seq($._MultiplicityPart, repeat($._FeatureSpecialization))),
@@ -270,6 +280,7 @@ module.exports = grammar({
     _MultiplicityProperties: $ => prec.right(choice(
       seq(field('isOrdered', 'ordered'), optional(field('isNonunique', 'nonunique'))),
       seq(field('isNonunique', 'nonunique'), optional(field('isOrdered', 'ordered'))))),
+    // The node type of the shared bracketed bounds, which reach the tree through an alias.
     MultiplicityRange: $ => $._MultiplicityBounds,
 
     // Usages
@@ -347,6 +358,7 @@ module.exports = grammar({
         list1($, field('ends', $.EndFeatureMembership)), ')')),
     EndFeatureMembership: $ => field('target', choice(alias($._ConnectorEnd, $.ReferenceUsage), $.Feature)),
     _ConnectorEnd: $ => seq(optional($._OwnedCrossMultiplicityMember), field('heritage', $.ReferenceSubsetting)),
+    // A connection end written with a name and "::>" or "references".
     Feature: $ => seq(optional($._OwnedCrossMultiplicityMember), field('declaredName', $.NAME), $._REFERENCES,
       field('heritage', $.ReferenceSubsetting)),
     _OwnedCrossMultiplicityMember: $ => field('crossingFeature', alias($._OwnedCrossMultiplicity, $.OwningMembership)),
@@ -464,6 +476,8 @@ module.exports = grammar({
         field('children', alias($._OwnedExpressionArgumentMember, $.ParameterMembership))),
       seq(field('kind', alias($._ChangeTriggerKind, $.TriggerKind)),
         field('children', alias($._OwnedExpressionReferenceArgumentMember, $.ParameterMembership)))),
+    // The enumerations below name every value; each place in the grammar aliases the hidden rule of the
+    // values it allows, whose node keeps the keyword as its only child.
     TriggerKind: $ => choice('at', 'after', 'when'),
     _TimeTriggerKind: $ => choice('at', 'after'),
     _ChangeTriggerKind: $ => 'when',
@@ -619,6 +633,7 @@ module.exports = grammar({
     _FunctionBodyPart: $ => choice(
       seq(repeat1($._CalculationBodyItem), optional(field('result', $.ResultExpressionMembership))),
       field('result', $.ResultExpressionMembership)),
+    // The node type of an expression body in braces, which the shared rules reach through an alias.
     Expression: $ => seq('{', optional($._FunctionBodyPart), '}'),
 
     CalculationUsage: $ => seq(optional($._OccurrenceUsagePrefix), 'calc', $._CalculationUsageTail),
