@@ -118,7 +118,7 @@ module.exports = grammar({
     [$._IfNode, $._GuardKind],
     [$._IfNode],
     // After an entry action "then x;" is a succession; elsewhere in a state body it is a transition.
-    [$._EntryTargetSuccession, $._TransitionSuccession],
+    [$._StateBodyItem],
     // "terminate { ... }" terminates the value of a body expression or has an action body.
     [$._ExpressionBody, $._ActionBody],
     [$._ActionBody, $._CalculationBodyItem],
@@ -553,14 +553,15 @@ module.exports = grammar({
       $._DefinitionBodyItem,
       children(alias($._TransitionUsageMember, $.FeatureMembership)),
       children(alias($._TargetTransitionUsageMember, $.FeatureMembership)),
-      children($.StateSubactionMembership),
-      children(alias($._EntryTransitionMember, $.FeatureMembership))),
+      // "then x;" right after an entry action is the entry's succession; elsewhere it is a transition.
+      seq(children($.StateSubactionMembership),
+        repeat(prec.dynamic(1, children(alias($._EntryTransitionMember, $.FeatureMembership)))))),
     StateSubactionMembership: $ => seq(vis($), field('kind', $.StateSubactionKind), field('target', $._StateActionUsage)),
     StateSubactionKind: $ => choice('entry', 'do', 'exit'),
     _EntryTransitionMember: $ => seq(vis($), 'then', field('target', alias($._EntryTargetSuccession, $.SuccessionAsUsage)), ';'),
     _EntryTargetSuccession: $ => field('ends', $.EndFeatureMembership),
     _StateActionUsage: $ => choice(
-      alias(';', $.ActionUsage),
+      alias($._EmptyActionUsage, $.ActionUsage),
       alias($._StateActionUsageDecl, $.ActionUsage),
       alias($._StatePerformActionUsage, $.PerformActionUsage),
       alias($._StateAcceptActionUsage, $.AcceptActionUsage),
@@ -569,6 +570,8 @@ module.exports = grammar({
     _StateAcceptActionUsage: $ => seq($._AcceptNodeDeclaration, $._ActionBody),
     _StateSendActionUsage: $ => seq($._SendNodeDeclaration, $._ActionBody),
     _StateAssignmentActionUsage: $ => seq($._AssignmentNodeDeclaration, $._ActionBody),
+    // An entry, do or exit without an action is an empty action usage holding the ";".
+    _EmptyActionUsage: $ => ';',
     _StateActionUsageDecl: $ => seq('action', $._ActionUsageTail),
     _StatePerformActionUsage: $ => seq(choice(seq(field('heritage', $.ReferenceSubsetting), optional($._FeatureSpecializationPart)),
       seq('perform', $._PerformActionUsageDeclaration)), $._ActionBody),
