@@ -6,9 +6,11 @@
 namespace norvex::sysml {
 
 VisitAction WhileLoopActionUsage::visit_owned_c(ChildrenVisitor& visitor) const {
+  // Textual order: the while condition, the body, then the until condition.
   if (visit_one(visitor, while_argument_member_) == VisitAction::Stop) return VisitAction::Stop;
+  if (visit_one(visitor, body_action_member()) == VisitAction::Stop) return VisitAction::Stop;
   if (visit_one(visitor, until_argument_member_) == VisitAction::Stop) return VisitAction::Stop;
-  return LoopActionUsage::visit_owned_c(visitor);
+  return ActionUsage::visit_owned_c(visitor);
 }
 
 void WhileLoopActionUsage::reset() {
