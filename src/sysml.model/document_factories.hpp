@@ -10,4 +10,8 @@ Ref<SysMLDocument> make_document_copy(const DocumentOptions& options);
 // library.
 Ref<SysMLDocument> make_default_document();
 
+// Refills the document's exported names from the public members of its root namespace, each name
+// mapped to the membership that carries it.
+void collect_exports(GeneratedDocument& document);
+
 }  // namespace norvex::sysml

@@ -173,3 +173,39 @@ TEST(DocumentFactories, CopyKeepsTheCallersOptions) {
 
 }  // namespace
 }  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+TEST(DocumentExports, PublicMembersOfTheRootOnly) {
+  auto doc = testing::new_document();
+  auto& shown = doc->create<Package>();
+  shown.set_declared_name(StringID("shown"));
+  shown.set_declared_short_name(StringID("s"));
+  auto& shown_membership = testing::add_member(*doc->root(), shown);
+  auto& hidden = doc->create<Package>();
+  hidden.set_declared_name(StringID("hidden"));
+  testing::add_member(*doc->root(), hidden).set_visibility(VisibilityKind::Private);
+  auto& nested = doc->create<Package>();
+  nested.set_declared_name(StringID("nested"));
+  testing::add_member(shown, nested);
+  doc->exported_names().emplace(StringID("stale"), &hidden);
+
+  collect_exports(*doc);
+  const auto& exported = doc->exported_names();
+  EXPECT_EQ(exported.size(), 2u);
+  ASSERT_TRUE(exported.contains(StringID("shown")));
+  EXPECT_EQ(exported.at(StringID("shown")), &shown_membership);
+  EXPECT_EQ(exported.at(StringID("s")), &shown_membership);
+  EXPECT_FALSE(exported.contains(StringID("hidden")));
+  EXPECT_FALSE(exported.contains(StringID("nested")));
+  EXPECT_FALSE(exported.contains(StringID("stale")));
+
+  auto empty = testing::new_document();
+  empty->exported_names().emplace(StringID("stale"), empty->root());
+  collect_exports(*empty);
+  EXPECT_TRUE(empty->exported_names().empty());
+}
+
+}  // namespace
+}  // namespace norvex::sysml
