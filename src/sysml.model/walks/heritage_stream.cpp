@@ -163,6 +163,22 @@ void HeritageStream::drop_last() {
   if (!impl.frames.empty()) impl.frames.pop_back();
 }
 
+std::optional<TypedRefOfType> HeritageStream::next_type() {
+  for (HeritageEntry entry = next_entry(); entry.valid != 0; entry = next_entry()) {
+    const Types kind = entry.relationship_type;
+    if (kind == Types::FeatureTyping || kind == Types::ConjugatedPortTyping) {
+      drop_last();
+      return TypedRefOfType{entry.general_type, entry.general};
+    }
+    const bool descend = is_subtype_of(kind, Types::Subsetting) || is_conjugation(kind) ||
+                         kind == Types::FeatureChaining ||
+                         (kind == Types::Specialization && entry.relationship->is_implied() &&
+                          is_subtype_of(entry.general_type, Types::Feature));
+    if (!descend) drop_last();
+  }
+  return std::nullopt;
+}
+
 HeritageStream heritage_stream(const Type& type, bool include_implied) {
   return HeritageStream(type, HeritageOptions{1, static_cast<std::uint8_t>(include_implied ? 1 : 0), 1});
 }

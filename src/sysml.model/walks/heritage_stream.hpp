@@ -66,6 +66,12 @@ class HeritageStreamImpl {
   HeritageOptions options;
 };
 
+struct TypedRefOfType {
+  Types kind;
+  Type* type;
+  friend bool operator==(const TypedRefOfType&, const TypedRefOfType&) = default;
+};
+
 class HeritageStream {
  public:
   using Impl = HeritageStreamImpl;
@@ -83,6 +89,10 @@ class HeritageStream {
   Entry next_entry();
   // Removes the top frame: right after an entry, the walk does not descend into its supertype.
   void drop_last();
+  // The type filter of a feature's walk: the targets of FeatureTyping and ConjugatedPortTyping, without
+  // their supertypes; the walk descends only through subsettings, conjugations, chainings and implied
+  // specializations by features, and prunes every other branch.
+  std::optional<TypedRefOfType> next_type();
 
   const Impl* state() const noexcept { return impl_.get(); }
 
