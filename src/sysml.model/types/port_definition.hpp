@@ -3,6 +3,7 @@
 // creates its conjugate with it: a ConjugatedPortDefinition owned through an OwningMembership that only
 // `conjugated_port_membership` holds (it is not among the children), and a PortConjugation owned by
 // the conjugate that refers back to the port definition. The membership is visited before the body.
+// When a companion cannot be created, those made so far are released before the failure propagates.
 
 #include "sysml.model/generated/class/occurrence_definition.hpp"
 
