@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "sysml.model/tests/model_fixture.hpp"
@@ -101,8 +102,8 @@ TEST_F(UsageAccessorsTest, Variation) {
   EXPECT_TRUE(is_variation(part));
   EXPECT_TRUE(try_set_is_variation(usage, true));
   EXPECT_TRUE(is_variation(usage));
-  EXPECT_FALSE(try_set_is_variation(enumeration, true));
-  EXPECT_FALSE(is_variation(enumeration));
+  EXPECT_FALSE(try_set_is_variation(enumeration, false));
+  EXPECT_TRUE(is_variation(enumeration));
   EXPECT_TRUE(try_set_is_variation(part, false));
   EXPECT_FALSE(is_variation(part));
 }
@@ -195,6 +196,96 @@ TEST_F(WhileLoopTest, SlotsAreVisitedWhileBodyUntilBeforeOtherMembers) {
   testing::RecordingVisitor skipping;
   loop.visit_owned_c(skipping);
   EXPECT_EQ(skipping.seen, (std::vector<const Element*>{&condition, &until, other.parent_element()}));
+}
+
+}  // namespace
+}  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+class MemberAccessorsTest : public UsageAccessorsTest {};
+
+TEST_F(MemberAccessorsTest, EnumerationDefinitionIsFoundOnlyAmongTypings) {
+  auto& enumeration = make<EnumerationDefinition>();
+  EXPECT_TRUE(is_variation(enumeration));
+  EXPECT_FALSE(try_set_is_variation(enumeration, false));
+  EXPECT_TRUE(is_variation(enumeration));
+
+  auto& attribute = make<AttributeDefinition>();
+  relate(attribute, enumeration, Types::Subclassification);
+  auto& by_attribute = make<EnumerationUsage>();
+  relate(by_attribute, attribute, Types::FeatureTyping);
+  EXPECT_EQ(enumeration_definition(by_attribute), nullptr);
+
+  auto& typed = make<EnumerationUsage>();
+  relate(typed, enumeration, Types::FeatureTyping);
+  auto& redefining = make<EnumerationUsage>();
+  relate(redefining, typed, Types::Redefinition);
+  EXPECT_EQ(enumeration_definition(redefining), &enumeration);
+}
+
+TEST_F(MemberAccessorsTest, ExhibitedState) {
+  auto& alone = make<ExhibitStateUsage>();
+  EXPECT_EQ(exhibited_state(alone), &alone);
+
+  struct Case {
+    Types referenced;
+    bool chained;
+    bool found;
+  };
+  const Case cases[] = {{Types::StateUsage, false, true},
+                        {Types::ExhibitStateUsage, false, true},
+                        {Types::ActionUsage, false, false},
+                        {Types::StateUsage, true, true},
+                        {Types::ActionUsage, true, false}};
+  for (const Case& c : cases) {
+    auto& usage = make<ExhibitStateUsage>();
+    auto& target = static_cast<Feature&>(doc->construct(c.referenced));
+    add_member(*doc->root(), target);
+    Feature* referenced = &target;
+    if (c.chained) {
+      auto& chain = make<Feature>();
+      auto& head = make<Feature>();
+      RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chain, chain.type_relationships_container()};
+      rows.push_back(head, Types::FeatureChaining);
+      rows.push_back(target, Types::FeatureChaining);
+      referenced = &chain;
+    }
+    relate(usage, *referenced, Types::ReferenceSubsetting);
+    EXPECT_EQ(exhibited_state(usage), c.found ? static_cast<Element*>(&target) : nullptr)
+        << type_name(c.referenced) << (c.chained ? " chained" : "");
+  }
+}
+
+TEST_F(MemberAccessorsTest, FilterConditionsOfAFilteredImportArePrivate) {
+  struct Case {
+    Types holder;
+    std::optional<Types> import;
+    bool private_condition;
+  };
+  const Case cases[] = {{Types::Package, Types::NamespaceImport, true},
+                        {Types::Package, Types::NamespaceExpose, true},
+                        {Types::LibraryPackage, Types::NamespaceImport, false},
+                        {Types::Package, std::nullopt, false}};
+  for (const Case& c : cases) {
+    auto& holder = static_cast<Namespace&>(doc->construct(c.holder));
+    if (c.import) {
+      auto& import = static_cast<Import&>(doc->construct(*c.import));
+      Element::take_ownership(*doc->root(), import);
+      Element::take_ownership(import, holder);
+    }
+    auto& condition = doc->create<OperatorExpression>();
+    auto& membership =
+        static_cast<ElementFilterMembership&>(add_member(holder, condition, Types::ElementFilterMembership));
+    EXPECT_EQ(membership.visibility() == VisibilityKind::Private, c.private_condition) << type_name(c.holder);
+    EXPECT_EQ(membership.has_visibility(), c.private_condition);
+    EXPECT_EQ(membership.condition(), &condition);
+  }
+  auto& loose = doc->create<ElementFilterMembership>();
+  EXPECT_EQ(loose.condition(), nullptr);
+  loose.set_related_element(doc->create<Feature>(), RelatedElementOptions::owning());
+  EXPECT_EQ(loose.condition(), nullptr);
 }
 
 }  // namespace

@@ -19,7 +19,11 @@ void MultiplicityRange::set_cached_bounds(std::int64_t lower, std::int64_t upper
   set_flag_bits(6, flags::cached_bounds, flags::cached_bounds);
 }
 
-void MultiplicityRange::clear_cached_bounds() noexcept { set_flag_bits(6, flags::cached_bounds, 0); }
+void MultiplicityRange::clear_cached_bounds() noexcept {
+  cached_lower_bound_ = 0;
+  cached_upper_bound_ = infinity;
+  set_flag_bits(6, flags::cached_bounds, 0);
+}
 
 VisitAction MultiplicityRange::visit_owned_c(ChildrenVisitor& visitor) const {
   if (visit_one(visitor, bounds_expression_member_) == VisitAction::Stop) return VisitAction::Stop;

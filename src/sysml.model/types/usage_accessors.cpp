@@ -2,6 +2,7 @@
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
+#include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
 
@@ -60,6 +61,27 @@ Type* constraint_definition(const ConstraintUsage& usage) {
   return first_type_where(usage, [](Types t) {
     return t == Types::Predicate || is_subtype_of(t, Types::ConstraintDefinition);
   });
+}
+
+EnumerationDefinition* enumeration_definition(const EnumerationUsage& usage) {
+  return static_cast<EnumerationDefinition*>(
+      first_type_where(usage, [](Types t) { return t == Types::EnumerationDefinition; }));
+}
+
+StateUsage* exhibited_state(const ExhibitStateUsage& usage) noexcept {
+  const auto& heritage = usage.heritage_container();
+  auto kinds = heritage.relationship_types();
+  for (std::size_t i = 0; i < heritage.size(); ++i) {
+    if (kinds[i] != Types::ReferenceSubsetting) continue;
+    Element* referenced = heritage.related_elements()[i];
+    auto* feature = referenced != nullptr ? referenced->try_cast<Feature>() : nullptr;
+    if (feature == nullptr) return nullptr;
+    Element* candidate = feature;
+    if (Feature* last = last_chaining_feature(*feature)) candidate = last;
+    const Types t = candidate->type_id();
+    return t == Types::StateUsage || t == Types::ExhibitStateUsage ? static_cast<StateUsage*>(candidate) : nullptr;
+  }
+  return const_cast<ExhibitStateUsage*>(&usage);
 }
 
 bool is_variation(const Element& element) noexcept { return (element.flag_byte(1) & 2) != 0; }

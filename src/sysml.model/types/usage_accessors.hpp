@@ -28,6 +28,10 @@ class PortConjugation;
 class ActorMembership;
 class PartUsage;
 class WhileLoopActionUsage;
+class EnumerationUsage;
+class EnumerationDefinition;
+class ExhibitStateUsage;
+class StateUsage;
 
 // The first type of the feature, in heritage order, that `admits` accepts. Only types reached through
 // a FeatureTyping or ConjugatedPortTyping count; subsettings, redefinitions, chainings, conjugations
@@ -41,6 +45,12 @@ Type* analysis_case_definition(const AnalysisCaseUsage& usage);
 Type* concern_definition(const ConcernUsage& usage);
 // A Predicate, ConstraintDefinition or subtype.
 Type* constraint_definition(const ConstraintUsage& usage);
+
+// The first typing that is exactly an EnumerationDefinition.
+EnumerationDefinition* enumeration_definition(const EnumerationUsage& usage);
+// The state the usage exhibits: itself without a reference subsetting, else the referenced feature (or
+// the last feature of its chain) when that is a StateUsage or ExhibitStateUsage.
+StateUsage* exhibited_state(const ExhibitStateUsage& usage) noexcept;
 
 // Definitions and usages share the variation flag; an enumeration definition refuses to be a variation.
 bool is_variation(const Element& element) noexcept;

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/types/expression_accessors.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+using testing::add_member;
+using testing::add_new_member;
+using testing::new_document;
+
+class ExpressionAccessorsTest : public testing::ModelTest {
+ protected:
+  Ref<SysMLDocument> doc = new_document();
+
+  // `owner` owns `member` through a new relationship of the kind.
+  Relationship& own(Element& owner, Element& member, Types kind = Types::OwningMembership) {
+    auto& relationship = static_cast<Relationship&>(doc->construct(kind));
+    Element::take_ownership(owner, relationship);
+    relationship.set_related_element(member, RelatedElementOptions::owning());
+    return relationship;
+  }
+  MultiplicityRange& range_with(Element& bound) {
+    auto& range = add_new_member<MultiplicityRange>(*doc->root());
+    range.set_bounds_expression_member(&own(range, bound));
+    return range;
+  }
+  // An argument parameter of the invocation with the direction and a value expression.
+  Expression& argument(OperatorExpression& invocation, std::optional<FeatureDirectionKind> direction,
+                       bool with_value = true) {
+    auto& parameter = add_new_member<Feature>(invocation, Types::ParameterMembership);
+    parameter.set_direction(direction);
+    auto& value = doc->create<LiteralInteger>();
+    if (with_value) parameter.set_feature_value_member(&own(parameter, value, Types::FeatureValue));
+    return value;
+  }
+};
+
+TEST_F(ExpressionAccessorsTest, ASingleBoundIsTheUpperBound) {
+  auto& five = doc->create<LiteralInteger>();
+  auto& range = range_with(five);
+  EXPECT_EQ(bounds_expression(range), &five);
+  EXPECT_EQ(multiplicity_bounds(range), (std::pair<Expression*, Expression*>{nullptr, &five}));
+  EXPECT_EQ(lower_bound(range), nullptr);
+  EXPECT_EQ(upper_bound(range), &five);
+
+  // A plus expression is a single bound too, whatever its arguments.
+  auto& plus = doc->create<OperatorExpression>();
+  plus.set_operator_kind(Operator::Plus);
+  argument(plus, FeatureDirectionKind::in);
+  auto& sum = range_with(plus);
+  EXPECT_EQ(multiplicity_bounds(sum), (std::pair<Expression*, Expression*>{nullptr, &plus}));
+}
+
+TEST_F(ExpressionAccessorsTest, ARangeGivesItsInputArguments) {
+  auto& op = doc->create<OperatorExpression>();
+  op.set_operator_kind(Operator::Range);
+  argument(op, FeatureDirectionKind::out);
+  argument(op, FeatureDirectionKind::in, false);
+  Expression& lower = argument(op, FeatureDirectionKind::in);
+  Expression& upper = argument(op, FeatureDirectionKind::in);
+  argument(op, FeatureDirectionKind::in);
+  auto& range = range_with(op);
+  EXPECT_EQ(multiplicity_bounds(range), (std::pair<Expression*, Expression*>{&lower, &upper}));
+
+  auto& lone = doc->create<OperatorExpression>();
+  lone.set_operator_kind(Operator::Range);
+  Expression& only = argument(lone, FeatureDirectionKind::in);
+  EXPECT_EQ(multiplicity_bounds(range_with(lone)), (std::pair<Expression*, Expression*>{nullptr, &only}));
+
+  auto& empty = doc->create<OperatorExpression>();
+  empty.set_operator_kind(Operator::Range);
+  EXPECT_EQ(multiplicity_bounds(range_with(empty)), (std::pair<Expression*, Expression*>{nullptr, nullptr}));
+}
+
+TEST_F(ExpressionAccessorsTest, ABoundThatIsNoExpressionGivesNothing) {
+  auto& feature = doc->create<Feature>();
+  auto& range = range_with(feature);
+  EXPECT_EQ(bounds_expression(range), nullptr);
+  EXPECT_EQ(multiplicity_bounds(range), (std::pair<Expression*, Expression*>{nullptr, nullptr}));
+  auto& bare = add_new_member<MultiplicityRange>(*doc->root());
+  EXPECT_EQ(multiplicity_bounds(bare), (std::pair<Expression*, Expression*>{nullptr, nullptr}));
+}
+
+TEST_F(ExpressionAccessorsTest, ClearingCachedBoundsRestoresTheirEmptyValues) {
+  auto& range = add_new_member<MultiplicityRange>(*doc->root());
+  range.set_cached_bounds(2, 7);
+  EXPECT_TRUE(range.has_cached_bounds());
+  EXPECT_EQ(range.cached_upper_bound(), 7);
+  range.clear_cached_bounds();
+  EXPECT_FALSE(range.has_cached_bounds());
+  EXPECT_EQ(range.cached_lower_bound(), 0);
+  range.set_cached_bounds(1, MultiplicityRange::infinity);
+  EXPECT_EQ(range.cached_upper_bound(), std::nullopt);
+}
+
+TEST_F(ExpressionAccessorsTest, PortConjugationEnds) {
+  auto& port = add_new_member<PortDefinition>(*doc->root());
+  ConjugatedPortDefinition* conjugate = port.conjugated_port_definition();
+  ASSERT_NE(conjugate, nullptr);
+  auto& conjugation = static_cast<PortConjugation&>(*conjugate->heritage_container().relationships()[0]);
+  EXPECT_EQ(original_port_definition(conjugation), &port);
+  EXPECT_EQ(conjugated_port_definition(conjugation), conjugate);
+
+  auto& part = add_new_member<PartDefinition>(*doc->root());
+  auto& stray = doc->create<PortConjugation>();
+  Element::take_ownership(part, stray);
+  stray.set_related_element(part, RelatedElementOptions::referencing());
+  EXPECT_EQ(original_port_definition(stray), nullptr);
+  EXPECT_EQ(conjugated_port_definition(stray), nullptr);
+}
+
+TEST_F(ExpressionAccessorsTest, RepresentedElementIsTheOwner) {
+  auto& representation = doc->create<TextualRepresentation>();
+  EXPECT_EQ(represented_element(representation), nullptr);
+  EXPECT_EQ(representation.language(), StringID("plaintext"));
+  auto& part = add_new_member<PartUsage>(*doc->root());
+  own(part, representation, Types::Annotation);
+  EXPECT_EQ(represented_element(representation), &part);
+  auto& package = add_new_member<Package>(*doc->root());
+  auto& member = doc->create<TextualRepresentation>();
+  add_member(package, member);
+  EXPECT_EQ(represented_element(member), &package);
+}
+
+}  // namespace
+}  // namespace norvex::sysml
