@@ -1,6 +1,7 @@
 #include "sysml.model/types/usage_accessors.hpp"
 
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/flag_layout.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
@@ -84,11 +85,11 @@ StateUsage* exhibited_state(const ExhibitStateUsage& usage) noexcept {
   return const_cast<ExhibitStateUsage*>(&usage);
 }
 
-bool is_variation(const Element& element) noexcept { return (element.flag_byte(1) & 2) != 0; }
+bool is_variation(const Element& element) noexcept { return (element.flag_byte(2) & flags::variation) != 0; }
 
 bool try_set_is_variation(Element& element, bool value) noexcept {
   if (element.type_id() == Types::EnumerationDefinition) return false;
-  element.set_flag_bits(1, 2, value ? 2 : 0);
+  element.set_flag_bits(2, flags::variation, value ? flags::variation : 0);
   return true;
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// Derived properties of transitions: the members held in their slots, admitted by kind, the source
+// resolved through feature chains and the target read from the second end of the succession.
+
+namespace norvex::sysml {
+
+class Element;
+class Feature;
+class Expression;
+class ActionUsage;
+class AcceptActionUsage;
+class ReferenceUsage;
+class SuccessionAsUsage;
+class TransitionUsage;
+class TransitionFeatureMembership;
+
+enum class TransitionFeatureKind : unsigned char { trigger = 0, guard = 1, effect = 2 };
+
+ActionUsage* transition_source(const TransitionUsage& transition) noexcept;
+ActionUsage* transition_target(const TransitionUsage& transition) noexcept;
+SuccessionAsUsage* transition_succession(const TransitionUsage& transition) noexcept;
+AcceptActionUsage* trigger_action(const TransitionUsage& transition) noexcept;
+Expression* guard_expression(const TransitionUsage& transition) noexcept;
+ActionUsage* effect_action(const TransitionUsage& transition) noexcept;
+ReferenceUsage* transition_link_source(const TransitionUsage& transition) noexcept;
+ReferenceUsage* transition_link(const TransitionUsage& transition) noexcept;
+ReferenceUsage* transition_payload(const TransitionUsage& transition) noexcept;
+bool has_no_source_or_guard(const TransitionUsage& transition) noexcept;
+
+TransitionFeatureKind transition_feature_kind(const TransitionFeatureMembership& membership) noexcept;
+void set_transition_feature_kind(TransitionFeatureMembership& membership, TransitionFeatureKind kind) noexcept;
+// The owned member when it is an Expression or an ActionUsage.
+Feature* transition_feature(const TransitionFeatureMembership& membership) noexcept;
+
+}  // namespace norvex::sysml
