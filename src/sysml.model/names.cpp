@@ -85,11 +85,17 @@ const KeywordSet& kerml_keywords() {
   return set;
 }
 
+const KeywordSet& sysml_keywords() {
+  static const KeywordSet set = keywords_of_language(tree_sitter_sysml());
+  return set;
+}
+
 bool needs_quoting(const StringID& name, const KeywordSet& keywords) {
   return !is_basic_name(name.view()) || keywords.contains(name);
 }
 
 bool needs_quoting_kerml(const StringID& name) { return needs_quoting(name, kerml_keywords()); }
+bool needs_quoting_sysml(const StringID& name) { return needs_quoting(name, sysml_keywords()); }
 
 void write_name(fmt::memory_buffer& out, std::string_view name) {
   if (is_basic_name(name)) {

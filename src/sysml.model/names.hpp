@@ -33,11 +33,13 @@ bool is_basic_name(std::string_view text) noexcept;
 
 // Every literal symbol of the grammar whose text starts with an ASCII letter, interned.
 KeywordSet keywords_of_language(const TSLanguage* language);
-// The keyword set of KerML, built once from its grammar on first use.
+// The keyword sets of KerML and SysML, each built once from its grammar on first use.
 const KeywordSet& kerml_keywords();
+const KeywordSet& sysml_keywords();
 
 bool needs_quoting(const StringID& name, const KeywordSet& keywords);
 bool needs_quoting_kerml(const StringID& name);
+bool needs_quoting_sysml(const StringID& name);
 
 // The name as is when basic, otherwise between single quotes with its quotes and controls escaped.
 // Keywords are not considered.

@@ -63,6 +63,17 @@ TEST(Names, KermlKeywordsComeFromTheGrammar) {
   EXPECT_TRUE(needs_quoting_kerml(StringID("a b")));
 }
 
+TEST(Names, SysmlKeywordsComeFromTheGrammar) {
+  const KeywordSet& keywords = sysml_keywords();
+  EXPECT_EQ(&keywords, &sysml_keywords());
+  for (std::string_view k : {"part", "package", "action", "state", "attribute", "import"})
+    EXPECT_TRUE(keywords.contains(StringID(k))) << k;
+  for (std::string_view k : {"foo", "::", ";"}) EXPECT_FALSE(keywords.contains(StringID(k))) << k;
+  EXPECT_TRUE(needs_quoting_sysml(StringID("part")));
+  EXPECT_FALSE(needs_quoting_kerml(StringID("part")));
+  EXPECT_FALSE(needs_quoting_sysml(StringID("foo")));
+}
+
 TEST(Names, NeedsQuotingWithAGivenSet) {
   KeywordSet set{StringID("part")};
   EXPECT_TRUE(needs_quoting(StringID("part"), set));
