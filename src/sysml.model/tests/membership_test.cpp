@@ -33,6 +33,10 @@ TEST_F(MembershipTest, OverwritingAReferencedMemberReleasesTheOldDocument) {
   EXPECT_EQ(first->use_count(), first_count);
   EXPECT_FALSE(first->has_incoming_references(*referrer));
   EXPECT_EQ(second->use_count(), second_count + 1);
+
+  alias.remove_target(false);
+  testing::settle({first.get(), second.get(), referrer.get()});
+  EXPECT_EQ(second->use_count(), second_count);
 }
 
 TEST_F(MembershipTest, OverwritingAnyReferencedEndReleasesTheOldDocument) {
