@@ -3,6 +3,7 @@
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/flag_layout.hpp"
+#include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -207,6 +208,54 @@ TEST_F(MembershipTest, RemovingOneOfTwoNamesakesKeepsTheOther) {
     ASSERT_TRUE(root.find_member(StringID("x"))) << removed;
     EXPECT_EQ(root.find_member(StringID("x")).get(), kept.owning_relationship().get()) << removed;
   }
+}
+
+TEST_F(MembershipTest, RemovingTheTarget) {
+  auto doc = new_document();
+  for (bool keep : {false, true}) {
+    auto& feature = add_new_member<Feature>(*doc->root(), Types::FeatureMembership);
+    auto& membership = static_cast<Membership&>(*feature.parent_element());
+    membership.remove_target(keep);
+    EXPECT_EQ(membership.member_element(), nullptr);
+    EXPECT_TRUE(membership.member_end().link.is_none());
+    EXPECT_EQ(feature.parent_element(), nullptr);
+    EXPECT_EQ(feature.is_alive(), keep);
+    membership.remove_target(false);  // nothing left to remove
+    EXPECT_TRUE(membership.member_end().empty());
+  }
+}
+
+TEST_F(MembershipTest, AllOwnedVisitsTheMemberFirst) {
+  auto doc = new_document();
+  auto& feature = add_new_member<Feature>(*doc->root(), Types::FeatureMembership);
+  auto& membership = static_cast<Membership&>(*feature.parent_element());
+  auto& body = doc->create<Subsetting>();
+  Element::take_ownership(membership, body);
+  membership.owned_relationships_list().push_back(body, NodeRefVector<Element>::allocator_type(doc->memory_resource()));
+
+  struct Collect final : ChildrenVisitor {
+    std::vector<const Element*> seen;
+    bool stop_after_first = false;
+    VisitAction visit(std::span<Element* const> elements) override {
+      seen.insert(seen.end(), elements.begin(), elements.end());
+      return action = stop_after_first ? VisitAction::Stop : VisitAction::Continue;
+    }
+    VisitAction visit(const NodeRefVector<Element>& v) override { return visit(v.elements()); }
+    VisitAction visit(const GenericRelatedElements& r) override { return visit(r.relationships()); }
+  };
+  Collect all;
+  membership.visit_all_owned(all);
+  EXPECT_EQ(all.seen, (std::vector<const Element*>{&feature, &body}));
+  Collect first;
+  first.stop_after_first = true;
+  EXPECT_EQ(membership.visit_all_owned(first), VisitAction::Stop);
+  EXPECT_EQ(first.seen, std::vector<const Element*>{&feature});
+
+  // A plain membership does not own its member and visits only its body.
+  auto& alias = add_member(*doc->root(), feature, Types::Membership);
+  Collect plain;
+  alias.visit_all_owned(plain);
+  EXPECT_TRUE(plain.seen.empty());
 }
 
 }  // namespace
