@@ -31,8 +31,9 @@ class ExpressionAccessorsTest : public testing::ModelTest {
   // An argument parameter of the invocation with the direction and a value expression.
   Expression& argument(OperatorExpression& invocation, std::optional<FeatureDirectionKind> direction,
                        bool with_value = true) {
-    auto& parameter = add_new_member<Feature>(invocation, Types::ParameterMembership);
+    auto& parameter = doc->create<Feature>();
     parameter.set_direction(direction);
+    add_member(invocation, parameter, Types::ParameterMembership);
     auto& value = doc->create<LiteralInteger>();
     if (with_value) parameter.set_feature_value_member(&own(parameter, value, Types::FeatureValue));
     return value;
