@@ -34,6 +34,54 @@ class Feature : public Type {
     set_flag_bits(4, 0xC0, static_cast<std::uint8_t>((direction ? static_cast<std::uint8_t>(*direction) : 3) << 6));
   }
 
+  bool is_unique() const noexcept { return (flag_byte(5) & 0x08) == 0; }
+  void set_is_unique(bool value) noexcept { set_flag_bits(5, 0x08, value ? 0 : 0x08); }
+  bool is_nonunique() const noexcept { return !is_unique(); }
+  void set_is_nonunique(bool value) noexcept { set_is_unique(!value); }
+  bool is_ordered() const noexcept { return (flag_byte(5) & 0x04) != 0; }
+  void set_is_ordered(bool value) noexcept { set_flag_bits(5, 0x04, value ? 0x04 : 0); }
+  bool is_derived() const noexcept { return (flag_byte(5) & 0x80) != 0; }
+  void set_is_derived(bool value) noexcept { set_flag_bits(5, 0x80, value ? 0x80 : 0); }
+  // Usages that are always referential, with a direction, ends, or neither owned by a feature
+  // membership nor featured are never composite, whatever was declared.
+  bool is_composite() const noexcept;
+  bool is_composite_explicitly() const noexcept { return (flag_byte(0) & 0x04) != 0; }
+  void set_is_composite(bool value) noexcept { set_flag_bits(0, 0x04, value ? 0x04 : 0); }
+  // Declared as an end, or an end through its membership.
+  bool is_end() const noexcept { return (flag_byte(6) & 0x03) != 0; }
+  bool is_end_explicitly() const noexcept { return (flag_byte(6) & 0x01) != 0; }
+  void set_is_end(bool value) noexcept { set_flag_bits(6, 0x01, value ? 0x01 : 0); }
+  bool is_constant() const noexcept;
+  bool is_constant_explicitly() const noexcept { return (flag_byte(5) & 0x20) != 0; }
+  void set_is_constant(bool value) noexcept { set_flag_bits(5, 0x20, value ? 0x20 : 0); }
+  bool is_variable() const noexcept;
+  bool is_variable_explicitly() const noexcept { return (flag_byte(5) & 0x40) != 0; }
+  // Refused (false, nothing stored) for usages.
+  bool try_set_is_variable(bool value) noexcept;
+  bool is_portion() const noexcept;
+  void set_is_portion(bool value) noexcept { set_flag_bits(5, 0x10, value ? 0x10 : 0); }
+
+  // The parent when it is a FeatureMembership, and the type that owns the feature through one.
+  Relationship* owning_feature_membership() const noexcept;
+  Type* owning_type() const noexcept;
+  // The owning type of a feature that is an end through its membership.
+  Type* end_owning_type() const noexcept;
+  // The first heritage row of exactly that metaclass, or null.
+  Relationship* owned_reference_subsetting() const noexcept;
+  Relationship* owned_cross_subsetting() const noexcept;
+  Feature* referenced_feature() const noexcept;
+  Feature* referenced_feature_target() const noexcept;
+  Feature* first_chaining_feature() const noexcept;
+  Feature* last_chaining_feature() const noexcept;
+  // The last chaining feature, or the feature itself.
+  const Feature* feature_target() const noexcept;
+  Feature* cross_feature() const;
+  Element* feature_value_expression() const noexcept;
+
+  // Keeps the owner-dependent flags: owned through a feature or variant membership, and end through the
+  // membership.
+  void on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent, OptionalNodeRef<BasicAstNode> new_parent) override;
+
   VisitAction visit_type_owned(ChildrenVisitor& visitor) const override;
   VisitAction visit_all_owned(ChildrenVisitor& visitor) const override;
   void reset() override;

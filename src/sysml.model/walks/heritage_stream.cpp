@@ -170,11 +170,10 @@ std::optional<TypedRefOfType> HeritageStream::next_type() {
       drop_last();
       return TypedRefOfType{entry.general_type, entry.general};
     }
-    const bool descend = is_subtype_of(kind, Types::Subsetting) || is_conjugation(kind) ||
-                         kind == Types::FeatureChaining ||
-                         (kind == Types::Specialization && entry.relationship->is_implied() &&
-                          is_subtype_of(entry.general_type, Types::Feature));
-    if (!descend) drop_last();
+    const bool through_features = is_subtype_of(kind, Types::Subsetting) || is_conjugation(kind) ||
+                                  kind == Types::FeatureChaining ||
+                                  (kind == Types::Specialization && entry.relationship->is_implied());
+    if (!through_features || !is_subtype_of(entry.general_type, Types::Feature)) drop_last();
   }
   return std::nullopt;
 }
