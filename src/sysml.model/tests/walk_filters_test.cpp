@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sysml.model/member_range.hpp"
+#include "sysml.model/tests/path_fixture.hpp"
+#include "sysml.model/walks/filters.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+using testing::add_member;
+using testing::named;
+using testing::new_document;
+
+using Pair = RelatedElement<FeatureMembership, Feature>;
+
+class WalkFiltersTest : public testing::ModelTest {
+ protected:
+  Ref<SysMLDocument> doc = new_document("memory://filters.sysml");
+  Type& owner = named<Type>(*doc, "T");
+
+  Feature& end(std::string_view name, Feature* referenced) {
+    auto& f = named<Feature>(*doc, name);
+    add_member(owner, f, Types::EndFeatureMembership);
+    if (referenced != nullptr) {
+      RelatedElementsAdapter<Type::HeritageContainer> heritage{f, f.heritage_container()};
+      heritage.push_back(*referenced, Types::ReferenceSubsetting);
+    }
+    return f;
+  }
+
+  // The referenced features of the ends, after skipping `skip` of them, in walk order.
+  template <class Filter>
+  std::vector<Feature*> referenced(Filter filter) {
+    std::vector<Feature*> out;
+    auto record = [&](const TypedRef<Feature>& value) { out.push_back(value.element); };
+    auto visitor = wrap_related_visitor<FeatureMembership, Feature>(record, true, filter,
+                                                                    projections::ReferencedFeature{});
+    visit_member_range(owner, member_selector(MemberGroup::owned_c, 1), true, visitor);
+    return out;
+  }
+};
+
+TEST_F(WalkFiltersTest, EndsWithReferencedFeatures) {
+  auto &a = named<Feature>(*doc, "a"), &b = named<Feature>(*doc, "b");
+  end("first", nullptr);
+  end("second", &a);
+  auto& plain = named<Feature>(*doc, "plain");
+  add_member(owner, plain, Types::FeatureMembership);
+  end("third", &b);
+  using Ends = PredicateChain<filters::IsEnd, filters::ReferencedFeature>;
+  EXPECT_EQ(referenced(Ends{}), (std::vector<Feature*>{&a, &b}));
+  // Skip counts only the pairs that passed the filters before it.
+  using SecondEnd = PredicateChain<filters::IsEnd, filters::ReferencedFeature, filters::Skip>;
+  EXPECT_EQ(referenced(SecondEnd{{{}, {}, {1}}}), (std::vector<Feature*>{&b}));
+  EXPECT_TRUE(referenced(SecondEnd{{{}, {}, {2}}}).empty());
+}
+
+TEST_F(WalkFiltersTest, DirectionsAndFindIf) {
+  auto& in = named<Feature>(*doc, "in");
+  in.set_direction(FeatureDirectionKind::in);
+  auto& both = named<Feature>(*doc, "both");
+  both.set_direction(FeatureDirectionKind::inout);
+  auto& out = named<Feature>(*doc, "out");
+  out.set_direction(FeatureDirectionKind::out);
+  for (Feature* f : {&in, &both, &out}) add_member(owner, *f, Types::FeatureMembership);
+
+  auto collect = [&](FeatureDirectionKind kind) {
+    std::vector<Feature*> seen;
+    auto record = [&](const Pair& value) { seen.push_back(value.element); };
+    auto visitor = wrap_related_visitor<FeatureMembership, Feature>(record, true, filters::WithDirection{kind});
+    visit_member_range(owner, member_selector(MemberGroup::owned_c), true, visitor);
+    return seen;
+  };
+  EXPECT_EQ(collect(FeatureDirectionKind::in), (std::vector<Feature*>{&in, &both}));
+  EXPECT_EQ(collect(FeatureDirectionKind::out), (std::vector<Feature*>{&both, &out}));
+
+  std::optional<Pair> found;
+  auto named_out = [](const Pair& value) { return value.element->name() == StringID("out"); };
+  detail::FindIf<Pair, decltype(named_out)> find{named_out, found};
+  auto visitor = wrap_related_visitor<FeatureMembership, Feature>(find);
+  visit_member_range(owner, member_selector(MemberGroup::owned_c), true, visitor);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->element, &out);
+  EXPECT_EQ(visitor.action, VisitAction::Stop);
+}
+
+}  // namespace
+}  // namespace norvex::sysml
