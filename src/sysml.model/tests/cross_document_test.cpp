@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 
 namespace norvex::sysml {
@@ -38,7 +39,7 @@ TEST_F(CrossDocumentTest, ConfirmedLinksBecomeRecords) {
   EXPECT_FALSE(target->has_incoming_references(*referrer));
 }
 
-TEST_F(CrossDocumentTest, ReleasingTheTargetEmptiesTheReferringEnd) {
+TEST_F(CrossDocumentTest, ReleasingTheTargetLeavesThePlaceholderInTheReferringEnd) {
   auto target = new_document("memory://target.sysml");
   auto referrer = new_document("memory://referrer.sysml");
   auto& feature = add_new_member<Feature>(*target->root(), Types::FeatureMembership);
@@ -46,7 +47,7 @@ TEST_F(CrossDocumentTest, ReleasingTheTargetEmptiesTheReferringEnd) {
   auto& subsetting = link_across(*referrer, feature);
   target->release_element(*feature.parent_element());
   referrer->messages().drain();
-  EXPECT_TRUE(subsetting.target_end().empty());
+  EXPECT_EQ(subsetting.target(), placeholder_feature_reference().get());
   EXPECT_EQ(target->use_count(), target_count);
   EXPECT_FALSE(target->has_incoming_references(*referrer));
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 
 namespace norvex::sysml {
@@ -146,7 +147,7 @@ TEST_F(RelationshipEndsTest, RemovingTheTarget) {
   EXPECT_EQ(records, 0u);
 }
 
-TEST_F(RelationshipEndsTest, AVanishedTargetEmptiesTheEnd) {
+TEST_F(RelationshipEndsTest, AVanishedTargetBecomesThePlaceholderOfItsKind) {
   auto doc = new_document();
   auto& owner = doc->create<Namespace>();
   auto& subsetting = doc->create<Subsetting>();
@@ -159,8 +160,24 @@ TEST_F(RelationshipEndsTest, AVanishedTargetEmptiesTheEnd) {
   EXPECT_EQ(subsetting.target(), &feature);
   subsetting.do_update_reference_link(feature, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular),
                                       std::nullopt);
-  EXPECT_TRUE(subsetting.target_end().empty());
-  EXPECT_TRUE(subsetting.target_end().link.is_none());
+  EXPECT_EQ(subsetting.target(), placeholder_feature_reference().get());
+  EXPECT_TRUE(subsetting.target_end().referenced());
+
+  auto& typing = doc->create<FeatureTyping>();
+  add_member(owner, typing);
+  auto& type = doc->create<Classifier>();
+  typing.try_set(typing.target_end(), type);
+  typing.do_update_reference_link(type, relationship_end_metadata(RelationshipEnd::Target, NameID::Short),
+                                  std::nullopt);
+  EXPECT_EQ(typing.target(), placeholder_type_reference().get());
+
+  auto& chaining = doc->create<FeatureChaining>();
+  Element::take_ownership(doc->create<Feature>(), chaining);
+  auto& link = doc->create<Feature>();
+  chaining.set_related_element(link, RelatedElementOptions::referencing());
+  chaining.do_update_reference_link(link, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular),
+                                    std::nullopt);
+  EXPECT_EQ(chaining.target(), placeholder_feature_reference().get());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/contract.hpp"
 #include "sysml.model/generated/class/type.hpp"
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml::detail {
@@ -36,11 +37,15 @@ void DeclarationRelationship::remove_target(bool keep) {
   target_.clear();
 }
 
-void DeclarationRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMetadata,
+void DeclarationRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMetadata metadata,
                                                        std::optional<ReferenceLink> link) {
   if (target_.node == nullptr || static_cast<BasicAstNode*>(target_.node) != &node) return refuse_link(node, link);
   Element* element = target_.node;
-  if (update_end(element, target_.link, link)) target_.node = nullptr;
+  if (!update_end(element, target_.link, link)) return;
+  // The target never dangles: it names the placeholder of its declared kind until it is resolved again.
+  const Types declared = relationship_end_types[static_cast<std::size_t>(type_id())].targets.front();
+  Type& placeholder = select_placeholder_reference(declared)->cast<Type>();
+  target_ = {&placeholder, make_link(placeholder, RelationshipEnd::Target, name_of(metadata))};
 }
 
 VisitAction DeclarationRelationship::visit_owned_a(ChildrenVisitor& visitor) const { return visitor.action; }

@@ -4,6 +4,7 @@
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/class/feature.hpp"
 #include "sysml.model/generated/class/feature_chaining.hpp"
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/visitors.hpp"
 
@@ -99,7 +100,12 @@ void TypeRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMet
   OwnedNodeReference<Type>& end = end_of(metadata) == RelationshipEnd::Target ? target_ : source_;
   if (end.node == nullptr || static_cast<BasicAstNode*>(end.node) != &node) return refuse_link(node, link);
   Element* element = end.node;
-  if (update_end(element, end.link, link)) end.node = nullptr;
+  if (!update_end(element, end.link, link)) return;
+  // The end never dangles: it names the placeholder of its declared kind until it is resolved again.
+  const RelationshipEndTypes& ends = relationship_end_types[static_cast<std::size_t>(type_id())];
+  const Types declared = end_of(metadata) == RelationshipEnd::Target ? ends.targets.front() : ends.sources.front();
+  Type& placeholder = select_placeholder_reference(declared)->cast<Type>();
+  end = {&placeholder, make_link(placeholder, end_of(metadata), name_of(metadata))};
 }
 
 VisitAction TypeRelationship::visit_owned_a(ChildrenVisitor& visitor) const {
