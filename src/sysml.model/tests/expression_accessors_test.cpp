@@ -129,3 +129,58 @@ TEST_F(ExpressionAccessorsTest, RepresentedElementIsTheOwner) {
 
 }  // namespace
 }  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+class PortConjugateTest : public testing::ModelTest {
+ protected:
+  Ref<SysMLDocument> doc = new_document();
+};
+
+TEST_F(PortConjugateTest, TheConjugateFollowsItsPortsNames) {
+  auto& port = doc->create<PortDefinition>();
+  testing::add_member(*doc->root(), port);
+  ConjugatedPortDefinition* conjugate = port.conjugated_port_definition();
+  ASSERT_NE(conjugate, nullptr);
+  EXPECT_EQ(conjugate->declared_name(), std::nullopt);
+  EXPECT_EQ(conjugate->declared_short_name(), std::nullopt);
+
+  port.set_declared_name(StringID("P"));
+  EXPECT_EQ(conjugate->declared_name(), StringID("~P"));
+  port.set_declared_short_name(StringID("p"));
+  EXPECT_EQ(conjugate->declared_short_name(), StringID("~p"));
+  EXPECT_EQ(conjugate->declared_name(), StringID("~P"));
+  // The conjugate's name is not one of the port's members.
+  EXPECT_FALSE(port.find_member(StringID("~P")));
+  EXPECT_TRUE(doc->root()->find_member(StringID("P")));
+
+  port.set_declared_name(StringID("Q"));
+  EXPECT_EQ(conjugate->declared_name(), StringID("~Q"));
+
+  auto& direct = doc->create<ConjugatedPortDefinition>();
+  EXPECT_EQ(direct.conjugated_port_definition(), nullptr);
+  direct.set_declared_name(StringID("R"));
+  EXPECT_EQ(direct.declared_name(), StringID("R"));
+}
+
+TEST_F(PortConjugateTest, InstallingAConjugateLinksItOnce) {
+  auto& port = doc->create<PortDefinition>();
+  auto& conjugate = doc->create<ConjugatedPortDefinition>();
+  auto& membership = doc->create<OwningMembership>();
+  ASSERT_TRUE(port.set_conjugated_port_definition(membership, conjugate));
+  EXPECT_EQ(port.conjugated_port_membership(), &membership);
+  ASSERT_EQ(conjugate.heritage_container().size(), 1u);
+  EXPECT_EQ(conjugate.heritage_container().related_elements()[0], &port);
+
+  auto& linked = doc->create<ConjugatedPortDefinition>();
+  RelatedElementsAdapter<Type::HeritageContainer>{linked, linked.heritage_container()}.push_back(port, Types::PortConjugation);
+  ASSERT_TRUE(port.set_conjugated_port_definition(membership, linked));
+  EXPECT_EQ(linked.heritage_container().size(), 1u);
+
+  EXPECT_FALSE(linked.set_conjugated_port_definition(membership, conjugate));
+  EXPECT_EQ(linked.conjugated_port_membership(), nullptr);
+}
+
+}  // namespace
+}  // namespace norvex::sysml

@@ -174,6 +174,12 @@ void Element::set_short_name(std::optional<StringID> value) {
   if (text != declared_short_name_) store_name(false, std::move(text));
 }
 
+void Element::store_declared_name_quietly(bool is_name, StringID value) {
+  const std::uint8_t mark = is_name ? flags::declared_name : flags::declared_short_name;
+  set_flag_bits(0, mark, value.empty() ? 0 : mark);
+  (is_name ? declared_name_ : declared_short_name_) = std::move(value);
+}
+
 // The rename steps: swap the slot, tell the enclosing namespace, then the element's own hook.
 void Element::store_name(bool is_name, StringID value) {
   StringID& slot = is_name ? declared_name_ : declared_short_name_;

@@ -118,6 +118,9 @@ class Element : public AstNode<SysMLTraits> {
   void set_declared_short_name(std::optional<StringID> value);
   void set_name(std::optional<StringID> value);
   void set_short_name(std::optional<StringID> value);
+  // Stores a declared name (or short name) without the rename steps: no member-name index update and
+  // no name-changed hook. For names derived from another element's, such as a port's conjugate.
+  void store_declared_name_quietly(bool is_name, StringID value);
   // The raw slots: the empty text when nothing is stored.
   const StringID& name_slot() const noexcept { return declared_name_; }
   const StringID& short_name_slot() const noexcept { return declared_short_name_; }

@@ -18,6 +18,12 @@ class PortDefinition : public OccurrenceDefinition {
   // The membership's member when it is a ConjugatedPortDefinition.
   ConjugatedPortDefinition* conjugated_port_definition() const noexcept;
 
+  // Installs a conjugate read from a model file; gives it a PortConjugation back to this definition when
+  // it has none. False, and nothing changes, unless this is exactly a PortDefinition.
+  bool set_conjugated_port_definition(Relationship& membership, ConjugatedPortDefinition& conjugate);
+
+  // Keeps the conjugate named "~" followed by this definition's name (or short name).
+  void on_name_changed(bool is_name, const StringID& old_name, const StringID& new_name) override;
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
