@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "sysml.model/feature_direction.hpp"
 #include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
@@ -34,11 +35,18 @@ struct MemberRangeRef {
   bool include_implied = true;
 };
 
+// A range that yields only the features whose direction is `direction` or inout.
+struct DirectedMemberRange {
+  MemberRangeRef range;
+  FeatureDirectionKind direction = FeatureDirectionKind::in;
+};
+
 // Walks the range; the caller reads the visitor's `action` and its own state afterwards.
 void visit_member_range(const Element& element, std::uint32_t selector, bool include_implied,
                         ChildrenVisitor& visitor);
+// A range without an element visits nothing.
 inline void visit_member_range(const MemberRangeRef& range, ChildrenVisitor& visitor) {
-  visit_member_range(*range.element, range.selector, range.include_implied, visitor);
+  if (range.element != nullptr) visit_member_range(*range.element, range.selector, range.include_implied, visitor);
 }
 
 }  // namespace norvex::sysml

@@ -17,6 +17,7 @@
 namespace norvex::sysml {
 
 class ImportStream;
+struct MemberRangeRef;
 
 class Namespace : public Element {
  public:
@@ -31,6 +32,15 @@ class Namespace : public Element {
   const ChildrenContainer& children() const noexcept { return children_; }
   PrefixesContainer& prefixes() noexcept { return prefixes_; }
   const PrefixesContainer& prefixes() const noexcept { return prefixes_; }
+
+  // Views over the namespace's memberships; visiting one walks the model afresh.
+  MemberRangeRef owned_membership() const noexcept;
+  MemberRangeRef owned_member() const noexcept;
+  MemberRangeRef owned_import() const noexcept;
+  // Own (and, for a type, inherited) memberships followed by imported ones.
+  MemberRangeRef membership() const noexcept;
+  MemberRangeRef member() const noexcept;
+  MemberRangeRef imported_membership() const noexcept;
 
   using ImportStream = ::norvex::sysml::ImportStream;
   // The walk over what the namespace imports; with `exposes_only`, only its exposes start it.

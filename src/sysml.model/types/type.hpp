@@ -21,6 +21,8 @@ namespace norvex::sysml {
 struct RedefinedNameList;
 class HeritageStream;
 struct HeritageOptions;
+struct MemberRangeRef;
+struct DirectedMemberRange;
 
 class Type : public Namespace {
  public:
@@ -42,6 +44,20 @@ class Type : public Namespace {
   // The walk over the supertypes, resolving chains and deduplicating.
   HeritageStream heritage_stream(bool include_implied) const;
   HeritageStream heritage_stream_with(HeritageOptions options) const;
+
+  MemberRangeRef owned_specialization() const noexcept;
+  MemberRangeRef owned_feature_membership() const noexcept;
+  MemberRangeRef owned_feature() const noexcept;
+  MemberRangeRef feature_membership() const noexcept;
+  MemberRangeRef inherited_membership() const noexcept;
+  MemberRangeRef inherited_feature() const noexcept;
+  MemberRangeRef type_relationships_range() const noexcept;
+  DirectedMemberRange owned_input() const noexcept;
+  DirectedMemberRange owned_output() const noexcept;
+  // The features of the type, or of the type it is conjugated from (through conjugation chains, each
+  // conjugation flipping the direction), that are inputs or outputs.
+  DirectedMemberRange input() const;
+  DirectedMemberRange output() const;
 
   // Whether a Conjugation or PortConjugation is among the heritage.
   bool is_conjugated() const noexcept;
