@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/types/requirement_accessors.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+using testing::add_member;
+using testing::add_new_member;
+using testing::new_document;
+
+class RequirementAccessorsTest : public testing::ModelTest {
+ protected:
+  Ref<SysMLDocument> doc = new_document();
+
+  Relationship& own(Element& owner, Element& member, Types kind) {
+    auto& relationship = static_cast<Relationship&>(doc->construct(kind));
+    Element::take_ownership(owner, relationship);
+    relationship.set_related_element(member, RelatedElementOptions::owning());
+    return relationship;
+  }
+  void relate(Type& specific, Type& general, Types kind) {
+    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
+  }
+  template <class T>
+  T& make() {
+    return add_new_member<T>(*doc->root());
+  }
+};
+
+TEST_F(RequirementAccessorsTest, ParameterDirections) {
+  auto& accept = make<AcceptActionUsage>();
+  auto& payload = static_cast<ParameterMembership&>(own(accept, doc->create<ReferenceUsage>(), Types::ParameterMembership));
+  accept.set_payload_member(&payload);
+  auto& other = static_cast<ParameterMembership&>(own(accept, doc->create<ReferenceUsage>(), Types::ParameterMembership));
+  auto& result = static_cast<ParameterMembership&>(own(accept, doc->create<ReferenceUsage>(), Types::ReturnParameterMembership));
+  EXPECT_EQ(parameter_direction(payload), FeatureDirectionKind::inout);
+  EXPECT_EQ(parameter_direction(other), FeatureDirectionKind::in);
+  EXPECT_EQ(parameter_direction(result), FeatureDirectionKind::out);
+  auto& function = make<Function>();
+  auto& ret = static_cast<ParameterMembership&>(own(function, doc->create<Feature>(), Types::ReturnParameterMembership));
+  EXPECT_EQ(parameter_direction(ret), FeatureDirectionKind::out);
+  EXPECT_EQ(owned_member_parameter(ret), ret.member_element());
+}
+
+TEST_F(RequirementAccessorsTest, ConstraintKinds) {
+  struct Case {
+    Types membership;
+    RequirementConstraintKind initial;
+    bool settable;
+  };
+  const Case cases[] = {{Types::RequirementConstraintMembership, RequirementConstraintKind::assumption, true},
+                        {Types::RequirementVerificationMembership, RequirementConstraintKind::requirement, false},
+                        {Types::FramedConcernMembership, RequirementConstraintKind::requirement, false}};
+  for (const Case& c : cases) {
+    auto& m = static_cast<RequirementConstraintMembership&>(doc->construct(c.membership));
+    EXPECT_EQ(requirement_constraint_kind(m), c.initial) << type_name(c.membership);
+    EXPECT_EQ(set_requirement_constraint_kind(m, RequirementConstraintKind::assumption), c.settable);
+    EXPECT_EQ(set_requirement_constraint_kind(m, RequirementConstraintKind::requirement), c.settable);
+    EXPECT_EQ(requirement_constraint_kind(m),
+              c.settable ? RequirementConstraintKind::requirement : c.initial);
+  }
+}
+
+TEST_F(RequirementAccessorsTest, ReferencedAndVerifiedRequirements) {
+  auto& requirement = make<RequirementDefinition>();
+  auto& target = make<RequirementUsage>();
+  auto& plain = make<ConstraintUsage>();
+
+  struct Case {
+    Types owned;
+    Feature* referenced;
+    bool referenced_is_owned;  // the referenced constraint is the owned one
+    bool referenced_null;
+    bool verified;  // verified requirement is the referenced constraint
+  };
+  const Case cases[] = {
+      {Types::RequirementUsage, nullptr, true, false, true},
+      {Types::AssertConstraintUsage, nullptr, true, false, false},
+      {Types::RequirementUsage, &target, false, false, true},
+      {Types::RequirementUsage, &plain, false, false, false},
+  };
+  for (const Case& c : cases) {
+    auto& owned = static_cast<Feature&>(doc->construct(c.owned));
+    if (c.referenced != nullptr) relate(owned, *c.referenced, Types::ReferenceSubsetting);
+    auto& m = static_cast<RequirementVerificationMembership&>(own(requirement, owned, Types::RequirementVerificationMembership));
+    Element* expected = c.referenced_is_owned ? &owned : c.referenced;
+    EXPECT_EQ(referenced_constraint(m), expected) << type_name(c.owned);
+    EXPECT_EQ(verified_requirement(m), c.verified ? expected : nullptr) << type_name(c.owned);
+    EXPECT_EQ(owned_requirement(m), owned.try_cast<RequirementUsage>());
+  }
+  auto& feature_member = static_cast<RequirementConstraintMembership&>(
+      own(requirement, doc->create<Feature>(), Types::RequirementConstraintMembership));
+  EXPECT_EQ(referenced_constraint(feature_member), nullptr);
+  EXPECT_EQ(owned_constraint(feature_member), nullptr);
+}
+
+TEST_F(RequirementAccessorsTest, RequirementDefinitionsAmongSupertypes) {
+  auto& constraint_def = make<ConstraintDefinition>();
+  auto& concern_def = make<ConcernDefinition>();
+  auto& by_constraint = make<RequirementUsage>();
+  relate(by_constraint, constraint_def, Types::FeatureTyping);
+  EXPECT_EQ(requirement_definition(by_constraint), nullptr);
+  auto& by_concern = make<RequirementUsage>();
+  relate(by_concern, constraint_def, Types::FeatureTyping);
+  relate(by_concern, concern_def, Types::FeatureTyping);
+  EXPECT_EQ(requirement_definition(by_concern), &concern_def);
+
+  auto& rendering_def = make<RenderingDefinition>();
+  auto& rendering = make<RenderingUsage>();
+  EXPECT_EQ(rendering_definition(rendering), nullptr);
+  relate(rendering, rendering_def, Types::FeatureTyping);
+  EXPECT_EQ(rendering_definition(rendering), &rendering_def);
+}
+
+TEST_F(RequirementAccessorsTest, Individual) {
+  auto& definition = make<OccurrenceDefinition>();
+  const auto before = definition.flag_bytes();
+  EXPECT_FALSE(is_individual(definition));
+  set_is_individual(definition, true);
+  EXPECT_TRUE(is_individual(definition));
+  set_is_individual(definition, false);
+  EXPECT_EQ(definition.flag_bytes(), before);
+}
+
+TEST_F(RequirementAccessorsTest, SatisfactionSubjectAndRequirement) {
+  auto& satisfied = make<RequirementUsage>();
+  auto& usage = make<SatisfyRequirementUsage>();
+  EXPECT_EQ(satisfied_requirement(usage), nullptr);
+  EXPECT_EQ(satisfaction_subject(usage), nullptr);
+  EXPECT_EQ(satisfaction_subject_target(usage), nullptr);
+  relate(usage, satisfied, Types::ReferenceSubsetting);
+  EXPECT_EQ(satisfied_requirement(usage), &satisfied);
+
+  auto& subject = doc->create<ReferenceUsage>();
+  usage.set_satisfaction_subject_member(&own(usage, subject, Types::SubjectMembership));
+  EXPECT_EQ(satisfaction_subject(usage), &subject);
+  EXPECT_EQ(satisfaction_subject_target(usage), nullptr);
+
+  auto& reference = doc->create<FeatureReferenceExpression>();
+  subject.set_feature_value_member(&own(subject, reference, Types::FeatureValue));
+  auto& part = make<PartUsage>();
+  auto& ignored = doc->create<PartUsage>();
+  add_member(reference, ignored, Types::ParameterMembership);
+  EXPECT_EQ(satisfaction_subject_target(usage), nullptr);
+  add_member(reference, part, Types::Membership);
+  EXPECT_EQ(satisfaction_subject_target(usage), &part);
+
+  // A subject slot holding something else reads as no subject instead of ending the process.
+  usage.set_satisfaction_subject_member(&own(usage, doc->create<PartUsage>(), Types::SubjectMembership));
+  EXPECT_EQ(satisfaction_subject(usage), nullptr);
+  EXPECT_EQ(satisfaction_subject_target(usage), nullptr);
+}
+
+}  // namespace
+}  // namespace norvex::sysml

@@ -1,0 +1,154 @@
+#include "sysml.model/types/requirement_accessors.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/flag_layout.hpp"
+#include "sysml.model/walks/heritage_stream.hpp"
+
+namespace norvex::sysml {
+
+namespace {
+
+// Byte 1, occurrence definitions: isIndividual.
+constexpr std::uint8_t individual = 1u << 3;
+// Byte 3, requirement-constraint memberships: the kind bit.
+constexpr std::uint8_t requirement_kind = 1u << 0;
+
+template <class T>
+T* member_as(const Membership& membership) noexcept {
+  Element* member = membership.member_element();
+  return member != nullptr ? member->try_cast<T>() : nullptr;
+}
+
+bool is_requirement_definition_kind(Types t) noexcept {
+  return t == Types::RequirementDefinition || t == Types::ConcernDefinition || t == Types::ViewpointDefinition;
+}
+
+// The referenced feature of the feature's first reference subsetting, optionally through its chain.
+Feature* reference_subsetting_target(const Feature& feature, bool follow_chains) noexcept {
+  const auto& heritage = feature.heritage_container();
+  for (std::size_t i = 0; i < heritage.size(); ++i) {
+    if (heritage.relationship_types()[i] != Types::ReferenceSubsetting) continue;
+    Element* target = heritage.related_elements()[i];
+    auto* referenced = target != nullptr ? target->try_cast<Feature>() : nullptr;
+    if (referenced != nullptr && follow_chains) {
+      if (Feature* last = last_chaining_feature(*referenced)) return last;
+    }
+    return referenced;
+  }
+  return nullptr;
+}
+
+Type* first_supertype_where(const Type& type, bool (*admits)(Types)) {
+  HeritageStream walk = heritage_stream(type, true);
+  while (auto entry = walk.pop()) {
+    if (entry->general != nullptr && admits(entry->general_type)) return entry->general;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+RequirementUsage* owned_objective_requirement(const ObjectiveMembership& membership) noexcept {
+  return member_as<RequirementUsage>(membership);
+}
+
+Feature* owned_member_parameter(const ParameterMembership& membership) noexcept {
+  Element* member = membership.owned_member_element();
+  return member != nullptr ? member->try_cast<Feature>() : nullptr;
+}
+
+FeatureDirectionKind parameter_direction(const ParameterMembership& membership) noexcept {
+  if (membership.type_id() == Types::ReturnParameterMembership) return FeatureDirectionKind::out;
+  Element* owner = membership.parent_element();
+  const auto* accept = owner != nullptr ? owner->try_cast<AcceptActionUsage>() : nullptr;
+  if (accept != nullptr && accept->payload_member() == &membership) return FeatureDirectionKind::inout;
+  return FeatureDirectionKind::in;
+}
+
+Expression* owned_result_expression(const ResultExpressionMembership& membership) noexcept {
+  return member_as<Expression>(membership);
+}
+
+RequirementConstraintKind requirement_constraint_kind(const RequirementConstraintMembership& membership) noexcept {
+  return (membership.flag_byte(3) & requirement_kind) != 0 ? RequirementConstraintKind::requirement
+                                                           : RequirementConstraintKind::assumption;
+}
+
+bool set_requirement_constraint_kind(RequirementConstraintMembership& membership,
+                                     RequirementConstraintKind kind) noexcept {
+  if (membership.type_id() != Types::RequirementConstraintMembership) return false;
+  membership.set_flag_bits(3, requirement_kind, kind == RequirementConstraintKind::requirement ? requirement_kind : 0);
+  return true;
+}
+
+ConstraintUsage* owned_constraint(const RequirementConstraintMembership& membership) noexcept {
+  return member_as<ConstraintUsage>(membership);
+}
+
+ConstraintUsage* referenced_constraint(const RequirementConstraintMembership& membership) noexcept {
+  ConstraintUsage* owned = owned_constraint(membership);
+  if (owned == nullptr) return nullptr;
+  Feature* referenced = reference_subsetting_target(*owned, true);
+  if (referenced == nullptr) return owned;
+  return referenced->try_cast<ConstraintUsage>();
+}
+
+RequirementUsage* owned_requirement(const RequirementVerificationMembership& membership) noexcept {
+  return member_as<RequirementUsage>(membership);
+}
+
+RequirementUsage* verified_requirement(const RequirementVerificationMembership& membership) noexcept {
+  ConstraintUsage* constraint = referenced_constraint(membership);
+  return constraint != nullptr ? constraint->try_cast<RequirementUsage>() : nullptr;
+}
+
+bool is_individual(const Element& definition) noexcept { return (definition.flag_byte(1) & individual) != 0; }
+
+void set_is_individual(Element& definition, bool value) noexcept {
+  definition.set_flag_bits(1, individual, value ? individual : 0);
+}
+
+Type* requirement_definition(const RequirementUsage& usage) {
+  return first_supertype_where(usage, is_requirement_definition_kind);
+}
+
+Type* rendering_definition(const RenderingUsage& usage) {
+  return first_supertype_where(usage, [](Types t) { return t == Types::RenderingDefinition; });
+}
+
+RequirementUsage* satisfied_requirement(const SatisfyRequirementUsage& usage) noexcept {
+  Feature* referenced = reference_subsetting_target(usage, false);
+  return referenced != nullptr ? referenced->try_cast<RequirementUsage>() : nullptr;
+}
+
+ReferenceUsage* satisfaction_subject(const SatisfyRequirementUsage& usage) noexcept {
+  const Relationship* slot = usage.satisfaction_subject_member();
+  Element* target = slot != nullptr ? slot->target_element() : nullptr;
+  return target != nullptr ? target->try_cast<ReferenceUsage>() : nullptr;
+}
+
+Feature* expression_referent(const Expression& expression) noexcept {
+  const auto& body = expression.children();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const Types kind = body.relationship_types()[i];
+    if (!is_subtype_of(kind, Types::Membership) || is_subtype_of(kind, Types::ParameterMembership)) continue;
+    if (!is_subtype_of(body.related_element_types()[i], Types::Feature)) continue;
+    return static_cast<Feature*>(body.related_elements()[i]);
+  }
+  return nullptr;
+}
+
+Feature* satisfaction_subject_target(const SatisfyRequirementUsage& usage) noexcept {
+  // A subject slot holding anything but a reference usage comes from a broken model: no target.
+  ReferenceUsage* subject = satisfaction_subject(usage);
+  if (subject == nullptr) return nullptr;
+  const Relationship* value = subject->feature_value_member();
+  Element* expression = value != nullptr ? value->target_element() : nullptr;
+  if (expression == nullptr || expression->type_id() != Types::FeatureReferenceExpression) return nullptr;
+  return expression_referent(static_cast<const Expression&>(*expression));
+}
+
+}  // namespace norvex::sysml

@@ -1,0 +1,61 @@
+#pragma once
+// Derived properties of memberships that own parameters, results, objectives and requirement
+// constraints, and of requirement, rendering, occurrence-definition and satisfy-requirement
+// elements. Every reader answers null for a missing member or one of another kind.
+
+#include <optional>
+
+#include "sysml.model/feature_direction.hpp"
+
+namespace norvex::sysml {
+
+class Element;
+class Feature;
+class Expression;
+class Type;
+class ParameterMembership;
+class ObjectiveMembership;
+class ResultExpressionMembership;
+class RequirementConstraintMembership;
+class RequirementVerificationMembership;
+class RequirementUsage;
+class ConstraintUsage;
+class ReferenceUsage;
+class RenderingUsage;
+class SatisfyRequirementUsage;
+class FeatureReferenceExpression;
+
+enum class RequirementConstraintKind : unsigned char { assumption = 0, requirement = 1 };
+
+RequirementUsage* owned_objective_requirement(const ObjectiveMembership& membership) noexcept;
+Feature* owned_member_parameter(const ParameterMembership& membership) noexcept;
+// out for a return parameter, inout for the payload parameter of an accept action, else in.
+FeatureDirectionKind parameter_direction(const ParameterMembership& membership) noexcept;
+Expression* owned_result_expression(const ResultExpressionMembership& membership) noexcept;
+
+RequirementConstraintKind requirement_constraint_kind(const RequirementConstraintMembership& membership) noexcept;
+// Only a plain RequirementConstraintMembership takes a kind; its two subclasses are requirements.
+bool set_requirement_constraint_kind(RequirementConstraintMembership& membership,
+                                     RequirementConstraintKind kind) noexcept;
+ConstraintUsage* owned_constraint(const RequirementConstraintMembership& membership) noexcept;
+// The constraint the owned one references (through chains), or the owned one when it references none.
+ConstraintUsage* referenced_constraint(const RequirementConstraintMembership& membership) noexcept;
+RequirementUsage* owned_requirement(const RequirementVerificationMembership& membership) noexcept;
+RequirementUsage* verified_requirement(const RequirementVerificationMembership& membership) noexcept;
+
+bool is_individual(const Element& definition) noexcept;
+void set_is_individual(Element& definition, bool value) noexcept;
+
+// The first supertype of the usage's heritage of the admitted kinds.
+Type* requirement_definition(const RequirementUsage& usage);
+Type* rendering_definition(const RenderingUsage& usage);
+
+RequirementUsage* satisfied_requirement(const SatisfyRequirementUsage& usage) noexcept;
+ReferenceUsage* satisfaction_subject(const SatisfyRequirementUsage& usage) noexcept;
+// The referent of the subject's feature reference expression; null when the subject has none.
+Feature* satisfaction_subject_target(const SatisfyRequirementUsage& usage) noexcept;
+
+// The first body member of the expression that is a feature through a non-parameter membership.
+Feature* expression_referent(const Expression& expression) noexcept;
+
+}  // namespace norvex::sysml
