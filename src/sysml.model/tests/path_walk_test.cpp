@@ -9,6 +9,7 @@
 
 #include "sysml.model/element_ids.hpp"
 #include "sysml.model/path_walker.hpp"
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/sexp.hpp"
 #include "sysml.model/tests/path_fixture.hpp"
 
@@ -212,6 +213,12 @@ TEST_F(SexpTest, References) {
   heritage.push_back(doc->create<Feature>(), Types::Subsetting, NameID::Regular);
   const std::string owned = sexp(owner, {.indent = 0, .print_references = true});
   EXPECT_EQ(owned.find(" to "), std::string::npos) << owned;
+
+  // Nor does one whose target is a placeholder, waiting for resolution.
+  auto& waiting = named<PartUsage>(*doc, "w");
+  RelatedElementsAdapter<Type::HeritageContainer> pending{waiting, waiting.heritage_container()};
+  pending.push_back(*placeholder_type_reference(), Types::FeatureTyping);
+  EXPECT_EQ(sexp(waiting, {.indent = 0, .print_references = true}), "(PartUsage w (FeatureTyping))");
 }
 
 TEST_F(SexpTest, ImpliedSubtreesCanBeLeftOut) {
