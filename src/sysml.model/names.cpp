@@ -147,3 +147,11 @@ void unescape(fmt::memory_buffer& out, std::string_view text, const EscapeReport
 }
 
 }  // namespace norvex::sysml
+
+fmt::format_context::iterator fmt::formatter<norvex::sysml::NameID>::format(norvex::sysml::NameID name,
+                                                                           fmt::format_context& ctx) const {
+  std::string_view text = "unknown";
+  if (name == norvex::sysml::NameID::Short) text = "short";
+  if (name == norvex::sysml::NameID::Regular) text = "regular";
+  return fmt::formatter<fmt::string_view>::format(text, ctx);
+}

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/string_id.hpp"
+#include "sysml.model/references.hpp"
 
 struct TSLanguage;
 
@@ -74,3 +75,9 @@ std::optional<Escape> next_escape(std::string_view text, const EscapeReport& rep
                                   std::size_t base_offset = 0);
 
 }  // namespace norvex::sysml
+
+// "short", "regular", or "unknown" for any other value, with the standard string specifications.
+template <>
+struct fmt::formatter<norvex::sysml::NameID> : fmt::formatter<fmt::string_view> {
+  fmt::format_context::iterator format(norvex::sysml::NameID name, fmt::format_context& ctx) const;
+};

@@ -74,6 +74,14 @@ TEST(Names, SysmlKeywordsComeFromTheGrammar) {
   EXPECT_FALSE(needs_quoting_sysml(StringID("foo")));
 }
 
+TEST(Names, NameKindText) {
+  EXPECT_EQ(fmt::format("{}", NameID::Short), "short");
+  EXPECT_EQ(fmt::format("{}", NameID::Regular), "regular");
+  EXPECT_EQ(fmt::format("{}", static_cast<NameID>(7)), "unknown");
+  EXPECT_EQ(fmt::format("[{:>9}]", NameID::Short), "[    short]");
+  EXPECT_EQ(fmt::format("[{:*<8}]", NameID::Regular), "[regular*]");
+}
+
 TEST(Names, NeedsQuotingWithAGivenSet) {
   KeywordSet set{StringID("part")};
   EXPECT_TRUE(needs_quoting(StringID("part"), set));
