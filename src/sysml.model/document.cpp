@@ -327,16 +327,7 @@ void visit_end_elements(const detail::TypeRelationship& relationship, const std:
 
 namespace norvex {
 
-bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(BasicDocument&)>& visitor) {
-  using sysml::Types;
-  for (Types kind : {Types::Specialization, Types::TypeFeaturing, Types::FeatureInverting, Types::Conjugation,
-                     Types::Disjoining}) {
-    for (auto [type, element] : elements_with_subtypes(kind)) {
-      if (!sysml::visit_end_documents(static_cast<sysml::detail::TypeRelationship&>(*element), visitor)) return false;
-    }
-  }
-  return BasicDocument::visit_dependencies(visitor);
-}
+// The walk over the model's own references lives in document_dependencies.cpp.
 
 bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(const BasicDocument&)>& visitor) const {
   return const_cast<Document*>(this)->visit_dependencies(
