@@ -194,7 +194,7 @@ TEST_F(HeritageWalkTest, ConformanceToPaths) {
 TEST_F(HeritageWalkTest, DirectionThroughConjugation) {
   Type &owner = type("owner"), &conjugate = type("conjugate"), &unrelated = type("unrelated");
   auto& f = feature("f");
-  add_member(owner, f);
+  add_member(owner, f, Types::FeatureMembership);
   f.set_direction(FeatureDirectionKind::in);
   relate(conjugate, owner, Types::Conjugation);
   EXPECT_EQ(owner.direction_of(f), FeatureDirectionKind::in);

@@ -74,9 +74,8 @@ bool Type::specializes(std::span<const std::string> path) const {
 std::optional<FeatureDirectionKind> Type::direction_of(const Feature& feature) const {
   auto direction = feature.direction();
   if (!direction) return std::nullopt;
-  // The type that owns the feature as a member.
-  const Element* owner = feature.scoped_owner();
-  if (owner == nullptr || !owner->is(Types::Type) || owner == this) return direction;
+  const Type* owner = feature.owning_type();
+  if (owner == nullptr || owner == this) return direction;
   HeritageStream walk(*this, HeritageOptions{1, 1, 1});
   while (auto entry = walk.pop()) {
     if (entry->general != owner) continue;
