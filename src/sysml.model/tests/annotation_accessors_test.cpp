@@ -5,6 +5,7 @@
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/tests/recording_visitor.hpp"
+#include "sysml.model/types/annotating_accessors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -157,6 +158,89 @@ TEST_F(AnnotationAccessorsTest, AnnotatingKinds) {
                     type == Types::MetadataUsage;
     EXPECT_EQ(is_annotating_kind(type), expected) << type_name(type);
   }
+}
+
+}  // namespace
+}  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+using testing::add_new_member;
+using testing::new_document;
+
+Annotation& comment_about(AnnotatingElement& comment, Element& about) {
+  auto result = RelatedElementsAdapter<AnnotatingElement::AnnotationsContainer>{comment, comment.annotations()}.push_back(
+      about, Types::Annotation);
+  return static_cast<Annotation&>(*result.relationship);
+}
+
+class AnnotatingElementTest : public testing::ModelTest {
+ protected:
+  Ref<SysMLDocument> doc = new_document();
+  void relate(Type& specific, Type& general, Types kind) {
+    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
+  }
+};
+
+TEST_F(AnnotatingElementTest, AnnotationsFromEitherSide) {
+  auto& part = add_new_member<PartUsage>(*doc->root());
+  auto& other = add_new_member<PartUsage>(*doc->root());
+  auto& owned = doc->create<Annotation>();
+  Element::take_ownership(part, owned);
+  auto& comment = doc->create<Comment>();
+  owned.set_related_element(comment, RelatedElementOptions::owning());
+  Annotation& own_row = comment_about(comment, other);
+  EXPECT_EQ(owning_annotating_relationship(comment), &owned);
+  EXPECT_EQ(annotations(comment), std::vector<Element*>{&owned});
+  EXPECT_EQ(owned_annotating_relationships(comment).size(), 1u);
+  EXPECT_EQ(owned_annotating_relationships(comment)[0], &own_row);
+
+  auto& loose = doc->create<Comment>();
+  EXPECT_EQ(owning_annotating_relationship(loose), nullptr);
+  EXPECT_TRUE(annotations(loose).empty());
+  Annotation& first = comment_about(loose, part);
+  Annotation& second = comment_about(loose, other);
+  EXPECT_EQ(annotations(loose), (std::vector<Element*>{&first, &second}));
+  EXPECT_EQ(annotated_elements(loose), (std::vector<Element*>{&part, &other}));
+}
+
+TEST_F(AnnotatingElementTest, AnnotatedElementsFallBackToTheOwner) {
+  auto& package = add_new_member<Package>(*doc->root());
+  auto& other = add_new_member<PartUsage>(*doc->root());
+  struct Case {
+    Types kind;
+    bool about_other;
+    bool owner_annotated;
+  };
+  const Case cases[] = {{Types::Comment, false, true},
+                        {Types::Comment, true, false},
+                        {Types::Documentation, true, true},
+                        {Types::TextualRepresentation, true, true}};
+  for (const Case& c : cases) {
+    Element& element = doc->construct(c.kind);
+    testing::add_member(package, element);
+    if (c.about_other) comment_about(static_cast<AnnotatingElement&>(element), other);
+    auto expected = c.owner_annotated ? std::vector<Element*>{&package} : std::vector<Element*>{&other};
+    EXPECT_EQ(annotated_elements(element), expected) << type_name(c.kind) << c.about_other;
+  }
+  EXPECT_TRUE(annotated_elements(doc->create<Documentation>()).empty());
+}
+
+TEST_F(AnnotatingElementTest, MetadataDefinitionsThroughHeritage) {
+  auto& metaclass = add_new_member<Metaclass>(*doc->root());
+  auto& definition = add_new_member<MetadataDefinition>(*doc->root());
+  auto& by_metaclass = add_new_member<MetadataUsage>(*doc->root());
+  relate(by_metaclass, metaclass, Types::FeatureTyping);
+  EXPECT_EQ(metadata_definition(by_metaclass), nullptr);
+  auto& by_definition = add_new_member<MetadataUsage>(*doc->root());
+  relate(by_definition, definition, Types::FeatureTyping);
+  EXPECT_EQ(metadata_definition(by_definition), &definition);
+
+  auto& feature = add_new_member<MetadataFeature>(*doc->root());
+  EXPECT_EQ(metadata_metaclass(feature), nullptr);
+  relate(feature, metaclass, Types::FeatureTyping);
+  EXPECT_EQ(metadata_metaclass(feature), &metaclass);
 }
 
 }  // namespace
