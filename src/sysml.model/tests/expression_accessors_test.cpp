@@ -3,7 +3,9 @@
 #include <optional>
 
 #include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/expression_accessors.hpp"
+#include "sysml.model/types/requirement_accessors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -180,6 +182,42 @@ TEST_F(PortConjugateTest, InstallingAConjugateLinksItOnce) {
 
   EXPECT_FALSE(linked.set_conjugated_port_definition(membership, conjugate));
   EXPECT_EQ(linked.conjugated_port_membership(), nullptr);
+}
+
+}  // namespace
+}  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+class ConstructionPresetTest : public testing::ModelTest {};
+
+TEST_F(ConstructionPresetTest, FixedOperatorsEndsAndKinds) {
+  auto doc = new_document();
+  struct Case {
+    Types kind;
+    Operator op;
+  };
+  for (const Case& c : {Case{Types::FeatureChainExpression, Operator::Dot}, Case{Types::IndexExpression, Operator::Index},
+                        Case{Types::SelectExpression, Operator::Select},
+                        Case{Types::CollectExpression, Operator::Collect}}) {
+    auto& expression = static_cast<OperatorExpression&>(doc->construct(c.kind));
+    EXPECT_EQ(expression.operator_kind(), c.op) << type_name(c.kind);
+    EXPECT_EQ(expression.stored_instantiated_type(), nullptr);
+    EXPECT_FALSE(expression.set_operator_kind(Operator::Plus)) << type_name(c.kind);
+    EXPECT_EQ(expression.operator_kind(), c.op);
+    EXPECT_EQ(expression.children().size(), 0u);
+  }
+  auto& plain = doc->create<OperatorExpression>();
+  EXPECT_TRUE(plain.set_operator_kind(static_cast<Operator>(64 + 22)));
+  EXPECT_EQ(plain.operator_kind(), Operator::Range);
+
+  auto& end = doc->create<FlowEnd>();
+  EXPECT_TRUE(is_end_feature(end));
+  EXPECT_FALSE(is_end_feature(doc->create<Feature>()));
+  auto& framed = doc->create<FramedConcernMembership>();
+  EXPECT_EQ(requirement_constraint_kind(framed), RequirementConstraintKind::requirement);
+  EXPECT_EQ(framed.member_element(), nullptr);
 }
 
 }  // namespace
