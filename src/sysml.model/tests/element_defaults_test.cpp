@@ -69,6 +69,25 @@ TEST_F(ElementDefaultsTest, ConstraintAndCalculationUsagesAreFixedFalse) {
   EXPECT_EQ(doc->create<PartUsage>().flag_byte(6) & flags::model_level_evaluable_fixed, 0);
 }
 
+TEST_F(ElementDefaultsTest, UsagesAreBornComposite) {
+  auto doc = new_document();
+  for (std::size_t i = 0; i < metaclass_count; ++i) {
+    auto type = static_cast<Types>(i);
+    if (is_abstract_metaclass(type) || !is_subtype_of(type, Types::Feature)) continue;
+    auto& feature = static_cast<Feature&>(doc->construct(type));
+    EXPECT_EQ(feature.is_composite_explicitly(), is_subtype_of(type, Types::Usage)) << type_name(type);
+  }
+  // The reference-like usages carry the bit too; their property reads false all the same.
+  auto& reference = doc->create<ReferenceUsage>();
+  EXPECT_TRUE(reference.is_composite_explicitly());
+  EXPECT_FALSE(reference.is_composite());
+  // A released and revived usage is composite again.
+  auto& part = doc->create<PartUsage>();
+  doc->release_element(part);
+  doc->vreuse(part);
+  EXPECT_TRUE(part.is_composite_explicitly());
+}
+
 TEST_F(ElementDefaultsTest, OperatorsOfOperatorExpressions) {
   struct Case {
     Types type;

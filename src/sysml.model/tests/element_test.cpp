@@ -218,7 +218,7 @@ TEST_F(ElementTest, ResetGivesBackTheConstructionState) {
   EXPECT_EQ(usage.scoped_owner(), nullptr);
   EXPECT_EQ(usage.parent_element(), nullptr);
   EXPECT_EQ(usage.result_expression_member(), nullptr);
-  EXPECT_EQ(usage.flag_byte(0), 0x10);
+  EXPECT_EQ(usage.flag_byte(0), 0x14);  // the released mark beside the composite bit a usage is born with
   EXPECT_EQ(usage.flag_byte(6), 0x20);
 }
 

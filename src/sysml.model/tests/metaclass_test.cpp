@@ -185,7 +185,11 @@ TEST(Metaclass, ConstructionFlags) {
   using Flags = std::array<std::uint8_t, 7>;
   const Flags element{0x00, 0x60, 0x04, 0x00, 0xD7, 0x03, 0x00};
   EXPECT_EQ(construction_flags_of(Types::Element), element);
-  EXPECT_EQ(construction_flags_of(Types::PartUsage), element);
+  // Usages are born with the declared composite bit (byte 0, bit 2).
+  Flags usage = element;
+  usage[0] |= 0x04;
+  EXPECT_EQ(construction_flags_of(Types::PartUsage), usage);
+  EXPECT_EQ(construction_flags_of(Types::Feature), element);
   // Constructors that change a field give their metaclass, and its subtypes, other values.
   EXPECT_EQ(construction_flags_of(Types::CollectExpression)[4] & 0x3F, 37);
   EXPECT_EQ(construction_flags_of(Types::CollectExpression)[4] & 0xC0, 0xC0);

@@ -277,7 +277,7 @@ void detach_owned_end(Element& element, Element& old_parent) {
 
 void Element::reset() {
   node_flags() = construction_flags_of(type_id());
-  set_flag_byte(0, flags::released);
+  set_flag_bits(0, flags::released, flags::released);
   BasicAstNode::reset();
   scoped_owner_ = nullptr;
   declared_name_ = StringID{};
