@@ -20,6 +20,9 @@ class Feature : public Type {
   void set_cross_feature_member(Relationship* membership) noexcept { cross_feature_member_ = membership; }
   Relationship* feature_value_member() const noexcept { return feature_value_member_; }
   void set_feature_value_member(Relationship* membership) noexcept { feature_value_member_ = membership; }
+  // The feature-value slot itself, for the member accessors that keep it consistent.
+  Relationship** feature_value_slot() noexcept { return &feature_value_member_; }
+  Relationship* const* feature_value_slot() const noexcept { return &feature_value_member_; }
   bool is_end_through_membership() const noexcept { return (flag_byte(6) & flags::end_through_membership) != 0; }
 
   // The direction given by an owning parameter membership, else the declared one.
