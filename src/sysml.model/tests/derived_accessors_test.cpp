@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/types/action_accessors.hpp"
+#include "sysml.model/types/derived_accessors.hpp"
+#include "sysml.model/types/requirement_accessors.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+using testing::add_member;
+using testing::add_new_member;
+using testing::new_document;
+
+class DerivedAccessorsTest : public testing::ModelTest {
+ protected:
+  Ref<SysMLDocument> doc = new_document();
+
+  void relate(Type& specific, Type& general, Types kind) {
+    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
+  }
+  template <class T>
+  T& make() {
+    return add_new_member<T>(*doc->root());
+  }
+  Feature& make(Types kind) {
+    auto& feature = static_cast<Feature&>(doc->construct(kind));
+    add_member(*doc->root(), feature);
+    return feature;
+  }
+};
+
+TEST_F(DerivedAccessorsTest, ReferenceTargetsOfAKind) {
+  struct Case {
+    Types usage;
+    Types referenced;  // Types::Element: no reference subsetting
+    bool self_or_found;
+  };
+  const Case cases[] = {
+      {Types::AssertConstraintUsage, Types::Element, true},
+      {Types::AssertConstraintUsage, Types::RequirementUsage, true},
+      {Types::AssertConstraintUsage, Types::PartUsage, false},
+      {Types::EventOccurrenceUsage, Types::FlowUsage, true},
+      {Types::EventOccurrenceUsage, Types::AttributeUsage, false},
+      {Types::PerformActionUsage, Types::StateUsage, true},
+      {Types::PerformActionUsage, Types::PartUsage, false},
+  };
+  for (const Case& c : cases) {
+    Feature& usage = make(c.usage);
+    Feature* expected = &usage;
+    if (c.referenced != Types::Element) {
+      Feature& referenced = make(c.referenced);
+      relate(usage, referenced, Types::ReferenceSubsetting);
+      expected = &referenced;
+    }
+    Feature* found = nullptr;
+    switch (c.usage) {
+      case Types::EventOccurrenceUsage: found = event_occurrence(usage.cast<EventOccurrenceUsage>()); break;
+      case Types::PerformActionUsage: found = performed_action(usage.cast<PerformActionUsage>()); break;
+      default: found = asserted_constraint(usage); break;
+    }
+    EXPECT_EQ(found, c.self_or_found ? expected : nullptr) << type_name(c.usage) << " " << type_name(c.referenced);
+  }
+}
+
+TEST_F(DerivedAccessorsTest, ReferencedRenderingNeedsARenderingMember) {
+  auto& view = make<ViewUsage>();
+  auto& rendering = doc->create<RenderingUsage>();
+  auto& membership = static_cast<ViewRenderingMembership&>(add_member(view, rendering, Types::ViewRenderingMembership));
+  EXPECT_EQ(referenced_rendering(membership), &rendering);
+  auto& target = make<RenderingUsage>();
+  relate(rendering, target, Types::ReferenceSubsetting);
+  EXPECT_EQ(referenced_rendering(membership), &target);
+  // Only a model read from outside can put another kind there.
+  auto& other = doc->create<ViewRenderingMembership>();
+  Element::take_ownership(view, other);
+  other.set_related_element(doc->create<PartUsage>(), RelatedElementOptions::owning());
+  EXPECT_EQ(referenced_rendering(other), nullptr);
+}
+
+TEST_F(DerivedAccessorsTest, IndividualDefinitionSkipsOrdinaryOnes) {
+  auto& ordinary = make<PartDefinition>();
+  auto& individual = make<PartDefinition>();
+  set_is_individual(individual, true);
+  auto& usage = make<PartUsage>();
+  relate(usage, ordinary, Types::FeatureTyping);
+  EXPECT_EQ(individual_definition(usage), nullptr);
+  relate(usage, individual, Types::FeatureTyping);
+  EXPECT_EQ(individual_definition(usage), &individual);
+
+  auto& predicate = make<Predicate>();
+  auto& boolean = make<BooleanExpression>();
+  EXPECT_EQ(boolean_predicate(boolean), nullptr);
+  relate(boolean, predicate, Types::FeatureTyping);
+  EXPECT_EQ(boolean_predicate(boolean), &predicate);
+}
+
+TEST_F(DerivedAccessorsTest, ResultsPreferTheOwnReturnParameter) {
+  auto& function = make<Function>();
+  auto& inherited = add_new_member<Feature>(function, Types::ReturnParameterMembership);
+  auto& calculation = make<CalculationDefinition>();
+  relate(calculation, function, Types::Subclassification);
+  EXPECT_EQ(type_result(calculation), &inherited);
+  EXPECT_EQ(owned_result_parameter(calculation), nullptr);
+  auto& own = add_new_member<Feature>(calculation, Types::ReturnParameterMembership);
+  EXPECT_EQ(type_result(calculation), &own);
+
+  auto& expression = make<Expression>();
+  EXPECT_EQ(expression_result(expression), nullptr);
+  relate(expression, function, Types::FeatureTyping);
+  EXPECT_EQ(expression_result(expression), &inherited);
+  auto& mine = add_new_member<Feature>(expression, Types::ReturnParameterMembership);
+  EXPECT_EQ(expression_result(expression), &mine);
+}
+
+TEST_F(DerivedAccessorsTest, StateActionsByKind) {
+  auto& state = make<StateDefinition>();
+  auto& entry = doc->create<ActionUsage>();
+  auto& exit = doc->create<ActionUsage>();
+  auto& entry_membership = static_cast<StateSubactionMembership&>(add_member(state, entry, Types::StateSubactionMembership));
+  auto& exit_membership = static_cast<StateSubactionMembership&>(add_member(state, exit, Types::StateSubactionMembership));
+  set_state_subaction_kind(entry_membership, StateSubactionKind::entry);
+  set_state_subaction_kind(exit_membership, StateSubactionKind::exit);
+  EXPECT_EQ(state_action(state, 0), &entry);
+  EXPECT_EQ(state_action(state, 1), nullptr);
+  EXPECT_EQ(state_action(state, 2), &exit);
+}
+
+TEST_F(DerivedAccessorsTest, ObjectivesAndPayloads) {
+  auto& use_case = make<CaseDefinition>();
+  EXPECT_EQ(objective_requirement(use_case), nullptr);
+  add_member(use_case, doc->create<PartUsage>(), Types::FeatureMembership);
+  auto& objective = doc->create<RequirementUsage>();
+  add_member(use_case, objective, Types::ObjectiveMembership);
+  EXPECT_EQ(objective_requirement(use_case), &objective);
+
+  auto& flow = make<FlowUsage>();
+  EXPECT_EQ(payload_feature(flow), nullptr);
+  auto& payload = doc->create<PayloadFeature>();
+  auto& membership = doc->create<FeatureMembership>();
+  Element::take_ownership(flow, membership);
+  membership.set_related_element(payload, RelatedElementOptions::owning());
+  flow.set_payload_feature_member(&membership);
+  EXPECT_EQ(payload_feature(flow), &payload);
+}
+
+}  // namespace
+}  // namespace norvex::sysml

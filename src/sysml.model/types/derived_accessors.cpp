@@ -1,0 +1,149 @@
+#include "sysml.model/types/derived_accessors.hpp"
+
+#include <cstddef>
+
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/action_accessors.hpp"
+#include "sysml.model/types/requirement_accessors.hpp"
+#include "sysml.model/walks/heritage_stream.hpp"
+
+namespace norvex::sysml {
+
+namespace {
+
+template <class T>
+T* as(Element* element) noexcept {
+  return element != nullptr ? element->try_cast<T>() : nullptr;
+}
+
+Feature* reference_target_where(const Feature& feature, bool (*admits)(Types)) noexcept {
+  const auto& heritage = feature.heritage_container();
+  for (std::size_t i = 0; i < heritage.size(); ++i) {
+    if (heritage.relationship_types()[i] != Types::ReferenceSubsetting) continue;
+    auto* referenced = as<Feature>(heritage.related_elements()[i]);
+    if (referenced == nullptr) return nullptr;
+    if (Feature* last = last_chaining_feature(*referenced)) referenced = last;
+    return admits(referenced->type_id()) ? referenced : nullptr;
+  }
+  return const_cast<Feature*>(&feature);
+}
+
+Type* first_supertype_where(const Type& type, bool (*admits)(const Type&)) {
+  HeritageStream walk = heritage_stream(type, true);
+  while (auto entry = walk.pop()) {
+    if (entry->general != nullptr && admits(*entry->general)) return entry->general;
+  }
+  return nullptr;
+}
+
+bool has_result(Types t) noexcept {
+  return is_subtype_of(t, Types::CalculationDefinition) || is_subtype_of(t, Types::ConstraintDefinition) ||
+         is_subtype_of(t, Types::Function);
+}
+
+}  // namespace
+
+Feature* asserted_constraint(const Feature& usage) noexcept {
+  return reference_target_where(usage, [](Types t) { return is_subtype_of(t, Types::ConstraintUsage); });
+}
+
+Feature* event_occurrence(const EventOccurrenceUsage& usage) noexcept {
+  return reference_target_where(usage, [](Types t) {
+    return is_subtype_of(t, Types::OccurrenceUsage) || is_subtype_of(t, Types::ConnectionUsage) ||
+           is_subtype_of(t, Types::FlowUsage);
+  });
+}
+
+Feature* performed_action(const PerformActionUsage& usage) noexcept {
+  return reference_target_where(
+      usage, [](Types t) { return is_subtype_of(t, Types::ActionUsage) || is_subtype_of(t, Types::FlowUsage); });
+}
+
+RenderingUsage* referenced_rendering(const ViewRenderingMembership& membership) noexcept {
+  Element* member = membership.member_element();
+  if (member == nullptr || member->type_id() != Types::RenderingUsage) return nullptr;
+  Feature* target = reference_target_where(static_cast<const Feature&>(*member),
+                                           [](Types t) { return t == Types::RenderingUsage; });
+  return static_cast<RenderingUsage*>(target);
+}
+
+Type* boolean_predicate(const BooleanExpression& expression) {
+  return first_supertype_where(expression, [](const Type& t) {
+    return is_subtype_of(t.type_id(), Types::ConstraintDefinition) || t.type_id() == Types::Predicate;
+  });
+}
+
+Type* individual_definition(const OccurrenceUsage& usage) {
+  return first_supertype_where(usage, [](const Type& t) { return t.is(Types::OccurrenceDefinition) && is_individual(t); });
+}
+
+Feature* payload_feature(const Flow& flow) noexcept {
+  Element* target = flow.payload_feature_member() != nullptr ? flow.payload_feature_member()->target_element() : nullptr;
+  return target != nullptr && target->type_id() == Types::PayloadFeature ? static_cast<Feature*>(target) : nullptr;
+}
+
+Feature* payload_feature(const FlowUsage& flow) noexcept {
+  Element* target = flow.payload_feature_member() != nullptr ? flow.payload_feature_member()->target_element() : nullptr;
+  return target != nullptr && target->type_id() == Types::PayloadFeature ? static_cast<Feature*>(target) : nullptr;
+}
+
+Expression* result_expression(const Element& element) noexcept {
+  const Relationship* member = nullptr;
+  if (const auto* expression = element.try_cast<Expression>())
+    member = expression->result_expression_member();
+  else if (const auto* function = element.try_cast<Function>())
+    member = function->result_expression_member();
+  return member != nullptr ? as<Expression>(member->target_element()) : nullptr;
+}
+
+RequirementUsage* objective_requirement(const Type& type) noexcept {
+  const auto& body = type.children();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body.relationship_types()[i] != Types::ObjectiveMembership) continue;
+    if (auto* requirement = as<RequirementUsage>(body.related_elements()[i])) return requirement;
+  }
+  return nullptr;
+}
+
+ActionUsage* state_action(const Type& state, unsigned kind) noexcept {
+  const auto& body = state.children();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body.relationship_types()[i] != Types::StateSubactionMembership) continue;
+    const auto& membership = static_cast<const StateSubactionMembership&>(*body.relationships()[i]);
+    if (static_cast<unsigned>(state_subaction_kind(membership)) != kind) continue;
+    if (auto* action = as<ActionUsage>(body.related_elements()[i])) return action;
+  }
+  return nullptr;
+}
+
+Feature* owned_result_parameter(const Type& type) noexcept {
+  const auto& body = type.children();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body.relationship_types()[i] != Types::ReturnParameterMembership) continue;
+    if (auto* parameter = as<Feature>(body.related_elements()[i])) return parameter;
+  }
+  return nullptr;
+}
+
+Feature* type_result(const Type& type) {
+  if (Feature* own = owned_result_parameter(type)) return own;
+  HeritageStream walk = heritage_stream(type, true);
+  while (auto entry = walk.pop()) {
+    if (entry->general == nullptr || !has_result(entry->general_type)) {
+      walk.drop_last();
+      continue;
+    }
+    if (Feature* found = owned_result_parameter(*entry->general)) return found;
+  }
+  return nullptr;
+}
+
+Feature* expression_result(const Type& expression) {
+  if (Feature* own = owned_result_parameter(expression)) return own;
+  Type* function = first_supertype_where(expression, [](const Type& t) {
+    return is_subtype_of(t.type_id(), Types::CalculationDefinition) || is_subtype_of(t.type_id(), Types::Function);
+  });
+  return function != nullptr ? type_result(*function) : nullptr;
+}
+
+}  // namespace norvex::sysml

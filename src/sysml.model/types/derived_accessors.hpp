@@ -1,0 +1,55 @@
+#pragma once
+// Derived properties computed on demand: targets of reference subsettings restricted to a kind, first
+// supertypes of a kind, members found in slots or among the own children, and results of functions
+// and expressions.
+
+namespace norvex::sysml {
+
+class Element;
+class Feature;
+class Type;
+class Expression;
+class ActionUsage;
+class RequirementUsage;
+class RenderingUsage;
+class AssertConstraintUsage;
+class EventOccurrenceUsage;
+class PerformActionUsage;
+class ViewRenderingMembership;
+class BooleanExpression;
+class OccurrenceUsage;
+class Flow;
+class FlowUsage;
+
+// The referenced feature of the first reference subsetting (through feature chains) when `admits`
+// accepts its metaclass, null when it does not, and the element itself without reference subsetting.
+Feature* asserted_constraint(const Feature& usage) noexcept;
+Feature* event_occurrence(const EventOccurrenceUsage& usage) noexcept;
+Feature* performed_action(const PerformActionUsage& usage) noexcept;
+RenderingUsage* referenced_rendering(const ViewRenderingMembership& membership) noexcept;
+
+// The first supertype that is a ConstraintDefinition kind or a Predicate.
+Type* boolean_predicate(const BooleanExpression& expression);
+// The first supertype that is an individual occurrence definition.
+Type* individual_definition(const OccurrenceUsage& usage);
+
+// The payload slot's target when it is exactly a PayloadFeature.
+Feature* payload_feature(const Flow& flow) noexcept;
+Feature* payload_feature(const FlowUsage& flow) noexcept;
+// The owned result expression of an expression or function.
+Expression* result_expression(const Element& element) noexcept;
+// The requirement of the first objective membership among the own children.
+RequirementUsage* objective_requirement(const Type& type) noexcept;
+// The entry, do or exit action among the own children (kind 0, 1 or 2).
+ActionUsage* state_action(const Type& state, unsigned kind) noexcept;
+
+// The first own return parameter.
+Feature* owned_result_parameter(const Type& type) noexcept;
+// The own return parameter, else that of the first function, calculation or constraint definition
+// among the supertypes.
+Feature* type_result(const Type& type);
+// The own return parameter, else the result of the first calculation definition or function among
+// the supertypes.
+Feature* expression_result(const Type& expression);
+
+}  // namespace norvex::sysml
