@@ -33,6 +33,8 @@ struct MemberRangeRef {
   const Element* element = nullptr;
   std::uint32_t selector = 0;
   bool include_implied = true;
+  // How many of the typed range's elements to leave out first, applied after its filters.
+  std::uint64_t skip = 0;
 };
 
 // A range that yields only the features whose direction is `direction` or inout.
