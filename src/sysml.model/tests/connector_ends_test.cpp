@@ -197,3 +197,44 @@ TEST_F(ConnectorEndsTest, BinaryConnectorsCountDeclaredAndBodyEnds) {
 
 }  // namespace
 }  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+class ContextTypeTest : public testing::ModelTest {
+ protected:
+  Ref<SysMLDocument> doc = testing::new_document();
+
+  void relate(Type& specific, Type& general, Types kind) {
+    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
+  }
+  // A connector whose declared ends refer to the given features.
+  Connector& connect(std::initializer_list<Feature*> features) {
+    auto& connector = testing::add_new_member<Connector>(*doc->root(), Types::FeatureMembership);
+    for (Feature* f : features) {
+      Feature& end = *connector_ends(connector).push_back_new()->feature;
+      end.set_flag_bits(6, 1, 1);
+      relate(end, *f, Types::ReferenceSubsetting);
+    }
+    return connector;
+  }
+};
+
+TEST_F(ContextTypeTest, TheMostSpecificCommonFeaturingType) {
+  auto& a = testing::add_new_member<Classifier>(*doc->root());
+  auto& b = testing::add_new_member<Classifier>(*doc->root());
+  auto& unrelated = testing::add_new_member<Classifier>(*doc->root());
+  relate(b, a, Types::Subclassification);
+  auto& in_a = testing::add_new_member<Feature>(a, Types::FeatureMembership);
+  auto& in_b = testing::add_new_member<Feature>(b, Types::FeatureMembership);
+  auto& elsewhere = testing::add_new_member<Feature>(unrelated, Types::FeatureMembership);
+
+  EXPECT_EQ(context_type(connect({&in_a, &in_b})), &b);
+  EXPECT_EQ(context_type(connect({&in_b, &in_a})), &b);
+  EXPECT_EQ(context_type(connect({&in_a, &elsewhere})), nullptr);
+  EXPECT_EQ(context_type(connect({})), nullptr);
+  EXPECT_EQ(context_type(a), nullptr);
+}
+
+}  // namespace
+}  // namespace norvex::sysml

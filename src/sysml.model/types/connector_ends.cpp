@@ -1,11 +1,15 @@
 #include "sysml.model/types/connector_ends.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/walks/featuring_types.hpp"
+
+#include <boost/container/small_vector.hpp>
 
 namespace norvex::sysml {
 
@@ -235,6 +239,73 @@ bool is_binary(const Element& element) noexcept {
   const auto& usage = static_cast<const ConnectorAsUsage&>(element);
   std::size_t k = related_feature_count(usage);
   return k <= 2 && has_exactly_n_end_features(usage, 2 - k);
+}
+
+namespace {
+
+// The feature the end refers to through its first reference subsetting.
+const Feature* end_referenced_feature(const Element& end) noexcept {
+  const auto* feature = end.try_cast<Feature>();
+  if (feature == nullptr) return nullptr;
+  const auto& heritage = feature->heritage_container();
+  for (std::size_t i = 0; i < heritage.size(); ++i) {
+    if (heritage.relationship_types()[i] != Types::ReferenceSubsetting) continue;
+    Element* target = heritage.related_elements()[i];
+    return target != nullptr ? target->try_cast<Feature>() : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Type* context_type(const Element& connector) {
+  boost::container::small_vector<const Element*, 8> ends;
+  const GenericRelatedElements* declared = nullptr;
+  if (const auto* c = connector.try_cast<Connector>())
+    declared = &c->ends();
+  else if (const auto* u = connector.try_cast<ConnectorAsUsage>())
+    declared = connector_ends(*u).size() != 0 ? &u->ends() : nullptr;
+  else
+    return nullptr;
+  if (declared != nullptr) {
+    for (Element* end : declared->related_elements())
+      if (end != nullptr && is_end_feature(*end)) ends.push_back(end);
+  }
+  const auto& body = static_cast<const Type&>(connector).children();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    Element* element = body.related_elements()[i];
+    if (element != nullptr && is_subtype_of(body.relationship_types()[i], Types::FeatureMembership) &&
+        is_end_feature(*element))
+      ends.push_back(element);
+  }
+
+  boost::container::small_vector<Type*, 8> candidates;
+  bool started = false;
+  for (const Element* end : ends) {
+    const Feature* referenced = end_referenced_feature(*end);
+    if (referenced == nullptr) continue;
+    boost::container::small_vector<Type*, 8> featuring;
+    FeaturingTypesStream walk{*referenced, FeaturingTypesOptions{true, true}};
+    while (auto next = walk.next()) featuring.push_back(next->type);
+    if (!started) {
+      candidates.assign(featuring.begin(), featuring.end());
+      started = true;
+      continue;
+    }
+    for (std::size_t i = 0; i < candidates.size();) {
+      Type* candidate = candidates[i];
+      auto narrower = std::find_if(featuring.begin(), featuring.end(),
+                                   [&](Type* t) { return t->specializes(*candidate); });
+      if (narrower != featuring.end()) {
+        candidates[i++] = *narrower;
+      } else if (std::any_of(featuring.begin(), featuring.end(), [&](Type* t) { return candidate->specializes(*t); })) {
+        ++i;
+      } else {
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  return candidates.empty() ? nullptr : candidates.front();
 }
 
 }  // namespace norvex::sysml

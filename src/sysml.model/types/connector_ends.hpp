@@ -108,4 +108,9 @@ bool has_exactly_n_end_features(const Type& type, std::size_t n) noexcept;
 // Whether an association or connector has exactly two ends, counting declared connector ends.
 bool is_binary(const Element& element) noexcept;
 
+// The most specific type that features every feature the connector's ends refer to: the first
+// remaining candidate after narrowing the featuring types of each referenced feature in turn; null
+// when the candidates run out or no end refers to a feature.
+Type* context_type(const Element& connector);
+
 }  // namespace norvex::sysml
