@@ -47,7 +47,8 @@ void Namespace::rename_member(Relationship& membership, std::optional<StringID> 
         member_names_->erase(it);
     }
   }
-  if (new_name) member_names_->insert_or_assign(*new_name, &membership);
+  // The first membership that carries a name keeps it; later ones with the same name are not entered.
+  if (new_name) member_names_->try_emplace(*new_name, &membership);
 }
 
 Relationship* Namespace::other_member_named(const StringID& name, const Relationship& except) const noexcept {
