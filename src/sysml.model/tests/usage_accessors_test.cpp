@@ -290,3 +290,40 @@ TEST_F(MemberAccessorsTest, FilterConditionsOfAFilteredImportArePrivate) {
 
 }  // namespace
 }  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+class UsageFlagsTest : public UsageAccessorsTest {};
+
+TEST_F(UsageFlagsTest, OwnersAndFlags) {
+  auto& definition = make<PartDefinition>();
+  auto& in_definition = add_new_member<PartUsage>(definition, Types::FeatureMembership);
+  EXPECT_EQ(owning_definition(in_definition), &definition);
+  EXPECT_EQ(owning_usage(in_definition), nullptr);
+  auto& in_usage = add_new_member<AttributeUsage>(in_definition, Types::FeatureMembership);
+  EXPECT_EQ(owning_usage(in_usage), &in_definition);
+  EXPECT_EQ(owning_definition(in_usage), nullptr);
+  auto& top = make<PartUsage>();
+  EXPECT_EQ(owning_definition(top), nullptr);
+  EXPECT_EQ(owning_usage(top), nullptr);
+
+  auto& variant = add_new_member<PartUsage>(definition, Types::VariantMembership);
+  EXPECT_TRUE(is_variant(variant));
+  EXPECT_FALSE(is_variant(in_definition));
+
+  EXPECT_FALSE(may_time_vary(top));
+  set_may_time_vary(top, true);
+  EXPECT_TRUE(may_time_vary(top));
+  EXPECT_FALSE(top.try_set_is_variable(false));
+  EXPECT_TRUE(may_time_vary(top));
+
+  set_is_reference(top, true);
+  EXPECT_TRUE(is_reference(top));
+  EXPECT_TRUE(is_reference_explicitly(top));
+  set_is_reference(top, false);
+  EXPECT_FALSE(is_reference_explicitly(top));
+}
+
+}  // namespace
+}  // namespace norvex::sysml

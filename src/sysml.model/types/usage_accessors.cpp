@@ -85,6 +85,23 @@ StateUsage* exhibited_state(const ExhibitStateUsage& usage) noexcept {
   return const_cast<ExhibitStateUsage*>(&usage);
 }
 
+bool may_time_vary(const Usage& usage) noexcept { return usage.is_variable_explicitly(); }
+void set_may_time_vary(Usage& usage, bool value) noexcept { usage.set_flag_bits(5, 0x40, value ? 0x40 : 0); }
+bool is_reference(const Usage& usage) noexcept { return !usage.is_composite(); }
+void set_is_reference(Usage& usage, bool value) noexcept { usage.set_is_composite(!value); }
+bool is_reference_explicitly(const Usage& usage) noexcept { return !usage.is_composite_explicitly(); }
+bool is_variant(const Usage& usage) noexcept { return (usage.flag_byte(1) & 0x04) != 0; }
+
+Definition* owning_definition(const Usage& usage) noexcept {
+  Type* owner = usage.owning_type();
+  return owner != nullptr ? owner->try_cast<Definition>() : nullptr;
+}
+
+Usage* owning_usage(const Usage& usage) noexcept {
+  Type* owner = usage.owning_type();
+  return owner != nullptr ? owner->try_cast<Usage>() : nullptr;
+}
+
 bool is_variation(const Element& element) noexcept { return (element.flag_byte(2) & flags::variation) != 0; }
 
 bool try_set_is_variation(Element& element, bool value) noexcept {

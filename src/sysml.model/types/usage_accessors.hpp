@@ -52,6 +52,22 @@ EnumerationDefinition* enumeration_definition(const EnumerationUsage& usage);
 // the last feature of its chain) when that is a StateUsage or ExhibitStateUsage.
 StateUsage* exhibited_state(const ExhibitStateUsage& usage) noexcept;
 
+class Usage;
+class Definition;
+
+// The variable bit, which usages call mayTimeVary; unlike isVariable it is settable on usages.
+bool may_time_vary(const Usage& usage) noexcept;
+void set_may_time_vary(Usage& usage, bool value) noexcept;
+// A usage is a reference exactly when it is not composite.
+bool is_reference(const Usage& usage) noexcept;
+void set_is_reference(Usage& usage, bool value) noexcept;
+bool is_reference_explicitly(const Usage& usage) noexcept;
+// Whether the usage is owned as a variant of its owner.
+bool is_variant(const Usage& usage) noexcept;
+// The type that owns the usage when it is a definition, or a usage.
+Definition* owning_definition(const Usage& usage) noexcept;
+Usage* owning_usage(const Usage& usage) noexcept;
+
 // Definitions and usages share the variation flag; an enumeration definition refuses to be a variation.
 bool is_variation(const Element& element) noexcept;
 bool try_set_is_variation(Element& element, bool value) noexcept;
