@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
 
@@ -151,6 +154,45 @@ TEST_F(RequirementAccessorsTest, SatisfactionSubjectAndRequirement) {
   usage.set_satisfaction_subject_member(&own(usage, doc->create<PartUsage>(), Types::SubjectMembership));
   EXPECT_EQ(satisfaction_subject(usage), nullptr);
   EXPECT_EQ(satisfaction_subject_target(usage), nullptr);
+}
+
+}  // namespace
+}  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+class SatisfactionSubjectTest : public RequirementAccessorsTest {};
+
+TEST_F(SatisfactionSubjectTest, TargetsAndChainsReplaceTheSubjectValue) {
+  auto& usage = make<SatisfyRequirementUsage>();
+  auto& part = make<PartUsage>();
+  EXPECT_THROW(set_satisfaction_subject_target(usage, part), std::invalid_argument);
+
+  auto& subject = doc->create<ReferenceUsage>();
+  usage.set_satisfaction_subject_member(&own(usage, subject, Types::SubjectMembership));
+  auto& first = set_satisfaction_subject_target(usage, part);
+  EXPECT_EQ(satisfaction_subject_target(usage), &part);
+
+  auto& a = make<Feature>();
+  auto& b = make<Feature>();
+  std::vector<Feature*> chain{&a, &b};
+  Feature& chained = set_satisfaction_subject_chain(usage, chain);
+  EXPECT_EQ(first.children().size(), 1u);
+  EXPECT_EQ(satisfaction_subject_target(usage), &chained);
+  auto rows = chained.type_relationships_container().related_elements();
+  EXPECT_EQ(std::vector<Element*>(rows.begin(), rows.end()), (std::vector<Element*>{&a, &b}));
+  EXPECT_TRUE(part.is_alive());
+
+  // A value of another kind is replaced by a feature reference expression.
+  auto& other = make<SatisfyRequirementUsage>();
+  auto& other_subject = doc->create<ReferenceUsage>();
+  other.set_satisfaction_subject_member(&own(other, other_subject, Types::SubjectMembership));
+  auto& literal = doc->create<LiteralInteger>();
+  other_subject.set_feature_value_member(&own(other_subject, literal, Types::FeatureValue));
+  set_satisfaction_subject_target(other, part);
+  EXPECT_FALSE(literal.is_alive());
+  EXPECT_EQ(satisfaction_subject_target(other), &part);
 }
 
 }  // namespace

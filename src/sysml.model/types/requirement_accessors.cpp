@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
+#include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/types/flag_layout.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
@@ -149,6 +152,55 @@ Feature* satisfaction_subject_target(const SatisfyRequirementUsage& usage) noexc
   Element* expression = value != nullptr ? value->target_element() : nullptr;
   if (expression == nullptr || expression->type_id() != Types::FeatureReferenceExpression) return nullptr;
   return expression_referent(static_cast<const Expression&>(*expression));
+}
+
+namespace {
+
+// The subject's value as an emptied feature reference expression, created in the value slot when the
+// value is missing or of another kind.
+FeatureReferenceExpression& subject_reference(SatisfyRequirementUsage& usage) {
+  ReferenceUsage* subject = satisfaction_subject(usage);
+  // Python reaches this with any satisfy-requirement usage: a missing subject is an error, not fatal.
+  if (subject == nullptr) throw std::invalid_argument("The satisfy requirement usage has no subject parameter");
+  Relationship* value = subject->feature_value_member();
+  Element* current = value != nullptr ? value->target_element() : nullptr;
+  if (current != nullptr && current->type_id() == Types::FeatureReferenceExpression) {
+    auto& expression = static_cast<FeatureReferenceExpression&>(*current);
+    RelatedElementsAdapter<Namespace::ChildrenContainer>{expression, expression.children()}.clear();
+    return expression;
+  }
+  auto& expression = usage.document_ref().create<FeatureReferenceExpression>();
+  if (value == nullptr) {
+    value = &usage.document_ref().create<FeatureValue>();
+    Element::take_ownership(*subject, *value);
+    subject->set_feature_value_member(value);
+  } else {
+    value->remove_target(false);
+  }
+  value->set_related_element(expression, RelatedElementOptions::owning());
+  return expression;
+}
+
+}  // namespace
+
+FeatureReferenceExpression& set_satisfaction_subject_target(SatisfyRequirementUsage& usage, Element& target,
+                                                             NameID name) {
+  FeatureReferenceExpression& expression = subject_reference(usage);
+  detail::RelatedElements::push_back({expression, expression.children(), Namespace::ChildrenContainer::config()},
+                                     {target, Types::Membership, detail::Ownership::automatic, name});
+  return expression;
+}
+
+Feature& set_satisfaction_subject_chain(SatisfyRequirementUsage& usage, std::span<Feature* const> chain) {
+  FeatureReferenceExpression& expression = subject_reference(usage);
+  auto& feature = usage.document_ref().create<Feature>();
+  RelatedElementsAdapter<Namespace::ChildrenContainer>{expression, expression.children()}.push_back(
+      feature, Types::OwningMembership);
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer> chainings{feature, feature.type_relationships_container()};
+  for (Feature* link : chain) {
+    if (link != nullptr) chainings.push_back(*link, Types::FeatureChaining);
+  }
+  return feature;
 }
 
 }  // namespace norvex::sysml

@@ -4,6 +4,9 @@
 // elements. Every reader answers null for a missing member or one of another kind.
 
 #include <optional>
+#include <span>
+
+#include "sysml.model/references.hpp"
 
 #include "sysml.model/feature_direction.hpp"
 
@@ -54,6 +57,13 @@ RequirementUsage* satisfied_requirement(const SatisfyRequirementUsage& usage) no
 ReferenceUsage* satisfaction_subject(const SatisfyRequirementUsage& usage) noexcept;
 // The referent of the subject's feature reference expression; null when the subject has none.
 Feature* satisfaction_subject_target(const SatisfyRequirementUsage& usage) noexcept;
+
+// Makes the subject's value a feature reference expression (reusing one, emptied) that references
+// `target`, or that owns a new feature chaining exactly `chain`. std::invalid_argument when the usage
+// has no subject reference usage.
+FeatureReferenceExpression& set_satisfaction_subject_target(SatisfyRequirementUsage& usage, Element& target,
+                                                             NameID name = NameID::Regular);
+Feature& set_satisfaction_subject_chain(SatisfyRequirementUsage& usage, std::span<Feature* const> chain);
 
 // The first body member of the expression that is a feature through a non-parameter membership.
 Feature* expression_referent(const Expression& expression) noexcept;
