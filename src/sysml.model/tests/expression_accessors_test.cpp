@@ -61,9 +61,9 @@ TEST_F(ExpressionAccessorsTest, ASingleBoundIsTheUpperBound) {
 TEST_F(ExpressionAccessorsTest, ARangeGivesItsInputArguments) {
   auto& op = doc->create<OperatorExpression>();
   op.set_operator_kind(Operator::Range);
-  argument(op, FeatureDirectionKind::out);
+  // A plain parameter membership makes its parameter an input, whatever the parameter declares.
+  Expression& lower = argument(op, FeatureDirectionKind::out);
   argument(op, FeatureDirectionKind::in, false);
-  Expression& lower = argument(op, FeatureDirectionKind::in);
   Expression& upper = argument(op, FeatureDirectionKind::in);
   argument(op, FeatureDirectionKind::in);
   auto& range = range_with(op);

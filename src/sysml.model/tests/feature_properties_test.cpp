@@ -178,5 +178,33 @@ TEST_F(FeaturePropertiesTest, TypesOfAFeature) {
   EXPECT_EQ(seen, (std::vector<const Type*>{&t}));
 }
 
+TEST_F(FeaturePropertiesTest, ParameterMembershipsGiveTheDirection) {
+  struct Case {
+    const char* name;
+    Types membership;
+    std::optional<FeatureDirectionKind> declared;
+    std::optional<FeatureDirectionKind> direction;
+  };
+  const Case cases[]{
+      {"plain parameter declared out", Types::ParameterMembership, FeatureDirectionKind::out, FeatureDirectionKind::in},
+      {"plain parameter undeclared", Types::ParameterMembership, std::nullopt, FeatureDirectionKind::in},
+      {"return parameter", Types::ReturnParameterMembership, FeatureDirectionKind::in, FeatureDirectionKind::out},
+      {"feature membership", Types::FeatureMembership, FeatureDirectionKind::out, FeatureDirectionKind::out},
+      {"feature membership undeclared", Types::FeatureMembership, std::nullopt, std::nullopt},
+  };
+  auto& function = add_member(*doc->root(), doc->create<Function>()).member_element()->cast<Function>();
+  for (const Case& c : cases) {
+    auto& parameter = doc->create<Feature>();
+    parameter.set_direction(c.declared);
+    auto& membership = add_member(function, parameter, c.membership);
+    EXPECT_EQ(parameter.direction(), c.direction) << c.name;
+    EXPECT_EQ(parameter.explicit_direction(), c.declared) << c.name;
+    // Leaving the membership gives the declared direction back.
+    RelatedElementsAdapter<Namespace::ChildrenContainer>{function, function.children()}.erase_relationship(membership,
+                                                                                                           true);
+    EXPECT_EQ(parameter.direction(), c.declared) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace norvex::sysml

@@ -1,6 +1,7 @@
 // Flag properties, owners and chain accessors of Feature.
 
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/requirement_accessors.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
@@ -159,6 +160,11 @@ void Feature::on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent, Option
   set_flag_bits(1, 0x04, parent != nullptr && parent->type_id() == Types::VariantMembership ? 0x04 : 0);
   const bool end = type_id() == Types::FlowEnd || (parent != nullptr && parent->type_id() == Types::EndFeatureMembership);
   set_flag_bits(6, flags::end_through_membership, end ? flags::end_through_membership : 0);
+  // A parameter takes its direction from its parameter membership, whatever it declares.
+  std::uint8_t parameter = 3;
+  if (parent != nullptr && parent->is(Types::ParameterMembership))
+    parameter = static_cast<std::uint8_t>(parameter_direction(static_cast<const ParameterMembership&>(*parent)));
+  set_flag_bits(5, 0x03, parameter);
 }
 
 }  // namespace norvex::sysml
