@@ -238,3 +238,31 @@ TEST_F(ContextTypeTest, TheMostSpecificCommonFeaturingType) {
 
 }  // namespace
 }  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+TEST_F(ContextTypeTest, SourcesAndFlowEnds) {
+  auto& a = testing::add_new_member<Feature>(*doc->root(), Types::FeatureMembership);
+  auto& b = testing::add_new_member<Feature>(*doc->root(), Types::FeatureMembership);
+  Connector& connector = connect({&a, &b});
+  EXPECT_EQ(connector_source_feature(connector), &a);
+  EXPECT_EQ(association_source(connector), connector.ends().related_elements()[0]);
+  EXPECT_EQ(end_features(connector).size(), 2u);
+
+  auto& association = testing::add_new_member<Association>(*doc->root());
+  EXPECT_EQ(association_source(association), nullptr);
+  auto& first_end = testing::add_new_member<Feature>(association, Types::EndFeatureMembership);
+  testing::add_new_member<Feature>(association, Types::FeatureMembership);
+  EXPECT_EQ(association_source(association), &first_end);
+  EXPECT_EQ(connector_source_feature(association), nullptr);
+
+  auto& flow = testing::add_new_member<Flow>(*doc->root(), Types::FeatureMembership);
+  Feature& source_end = *connector_ends(flow).push_back_new()->feature;
+  auto& output = testing::add_new_member<Feature>(source_end, Types::FeatureMembership);
+  EXPECT_EQ(flow_end_feature(flow, 0), &output);
+  EXPECT_EQ(flow_end_feature(flow, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace norvex::sysml

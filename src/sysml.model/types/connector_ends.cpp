@@ -258,6 +258,53 @@ const Feature* end_referenced_feature(const Element& end) noexcept {
 
 }  // namespace
 
+std::vector<Feature*> end_features(const Element& element) {
+  std::vector<Feature*> ends;
+  const GenericRelatedElements* declared = nullptr;
+  if (const auto* c = element.try_cast<Connector>())
+    declared = &c->ends();
+  else if (const auto* u = element.try_cast<ConnectorAsUsage>())
+    declared = connector_ends(*u).size() != 0 ? &u->ends() : nullptr;
+  if (declared != nullptr) {
+    for (Element* end : declared->related_elements())
+      if (end != nullptr && is_end_feature(*end)) ends.push_back(static_cast<Feature*>(end));
+  }
+  const auto* type = element.try_cast<Type>();
+  if (type == nullptr) return ends;
+  const auto& body = type->children();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    Element* feature = body.related_elements()[i];
+    if (feature == nullptr || !is_subtype_of(body.relationship_types()[i], Types::FeatureMembership)) continue;
+    if (body.relationship_types()[i] == Types::EndFeatureMembership || is_end_feature(*feature))
+      ends.push_back(static_cast<Feature*>(feature));
+  }
+  return ends;
+}
+
+Feature* association_source(const Element& element) {
+  auto ends = end_features(element);
+  return ends.empty() ? nullptr : ends.front();
+}
+
+Feature* connector_source_feature(const Element& connector) {
+  for (Feature* end : end_features(connector)) {
+    if (const Feature* referenced = end_referenced_feature(*end)) return const_cast<Feature*>(referenced);
+  }
+  return nullptr;
+}
+
+Feature* flow_end_feature(const Element& flow, std::size_t index) {
+  auto ends = end_features(flow);
+  if (index >= ends.size()) return nullptr;
+  const auto& body = ends[index]->children();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (is_subtype_of(body.relationship_types()[i], Types::FeatureMembership) &&
+        is_subtype_of(body.related_element_types()[i], Types::Feature))
+      return static_cast<Feature*>(body.related_elements()[i]);
+  }
+  return nullptr;
+}
+
 Type* context_type(const Element& connector) {
   boost::container::small_vector<const Element*, 8> ends;
   const GenericRelatedElements* declared = nullptr;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/generated/class/connector.hpp"
@@ -107,6 +108,16 @@ bool is_end_feature(const Element& feature) noexcept;
 bool has_exactly_n_end_features(const Type& type, std::size_t n) noexcept;
 // Whether an association or connector has exactly two ends, counting declared connector ends.
 bool is_binary(const Element& element) noexcept;
+
+// The end features of an association, connector or connector usage in member order: the declared ends,
+// then the end features of the body.
+std::vector<Feature*> end_features(const Element& element);
+// The first end feature.
+Feature* association_source(const Element& element);
+// The feature the first end that refers to one refers to.
+Feature* connector_source_feature(const Element& connector);
+// The first owned feature of the end at `index` (0: source output, 1: target input).
+Feature* flow_end_feature(const Element& flow, std::size_t index);
 
 // The most specific type that features every feature the connector's ends refer to: the first
 // remaining candidate after narrowing the featuring types of each referenced feature in turn; null
