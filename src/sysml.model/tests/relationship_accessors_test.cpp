@@ -43,6 +43,10 @@ TEST_F(RelationshipAccessorsTest, EndsOfFeatureRelationships) {
   EXPECT_EQ(typing_type(typing), &type);
   EXPECT_EQ(owning_feature(typing), &feature);
 
+  auto& crossing = static_cast<CrossSubsetting&>(relate(feature, other, Types::CrossSubsetting));
+  EXPECT_EQ(crossed_feature(crossing), &other);
+  EXPECT_EQ(crossing_feature(crossing), &feature);
+
   // A typing owned by a classifier has no owning feature.
   auto& owned_by_type = static_cast<FeatureTyping&>(relate(type, type, Types::FeatureTyping));
   EXPECT_EQ(typed_feature(owned_by_type), nullptr);

@@ -99,6 +99,9 @@ Membership* instantiated_type_membership(const InstantiationExpression& expressi
   return nullptr;
 }
 
+Feature* crossed_feature(const CrossSubsetting& subsetting) noexcept { return as<Feature>(subsetting.target_element()); }
+Feature* crossing_feature(const CrossSubsetting& subsetting) noexcept { return as<Feature>(subsetting.source_element()); }
+
 UseCaseUsage* use_case_included(const IncludeUseCaseUsage& usage) noexcept {
   Element* referenced = first_reference_subsetting(usage);
   if (referenced == nullptr) return const_cast<IncludeUseCaseUsage*>(&usage);

@@ -21,6 +21,7 @@ class FramedConcernMembership;
 class InstantiationExpression;
 class IncludeUseCaseUsage;
 class Membership;
+class CrossSubsetting;
 
 Feature* chaining_feature(const FeatureChaining& chaining) noexcept;
 Feature* feature_chained(const FeatureChaining& chaining) noexcept;
@@ -48,6 +49,10 @@ ConcernUsage* referenced_concern(const FramedConcernMembership& membership) noex
 // The stored type of operator and trigger expressions, else the first type membership's type.
 Type* instantiated_type(const InstantiationExpression& expression) noexcept;
 Membership* instantiated_type_membership(const InstantiationExpression& expression) noexcept;
+
+// The subsetted (target) and the subsetting (source) feature of a cross subsetting.
+Feature* crossed_feature(const CrossSubsetting& subsetting) noexcept;
+Feature* crossing_feature(const CrossSubsetting& subsetting) noexcept;
 
 // Itself without a reference subsetting, else the referenced use case (through its chain).
 UseCaseUsage* use_case_included(const IncludeUseCaseUsage& usage) noexcept;
