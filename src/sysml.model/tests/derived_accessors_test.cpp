@@ -144,5 +144,28 @@ TEST_F(DerivedAccessorsTest, ObjectivesAndPayloads) {
   EXPECT_EQ(payload_feature(flow), &payload);
 }
 
+TEST_F(DerivedAccessorsTest, FunctionsOfExpressions) {
+  auto& function = make<Function>();
+  auto& expression = make<Expression>();
+  EXPECT_EQ(expression_function(expression), nullptr);
+  relate(expression, function, Types::FeatureTyping);
+  EXPECT_EQ(expression_function(expression), &function);
+
+  auto& invocation = make<InvocationExpression>();
+  auto& calculation = make<CalculationDefinition>();
+  add_member(invocation, calculation, Types::Membership);
+  EXPECT_EQ(expression_function(invocation), &calculation);
+
+  auto& by_feature = make<InvocationExpression>();
+  auto& calc_usage = make<CalculationUsage>();
+  relate(calc_usage, function, Types::FeatureTyping);
+  add_member(by_feature, calc_usage, Types::Membership);
+  EXPECT_EQ(expression_function(by_feature), &function);
+
+  auto& by_part = make<InvocationExpression>();
+  add_member(by_part, make<PartDefinition>(), Types::Membership);
+  EXPECT_EQ(expression_function(by_part), nullptr);
+}
+
 }  // namespace
 }  // namespace norvex::sysml

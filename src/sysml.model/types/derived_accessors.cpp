@@ -4,6 +4,7 @@
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/action_accessors.hpp"
+#include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
@@ -144,6 +145,19 @@ Feature* expression_result(const Type& expression) {
     return is_subtype_of(t.type_id(), Types::CalculationDefinition) || is_subtype_of(t.type_id(), Types::Function);
   });
   return function != nullptr ? type_result(*function) : nullptr;
+}
+
+Type* expression_function(const Expression& expression) {
+  auto function_of = [](const Type& type) {
+    return first_supertype_where(type, [](const Type& t) { return t.is(Types::Function); });
+  };
+  if (const auto* instantiation = expression.try_cast<InstantiationExpression>()) {
+    if (Type* instantiated = instantiated_type(*instantiation)) {
+      if (instantiated->is(Types::Feature)) return function_of(*instantiated);
+      return has_result(instantiated->type_id()) ? instantiated : nullptr;
+    }
+  }
+  return function_of(expression);
 }
 
 }  // namespace norvex::sysml

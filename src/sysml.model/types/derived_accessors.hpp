@@ -52,4 +52,9 @@ Feature* type_result(const Type& type);
 // the supertypes.
 Feature* expression_result(const Type& expression);
 
+// The function an expression evaluates: its instantiated type when that is a function, calculation or
+// constraint definition, the first function among the supertypes of an instantiated feature, else the
+// first function among the expression's own supertypes.
+Type* expression_function(const Expression& expression);
+
 }  // namespace norvex::sysml
