@@ -167,5 +167,37 @@ TEST_F(DerivedAccessorsTest, FunctionsOfExpressions) {
   EXPECT_EQ(expression_function(by_part), nullptr);
 }
 
+TEST_F(DerivedAccessorsTest, TransitionStepsOfSuccessions) {
+  auto& library = add_new_member<Package>(*doc->root());
+  library.set_declared_name(StringID("TransitionPerformances"));
+  auto& performance = add_new_member<Behavior>(library);
+  performance.set_declared_name(StringID("TransitionPerformance"));
+
+  auto& step = make<ActionUsage>();
+  add_new_member<Feature>(step, Types::FeatureMembership);
+  auto& trigger = add_new_member<AcceptActionUsage>(step, Types::FeatureMembership);
+  auto& guard = add_new_member<LiteralBoolean>(step, Types::FeatureMembership);
+  auto& effect = add_new_member<ActionUsage>(step, Types::FeatureMembership);
+  auto& succession = add_new_member<Succession>(step, Types::FeatureMembership);
+
+  // Not a transition until the step specializes the transition performance.
+  EXPECT_EQ(transition_step(succession), nullptr);
+  EXPECT_EQ(trigger_step(succession), nullptr);
+  relate(step, performance, Types::FeatureTyping);
+  EXPECT_EQ(transition_step(succession), &step);
+  EXPECT_EQ(trigger_step(succession), &trigger);
+  EXPECT_EQ(succession_guard_expression(succession), &guard);
+  EXPECT_EQ(effect_step(succession), &effect);
+
+  auto& plain = make<ActionUsage>();
+  relate(plain, performance, Types::FeatureTyping);
+  add_new_member<Feature>(plain, Types::FeatureMembership);
+  add_new_member<AttributeUsage>(plain, Types::FeatureMembership);
+  auto& other = add_new_member<Succession>(plain, Types::FeatureMembership);
+  EXPECT_EQ(transition_step(other), &plain);
+  EXPECT_EQ(trigger_step(other), nullptr);
+  EXPECT_EQ(succession_guard_expression(other), nullptr);
+}
+
 }  // namespace
 }  // namespace norvex::sysml

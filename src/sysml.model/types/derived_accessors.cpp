@@ -1,11 +1,15 @@
 #include "sysml.model/types/derived_accessors.hpp"
 
+#include <array>
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/action_accessors.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
+#include "sysml.model/member_range.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
@@ -158,6 +162,65 @@ Type* expression_function(const Expression& expression) {
     }
   }
   return function_of(expression);
+}
+
+namespace {
+
+bool is_step_kind(Types t) noexcept {
+  return is_subtype_of(t, Types::Step) || is_subtype_of(t, Types::ActionUsage) ||
+         is_subtype_of(t, Types::ConstraintUsage) || is_subtype_of(t, Types::Flow) || is_subtype_of(t, Types::FlowUsage);
+}
+
+// Collects the features of the visited feature memberships.
+class OwnedFeatures final : public ChildrenVisitor {
+ public:
+  std::vector<Feature*> features;
+  VisitAction visit(std::span<Element* const> elements) override {
+    for (Element* e : elements) take(e);
+    return action;
+  }
+  VisitAction visit(const NodeRefVector<Element>& vector) override { return visit(vector.elements()); }
+  VisitAction visit(const GenericRelatedElements& related) override { return visit(related.relationships()); }
+
+ private:
+  void take(Element* relationship) {
+    const auto* membership = relationship != nullptr ? relationship->try_cast<FeatureMembership>() : nullptr;
+    Element* member = membership != nullptr ? membership->member_element() : nullptr;
+    if (member != nullptr && member->is(Types::Feature)) features.push_back(static_cast<Feature*>(member));
+  }
+};
+
+Feature* step_feature(const Element& succession, std::size_t index) {
+  Feature* step = transition_step(succession);
+  if (step == nullptr) return nullptr;
+  OwnedFeatures owned;
+  visit_member_range(*step, member_selector(MemberGroup::owned_c), true, owned);
+  return index < owned.features.size() ? owned.features[index] : nullptr;
+}
+
+}  // namespace
+
+Feature* transition_step(const Element& succession) {
+  Element* owner = succession.scoped_owner();
+  if (owner == nullptr || !is_step_kind(owner->type_id())) return nullptr;
+  static constexpr std::array<std::string_view, 2> path{"TransitionPerformances", "TransitionPerformance"};
+  auto& feature = static_cast<Feature&>(*owner);
+  return feature.specializes(std::span<const std::string_view>(path)) ? &feature : nullptr;
+}
+
+Feature* trigger_step(const Element& succession) {
+  Feature* step = step_feature(succession, 1);
+  return step != nullptr && is_step_kind(step->type_id()) ? step : nullptr;
+}
+
+Expression* succession_guard_expression(const Element& succession) {
+  Feature* guard = step_feature(succession, 2);
+  return guard != nullptr ? guard->try_cast<Expression>() : nullptr;
+}
+
+Feature* effect_step(const Element& succession) {
+  Feature* step = step_feature(succession, 3);
+  return step != nullptr && is_step_kind(step->type_id()) ? step : nullptr;
 }
 
 }  // namespace norvex::sysml

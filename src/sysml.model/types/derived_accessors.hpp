@@ -57,4 +57,12 @@ Feature* expression_result(const Type& expression);
 // first function among the expression's own supertypes.
 Type* expression_function(const Expression& expression);
 
+// The transition step of a succession: its owner when that is a step-like feature specializing
+// TransitionPerformances::TransitionPerformance; then the trigger, guard and effect among that step's
+// owned features (the second, third and fourth).
+Feature* transition_step(const Element& succession);
+Feature* trigger_step(const Element& succession);
+Expression* succession_guard_expression(const Element& succession);
+Feature* effect_step(const Element& succession);
+
 }  // namespace norvex::sysml
