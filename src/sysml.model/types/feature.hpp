@@ -23,6 +23,8 @@ class Feature : public Type {
   // The feature-value slot itself, for the member accessors that keep it consistent.
   Relationship** feature_value_slot() noexcept { return &feature_value_member_; }
   Relationship* const* feature_value_slot() const noexcept { return &feature_value_member_; }
+  Relationship** cross_feature_slot() noexcept { return &cross_feature_member_; }
+  Relationship* const* cross_feature_slot() const noexcept { return &cross_feature_member_; }
   bool is_end_through_membership() const noexcept { return (flag_byte(6) & flags::end_through_membership) != 0; }
 
   // The direction given by an owning parameter membership, else the declared one.
