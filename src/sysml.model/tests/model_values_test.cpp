@@ -20,7 +20,7 @@ constexpr std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
 TEST(MultiplicityBounds, Properties) {
   struct Case {
     MultiplicityBounds bounds;
-    std::string_view text;
+    std::string text;
     Bound span;
     Bound upper_or_lower;
     bool empty;

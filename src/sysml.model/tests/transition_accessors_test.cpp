@@ -97,7 +97,7 @@ TEST_F(TransitionAccessorsTest, ASourceChainResolvesToItsLastFeature) {
 TEST_F(TransitionAccessorsTest, SlotsAdmitTheirKindsOnly) {
   struct Case {
     Types member;
-    void (TransitionUsage::*set)(Relationship*);
+    void (*set)(TransitionUsage&, Relationship*);
     Element* (*get)(const TransitionUsage&);
     bool admitted;
   };
@@ -108,20 +108,20 @@ TEST_F(TransitionAccessorsTest, SlotsAdmitTheirKindsOnly) {
   auto link = [](const TransitionUsage& t) -> Element* { return transition_link(t); };
   auto link_source = [](const TransitionUsage& t) -> Element* { return transition_link_source(t); };
   const Case cases[] = {
-      {Types::AcceptActionUsage, &TransitionUsage::set_trigger_action_member, trigger, true},
-      {Types::ActionUsage, &TransitionUsage::set_trigger_action_member, trigger, false},
-      {Types::LiteralBoolean, &TransitionUsage::set_guard_expression_member, guard, true},
-      {Types::Feature, &TransitionUsage::set_guard_expression_member, guard, false},
-      {Types::SendActionUsage, &TransitionUsage::set_effect_action_member, effect, true},
-      {Types::Expression, &TransitionUsage::set_effect_action_member, effect, false},
-      {Types::ReferenceUsage, &TransitionUsage::set_payload_member, payload, true},
-      {Types::AttributeUsage, &TransitionUsage::set_payload_member, payload, false},
-      {Types::ReferenceUsage, &TransitionUsage::set_transition_link_member, link, true},
-      {Types::ReferenceUsage, &TransitionUsage::set_transition_link_source_member, link_source, true},
+      {Types::AcceptActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_trigger_action_member(r); }, trigger, true},
+      {Types::ActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_trigger_action_member(r); }, trigger, false},
+      {Types::LiteralBoolean, [](TransitionUsage& t, Relationship* r) { t.set_guard_expression_member(r); }, guard, true},
+      {Types::Feature, [](TransitionUsage& t, Relationship* r) { t.set_guard_expression_member(r); }, guard, false},
+      {Types::SendActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_effect_action_member(r); }, effect, true},
+      {Types::Expression, [](TransitionUsage& t, Relationship* r) { t.set_effect_action_member(r); }, effect, false},
+      {Types::ReferenceUsage, [](TransitionUsage& t, Relationship* r) { t.set_payload_member(r); }, payload, true},
+      {Types::AttributeUsage, [](TransitionUsage& t, Relationship* r) { t.set_payload_member(r); }, payload, false},
+      {Types::ReferenceUsage, [](TransitionUsage& t, Relationship* r) { t.set_transition_link_member(r); }, link, true},
+      {Types::ReferenceUsage, [](TransitionUsage& t, Relationship* r) { t.set_transition_link_source_member(r); }, link_source, true},
   };
   for (const Case& c : cases) {
     Relationship& member = slot(c.member, Types::TransitionFeatureMembership);
-    (transition.*c.set)(&member);
+    c.set(transition, &member);
     Element* expected = c.admitted ? static_cast<Membership&>(member).member_element() : nullptr;
     EXPECT_EQ(c.get(transition), expected) << type_name(c.member);
   }
