@@ -8,42 +8,48 @@
 
 namespace norvex::sysml {
 
+// The operators that textual notation can declare explicitly, as X(name, value).
+#define NORVEX_SYSML_EXPLICIT_OPERATORS(X) \
+  X(If, 0) \
+  X(NullCoalescing, 1) \
+  X(Implies, 2) \
+  X(LogicalOr, 3) \
+  X(Or, 4) \
+  X(Xor, 5) \
+  X(LogicalAnd, 6) \
+  X(And, 7) \
+  X(Equals, 8) \
+  X(Same, 9) \
+  X(NotEquals, 10) \
+  X(NotSame, 11) \
+  X(IsType, 12) \
+  X(HasType, 13) \
+  X(At, 14) \
+  X(AtAt, 15) \
+  X(As, 16) \
+  X(Meta, 17) \
+  X(Less, 18) \
+  X(LessEqual, 19) \
+  X(Greater, 20) \
+  X(GreaterEqual, 21) \
+  X(Range, 22) \
+  X(Plus, 23) \
+  X(Minus, 24) \
+  X(Multiply, 25) \
+  X(Divide, 26) \
+  X(Modulo, 27) \
+  X(ExponentStar, 28) \
+  X(ExponentCaret, 29) \
+  X(Conjugation, 30) \
+  X(Not, 31) \
+  X(All, 32) \
+  X(Quantity, 33) \
+  X(Comma, 34)
+
+#define NORVEX_SYSML_OPERATOR_ENTRY(name, value) name = value,
+
 enum class Operator : std::uint8_t {
-  If = 0,
-  NullCoalescing = 1,
-  Implies = 2,
-  LogicalOr = 3,
-  Or = 4,
-  Xor = 5,
-  LogicalAnd = 6,
-  And = 7,
-  Equals = 8,
-  Same = 9,
-  NotEquals = 10,
-  NotSame = 11,
-  IsType = 12,
-  HasType = 13,
-  At = 14,
-  AtAt = 15,
-  As = 16,
-  Meta = 17,
-  Less = 18,
-  LessEqual = 19,
-  Greater = 20,
-  GreaterEqual = 21,
-  Range = 22,
-  Plus = 23,
-  Minus = 24,
-  Multiply = 25,
-  Divide = 26,
-  Modulo = 27,
-  ExponentStar = 28,
-  ExponentCaret = 29,
-  Conjugation = 30,
-  Not = 31,
-  All = 32,
-  Quantity = 33,
-  Comma = 34,
+  NORVEX_SYSML_EXPLICIT_OPERATORS(NORVEX_SYSML_OPERATOR_ENTRY)
   Index = 35,
   Dot = 36,
   Collect = 37,
@@ -52,42 +58,10 @@ enum class Operator : std::uint8_t {
 
 // The operators that textual notation can declare explicitly: the first 35 of `Operator`, same values.
 enum class ExplicitOperator : std::uint8_t {
-  If = 0,
-  NullCoalescing = 1,
-  Implies = 2,
-  LogicalOr = 3,
-  Or = 4,
-  Xor = 5,
-  LogicalAnd = 6,
-  And = 7,
-  Equals = 8,
-  Same = 9,
-  NotEquals = 10,
-  NotSame = 11,
-  IsType = 12,
-  HasType = 13,
-  At = 14,
-  AtAt = 15,
-  As = 16,
-  Meta = 17,
-  Less = 18,
-  LessEqual = 19,
-  Greater = 20,
-  GreaterEqual = 21,
-  Range = 22,
-  Plus = 23,
-  Minus = 24,
-  Multiply = 25,
-  Divide = 26,
-  Modulo = 27,
-  ExponentStar = 28,
-  ExponentCaret = 29,
-  Conjugation = 30,
-  Not = 31,
-  All = 32,
-  Quantity = 33,
-  Comma = 34,
+  NORVEX_SYSML_EXPLICIT_OPERATORS(NORVEX_SYSML_OPERATOR_ENTRY)
 };
+
+#undef NORVEX_SYSML_OPERATOR_ENTRY
 
 inline constexpr std::size_t operator_count = 39;
 inline constexpr std::size_t explicit_operator_count = 35;

@@ -179,8 +179,11 @@ inline void check_aliases_are_the_given_ones(const Subject &subject) {
   const auto generated = generated_nodes(subject);
   const auto &reference = subject.oracle().at("referenceAliases");
   const auto shape = fields_of(*generated.at(std::string(reference.at("of").as_string())));
-  for (const auto &name : strings(reference.at("names")))
-    if (generated.contains(name)) EXPECT_EQ(fields_of(*generated.at(name)), shape) << name;
+  for (const auto &name : strings(reference.at("names"))) {
+    if (generated.contains(name)) {
+      EXPECT_EQ(fields_of(*generated.at(name)), shape) << name;
+    }
+  }
 }
 
 inline void check_language_record_has_the_given_identity(const Subject &subject) {

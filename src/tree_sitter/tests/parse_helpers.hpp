@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tree_sitter::testing {
@@ -20,12 +22,24 @@ inline std::string read_file(const std::filesystem::path &path) {
   return text.str();
 }
 
-inline Tree parse_kerml(std::string_view text) {
+inline Tree parse_with(const TSLanguage *language, std::string_view text) {
   Parser parser;
-  if (!parser.set_language(LanguageRef(tree_sitter_kerml()))) throw std::runtime_error("language refused");
+  if (!parser.set_language(LanguageRef(language))) throw std::runtime_error("language refused");
   auto tree = parser.parse_string(text);
   if (!tree) throw std::runtime_error("no tree");
   return std::move(*tree);
+}
+
+inline Tree parse_kerml(std::string_view text) { return parse_with(tree_sitter_kerml(), text); }
+
+// Every file with the given extension below a directory, in a stable order.
+inline std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path &directory,
+                                                               std::string_view extension) {
+  std::vector<std::filesystem::path> files;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(directory))
+    if (entry.is_regular_file() && entry.path().extension() == extension) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 inline std::string sexp(const Node &node) {
