@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/scalar_properties.hpp"
 #include "sysml.model/types/action_accessors.hpp"
 #include "sysml.model/types/flag_layout.hpp"
 
@@ -146,6 +147,57 @@ TEST_F(ActionAccessorsTest, StateSubactionKind) {
     EXPECT_EQ(state_subaction_kind(m), kind);
     EXPECT_EQ(m.flag_byte(3) & ~flags::membership_kind, others);
   }
+}
+
+TEST_F(ActionAccessorsTest, SubstatesOfParallelAndExclusiveStates) {
+  struct Case {
+    Types owner;
+    bool parallel_owner;
+    Types membership;
+    bool composite;
+    std::optional<bool> substate_of;  // the flag for which the test holds, none when for neither
+  };
+  const Case cases[] = {
+      {Types::StateUsage, false, Types::FeatureMembership, true, false},
+      {Types::StateUsage, true, Types::FeatureMembership, true, true},
+      {Types::StateDefinition, true, Types::FeatureMembership, true, true},
+      {Types::ExhibitStateUsage, false, Types::FeatureMembership, true, false},
+      {Types::StateUsage, false, Types::StateSubactionMembership, true, std::nullopt},  // entry, do, exit
+      {Types::StateUsage, false, Types::FeatureMembership, false, std::nullopt},        // referential
+      {Types::ActionUsage, false, Types::FeatureMembership, true, std::nullopt},
+      {Types::ActionDefinition, false, Types::FeatureMembership, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto& owner = static_cast<Namespace&>(doc->construct(c.owner));
+    testing::add_member(*doc->root(), owner);
+    set_is_parallel(owner, c.parallel_owner);
+    auto& action = doc->create<ActionUsage>();
+    testing::add_member(owner, action, c.membership);
+    action.set_is_composite(c.composite);
+    for (bool parallel : {false, true})
+      EXPECT_EQ(is_substate_of_state(action, parallel), c.substate_of == parallel)
+          << type_name(c.owner) << " " << type_name(c.membership) << " " << parallel;
+  }
+}
+
+TEST_F(ActionAccessorsTest, CaseDefinitionsOfUsages) {
+  auto typed = [&](Types usage_kind, Types definition_kind) -> std::pair<Feature*, Type*> {
+    auto& usage = static_cast<Feature&>(doc->construct(usage_kind));
+    testing::add_member(*doc->root(), usage);
+    auto& definition = static_cast<Type&>(doc->construct(definition_kind));
+    testing::add_member(*doc->root(), definition);
+    RelatedElementsAdapter<Type::HeritageContainer>{usage, usage.heritage_container()}.push_back(definition,
+                                                                                                 Types::FeatureTyping);
+    return {&usage, &definition};
+  };
+  auto [use_case, use_case_def] = typed(Types::UseCaseUsage, Types::UseCaseDefinition);
+  EXPECT_EQ(use_case_definition(use_case->cast<UseCaseUsage>()), use_case_def);
+  auto [other_use, action_def] = typed(Types::UseCaseUsage, Types::ActionDefinition);
+  EXPECT_EQ(use_case_definition(other_use->cast<UseCaseUsage>()), nullptr);
+  auto [verification, verification_def] = typed(Types::VerificationCaseUsage, Types::VerificationCaseDefinition);
+  EXPECT_EQ(verification_case_definition(verification->cast<VerificationCaseUsage>()), verification_def);
+  auto [other_verification, case_def] = typed(Types::VerificationCaseUsage, Types::CaseDefinition);
+  EXPECT_EQ(verification_case_definition(other_verification->cast<VerificationCaseUsage>()), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/action_accessors.hpp"
+#include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/derived_accessors.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
 
@@ -197,6 +198,59 @@ TEST_F(DerivedAccessorsTest, TransitionStepsOfSuccessions) {
   EXPECT_EQ(transition_step(other), &plain);
   EXPECT_EQ(trigger_step(other), nullptr);
   EXPECT_EQ(succession_guard_expression(other), nullptr);
+}
+
+TEST_F(DerivedAccessorsTest, SourceTypeIsTheFirstTypeOfTheEnds) {
+  auto& association = make<Association>();
+  EXPECT_EQ(association_source_type(association), nullptr);
+  auto& untyped = doc->create<Feature>();
+  add_member(association, untyped, Types::EndFeatureMembership);
+  EXPECT_EQ(association_source_type(association), nullptr);
+  auto& typed = doc->create<Feature>();
+  add_member(association, typed, Types::EndFeatureMembership);
+  auto& general = make<Classifier>();
+  auto& type = make<Classifier>();
+  relate(typed, type, Types::FeatureTyping);
+  relate(typed, general, Types::FeatureTyping);
+  EXPECT_EQ(association_source_type(association), &type);
+  EXPECT_EQ(association_source_type(make<Package>()), nullptr);
+}
+
+TEST_F(DerivedAccessorsTest, ViewRenderingOfAViewDefinition) {
+  auto& view = make<ViewDefinition>();
+  EXPECT_EQ(view_rendering(view), nullptr);
+  add_member(view, doc->create<PartUsage>(), Types::FeatureMembership);
+  EXPECT_EQ(view_rendering(view), nullptr);
+  auto& rendering = doc->create<RenderingUsage>();
+  add_member(view, rendering, Types::ViewRenderingMembership);
+  EXPECT_EQ(view_rendering(view), &rendering);
+  // Inherited from a general view definition, and through the rendering's reference.
+  auto& special = make<ViewDefinition>();
+  relate(special, view, Types::Subclassification);
+  EXPECT_EQ(view_rendering(special), &rendering);
+  auto& referenced = make<RenderingUsage>();
+  relate(rendering, referenced, Types::ReferenceSubsetting);
+  EXPECT_EQ(view_rendering(special), &referenced);
+}
+
+TEST_F(DerivedAccessorsTest, DefaultFeaturingTypeOfConnectors) {
+  auto& owner = make<PartDefinition>();
+  auto& a = doc->create<PartUsage>();
+  auto& b = doc->create<PartUsage>();
+  add_member(owner, a, Types::FeatureMembership);
+  add_member(owner, b, Types::FeatureMembership);
+  for (Types kind : {Types::BindingConnector, Types::ConnectionUsage}) {
+    Feature& connector = make(kind);
+    for (Feature* f : {&a, &b}) {
+      Feature* end = kind == Types::BindingConnector
+                         ? connector_ends(connector.cast<Connector>()).push_back_new()->feature
+                         : connector_ends(connector.cast<ConnectorAsUsage>()).push_back_new()->feature;
+      relate(*end, *f, Types::ReferenceSubsetting);
+    }
+    EXPECT_EQ(default_featuring_type(connector), &owner) << type_name(kind);
+    EXPECT_EQ(default_featuring_type(connector), context_type(connector));
+  }
+  EXPECT_EQ(default_featuring_type(a), nullptr);
 }
 
 }  // namespace

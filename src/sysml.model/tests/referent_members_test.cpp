@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "sysml.model/tests/model_fixture.hpp"
@@ -114,6 +115,47 @@ TEST_F(ReferentMembersTest, AVisitorStoppingInTheBodyMissesTheResultExpression) 
   testing::RecordingVisitor first(1);
   expression.visit_owned_c(first);
   EXPECT_EQ(first.seen.size(), 1u);
+}
+
+TEST_F(ReferentMembersTest, AccessorHandlesWorkOnTheReferentRow) {
+  const auto reader = referent_member(std::as_const(expression));
+  auto editor = referent_member(expression);
+  EXPECT_FALSE(reader.has_value());
+  EXPECT_EQ(reader.member_element(), nullptr);
+  EXPECT_FALSE(reader.index());
+  add_member(expression, doc->create<Feature>(), Types::ParameterMembership);
+  auto row = editor.set_member_element(a);
+  EXPECT_TRUE(reader.has_value());
+  EXPECT_EQ(reader.member_element(), &a);
+  EXPECT_EQ(reader.membership(), row.relationship);
+  EXPECT_EQ(reader.index(), std::optional<std::size_t>{1});
+  auto owned = editor.set_owned_expression(Types::LiteralBoolean);
+  EXPECT_EQ(reader.member_element(), owned.element);
+  EXPECT_EQ(editor.extract_member_element(), owned.element);
+  EXPECT_FALSE(reader.has_value());
+  EXPECT_EQ(owned.element->parent(), nullptr);
+
+  auto& chain = add_new_member<FeatureChainExpression>(*doc->root());
+  std::vector<Feature*> features{&a, &b};
+  auto target = target_feature_member(chain).set_member_element_chain(features);
+  EXPECT_EQ(target_feature_member(std::as_const(chain)).member_element(), target.element);
+  EXPECT_EQ(chain_of(static_cast<Feature&>(*target.element)), (std::vector<Element*>{&a, &b}));
+  target_feature_member(chain).remove_member_element();
+  EXPECT_FALSE(target_feature_member(chain).has_value());
+}
+
+TEST_F(ReferentMembersTest, ClearingTheCachedResultTypeGivesBackTheForeignDocument) {
+  Ref<SysMLDocument> library = new_document("memory://library.sysml");
+  auto& type = add_new_member<DataType>(*library->root());
+  const auto count = library->use_count();
+  expression.set_cached_result_type({&type, true});
+  EXPECT_EQ(library->use_count(), count + 1);
+  expression.clear_cached_result_type();
+  EXPECT_FALSE(expression.cached_result_type());
+  EXPECT_FALSE(expression.cached_result_type().guard);
+  EXPECT_EQ(library->use_count(), count);
+  expression.clear_cached_result_type();
+  EXPECT_EQ(library->use_count(), count);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 
@@ -127,6 +129,72 @@ TEST_F(RelationshipAccessorsTest, IncludedUseCases) {
     relate(other, target, Types::ReferenceSubsetting);
     EXPECT_EQ(use_case_included(other), c.found ? static_cast<Element*>(&target) : nullptr);
   }
+}
+
+TEST_F(RelationshipAccessorsTest, FirstAndLastFeatureChainings) {
+  auto& feature = add_new_member<Feature>(*doc->root());
+  auto& a = add_new_member<Feature>(*doc->root());
+  auto& b = add_new_member<Feature>(*doc->root());
+  auto& type = add_new_member<Classifier>(*doc->root());
+  const auto& rows = feature.type_relationships_container();
+  EXPECT_FALSE(first_feature_chaining(rows));
+  EXPECT_FALSE(last_feature_chaining(rows));
+  type_relationship(feature, type, Types::TypeFeaturing);
+  Relationship& first = type_relationship(feature, a, Types::FeatureChaining);
+  type_relationship(feature, type, Types::TypeFeaturing);
+  Relationship& last = type_relationship(feature, b, Types::FeatureChaining);
+  auto found_first = first_feature_chaining(rows);
+  auto found_last = last_feature_chaining(rows);
+  ASSERT_TRUE(found_first && found_last);
+  EXPECT_EQ(found_first->relationship, &first);
+  EXPECT_EQ(found_first->element, &a);
+  EXPECT_EQ(found_first->relationship_type, Types::FeatureChaining);
+  EXPECT_EQ(found_last->relationship, &last);
+  EXPECT_EQ(found_last->element, &b);
+}
+
+TEST_F(RelationshipAccessorsTest, ArgumentsOfInvocationsAndConstructors) {
+  auto& invocation = add_new_member<InvocationExpression>(*doc->root());
+  MemberRangeRef arguments = instantiation_arguments(invocation);
+  EXPECT_EQ(arguments.element, &invocation);
+  auto& literal = doc->create<LiteralInteger>();
+  auto row = append_argument(arguments, literal);
+  EXPECT_EQ(row.relationship_type, Types::FeatureValue);
+  EXPECT_EQ(row.element, &literal);
+  // The argument is the value of a new parameter of the invocation.
+  ASSERT_EQ(invocation.children().size(), 1u);
+  EXPECT_EQ(invocation.children().relationship_types()[0], Types::ParameterMembership);
+  auto& parameter = *static_cast<Feature*>(invocation.children().related_elements()[0]);
+  EXPECT_EQ(parameter.feature_value_member(), row.relationship);
+  EXPECT_EQ(parameter.feature_value_expression(), &literal);
+  auto by_kind = append_argument(arguments, Types::NullExpression);
+  EXPECT_EQ(by_kind.element_type, Types::NullExpression);
+  EXPECT_EQ(invocation.children().size(), 2u);
+
+  // A constructor's arguments belong to its result feature, made once by the mutable form.
+  auto& constructor = add_new_member<ConstructorExpression>(*doc->root());
+  const auto& readonly = constructor;
+  EXPECT_EQ(instantiation_arguments(readonly).element, &constructor);
+  MemberRangeRef first = instantiation_arguments(constructor);
+  ASSERT_EQ(constructor.children().size(), 1u);
+  EXPECT_EQ(constructor.children().relationship_types()[0], Types::ReturnParameterMembership);
+  Element* result = constructor.children().related_elements()[0];
+  EXPECT_EQ(first.element, result);
+  EXPECT_EQ(instantiation_arguments(constructor).element, result);
+  EXPECT_EQ(instantiation_arguments(readonly).element, result);
+  EXPECT_EQ(constructor.children().size(), 1u);
+  EXPECT_EQ(first.selector, instantiation_arguments(invocation).selector);
+}
+
+TEST_F(RelationshipAccessorsTest, RefusedArgumentsChangeNothing) {
+  auto& invocation = add_new_member<InvocationExpression>(*doc->root());
+  EXPECT_THROW(append_argument(instantiation_arguments(invocation), Types::PartUsage), std::invalid_argument);
+  EXPECT_EQ(invocation.children().size(), 0u);
+  auto& package = add_new_member<Package>(*doc->root());
+  auto& literal = doc->create<LiteralInteger>();
+  EXPECT_THROW(append_argument(MemberRangeRef{&package, 2, true}, literal), std::invalid_argument);
+  EXPECT_THROW(append_argument(MemberRangeRef{}, literal), std::invalid_argument);
+  EXPECT_EQ(literal.parent(), nullptr);
 }
 
 }  // namespace

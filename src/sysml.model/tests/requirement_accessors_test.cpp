@@ -197,3 +197,117 @@ TEST_F(SatisfactionSubjectTest, TargetsAndChainsReplaceTheSubjectValue) {
 
 }  // namespace
 }  // namespace norvex::sysml
+
+#include "sysml.model/types/connector_ends.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+class SatisfyingFeatureTest : public RequirementAccessorsTest {
+ protected:
+  SatisfyRequirementUsage& usage = make<SatisfyRequirementUsage>();
+  ReferenceUsage& subject = doc->create<ReferenceUsage>();
+
+  // A binding connector owned by the usage whose ends reference the given features in order.
+  void bind(std::initializer_list<Feature*> referenced) {
+    auto& connector = add_new_member<BindingConnector>(usage);
+    for (Feature* f : referenced) {
+      Feature& end = *connector_ends(connector).push_back_new()->feature;
+      relate(end, *f, Types::ReferenceSubsetting);
+    }
+  }
+};
+
+TEST_F(SatisfyingFeatureTest, BindingConnectorsAgainstTheSubjectParameter) {
+  // Without a subject parameter no connector is read.
+  auto& a = make<PartUsage>();
+  bind({&subject, &a});
+  EXPECT_EQ(satisfying_feature(usage), nullptr);
+}
+
+TEST_F(SatisfyingFeatureTest, TheFirstConnectorThatBindsTheSubjectDecides) {
+  auto& a = make<PartUsage>();
+  auto& b = make<PartUsage>();
+  auto& c = make<PartUsage>();
+  Feature* s = &subject;
+  struct Case {
+    std::vector<std::vector<Feature*>> connectors;
+    Feature* expected;
+  };
+  const Case cases[] = {
+      {{}, nullptr},
+      {{{s, &a}}, &a},
+      {{{&a, s}}, &a},
+      {{{&a, &b, s}}, &b},
+      {{{&a, s, &b}}, &a},
+      {{{s, s}, {s, &a}}, nullptr},  // the subject bound to itself only
+      {{{&a, &b}, {s, &c}}, &c},     // a connector without the subject is passed over
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    auto& u = make<SatisfyRequirementUsage>();
+    auto& parameter = doc->create<ReferenceUsage>();
+    add_member(u, parameter, Types::SubjectMembership);
+    for (const auto& ends : cases[i].connectors) {
+      auto& connector = add_new_member<BindingConnector>(u);
+      for (Feature* f : ends) {
+        Feature& end = *connector_ends(connector).push_back_new()->feature;
+        relate(end, f == s ? static_cast<Feature&>(parameter) : *f, Types::ReferenceSubsetting);
+      }
+    }
+    Feature* expected = cases[i].expected;
+    EXPECT_EQ(satisfying_feature(u), expected) << "case " << i;
+  }
+}
+
+TEST_F(SatisfyingFeatureTest, TheSubjectValueComesFirstAndABrokenSlotFallsThrough) {
+  auto& a = make<PartUsage>();
+  auto& part = make<PartUsage>();
+  usage.set_satisfaction_subject_member(&own(usage, subject, Types::SubjectMembership));
+  bind({&subject, &a});
+  // A subject without value: the connectors decide, against the subject in the slot.
+  EXPECT_EQ(satisfying_feature(usage), &a);
+  set_satisfaction_subject_target(usage, part);
+  EXPECT_EQ(satisfying_feature(usage), &part);
+  // A feature reference expression without a referent gives nothing, even with a binding.
+  RelatedElementsAdapter<Namespace::ChildrenContainer>{
+      static_cast<Namespace&>(*subject.feature_value_expression()),
+      static_cast<Namespace&>(*subject.feature_value_expression()).children()}
+      .clear();
+  EXPECT_EQ(satisfying_feature(usage), nullptr);
+
+  // A slot holding something else than a reference usage (a broken model) reads as no subject value.
+  auto& broken = make<SatisfyRequirementUsage>();
+  broken.set_satisfaction_subject_member(&own(broken, doc->create<PartUsage>(), Types::SubjectMembership));
+  EXPECT_EQ(satisfying_feature(broken), nullptr);
+}
+
+TEST_F(SatisfyingFeatureTest, ClearingTheSubjectReleasesItsMembershipAndMember) {
+  clear_satisfaction_subject(usage);  // nothing to clear
+  auto& membership = own(usage, subject, Types::SubjectMembership);
+  usage.set_satisfaction_subject_member(&membership);
+  clear_satisfaction_subject(usage);
+  EXPECT_EQ(usage.satisfaction_subject_member(), nullptr);
+  EXPECT_FALSE(membership.is_alive());
+  EXPECT_FALSE(subject.is_alive());
+}
+
+TEST_F(RequirementAccessorsTest, OwnedMemberIdentityAndNames) {
+  auto& ns = make<Package>();
+  auto& empty = doc->create<OwningMembership>();
+  Element::take_ownership(ns, empty);
+  EXPECT_TRUE(owned_member_element_id(empty).is_nil());
+  EXPECT_FALSE(owned_member_name(empty));
+  EXPECT_FALSE(owned_member_short_name(empty));
+
+  auto& part = doc->create<PartUsage>();
+  part.set_declared_name(StringID("wheel"));
+  part.set_declared_short_name(StringID("w"));
+  auto& owning = static_cast<OwningMembership&>(add_member(ns, part));
+  EXPECT_EQ(owned_member_name(owning), StringID("wheel"));
+  EXPECT_EQ(owned_member_short_name(owning), StringID("w"));
+  EXPECT_EQ(owned_member_element_id(owning), part.element_id());
+  EXPECT_FALSE(owned_member_element_id(owning).is_nil());
+}
+
+}  // namespace
+}  // namespace norvex::sysml

@@ -141,5 +141,24 @@ TEST_F(TransitionAccessorsTest, TransitionFeatureMembershipKindAndFeature) {
   EXPECT_EQ(transition_feature(attribute), nullptr);
 }
 
+TEST_F(TransitionAccessorsTest, TriggerKindKeepsTheOtherFlags) {
+  auto& trigger = doc->create<TriggerInvocationExpression>();
+  EXPECT_EQ(trigger_kind(trigger), TriggerKind::when);
+  // Neighbouring fields: the implied mark of the same byte, the model-level evaluability.
+  trigger.set_flag_bits(3, flags::implied, flags::implied);
+  trigger.set_is_model_level_evaluable(true);
+  const auto before = trigger.flag_bytes();
+  for (auto kind : {TriggerKind::after, TriggerKind::at, TriggerKind::when}) {
+    set_trigger_kind(trigger, kind);
+    EXPECT_EQ(trigger_kind(trigger), kind);
+    auto after = trigger.flag_bytes();
+    after[3] = static_cast<std::uint8_t>((after[3] & ~flags::trigger_kind) | (before[3] & flags::trigger_kind));
+    EXPECT_EQ(after, before);
+  }
+  // A fresh one is not affected by the kind of another.
+  set_trigger_kind(trigger, TriggerKind::after);
+  EXPECT_EQ(trigger_kind(doc->create<TriggerInvocationExpression>()), TriggerKind::when);
+}
+
 }  // namespace
 }  // namespace norvex::sysml

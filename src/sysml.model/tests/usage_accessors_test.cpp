@@ -325,5 +325,21 @@ TEST_F(UsageFlagsTest, OwnersAndFlags) {
   EXPECT_FALSE(is_reference_explicitly(top));
 }
 
+TEST_F(UsageAccessorsTest, ParameterMemberValuesOfMemberRows) {
+  auto& parameter = doc->create<ReferenceUsage>();
+  auto& value = doc->create<LiteralInteger>();
+  auto& membership = doc->create<FeatureValue>();
+  Element::take_ownership(parameter, membership);
+  membership.set_related_element(value, RelatedElementOptions::owning());
+  parameter.set_feature_value_member(&membership);
+  auto& plain = doc->create<ReferenceUsage>();
+  EXPECT_EQ(parameter_member_value(Types::ParameterMembership, &parameter), &value);
+  EXPECT_EQ(parameter_member_value(Types::ReturnParameterMembership, &parameter), &value);
+  EXPECT_EQ(parameter_member_value(Types::FeatureMembership, &parameter), nullptr);
+  EXPECT_EQ(parameter_member_value(Types::ParameterMembership, &plain), nullptr);
+  EXPECT_EQ(parameter_member_value(Types::ParameterMembership, &doc->create<Comment>()), nullptr);
+  EXPECT_EQ(parameter_member_value(Types::ParameterMembership, nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace norvex::sysml

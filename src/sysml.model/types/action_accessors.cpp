@@ -1,7 +1,9 @@
 #include "sysml.model/types/action_accessors.hpp"
 
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/scalar_properties.hpp"
 #include "sysml.model/types/flag_layout.hpp"
+#include "sysml.model/types/usage_accessors.hpp"
 
 namespace norvex::sysml {
 
@@ -94,6 +96,23 @@ StateSubactionKind state_subaction_kind(const StateSubactionMembership& membersh
 
 void set_state_subaction_kind(StateSubactionMembership& membership, StateSubactionKind kind) noexcept {
   membership.set_flag_bits(3, flags::membership_kind, static_cast<std::uint8_t>(kind));
+}
+
+bool is_substate_of_state(const Feature& feature, bool parallel) noexcept {
+  if (!feature.is_composite()) return false;
+  auto relationship = feature.owning_relationship();
+  if (relationship && relationship->type_id() == Types::StateSubactionMembership) return false;
+  Type* state = feature.owning_type();
+  if (state == nullptr || !(state->is(Types::StateUsage) || state->is(Types::StateDefinition))) return false;
+  return is_parallel(*state) == parallel;
+}
+
+Type* use_case_definition(const UseCaseUsage& usage) {
+  return first_type_where(usage, [](Types t) { return t == Types::UseCaseDefinition; });
+}
+
+Type* verification_case_definition(const VerificationCaseUsage& usage) {
+  return first_type_where(usage, [](Types t) { return t == Types::VerificationCaseDefinition; });
 }
 
 }  // namespace norvex::sysml

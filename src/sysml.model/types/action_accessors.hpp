@@ -42,4 +42,16 @@ ActionUsage* state_subaction(const StateSubactionMembership& membership) noexcep
 StateSubactionKind state_subaction_kind(const StateSubactionMembership& membership) noexcept;
 void set_state_subaction_kind(StateSubactionMembership& membership, StateSubactionKind kind) noexcept;
 
+// Whether the feature is a substate of a state whose isParallel equals `parallel`: a composite feature
+// owned by a state usage or state definition other than through a state-subaction membership.
+bool is_substate_of_state(const Feature& feature, bool parallel) noexcept;
+
+class Type;
+class UseCaseUsage;
+class VerificationCaseUsage;
+// The first type of the usage, in the order of its feature types, that is exactly a use case or a
+// verification case definition.
+Type* use_case_definition(const UseCaseUsage& usage);
+Type* verification_case_definition(const VerificationCaseUsage& usage);
+
 }  // namespace norvex::sysml

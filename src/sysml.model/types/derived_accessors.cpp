@@ -7,6 +7,10 @@
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/action_accessors.hpp"
+#include "sysml.model/types/connector_ends.hpp"
+#include "sysml.model/types/range_accessors.hpp"
+#include "sysml.model/types/usage_accessors.hpp"
+#include "sysml.model/visitable.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
 #include "sysml.model/member_range.hpp"
@@ -221,6 +225,24 @@ Expression* succession_guard_expression(const Element& succession) {
 Feature* effect_step(const Element& succession) {
   Feature* step = step_feature(succession, 3);
   return step != nullptr && is_step_kind(step->type_id()) ? step : nullptr;
+}
+
+Type* association_source_type(const Element& association) {
+  for (Feature* end : end_features(association)) {
+    if (Type* type = first_type_where(*end, [](Types) { return true; })) return type;
+  }
+  return nullptr;
+}
+
+RenderingUsage* view_rendering(const Element& view_definition) {
+  auto memberships = Visitable<ViewRenderingMembership, Feature>{MemberRangeRef{&view_definition, features_selector, true}};
+  auto first = memberships.front();
+  return first ? referenced_rendering(*first->relationship) : nullptr;
+}
+
+Type* default_featuring_type(const Element& connector) {
+  if (!connector.is(Types::Connector) && !connector.is(Types::ConnectorAsUsage)) return nullptr;
+  return context_type(connector);
 }
 
 }  // namespace norvex::sysml

@@ -65,4 +65,13 @@ Feature* trigger_step(const Element& succession);
 Expression* succession_guard_expression(const Element& succession);
 Feature* effect_step(const Element& succession);
 
+// The first type of the first end feature that has one, in member order (Association sourceType).
+Type* association_source_type(const Element& association);
+// The rendering of the first view-rendering membership among the features, owned then inherited, of
+// a view definition, as `referenced_rendering` gives it.
+RenderingUsage* view_rendering(const Element& view_definition);
+// The default featuring type of a connector or connector usage: its context type; null for any other
+// element.
+Type* default_featuring_type(const Element& connector);
+
 }  // namespace norvex::sysml

@@ -28,6 +28,8 @@ class Expression : public Step {
   void set_cached_result_type(ResultTyping typing) noexcept {
     cached_result_type_.set(*this, typing.type, typing.guard);
   }
+  // Forgets the inferred type, giving back the reference held on its document.
+  void clear_cached_result_type() noexcept { set_cached_result_type({}); }
 
   bool is_model_level_evaluable() const noexcept;
   // Stores the value unless the fixed mark is set.

@@ -1,7 +1,8 @@
 #pragma once
 // Where the metaclass-specific fields live in the seven flag bytes of the element header. Element
 // owns byte 0 (semantic state, released mark, declared-name marks); relationships keep their
-// visibility in byte 1 (bits 5-6) and isImplied in byte 3 (bit 6); the operator of an operator
+// visibility in byte 1 (bits 5-6) and isImplied in byte 3 (bit 6), where memberships and trigger
+// expressions keep their kind (bits 0-1); the operator of an operator
 // expression takes bits 0-5 of byte 4; features keep their end marks in bits 0-1 of byte 6.
 // Construction defaults of the fields come from `construction_flags` in metaclasses.json.
 
@@ -19,6 +20,8 @@ inline constexpr std::uint8_t import_recursive = 1u << 0;  // byte 2, imports
 inline constexpr std::uint8_t membership_kind = 0x03;
 inline constexpr std::uint8_t feature_value_initial = 1u << 2;
 inline constexpr std::uint8_t feature_value_default = 1u << 3;
+// Byte 3, trigger invocation expressions: the trigger kind (bits 0-1).
+inline constexpr std::uint8_t trigger_kind = 0x03;
 // Byte 3, specializations: an implied specialization that validation skips.
 inline constexpr std::uint8_t ignored = 1u << 5;
 

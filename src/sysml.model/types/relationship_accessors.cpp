@@ -1,8 +1,12 @@
 #include "sysml.model/types/relationship_accessors.hpp"
 
 #include <cstddef>
+#include <stdexcept>
 
+#include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/member_accessor.hpp"
+#include "sysml.model/types/range_accessors.hpp"
 #include "sysml.model/types/flag_layout.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
@@ -109,6 +113,84 @@ UseCaseUsage* use_case_included(const IncludeUseCaseUsage& usage) noexcept {
     if (Feature* last = last_chaining_feature(*feature)) referenced = last;
   }
   return as<UseCaseUsage>(referenced);
+}
+
+namespace {
+
+std::optional<detail::RelatedElementResult> chaining_row(const GenericRelatedElements& rows, std::size_t i) noexcept {
+  return detail::RelatedElementResult{rows.relationship_types()[i], rows.related_element_types()[i],
+                                      static_cast<Relationship*>(rows.relationships()[i]), rows.related_elements()[i]};
+}
+
+// The element of a constructor expression's first return parameter membership, or null.
+Element* constructor_result(const InstantiationExpression& expression) noexcept {
+  const auto& body = expression.children();
+  for (std::size_t i = 0; i < body.size(); ++i)
+    if (body.relationship_types()[i] == Types::ReturnParameterMembership) return body.related_elements()[i];
+  return nullptr;
+}
+
+MemberRangeRef arguments_of(const Element& owner) noexcept { return {&owner, children_selector, true}; }
+
+}  // namespace
+
+std::optional<detail::RelatedElementResult> first_feature_chaining(const GenericRelatedElements& rows) noexcept {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows.relationship_types()[i] == Types::FeatureChaining) return chaining_row(rows, i);
+  return std::nullopt;
+}
+
+std::optional<detail::RelatedElementResult> last_feature_chaining(const GenericRelatedElements& rows) noexcept {
+  for (std::size_t i = rows.size(); i-- > 0;)
+    if (rows.relationship_types()[i] == Types::FeatureChaining) return chaining_row(rows, i);
+  return std::nullopt;
+}
+
+MemberRangeRef instantiation_arguments(const InstantiationExpression& expression) noexcept {
+  if (expression.type_id() != Types::ConstructorExpression) return arguments_of(expression);
+  // The rows admit only features as the element of a return parameter membership.
+  Element* result = constructor_result(expression);
+  return arguments_of(result != nullptr ? *result : static_cast<const Element&>(expression));
+}
+
+MemberRangeRef instantiation_arguments(InstantiationExpression& expression) {
+  if (expression.type_id() != Types::ConstructorExpression) return arguments_of(expression);
+  if (Element* result = constructor_result(expression)) return arguments_of(*result);
+  auto& feature = expression.document_ref().create<Feature>();
+  RelatedElementsAdapter<Namespace::ChildrenContainer>{expression, expression.children()}.push_back(
+      feature, Types::ReturnParameterMembership);
+  return arguments_of(feature);
+}
+
+namespace {
+
+Type& argument_owner(const MemberRangeRef& arguments) {
+  // The range may come from anywhere through the Python API: an owner that is not a type is refused.
+  if (arguments.element == nullptr || !arguments.element->is(Types::Type))
+    throw std::invalid_argument("Arguments can only be added to a type");
+  return const_cast<Type&>(static_cast<const Type&>(*arguments.element));
+}
+
+detail::RelatedElementResult append_to(Type& owner, Expression& expression) {
+  auto& parameter = owner.document_ref().create<Feature>();
+  RelatedElementsAdapter<Namespace::ChildrenContainer>{owner, owner.children()}.push_back(
+      parameter, Types::ParameterMembership);
+  auto value = MemberAccessor<FeatureValue, Expression, true>{&parameter, parameter.feature_value_slot()}
+                   .set_member_element(expression);
+  return {value.relationship_type, value.element_type, &*value.relationship, &*value.element};
+}
+
+}  // namespace
+
+detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Expression& expression) {
+  return append_to(argument_owner(arguments), expression);
+}
+
+detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Types kind) {
+  Type& owner = argument_owner(arguments);
+  if (!is_subtype_of(kind, Types::Expression))
+    throw std::invalid_argument("An argument must be an expression");
+  return append_to(owner, owner.document_ref().construct(kind).cast<Expression>());
 }
 
 }  // namespace norvex::sysml

@@ -3,6 +3,12 @@
 // values and framed concerns, of instantiation expressions and of included use cases. Each answers
 // null when the end or member is missing or of another kind.
 
+#include <optional>
+
+#include "sysml.model/member_range.hpp"
+#include "sysml.model/metaclass.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
+
 namespace norvex::sysml {
 
 class Element;
@@ -56,5 +62,23 @@ Feature* crossing_feature(const CrossSubsetting& subsetting) noexcept;
 
 // Itself without a reference subsetting, else the referenced use case (through its chain).
 UseCaseUsage* use_case_included(const IncludeUseCaseUsage& usage) noexcept;
+
+class GenericRelatedElements;
+// The first and the last FeatureChaining row of a related-elements list, or nothing.
+std::optional<detail::RelatedElementResult> first_feature_chaining(const GenericRelatedElements& rows) noexcept;
+std::optional<detail::RelatedElementResult> last_feature_chaining(const GenericRelatedElements& rows) noexcept;
+
+// The arguments of an instantiation expression: the children of the argument owner, which is the
+// expression itself except for a constructor expression, whose arguments belong to its result feature
+// (the feature of its first return parameter membership). The read-only form uses the expression
+// itself while that result is missing; the mutable form creates it.
+MemberRangeRef instantiation_arguments(const InstantiationExpression& expression) noexcept;
+MemberRangeRef instantiation_arguments(InstantiationExpression& expression);
+// Appends an argument to the range's owner: a new Feature through a ParameterMembership, whose new
+// FeatureValue owns the expression; returns the (FeatureValue, expression) row. std::invalid_argument
+// when the owner is not a type, or for a metaclass that is not an Expression (checked before anything
+// is created).
+detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Expression& expression);
+detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Types kind);
 
 }  // namespace norvex::sysml

@@ -6,6 +6,8 @@
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/searches.hpp"
+#include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/types/flag_layout.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
@@ -201,6 +203,70 @@ Feature& set_satisfaction_subject_chain(SatisfyRequirementUsage& usage, std::spa
     if (link != nullptr) chainings.push_back(*link, Types::FeatureChaining);
   }
   return feature;
+}
+
+UUID owned_member_element_id(const OwningMembership& membership) { return membership.member_element_id(); }
+
+std::optional<StringID> owned_member_name(const OwningMembership& membership) {
+  if (membership.member_element() == nullptr) return std::nullopt;
+  return membership.member_name();
+}
+
+std::optional<StringID> owned_member_short_name(const OwningMembership& membership) {
+  if (membership.member_element() == nullptr) return std::nullopt;
+  return membership.member_short_name();
+}
+
+namespace {
+
+// The feature bound to `subject` by the first binding connector among the usage's owned members that
+// binds the subject at one of its ends: the last other referenced end before the walk stops.
+Feature* bound_to_subject(const Type& usage, const Element& subject) {
+  const auto& body = usage.children();
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (!is_subtype_of(body.relationship_types()[i], Types::OwningMembership)) continue;
+    const Types kind = body.related_element_types()[i];
+    if (kind != Types::BindingConnector && kind != Types::BindingConnectorAsUsage) continue;
+    Feature* candidate = nullptr;
+    bool subject_seen = false;
+    for (Feature* end : end_features(*body.related_elements()[i])) {
+      Feature* referenced = end->referenced_feature();
+      if (referenced == nullptr) continue;
+      if (referenced != &subject) {
+        candidate = referenced;
+        if (subject_seen) break;
+      } else {
+        subject_seen = true;
+        if (candidate != nullptr) break;
+      }
+    }
+    if (subject_seen) return candidate;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Feature* satisfying_feature(const SatisfyRequirementUsage& usage) {
+  // A slot member of another kind comes only from a broken model read from outside: it counts as no
+  // subject, so the binding connectors decide.
+  if (ReferenceUsage* subject = satisfaction_subject(usage)) {
+    const Relationship* value = subject->feature_value_member();
+    Element* expression = value != nullptr ? value->target_element() : nullptr;
+    if (expression != nullptr && expression->type_id() == Types::FeatureReferenceExpression)
+      return expression_referent(static_cast<const Expression&>(*expression));
+  }
+  Usage* parameter = subject_parameter(usage);
+  return parameter != nullptr ? bound_to_subject(usage, *parameter) : nullptr;
+}
+
+void clear_satisfaction_subject(SatisfyRequirementUsage& usage) {
+  Relationship* slot = usage.satisfaction_subject_member();
+  if (slot == nullptr) return;
+  if (Element* member = slot->target_element()) usage.on_member_removed(*slot, *member);
+  slot->remove_target(false);
+  usage.set_satisfaction_subject_member(nullptr);
+  usage.document_ref().release_element(*slot);
 }
 
 }  // namespace norvex::sysml

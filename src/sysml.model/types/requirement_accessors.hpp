@@ -7,6 +7,7 @@
 #include <span>
 
 #include "sysml.model/references.hpp"
+#include "sysml.model/types/element.hpp"
 
 #include "sysml.model/feature_direction.hpp"
 
@@ -67,5 +68,19 @@ Feature& set_satisfaction_subject_chain(SatisfyRequirementUsage& usage, std::spa
 
 // The first body member of the expression that is a feature through a non-parameter membership.
 Feature* expression_referent(const Expression& expression) noexcept;
+
+class OwningMembership;
+// The owned member's identifier (nil without a member element) and names: a plain membership's own
+// names, any other kind's member's; absent without a member element.
+UUID owned_member_element_id(const OwningMembership& membership);
+std::optional<StringID> owned_member_name(const OwningMembership& membership);
+std::optional<StringID> owned_member_short_name(const OwningMembership& membership);
+
+// The feature that satisfies the requirement: the referent of the subject's feature reference
+// expression, else (no subject slot, no value, a value of another kind) the feature bound to the
+// subject parameter by the first binding connector that binds it.
+Feature* satisfying_feature(const SatisfyRequirementUsage& usage);
+// Releases the satisfaction-subject slot's membership and its member, and empties the slot.
+void clear_satisfaction_subject(SatisfyRequirementUsage& usage);
 
 }  // namespace norvex::sysml

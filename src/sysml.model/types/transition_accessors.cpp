@@ -118,4 +118,12 @@ Feature* transition_feature(const TransitionFeatureMembership& membership) noexc
   return nullptr;
 }
 
+TriggerKind trigger_kind(const TriggerInvocationExpression& expression) noexcept {
+  return static_cast<TriggerKind>(expression.flag_byte(3) & flags::trigger_kind);
+}
+
+void set_trigger_kind(TriggerInvocationExpression& expression, TriggerKind kind) noexcept {
+  expression.set_flag_bits(3, flags::trigger_kind, static_cast<std::uint8_t>(kind));
+}
+
 }  // namespace norvex::sysml

@@ -13,8 +13,10 @@ class ReferenceUsage;
 class SuccessionAsUsage;
 class TransitionUsage;
 class TransitionFeatureMembership;
+class TriggerInvocationExpression;
 
 enum class TransitionFeatureKind : unsigned char { trigger = 0, guard = 1, effect = 2 };
+enum class TriggerKind : unsigned char { when = 0, at = 1, after = 2 };
 
 ActionUsage* transition_source(const TransitionUsage& transition) noexcept;
 ActionUsage* transition_target(const TransitionUsage& transition) noexcept;
@@ -31,5 +33,9 @@ TransitionFeatureKind transition_feature_kind(const TransitionFeatureMembership&
 void set_transition_feature_kind(TransitionFeatureMembership& membership, TransitionFeatureKind kind) noexcept;
 // The owned member when it is an Expression or an ActionUsage.
 Feature* transition_feature(const TransitionFeatureMembership& membership) noexcept;
+
+// The kind of a trigger expression (when, at or after); a new one reads `when`.
+TriggerKind trigger_kind(const TriggerInvocationExpression& expression) noexcept;
+void set_trigger_kind(TriggerInvocationExpression& expression, TriggerKind kind) noexcept;
 
 }  // namespace norvex::sysml

@@ -161,4 +161,10 @@ Expression* until_argument(const WhileLoopActionUsage& loop) noexcept {
   return expression_member(loop.until_argument_member());
 }
 
+Element* parameter_member_value(Types relationship_type, const Element* element) noexcept {
+  if (element == nullptr || !is_subtype_of(relationship_type, Types::ParameterMembership)) return nullptr;
+  const auto* feature = element->try_cast<Feature>();
+  return feature != nullptr ? feature->feature_value_expression() : nullptr;
+}
+
 }  // namespace norvex::sysml

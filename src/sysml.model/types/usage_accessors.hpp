@@ -88,4 +88,8 @@ Namespace* owning_namespace(const Element& element) noexcept;
 Expression* while_argument(const WhileLoopActionUsage& loop) noexcept;
 Expression* until_argument(const WhileLoopActionUsage& loop) noexcept;
 
+// For a member-range row whose relationship is a ParameterMembership (or subtype): the value expression
+// of the row's feature; null for any other row.
+Element* parameter_member_value(Types relationship_type, const Element* element) noexcept;
+
 }  // namespace norvex::sysml
