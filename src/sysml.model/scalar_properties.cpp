@@ -1,6 +1,8 @@
 #include "sysml.model/scalar_properties.hpp"
 
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/loop_action_usage.hpp"
+#include "sysml.model/types/metadata_access_expression.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -67,6 +69,46 @@ Element* intersecting_type(const Element& intersecting) noexcept {
 Type* type_intersected(const Element& intersecting) noexcept {
   Element* parent = intersecting.parent_element();
   return parent != nullptr ? parent->try_cast<Type>() : nullptr;
+}
+
+ActionUsage* body_action(const LoopActionUsage& loop) noexcept { return body_action_accessor(loop).member_element().get(); }
+ActionParameterAccessor<true> body_action_accessor(LoopActionUsage& loop) noexcept {
+  return {&loop, loop.body_action_slot()};
+}
+ActionParameterAccessor<false> body_action_accessor(const LoopActionUsage& loop) noexcept {
+  return {&loop, loop.body_action_slot()};
+}
+
+Element* referenced_element(const MetadataAccessExpression& expression) noexcept {
+  return referenced_element_accessor(expression).member_element().get();
+}
+ElementAccessor<true> referenced_element_accessor(MetadataAccessExpression& expression) noexcept {
+  return {&expression, expression.referenced_element_slot()};
+}
+ElementAccessor<false> referenced_element_accessor(const MetadataAccessExpression& expression) noexcept {
+  return {&expression, expression.referenced_element_slot()};
+}
+
+VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer_list<Types> kinds,
+                                 VisitAction (*f)(void*, TypedRefOfType), void* context) {
+  if (range.element == nullptr || !range.element->is(Types::Type)) return VisitAction::Continue;
+  HeritageStream walk = heritage_stream(static_cast<const Type&>(*range.element), range.option != 0);
+  for (auto entry = walk.pop(); entry; entry = walk.pop()) {
+    bool admitted = false;
+    for (Types kind : kinds) admitted = admitted || is_subtype_of(entry->general_type, kind);
+    if (admitted && f(context, TypedRefOfType{entry->general_type, entry->general}) == VisitAction::Stop) return VisitAction::Stop;
+  }
+  return VisitAction::Continue;
+}
+
+std::optional<TypedRefOfType> first_in_heritage_range(const HeritageRangeRef& range,
+                                                      std::initializer_list<Types> kinds) {
+  std::optional<TypedRefOfType> first;
+  visit_heritage_range(range, kinds, [&first](TypedRefOfType type) {
+    first = type;
+    return VisitAction::Stop;
+  });
+  return first;
 }
 
 namespace member_ranges {

@@ -4,14 +4,20 @@
 // reads one bit of the element's flag bytes; every setter rewrites only its own bits.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <type_traits>
 
+#include "sysml.model/member_accessor.hpp"
 #include "sysml.model/member_range.hpp"
 #include "sysml.model/types/element.hpp"
+#include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
 
 class Type;
+class LoopActionUsage;
+class MetadataAccessExpression;
 
 enum class PortionKind : std::uint8_t { timeslice = 0, snapshot = 1 };
 
@@ -38,11 +44,36 @@ void set_req_id(Element& requirement, std::optional<StringID> value) noexcept;
 Element* intersecting_type(const Element& intersecting) noexcept;
 Type* type_intersected(const Element& intersecting) noexcept;
 
-// A walk over an element's heritage, keeping the types that suit the property that made it.
+// LoopActionUsage::bodyAction: the target of the body-action slot when it is an action usage.
+ActionUsage* body_action(const LoopActionUsage& loop) noexcept;
+// The body-action slot, through which the body is set, replaced and removed.
+ActionParameterAccessor<true> body_action_accessor(LoopActionUsage& loop) noexcept;
+ActionParameterAccessor<false> body_action_accessor(const LoopActionUsage& loop) noexcept;
+// MetadataAccessExpression::referencedElement: the target of its referenced-element slot, of any kind.
+Element* referenced_element(const MetadataAccessExpression& expression) noexcept;
+ElementAccessor<true> referenced_element_accessor(MetadataAccessExpression& expression) noexcept;
+ElementAccessor<false> referenced_element_accessor(const MetadataAccessExpression& expression) noexcept;
+
+// A walk over an element's heritage, keeping the types that suit the property that made it. The option
+// is the include-implied flag of the walk.
 struct HeritageRangeRef {
   const Element* element = nullptr;
   std::uint8_t option = 1;
 };
+
+// Calls `f` with each supertype of the range's element, in the heritage walk's order, whose metaclass is
+// one of `kinds` or a subtype of one; `f` may answer Stop. An element that is not a type has none.
+VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer_list<Types> kinds,
+                                 VisitAction (*f)(void*, TypedRefOfType), void* context);
+template <class F>
+VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer_list<Types> kinds, F&& f) {
+  return visit_heritage_range(
+      range, kinds, [](void* c, TypedRefOfType t) { return (*static_cast<std::remove_reference_t<F>*>(c))(t); },
+      static_cast<void*>(&f));
+}
+// The first such supertype.
+std::optional<TypedRefOfType> first_in_heritage_range(const HeritageRangeRef& range,
+                                                      std::initializer_list<Types> kinds);
 
 // The member ranges of the typed properties. Ranges that leave out their first element carry a skip
 // count of 1, which the typed walk applies after its filters (filters::Skip).

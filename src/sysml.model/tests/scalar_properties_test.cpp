@@ -6,6 +6,8 @@
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/scalar_properties.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/types/loop_action_usage.hpp"
+#include "sysml.model/types/metadata_access_expression.hpp"
 #include "sysml.model/walks/filters.hpp"
 
 namespace norvex::sysml {
@@ -156,6 +158,84 @@ TEST_F(ScalarPropertiesTest, SelectorsNameTheirGroupAndInheritance) {
     EXPECT_EQ(c.range.selector, member_selector(c.group, c.inheritance)) << c.name;
     EXPECT_EQ(c.range.skip, c.skip) << c.name;
   }
+}
+
+
+// The body of a loop is owned through its slot; an action of another kind in the slot is no body.
+TEST_F(ScalarPropertiesTest, BodyActionSlot) {
+  auto& loop = doc->create<WhileLoopActionUsage>();
+  EXPECT_EQ(body_action(loop), nullptr);
+  EXPECT_FALSE(body_action_accessor(static_cast<const LoopActionUsage&>(loop)).has_value());
+
+  auto added = body_action_accessor(loop).add_member_element();
+  EXPECT_EQ(added.relationship_type, Types::ParameterMembership);
+  EXPECT_EQ(loop.body_action_member(), added.relationship.get());
+  EXPECT_EQ(body_action(loop), added.element.get());
+  EXPECT_EQ(added.element->parent_element(), added.relationship.get());
+  EXPECT_EQ(added.relationship->parent_element(), &loop);
+
+  auto& state = doc->create<StateUsage>();
+  body_action_accessor(loop).set_member_element(state);
+  EXPECT_EQ(body_action(loop), &state);
+
+  // A slot whose target is not an action usage holds no body action.
+  auto& expression = doc->create<Expression>();
+  ExpressionParameterAccessor<true>{&loop, loop.body_action_slot()}.set_member_element(expression);
+  EXPECT_EQ(body_action(loop), nullptr);
+  body_action_accessor(loop).remove_member_element();
+  EXPECT_EQ(loop.body_action_member(), nullptr);
+}
+
+// The referenced element of a metadata access expression is referenced, of any kind, not owned.
+TEST_F(ScalarPropertiesTest, ReferencedElementSlot) {
+  auto& access = doc->create<MetadataAccessExpression>();
+  EXPECT_EQ(referenced_element(access), nullptr);
+  auto& comment = add_new_member<Comment>(pkg);
+  auto record = referenced_element_accessor(access).set_member_element(comment);
+  EXPECT_EQ(record.relationship_type, Types::Membership);
+  EXPECT_EQ(referenced_element(access), &comment);
+  EXPECT_EQ(access.referenced_element_member(), record.relationship.get());
+  EXPECT_NE(comment.parent_element(), record.relationship.get());
+  referenced_element_accessor(access).remove_member_element();
+  EXPECT_EQ(referenced_element(access), nullptr);
+  EXPECT_TRUE(comment.is_alive());
+}
+
+// A heritage range keeps the supertypes of the kinds asked for, in walk order, supertypes of those
+// included; an element that is not a type has none.
+TEST_F(ScalarPropertiesTest, HeritageRangeKeepsSuitableSupertypes) {
+  auto& base_definition = add_new_member<ActionDefinition>(pkg);
+  auto& definition = add_new_member<ActionDefinition>(pkg);
+  auto& behavior = add_new_member<Behavior>(pkg);
+  auto& other = add_new_member<PartDefinition>(pkg);
+  auto& general_usage = add_new_member<ActionUsage>(pkg);
+  auto& usage = add_new_member<ActionUsage>(pkg);
+  auto relate = [](Type& specific, Type& general, Types kind) {
+    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
+    heritage.push_back(general, kind);
+  };
+  relate(usage, other, Types::FeatureTyping);
+  relate(usage, general_usage, Types::Subsetting);
+  relate(general_usage, behavior, Types::FeatureTyping);
+  relate(usage, definition, Types::FeatureTyping);
+  relate(definition, base_definition, Types::Subclassification);
+
+  std::vector<Type*> seen;
+  visit_heritage_range(heritage_ranges::action_definition(usage), {Types::ActionDefinition, Types::Behavior},
+                       [&](TypedRefOfType t) {
+                         seen.push_back(t.type);
+                         return VisitAction::Continue;
+                       });
+  EXPECT_EQ(seen, (std::vector<Type*>{&behavior, &definition, &base_definition}));
+
+  auto first = first_in_heritage_range(heritage_ranges::action_definition(usage), {Types::ActionDefinition});
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->type, &definition);
+  EXPECT_EQ(first->kind, Types::ActionDefinition);
+  EXPECT_FALSE(first_in_heritage_range(heritage_ranges::part_definition(usage), {Types::Function}));
+
+  auto& comment = add_new_member<Comment>(pkg);
+  EXPECT_FALSE(first_in_heritage_range(HeritageRangeRef{&comment, 1}, {Types::Element}));
 }
 
 }  // namespace

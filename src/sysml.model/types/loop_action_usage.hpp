@@ -12,6 +12,9 @@ class LoopActionUsage : public ActionUsage {
 
   Relationship* body_action_member() const noexcept { return body_action_member_; }
   void set_body_action_member(Relationship* membership) noexcept { body_action_member_ = membership; }
+  // The slot itself, for the member accessors that keep it consistent.
+  Relationship** body_action_slot() noexcept { return &body_action_member_; }
+  Relationship* const* body_action_slot() const noexcept { return &body_action_member_; }
 
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;

@@ -12,6 +12,9 @@ class MetadataAccessExpression final : public Expression {
 
   Relationship* referenced_element_member() const noexcept { return referenced_element_member_; }
   void set_referenced_element_member(Relationship* membership) noexcept { referenced_element_member_ = membership; }
+  // The slot itself, for the member accessors that keep it consistent.
+  Relationship** referenced_element_slot() noexcept { return &referenced_element_member_; }
+  Relationship* const* referenced_element_slot() const noexcept { return &referenced_element_member_; }
 
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
