@@ -39,6 +39,9 @@ class Type : public Namespace {
   const TypeRelationshipsContainer& type_relationships_container() const noexcept { return type_relationships_; }
   Relationship* declared_multiplicity_member() const noexcept { return declared_multiplicity_member_; }
   void set_declared_multiplicity_member(Relationship* membership) noexcept { declared_multiplicity_member_ = membership; }
+  // The slot itself, for the member accessors that keep it consistent.
+  Relationship** declared_multiplicity_slot() noexcept { return &declared_multiplicity_member_; }
+  Relationship* const* declared_multiplicity_slot() const noexcept { return &declared_multiplicity_member_; }
 
   using HeritageStream = ::norvex::sysml::HeritageStream;
   // The walk over the supertypes, resolving chains and deduplicating.
