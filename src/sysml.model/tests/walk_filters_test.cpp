@@ -4,6 +4,7 @@
 
 #include "sysml.model/member_range.hpp"
 #include "sysml.model/tests/path_fixture.hpp"
+#include "sysml.model/visitable.hpp"
 #include "sysml.model/walks/filters.hpp"
 
 namespace norvex::sysml {
@@ -84,6 +85,46 @@ TEST_F(WalkFiltersTest, DirectionsAndFindIf) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->element, &out);
   EXPECT_EQ(visitor.action, VisitAction::Stop);
+}
+
+// The first type of the first end that has one: ends without a type are passed over, and the types
+// come from the end's typings, directly or through what it subsets, never from the types' supertypes.
+TEST_F(WalkFiltersTest, FirstTypeOfTheEnds) {
+  auto relate = [](Type& specific, Type& general, Types kind) {
+    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
+    heritage.push_back(general, kind);
+  };
+  auto first_end_type = [&] {
+    std::optional<TypedRefOfType> result;
+    Visitable<FeatureMembership, Feature, filters::IsEnd, projections::FeatureTypes> ends{
+        {&owner, member_selector(MemberGroup::owned_c, 1)}};
+    ends.visit(detail::FirstType{result});
+    return result;
+  };
+  EXPECT_FALSE(first_end_type());
+
+  Type& general = named<Type>(*doc, "G");
+  Type& specific = named<Type>(*doc, "S");
+  relate(specific, general, Types::Specialization);
+  auto& plain = named<Feature>(*doc, "plain");
+  add_member(owner, plain, Types::FeatureMembership);
+  relate(plain, general, Types::FeatureTyping);
+  auto& untyped = end("untyped", nullptr);
+  auto& typed_through = end("through", nullptr);
+  auto& typed = named<Feature>(*doc, "typed");
+  add_member(*doc->root(), typed);
+  relate(typed, specific, Types::FeatureTyping);
+  relate(typed_through, typed, Types::Subsetting);
+  (void)untyped;
+
+  auto found = first_end_type();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->type, &specific);
+  EXPECT_EQ(found->kind, specific.type_id());
+
+  std::vector<Type*> all;
+  FeatureTypeRange{&typed_through}.visit([&](TypedRefOfType t) { all.push_back(t.type); });
+  EXPECT_EQ(all, std::vector<Type*>{&specific});
 }
 
 }  // namespace

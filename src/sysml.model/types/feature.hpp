@@ -80,6 +80,8 @@ class Feature : public Type {
   Feature* last_chaining_feature() const noexcept;
   // The last chaining feature, or the feature itself.
   const Feature* feature_target() const noexcept;
+  // The name under which the Python properties know the feature target.
+  const Feature* basic_feature() const noexcept { return feature_target(); }
   Feature* cross_feature() const;
   Element* feature_value_expression() const noexcept;
 

@@ -44,4 +44,8 @@ class FeaturingTypesStream {
   Borrowed<FeaturingTypesStreamImpl> impl_;
 };
 
+inline FeaturingTypesStream featuring_types_stream(const Feature& feature, FeaturingTypesOptions options) {
+  return FeaturingTypesStream(feature, options);
+}
+
 }  // namespace norvex::sysml

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "sysml.model/feature_direction.hpp"
+#include "sysml.model/searches.hpp"
 #include "sysml.model/types/feature.hpp"
 #include "sysml.model/visitors.hpp"
 
@@ -62,7 +63,33 @@ struct PredicateChain {
   }
 };
 
+// The types of a feature as a lazy range: each visit walks them afresh (for_each_feature_type).
+struct FeatureTypeRange {
+  const Feature* feature = nullptr;
+
+  template <class F>
+  void visit(F&& f) const {
+    if (feature != nullptr) for_each_feature_type(*feature, f);
+  }
+  std::optional<TypedRefOfType> first() const {
+    std::optional<TypedRefOfType> result;
+    visit([&result](TypedRefOfType type) {
+      result = type;
+      return VisitAction::Stop;
+    });
+    return result;
+  }
+};
+
 namespace projections {
+
+// The range of the offered feature's types.
+struct FeatureTypes {
+  template <class R, class E>
+  FeatureTypeRange operator()(const RelatedElement<R, E>& value) const noexcept {
+    return {static_cast<const Feature*>(value.element)};
+  }
+};
 
 // The referenced feature of the offered feature.
 struct ReferencedFeature {
@@ -84,6 +111,16 @@ struct ArgumentExpression {
 }  // namespace projections
 
 namespace detail {
+
+// Over ranges of feature types: keeps the first type of the first range that has one, and stops there;
+// an empty range lets the walk go on.
+struct FirstType {
+  std::optional<TypedRefOfType>& result;
+  VisitAction operator()(const FeatureTypeRange& types) const {
+    result = types.first();
+    return result.has_value() ? VisitAction::Stop : VisitAction::Continue;
+  }
+};
 
 // Keeps the first value for which the predicate holds, and stops there.
 template <class T, class P>
