@@ -1,7 +1,9 @@
 #include "sysml.model/reference_scope.hpp"
 
+#include "basic_parser/document.hpp"
 #include "core/contract.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "tree_sitter/tree_sitter.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -168,7 +170,9 @@ ReferenceScope element_scope(const Element& element) {
   ReferenceScope scope = initial_scope(*e);
   while (true) {
     const bool feature_value = e->is(Types::FeatureValue);
-    if (feature_value) NORVEX_POSTCONDITION(scope.scope != nullptr);
+    // A feature value outside every namespace (detached, or read from a model without its owner) has
+    // nowhere to move out to: its scope stays empty.
+    if (feature_value && scope.scope == nullptr) return scope;
     if (!feature_value && !is_a(scope.scope, Types::FeatureReferenceExpression) &&
         !is_a(scope.scope, Types::InstantiationExpression))
       return scope;
@@ -265,11 +269,28 @@ const Namespace* outer_reference_scope(const Element& element) {
   if (element.type_id() == Types::Expression && is_exactly(owner, Types::FeatureReferenceExpression)) {
     const ReferenceScope s = element_scope(*owner);
     const Element* owner_of_reference = owner->scoped_owner();
-    NORVEX_PRECONDITION(owner_of_reference != nullptr);
+    // A detached feature reference expression has no scope to continue from.
+    if (owner_of_reference == nullptr) return nullptr;
     if (is_a(owner_of_reference->parent_element(), Types::ParameterMembership)) return s.scope;
     return s.scope != nullptr ? enclosing_namespace(*s.scope) : nullptr;
   }
   return enclosing_namespace(element);
+}
+
+const Namespace* reference_scope_at(const BasicDocument& document, std::uint32_t byte_offset) {
+  const tree_sitter::Tree* tree = document.cst();
+  if (tree == nullptr) return nullptr;
+  std::optional<tree_sitter::Node> node = tree->root_node().descendant_for_byte_range(byte_offset, byte_offset);
+  for (; node.has_value(); node = node->parent()) {
+    const std::optional<NodeLink> link = document.find_ast_node(*node);
+    if (!link) continue;
+    const BasicAstNode* model_node = link->as_node();
+    if (model_node == nullptr) continue;
+    const auto& element = static_cast<const Element&>(*model_node);
+    if (element.is(Types::Namespace)) return static_cast<const Namespace*>(&element);
+    if (const Namespace* outer = outer_reference_scope(element)) return outer;
+  }
+  return nullptr;
 }
 
 }  // namespace norvex::sysml

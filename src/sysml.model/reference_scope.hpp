@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace norvex {
+class BasicDocument;
+}
+
 namespace norvex::sysml {
 
 class Element;
@@ -36,5 +40,9 @@ ReferenceScope reference_scope(const Element& element);
 ReferenceScope linker_reference_scope(const Element& element);
 // The scope where resolution continues after the given scope element.
 const Namespace* outer_reference_scope(const Element& element);
+// The innermost scope at a text position of a parsed document: walking from the syntax node at the byte
+// offset to the root, the first node built into an element gives it (the element when it is a namespace,
+// else its outer scope when it has one). Null without a syntax tree or when nothing on the way has one.
+const Namespace* reference_scope_at(const BasicDocument& document, std::uint32_t byte_offset);
 
 }  // namespace norvex::sysml

@@ -3,6 +3,8 @@
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/reference_scope.hpp"
 #include "sysml.model/tests/path_fixture.hpp"
+#include "tree_sitter/languages.hpp"
+#include "tree_sitter/tree_sitter.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -101,6 +103,55 @@ TEST_F(ReferenceScopeTest, ArgumentsOfInstantiationsResolveAmongTheirMembers) {
   EXPECT_EQ(reference_scope(redefinition), (ReferenceScope{&invocation, true, 0}));
   // Resolution moves out of the invocation to the namespace that holds it.
   EXPECT_EQ(element_scope(argument), (ReferenceScope{&d, false, 0}));
+}
+
+// Elements that are detached from every namespace have empty scopes instead of failing.
+TEST_F(ReferenceScopeTest, DetachedElementsHaveEmptyScopes) {
+  auto& value = doc->create<FeatureValue>();
+  EXPECT_EQ(element_scope(value), ReferenceScope{});
+  EXPECT_EQ(reference_scope(value), ReferenceScope{});
+
+  auto& reference = doc->create<FeatureReferenceExpression>();
+  auto& body = doc->create<Expression>();
+  add_member(reference, body);
+  EXPECT_EQ(outer_reference_scope(body), nullptr);
+}
+
+// The scope at a text position comes from the innermost syntax node that was built into an element.
+TEST_F(ReferenceScopeTest, ScopeAtATextPosition) {
+  const std::string_view text = "package P { part def D { attribute x; } }";
+  EXPECT_EQ(reference_scope_at(*doc, 0), nullptr);  // not parsed
+
+  tree_sitter::Parser parser;
+  ASSERT_TRUE(parser.set_language(tree_sitter::LanguageRef(tree_sitter_sysml())));
+  doc->emplace_parse_result().tree = parser.parse_string(text);
+  const tree_sitter::Node root = doc->cst()->root_node();
+  auto leaf_at = [&](std::string_view needle) {
+    const auto offset = static_cast<std::uint32_t>(text.find(needle));
+    return *root.descendant_for_byte_range(offset, offset);
+  };
+  const auto offset_of = [&](std::string_view needle) { return static_cast<std::uint32_t>(text.find(needle)); };
+
+  // Nothing built from the syntax yet.
+  EXPECT_EQ(reference_scope_at(*doc, offset_of("x;")), nullptr);
+
+  doc->root()->set_cst_node(root);
+  EXPECT_EQ(reference_scope_at(*doc, offset_of("package")), doc->root());
+
+  d.set_cst_node(*leaf_at("D").parent());
+  EXPECT_EQ(reference_scope_at(*doc, offset_of("D {")), &d);
+
+  // A membership is no namespace: its outer scope, the namespace it belongs to, is taken.
+  auto& attribute = named<AttributeUsage>(*doc, "y");
+  Membership& membership = add_member(d, attribute, Types::FeatureMembership);
+  const tree_sitter::Node x = leaf_at("x;");
+  membership.set_cst_node(*x.parent());
+  EXPECT_EQ(reference_scope_at(*doc, offset_of("x;")), &d);
+
+  // An element without an outer scope lets the walk go on upwards.
+  auto& orphan = doc->create<Comment>();
+  orphan.set_cst_node(x);
+  EXPECT_EQ(reference_scope_at(*doc, offset_of("x;")), &d);
 }
 
 }  // namespace
