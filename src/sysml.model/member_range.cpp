@@ -78,9 +78,9 @@ void walk_member_group(const Element& element, std::uint8_t group, std::uint32_t
     if (is_subtype_of(item.kind, Types::Membership)) {
       Element* const one[] = {item.element};
       visit_span(visitor, one);
+      // A membership without a member (possible in a model read from outside) has nothing to expand.
       const Element* member = static_cast<const Membership&>(*item.element).member_element();
-      NORVEX_PRECONDITION(member != nullptr);
-      if (item.is_recursive != 0 && member->is(Types::Namespace)) {
+      if (item.is_recursive != 0 && member != nullptr && member->is(Types::Namespace)) {
         nested = member;
         mode = 1;
       }

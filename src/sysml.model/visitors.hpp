@@ -234,14 +234,15 @@ class RelatedElementVisitor final : public ChildrenVisitor {
     auto kinds = rows.relationship_types();
     auto element_kinds = rows.related_element_types();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-      if (!mask_admits(subtype_mask_of(metaclass_v<R>), kinds[i]) ||
-          !mask_admits(subtype_mask_of(metaclass_v<E>), element_kinds[i]))
-        continue;
+      if (!mask_admits(subtype_mask_of(metaclass_v<R>), kinds[i])) continue;
       Element& r = *rows.relationships()[i];
+      // During an inheritance walk a member feature records what it redefines before the element's kind
+      // is tested, so that a feature of another kind still hides the features it redefines.
       if (ref_cache != nullptr && mask_admits(subtype_mask_of(Types::FeatureMembership), kinds[i])) {
         if (step(kinds[i], r) == VisitAction::Stop) return action = VisitAction::Stop;
         continue;
       }
+      if (!mask_admits(subtype_mask_of(metaclass_v<E>), element_kinds[i])) continue;
       if (!detail::membership_filter_admits(*this, r)) continue;
       if (yield(kinds[i], r, element_kinds[i], *rows.related_elements()[i]) == VisitAction::Stop)
         return action = VisitAction::Stop;

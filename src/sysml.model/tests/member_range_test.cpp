@@ -74,6 +74,26 @@ TEST_F(MemberRangeTest, RedefinedFeaturesAreHidden) {
   EXPECT_EQ(walk(b, features), (std::vector<const Element*>{&redefining, &kept}));
 }
 
+// A nearer feature hides what it redefines even when the range does not yield its own kind.
+TEST_F(MemberRangeTest, FeaturesOfOtherKindsStillHideWhatTheyRedefine) {
+  auto &a = named<Type>(*doc, "A"), &b = named<Type>(*doc, "B"), &c = named<Type>(*doc, "C");
+  auto& deep = named<PartUsage>(*doc, "deep");
+  add_member(a, deep, Types::FeatureMembership);
+  auto& kept = named<PartUsage>(*doc, "kept");
+  add_member(a, kept, Types::FeatureMembership);
+  auto& redefining = named<AttributeUsage>(*doc, "redefining");
+  add_member(b, redefining, Types::FeatureMembership);
+  specialize(redefining, deep, Types::Redefinition);
+  specialize(c, b);
+  specialize(b, a);
+
+  std::vector<const Element*> parts;
+  auto record = [&](const RelatedElement<FeatureMembership, PartUsage>& value) { parts.push_back(value.element); };
+  auto visitor = wrap_related_visitor<FeatureMembership, PartUsage>(record);
+  visit_member_range(c, inherited_features, true, visitor);
+  EXPECT_EQ(parts, std::vector<const Element*>{&kept});
+}
+
 TEST_F(MemberRangeTest, DiamondsAndCyclesYieldInheritedFeaturesOnce) {
   auto &a = named<Type>(*doc, "A"), &b = named<Type>(*doc, "B"), &c = named<Type>(*doc, "C"),
        &d = named<Type>(*doc, "D");
@@ -125,6 +145,24 @@ TEST_F(MemberRangeTest, ImportedTypesBringTheirInheritedMembersButNotImpliedOnes
   // The start type itself follows its implied specializations.
   const auto own = walk(t, features);
   EXPECT_NE(std::find(own.begin(), own.end(), &implied_feature), own.end());
+}
+
+// A recursive import of a membership that lost its member yields the membership's nothing and goes on.
+TEST_F(MemberRangeTest, ImportedMembershipsWithoutMembersAreNotExpanded) {
+  auto& s = named<Package>(*doc, "S");
+  auto& holder = named<Package>(*doc, "holder");
+  auto& gone = named<Package>(*doc, "gone");
+  auto& emptied = add_member(holder, gone);
+  auto& kept = named<Package>(*doc, "kept");
+  auto& kept_membership = add_member(holder, kept);
+  for (Membership* target : {&emptied, &kept_membership}) {
+    auto& import =
+        static_cast<Relationship&>(*testing::children(s).push_back(*target, Types::MembershipImport).relationship);
+    import.set_flag_bits(2, 1, 1);
+  }
+  emptied.remove_target(false);
+  ASSERT_EQ(emptied.member_element(), nullptr);
+  EXPECT_EQ(walk(s, imported_only), (std::vector<const Element*>{&kept}));
 }
 
 TEST_F(MemberRangeTest, EmptyRanges) {
