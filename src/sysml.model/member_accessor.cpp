@@ -1,5 +1,9 @@
 #include "sysml.model/member_accessor.hpp"
 
+#include <stdexcept>
+
+#include <fmt/format.h>
+
 #include "core/contract.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
@@ -20,6 +24,20 @@ struct CurrentMember {
 void require_member(Element* element) {
   auto self = [element] { return CurrentMember{element}; };
   NORVEX_POSTCONDITION(self().get().has_value());
+}
+
+// A slot whose relationship holds no admitted element comes from outside (a model read from a file, or
+// two accessors of different kinds over one slot): the caller asked for something the slot cannot give.
+[[noreturn]] void throw_not_admitted(const Relationship& slot, Types admitted) {
+  const Element* target = slot.target_element();
+  throw std::invalid_argument(fmt::format("The {} of the member slot holds {} instead of a {} element", slot.type_id(),
+                                          target != nullptr ? type_name(target->type_id()) : "nothing", admitted));
+}
+
+// Takes the relationship's target out of the slot's member hooks and drops it, whatever its kind.
+void drop_target(Element& owner, Relationship& relationship) {
+  if (Element* target = relationship.target_element()) owner.on_member_removed(relationship, *target);
+  relationship.remove_target(false);
 }
 
 bool owns_by_kind(Types relationship) noexcept { return is_subtype_of(relationship, Types::OwningMembership); }
@@ -49,10 +67,7 @@ Element* admitted_member(const Relationship* slot, Types admitted) noexcept {
   return target != nullptr && is_subtype_of(target->type_id(), admitted) ? target : nullptr;
 }
 
-[[noreturn]] void missing_member_element() {
-  require_member(nullptr);
-  __builtin_unreachable();
-}
+[[noreturn]] void missing_member_element(const Relationship& slot) { throw_not_admitted(slot, Types::ReferenceUsage); }
 
 MemberSlotRecord set_member(Element& owner, Relationship*& slot, const MemberSlotTraits& traits, MemberSpec spec,
                             Element& element, NameID name) {
@@ -64,19 +79,16 @@ MemberSlotRecord set_member(Element& owner, Relationship*& slot, const MemberSlo
     apply_transition_kind(slot, traits);
     return result;
   }
+  // An element of a kind the slot does not admit is replaced like an admitted one.
   if (reuse) {
-    require_member(current);
-    owner.on_member_removed(*slot, *current);
-    slot->remove_target(false);
+    drop_target(owner, *slot);
     Relationship& relationship = *slot;
     slot = nullptr;
     attach(owner, slot, relationship, element, name);
   } else {
     if (slot != nullptr) {
-      require_member(current);
       Relationship& old = *slot;
-      owner.on_member_removed(old, *current);
-      old.remove_target(false);
+      drop_target(owner, old);
       slot = nullptr;
       owner.document_ref().release_element(old);
     }
@@ -92,8 +104,15 @@ MemberSlotRecord set_member(Element& owner, Relationship*& slot, const MemberSlo
 Element* remove_member(Element& owner, Relationship*& slot, Types admitted, bool keep) {
   if (slot == nullptr) return nullptr;
   Element* current = admitted_member(slot, admitted);
-  require_member(current);
   Relationship& relationship = *slot;
+  if (current == nullptr) {
+    // Only an admitted element can be handed back; a plain removal drops whatever the slot holds.
+    if (keep) throw_not_admitted(relationship, admitted);
+    drop_target(owner, relationship);
+    slot = nullptr;
+    owner.document_ref().release_element(relationship);
+    return nullptr;
+  }
   owner.on_member_removed(relationship, *current);
   relationship.remove_target(keep);
   slot = nullptr;
@@ -104,8 +123,7 @@ Element* remove_member(Element& owner, Relationship*& slot, Types admitted, bool
 MemberSlotRecord add_member(Element& owner, Relationship*& slot, const MemberSlotTraits& traits) {
   if (slot != nullptr) {
     Element* current = admitted_member(slot, traits.admitted);
-    auto self = [current] { return OptionalNodeRef<Element>{current}; };
-    NORVEX_POSTCONDITION(self().has_value());
+    if (current == nullptr) throw_not_admitted(*slot, traits.admitted);
     return {slot->type_id(), current->type_id(), slot, current};
   }
   GeneratedDocument& document = owner.document_ref();
@@ -140,7 +158,10 @@ MemberSlotRecord set_member_chain(Element& owner, Relationship*& slot, std::span
 Element& construct_member(Element& owner, Types kind) { return owner.document_ref().construct(kind); }
 
 Element& construct_expression(Element& owner, Types kind) {
-  return owner.document_ref().construct(kind).cast<Expression>();
+  // Refused before anything is built, so a wrong kind leaves no orphan behind.
+  if (!is_subtype_of(kind, Types::Expression))
+    throw std::invalid_argument(fmt::format("Cannot cast {} to {}", kind, Types::Expression));
+  return owner.document_ref().construct(kind);
 }
 
 }  // namespace detail

@@ -188,9 +188,11 @@ class ParameterAccessor : public MemberAccessor<ParameterMembership, ReferenceUs
   using Base::Base;
   using ArgumentRecord = MemberRecord<FeatureValue, Expression>;
 
+  // Empty also when the parameter slot holds no ReferenceUsage.
   OptionalNodeRef<Expression> argument() const {
-    if (!this->has_value()) return {};
-    return value_of(parameter()).member_element();
+    auto usage = this->member_element();
+    if (!usage.has_value()) return {};
+    return value_of(usage.get()).member_element();
   }
   ArgumentRecord set_argument(Expression& expression) const
     requires Mut
@@ -210,22 +212,26 @@ class ParameterAccessor : public MemberAccessor<ParameterMembership, ReferenceUs
   ArgumentRecord set_argument(Types kind) const
     requires Mut
   {
+    // A slot that cannot take an argument refuses before anything is constructed.
+    if (this->has_value()) (void)parameter();
     return set_argument(static_cast<Expression&>(detail::construct_expression(*this->owner_, kind)));
   }
+  // Nothing to remove or extract when the slot holds no ReferenceUsage.
   void remove_argument() const
     requires Mut
   {
-    if (this->has_value()) value_of(parameter()).remove_member_element();
+    if (auto usage = this->member_element()) value_of(usage.get()).remove_member_element();
   }
   OptionalNodeRef<Expression> extract_argument() const
     requires Mut
   {
-    if (!this->has_value()) return {};
-    return value_of(parameter()).extract_member_element();
+    auto usage = this->member_element();
+    if (!usage.has_value()) return {};
+    return value_of(usage.get()).extract_member_element();
   }
 
  private:
-  // The parameter's usage; the slot must hold one.
+  // The parameter's usage; a slot holding something else raises std::invalid_argument.
   UsagePtr parameter() const;
   static MemberAccessor<FeatureValue, Expression, Mut> value_of(UsagePtr usage) noexcept {
     return {usage, usage->feature_value_slot()};
@@ -233,13 +239,13 @@ class ParameterAccessor : public MemberAccessor<ParameterMembership, ReferenceUs
 };
 
 namespace detail {
-[[noreturn]] void missing_member_element();
+[[noreturn]] void missing_member_element(const Relationship& slot);
 }
 
 template <bool Mut>
 auto ParameterAccessor<Mut>::parameter() const -> UsagePtr {
   auto usage = this->member_element();
-  if (!usage.has_value()) detail::missing_member_element();
+  if (!usage.has_value()) detail::missing_member_element(**this->slot_);
   return usage.get();
 }
 

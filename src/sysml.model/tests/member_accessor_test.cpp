@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -250,21 +251,40 @@ TEST_F(MemberAccessorTest, SettingByKindConstructsTheElement) {
   EXPECT_EQ(accessor.member_element().get(), record.element.get());
 }
 
-TEST_F(MemberAccessorTest, ASlotWithoutAnAdmittedElementBreaksTheContract) {
+// A slot can hold an element its accessor does not admit (a model read from outside, or two accessors of
+// different kinds over one slot): setting and removing replace or drop it, while the operations that
+// must hand back an admitted element raise a catchable error and change nothing.
+TEST_F(MemberAccessorTest, ASlotWithoutAnAdmittedElementIsReplacedOrRefused) {
   OwnedFeatureAccessor<true> feature_accessor{owner, &slot};
-  feature_accessor.set_member_element(doc->create<Feature>());
   OwnedExpressionAccessor<true> expression_accessor{owner, &slot};
-  const std::vector<std::pair<const char*, std::function<void()>>> cases{
-      {"set", [&] { expression_accessor.set_member_element(doc->create<Expression>()); }},
-      {"remove", [&] { expression_accessor.remove_member_element(); }},
-      {"extract", [&] { expression_accessor.extract_member_element(); }},
+  auto fill = [&] {
+    auto& feature = named<Feature>("held");
+    feature_accessor.set_member_element(feature);
+    return &feature;
   };
-  for (const auto& [name, call] : cases) {
-    auto failure = expect_contract_failure(call);
-    EXPECT_EQ(failure.condition, "Postcondition failed: self().get().has_value()") << name;
-  }
-  auto add = expect_contract_failure([&] { expression_accessor.add_member_element(); });
-  EXPECT_EQ(add.condition, "Postcondition failed: self().has_value()");
+
+  Feature* held = fill();
+  Relationship* membership = slot;
+  EXPECT_THROW(expression_accessor.extract_member_element(), std::invalid_argument);
+  EXPECT_THROW(expression_accessor.add_member_element(), std::invalid_argument);
+  EXPECT_EQ(slot, membership);
+  EXPECT_EQ(slot->target_element(), held);
+  EXPECT_TRUE(member_named("held").has_value());
+
+  auto& expression = doc->create<Expression>();
+  auto record = expression_accessor.set_member_element(expression);
+  EXPECT_EQ(record.relationship.get(), membership);
+  EXPECT_EQ(expression_accessor.member_element().get(), &expression);
+  EXPECT_FALSE(held->is_alive());
+  EXPECT_FALSE(member_named("held").has_value());
+
+  held = fill();
+  membership = slot;
+  expression_accessor.remove_member_element();
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_FALSE(held->is_alive());
+  EXPECT_FALSE(membership->is_alive());
+  EXPECT_FALSE(member_named("held").has_value());
 }
 
 class ChainedMemberTest : public MemberAccessorTest {
@@ -363,16 +383,34 @@ TEST_F(MemberAccessorTest, ArgumentsLiveInTheParameterValue) {
   EXPECT_TRUE(parameter->is_alive());
 }
 
-TEST_F(MemberAccessorTest, ArgumentContractFailures) {
+TEST_F(MemberAccessorTest, ArgumentsThatCannotBeSetAreRefused) {
   ParameterAccessor<true> accessor{owner, &slot};
-  auto not_expression = expect_contract_failure([&] { accessor.set_argument(Types::Feature); });
-  EXPECT_EQ(not_expression.condition, "Postcondition failed: is<T>()");
-  EXPECT_NE(not_expression.message.find("Cannot cast"), std::string::npos);
+  // A kind that is no expression is refused before anything is built.
+  try {
+    accessor.set_argument(Types::Feature);
+    ADD_FAILURE() << "set_argument(Feature) was accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot cast Feature to Expression");
+  }
+  EXPECT_EQ(slot, nullptr);
 
-  // A parameter membership that holds something other than a reference usage has no argument.
-  ExpressionParameterAccessor<true>{owner, &slot}.set_member_element(doc->create<Expression>());
-  auto missing = expect_contract_failure([&] { (void)accessor.argument(); });
-  EXPECT_EQ(missing.condition, "Postcondition failed: self().get().has_value()");
+  // A parameter membership that holds something other than a reference usage has no argument: reads and
+  // removals find nothing, and setting one raises a catchable error before anything is built.
+  auto& held = doc->create<Expression>();
+  ExpressionParameterAccessor<true>{owner, &slot}.set_member_element(held);
+  EXPECT_FALSE(accessor.argument().has_value());
+  accessor.remove_argument();
+  EXPECT_FALSE(accessor.extract_argument().has_value());
+  const auto live_expressions = [&] {
+    std::size_t n = 0;
+    for (auto [kind, element] : doc->elements_with_subtypes(Types::OperatorExpression)) n += element->is_alive() ? 1 : 0;
+    return n;
+  };
+  const std::size_t before = live_expressions();
+  EXPECT_THROW(accessor.set_argument(Types::OperatorExpression), std::invalid_argument);
+  EXPECT_EQ(live_expressions(), before);
+  EXPECT_THROW(accessor.set_argument(doc->create<Expression>()), std::invalid_argument);
+  EXPECT_EQ(slot->target_element(), &held);
 }
 
 }  // namespace
