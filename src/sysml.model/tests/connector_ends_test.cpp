@@ -262,6 +262,17 @@ TEST_F(ContextTypeTest, SourcesAndFlowEnds) {
   auto& output = testing::add_new_member<Feature>(source_end, Types::FeatureMembership);
   EXPECT_EQ(flow_end_feature(flow, 0), &output);
   EXPECT_EQ(flow_end_feature(flow, 1), nullptr);
+
+  // Ends given by the caller count when there are enough of them; otherwise the flow's own ends.
+  auto& given_source = testing::add_new_member<Feature>(*doc->root(), Types::FeatureMembership);
+  auto& given_target = testing::add_new_member<Feature>(*doc->root(), Types::FeatureMembership);
+  auto& given_input = testing::add_new_member<Feature>(given_target, Types::FeatureMembership);
+  std::vector<Feature*> both{&given_source, &given_target};
+  std::vector<Feature*> one{&given_source};
+  EXPECT_EQ(flow_end_feature(flow, 1, both), &given_input);
+  EXPECT_EQ(flow_end_feature(flow, 0, both), nullptr);  // the given source end owns no feature
+  EXPECT_EQ(flow_end_feature(flow, 1, one), nullptr);
+  EXPECT_EQ(flow_end_feature(flow, 0, {}), &output);
 }
 
 }  // namespace

@@ -197,5 +197,19 @@ TEST_F(RelationshipAccessorsTest, RefusedArgumentsChangeNothing) {
   EXPECT_EQ(literal.parent(), nullptr);
 }
 
+TEST_F(RelationshipAccessorsTest, EndHandlesOfInvertingsAndTypings) {
+  auto& feature = add_new_member<Feature>(*doc->root());
+  auto& other = add_new_member<Feature>(*doc->root());
+  auto& type = add_new_member<Classifier>(*doc->root());
+  auto& typing = static_cast<FeatureTyping&>(relate(feature, type, Types::FeatureTyping));
+  EXPECT_EQ(type_target(typing).node, &type);
+  EXPECT_EQ(typed_feature_target(typing).node, nullptr);  // the owner stands in for the typed feature
+  EXPECT_EQ(&type_target(typing), &typing.target_end());
+  auto& inverting = static_cast<FeatureInverting&>(type_relationship(feature, other, Types::FeatureInverting));
+  EXPECT_EQ(inverting_feature_target(inverting).node, &other);
+  EXPECT_EQ(&feature_inverted_target(inverting), &inverting.source_end());
+  EXPECT_EQ(inverting_feature(inverting), &other);
+}
+
 }  // namespace
 }  // namespace norvex::sysml

@@ -293,10 +293,16 @@ Feature* connector_source_feature(const Element& connector) {
   return nullptr;
 }
 
-Feature* flow_end_feature(const Element& flow, std::size_t index) {
-  auto ends = end_features(flow);
-  if (index >= ends.size()) return nullptr;
-  const auto& body = ends[index]->children();
+Feature* flow_end_feature(const Element& flow, std::size_t index) { return flow_end_feature(flow, index, {}); }
+
+Feature* flow_end_feature(const Element& flow, std::size_t index, std::span<Feature* const> given) {
+  std::vector<Feature*> own;
+  if (given.size() <= index) {
+    own = end_features(flow);
+    given = own;
+  }
+  if (index >= given.size() || given[index] == nullptr) return nullptr;
+  const auto& body = given[index]->children();
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (is_subtype_of(body.relationship_types()[i], Types::FeatureMembership) &&
         is_subtype_of(body.related_element_types()[i], Types::Feature))

@@ -118,6 +118,8 @@ Feature* association_source(const Element& element);
 Feature* connector_source_feature(const Element& connector);
 // The first owned feature of the end at `index` (0: source output, 1: target input).
 Feature* flow_end_feature(const Element& flow, std::size_t index);
+// The same with the ends given by the caller when there are more than `index` of them, else the flow's.
+Feature* flow_end_feature(const Element& flow, std::size_t index, std::span<Feature* const> ends);
 
 // The most specific type that features every feature the connector's ends refer to: the first
 // remaining candidate after narrowing the featuring types of each referenced feature in turn; null

@@ -193,4 +193,13 @@ detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Ty
   return append_to(owner, owner.document_ref().construct(kind).cast<Expression>());
 }
 
+OwnedNodeReference<Type>& inverting_feature_target(FeatureInverting& inverting) noexcept {
+  return inverting.target_end();
+}
+OwnedNodeReference<Type>& feature_inverted_target(FeatureInverting& inverting) noexcept {
+  return inverting.source_end();
+}
+OwnedNodeReference<Type>& typed_feature_target(FeatureTyping& typing) noexcept { return typing.source_end(); }
+OwnedNodeReference<Type>& type_target(FeatureTyping& typing) noexcept { return typing.target_end(); }
+
 }  // namespace norvex::sysml

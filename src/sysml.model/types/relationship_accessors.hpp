@@ -7,6 +7,7 @@
 
 #include "sysml.model/member_range.hpp"
 #include "sysml.model/metaclass.hpp"
+#include "sysml.model/references.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 
 namespace norvex::sysml {
@@ -80,5 +81,12 @@ MemberRangeRef instantiation_arguments(InstantiationExpression& expression);
 // is created).
 detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Expression& expression);
 detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Types kind);
+
+// The ends themselves of invertings and typings, through which they are read and replaced: the
+// inverting (target) and inverted (source) feature, the typed feature (source) and the type (target).
+OwnedNodeReference<Type>& inverting_feature_target(FeatureInverting& inverting) noexcept;
+OwnedNodeReference<Type>& feature_inverted_target(FeatureInverting& inverting) noexcept;
+OwnedNodeReference<Type>& typed_feature_target(FeatureTyping& typing) noexcept;
+OwnedNodeReference<Type>& type_target(FeatureTyping& typing) noexcept;
 
 }  // namespace norvex::sysml
