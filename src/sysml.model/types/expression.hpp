@@ -38,6 +38,10 @@ class Expression : public Step {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** result_expression_slot() noexcept { return &result_expression_member_; }
+  Relationship* const* result_expression_slot() const noexcept { return &result_expression_member_; }
+
  private:
   Relationship* result_expression_member_ = nullptr;
   detail::HeldType cached_result_type_;

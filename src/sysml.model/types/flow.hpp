@@ -16,6 +16,10 @@ class Flow : public Connector {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** payload_feature_slot() noexcept { return &payload_feature_member_; }
+  Relationship* const* payload_feature_slot() const noexcept { return &payload_feature_member_; }
+
  private:
   Relationship* payload_feature_member_ = nullptr;
 };

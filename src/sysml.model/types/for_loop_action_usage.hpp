@@ -18,6 +18,12 @@ class ForLoopActionUsage : public LoopActionUsage {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** loop_variable_slot() noexcept { return &loop_variable_member_; }
+  Relationship* const* loop_variable_slot() const noexcept { return &loop_variable_member_; }
+  Relationship** seq_parameter_slot() noexcept { return &seq_member_; }
+  Relationship* const* seq_parameter_slot() const noexcept { return &seq_member_; }
+
  private:
   Relationship* loop_variable_member_ = nullptr;
   Relationship* seq_member_ = nullptr;

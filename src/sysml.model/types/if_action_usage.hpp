@@ -20,6 +20,14 @@ class IfActionUsage : public ActionUsage {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** if_argument_slot() noexcept { return &if_argument_member_; }
+  Relationship* const* if_argument_slot() const noexcept { return &if_argument_member_; }
+  Relationship** then_action_slot() noexcept { return &then_action_member_; }
+  Relationship* const* then_action_slot() const noexcept { return &then_action_member_; }
+  Relationship** else_action_slot() noexcept { return &else_action_member_; }
+  Relationship* const* else_action_slot() const noexcept { return &else_action_member_; }
+
  private:
   Relationship* if_argument_member_ = nullptr;
   Relationship* then_action_member_ = nullptr;

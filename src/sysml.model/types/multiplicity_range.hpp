@@ -30,6 +30,10 @@ class MultiplicityRange : public Multiplicity {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** bounds_expression_slot() noexcept { return &bounds_expression_member_; }
+  Relationship* const* bounds_expression_slot() const noexcept { return &bounds_expression_member_; }
+
  private:
   Relationship* bounds_expression_member_ = nullptr;
   std::int64_t cached_lower_bound_ = 0;

@@ -27,6 +27,10 @@ class PortDefinition : public OccurrenceDefinition {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** conjugated_port_definition_slot() noexcept { return &conjugated_port_membership_; }
+  Relationship* const* conjugated_port_definition_slot() const noexcept { return &conjugated_port_membership_; }
+
  private:
   void create_conjugate(GeneratedDocument& document);
 

@@ -16,6 +16,10 @@ class SatisfyRequirementUsage : public RequirementUsage {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** satisfaction_subject_slot() noexcept { return &satisfaction_subject_member_; }
+  Relationship* const* satisfaction_subject_slot() const noexcept { return &satisfaction_subject_member_; }
+
  private:
   Relationship* satisfaction_subject_member_ = nullptr;
 };

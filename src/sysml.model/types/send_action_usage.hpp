@@ -20,6 +20,14 @@ class SendActionUsage : public ActionUsage {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** payload_slot() noexcept { return &payload_member_; }
+  Relationship* const* payload_slot() const noexcept { return &payload_member_; }
+  Relationship** sender_slot() noexcept { return &sender_member_; }
+  Relationship* const* sender_slot() const noexcept { return &sender_member_; }
+  Relationship** receiver_slot() noexcept { return &receiver_member_; }
+  Relationship* const* receiver_slot() const noexcept { return &receiver_member_; }
+
  private:
   Relationship* payload_member_ = nullptr;
   Relationship* sender_member_ = nullptr;

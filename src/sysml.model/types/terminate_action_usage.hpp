@@ -16,6 +16,10 @@ class TerminateActionUsage : public ActionUsage {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** terminated_occurrence_slot() noexcept { return &terminated_occurrence_member_; }
+  Relationship* const* terminated_occurrence_slot() const noexcept { return &terminated_occurrence_member_; }
+
  private:
   Relationship* terminated_occurrence_member_ = nullptr;
 };

@@ -31,6 +31,24 @@ class TransitionUsage : public ActionUsage {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** source_slot() noexcept { return &source_member_; }
+  Relationship* const* source_slot() const noexcept { return &source_member_; }
+  Relationship** transition_link_source_slot() noexcept { return &transition_link_source_member_; }
+  Relationship* const* transition_link_source_slot() const noexcept { return &transition_link_source_member_; }
+  Relationship** payload_slot() noexcept { return &payload_member_; }
+  Relationship* const* payload_slot() const noexcept { return &payload_member_; }
+  Relationship** trigger_action_slot() noexcept { return &trigger_action_member_; }
+  Relationship* const* trigger_action_slot() const noexcept { return &trigger_action_member_; }
+  Relationship** guard_expression_slot() noexcept { return &guard_expression_member_; }
+  Relationship* const* guard_expression_slot() const noexcept { return &guard_expression_member_; }
+  Relationship** effect_action_slot() noexcept { return &effect_action_member_; }
+  Relationship* const* effect_action_slot() const noexcept { return &effect_action_member_; }
+  Relationship** succession_slot() noexcept { return &succession_member_; }
+  Relationship* const* succession_slot() const noexcept { return &succession_member_; }
+  Relationship** transition_link_slot() noexcept { return &transition_link_member_; }
+  Relationship* const* transition_link_slot() const noexcept { return &transition_link_member_; }
+
  private:
   Relationship* source_member_ = nullptr;
   Relationship* transition_link_source_member_ = nullptr;

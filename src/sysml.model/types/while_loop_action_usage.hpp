@@ -18,6 +18,12 @@ class WhileLoopActionUsage : public LoopActionUsage {
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;
 
+  // The member slots, for the member accessors that read and replace them.
+  Relationship** while_argument_slot() noexcept { return &while_argument_member_; }
+  Relationship* const* while_argument_slot() const noexcept { return &while_argument_member_; }
+  Relationship** until_argument_slot() noexcept { return &until_argument_member_; }
+  Relationship* const* until_argument_slot() const noexcept { return &until_argument_member_; }
+
  private:
   Relationship* while_argument_member_ = nullptr;
   Relationship* until_argument_member_ = nullptr;
