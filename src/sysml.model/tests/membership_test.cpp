@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/flag_layout.hpp"
@@ -104,6 +108,37 @@ TEST_F(MembershipTest, AReferentHeldInASlotIsRepointedWithoutTheChildren) {
   EXPECT_EQ(referent.member_element(), placeholder_feature_reference().get());
   EXPECT_EQ(assignment.children().size(), 0u);
   referent.remove_target(false);
+}
+
+TEST_F(MembershipTest, ReferencesHeldInOtherSlotsAreRepointedWithoutTheChildren) {
+  auto target = new_document("memory://target.sysml");
+  auto referrer = new_document("memory://referrer.sysml");
+  auto& feature = add_new_member<Feature>(*target->root(), Types::FeatureMembership);
+  // The referenced element of a metadata access expression and the source of a transition.
+  auto& access = add_new_member<MetadataAccessExpression>(*referrer->root(), Types::FeatureMembership);
+  auto& transition = add_new_member<TransitionUsage>(*referrer->root(), Types::FeatureMembership);
+  std::pair<Namespace*, std::function<void(Relationship*)>> holders[] = {
+      {&access, [&](Relationship* r) { access.set_referenced_element_member(r); }},
+      {&transition, [&](Relationship* r) { transition.set_source_member(r); }},
+  };
+  std::vector<Membership*> held;
+  for (auto& [owner, hold] : holders) {
+    auto& membership = referrer->create<Membership>();
+    Element::take_ownership(*owner, membership);
+    hold(&membership);
+    membership.set_related_element(feature, RelatedElementOptions::referencing());
+    held.push_back(&membership);
+  }
+  testing::settle({target.get(), referrer.get()});
+
+  target->release_element(*feature.parent_element());
+  testing::settle({target.get(), referrer.get()});
+  for (Membership* membership : held) {
+    EXPECT_EQ(membership->member_element(), placeholder_feature_reference().get());
+    membership->remove_target(false);
+  }
+  EXPECT_EQ(access.children().size(), 0u);
+  EXPECT_EQ(transition.children().size(), 0u);
 }
 
 TEST_F(MembershipTest, MemberNames) {

@@ -3,6 +3,7 @@
 #include "core/contract.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/class/assignment_action_usage.hpp"
+#include "sysml.model/generated/class/metadata_access_expression.hpp"
 #include "sysml.model/generated/class/namespace.hpp"
 #include "sysml.model/generated/class/transition_usage.hpp"
 #include "sysml.model/placeholders.hpp"
@@ -49,6 +50,7 @@ void Membership::do_update_reference_link(BasicAstNode& target, ReferenceMetadat
 bool Membership::held_in_slot(const Element& owner) const noexcept {
   if (auto* assignment = owner.try_cast<AssignmentActionUsage>()) return assignment->referent_member() == this;
   if (auto* transition = owner.try_cast<TransitionUsage>()) return transition->source_member() == this;
+  if (auto* access = owner.try_cast<MetadataAccessExpression>()) return access->referenced_element_member() == this;
   return false;
 }
 
