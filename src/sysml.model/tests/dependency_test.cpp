@@ -102,6 +102,7 @@ TEST_F(DependencyTest, ReplacingAnEndUnlinksTheOldElementAndKeepsTheOrder) {
   EXPECT_EQ(target->incoming_references(*referrer), 3u);
   EXPECT_THROW(dependency.suppliers().replace_at(3, *f[0]), std::out_of_range);
   EXPECT_EQ(dependency.suppliers().size(), 3u);
+  testing::untie({target.get(), referrer.get()});
 }
 
 TEST_F(DependencyTest, RemovalPastTheEndChangesNothing) {
@@ -135,6 +136,7 @@ TEST_F(DependencyTest, AVanishedEndDropsEveryRowHoldingIt) {
   EXPECT_EQ(listed(std::as_const(dependency).clients()), std::vector<Element*>{&b});
   EXPECT_EQ(dependency.suppliers().size(), 0u);
   EXPECT_EQ(target->incoming_references(*referrer), 1u);
+  testing::untie({target.get(), referrer.get()});
 }
 
 TEST_F(DependencyTest, AReleasedDependencyRefusesNewEnds) {

@@ -18,11 +18,7 @@ class DocumentDependenciesTest : public testing::ModelTest {
   Ref<SysMLDocument> home = new_document("memory://home.sysml");
   Ref<SysMLDocument> away = new_document("memory://away.sysml");
 
-  ~DocumentDependenciesTest() override {
-    home->clear();
-    away->clear();
-    testing::settle({home.get(), away.get(), placeholder_document()});
-  }
+  ~DocumentDependenciesTest() override { testing::untie({home.get(), away.get()}); }
 
   std::vector<const BasicDocument*> reported(std::size_t stop_at = 0) {
     std::vector<const BasicDocument*> out;

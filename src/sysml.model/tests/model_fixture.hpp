@@ -9,6 +9,7 @@
 #include "basic_parser/tests/contract_capture.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 
 namespace norvex::sysml::testing {
@@ -45,6 +46,17 @@ inline void settle(std::initializer_list<BasicDocument*> documents) {
   for (bool busy = true; busy;) {
     busy = false;
     for (BasicDocument* d : documents) busy |= d->messages().drain() != 0;
+  }
+}
+
+// Unties documents that refer to each other, so that the references they hold on each other go and
+// both can be freed: clears each, then processes the messages the clearing sent.
+inline void untie(std::initializer_list<BasicDocument*> documents) {
+  for (BasicDocument* d : documents) static_cast<SysMLDocument*>(d)->clear();
+  for (bool busy = true; busy;) {
+    busy = false;
+    for (BasicDocument* d : documents) busy |= d->messages().drain() != 0;
+    busy |= placeholder_document()->messages().drain() != 0;
   }
 }
 
