@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "sysml.model/member_accessor.hpp"
 #include "sysml.model/tests/path_fixture.hpp"
 #include "sysml.model/walks/import_stream.hpp"
 
@@ -74,6 +75,22 @@ TEST_F(ImportWalkTest, RecursiveImportsExpandDepthFirst) {
   import(s, a, Types::NamespaceImport, true, true);
   import(s, d, Types::NamespaceImport);
   EXPECT_EQ(items(s), (std::vector<const Element*>{&a, &b, &c, &d}));
+}
+
+// An expansion takes every owned membership in visiting order: prefix metadata, the declared
+// multiplicity, then the body.
+TEST_F(ImportWalkTest, ExpansionsFollowEveryOwnedMembershipInVisitingOrder) {
+  auto &s = package("S"), &a = package("A");
+  auto& t = named<PartDefinition>(*doc, "T");
+  add_member(a, t);
+  auto& f = named<PartUsage>(*doc, "f");
+  add_member(t, f, Types::FeatureMembership);
+  auto& multiplicity = doc->create<MultiplicityRange>();
+  OwnedMultiplicityAccessor<true>{&t, t.declared_multiplicity_slot()}.set_member_element(multiplicity);
+  auto& metadata = named<MetadataUsage>(*doc, "meta");
+  RelatedElementsAdapter<Namespace::PrefixesContainer>{t, t.prefixes()}.push_back(metadata, Types::OwningMembership);
+  import(s, a, Types::NamespaceImport, true, true);
+  EXPECT_EQ(items(s), (std::vector<const Element*>{&a, &t, &metadata, &multiplicity, &f}));
 }
 
 TEST_F(ImportWalkTest, CyclesEnd) {

@@ -5,6 +5,7 @@
 #include "core/contract.hpp"
 #include "sysml.model/types/namespace.hpp"
 #include "sysml.model/types/relationship.hpp"
+#include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -67,21 +68,46 @@ void ImportStreamImpl::init(const Namespace& ns, bool exposes) {
   visited.insert(&ns);
 }
 
-void ImportStreamImpl::expand(const Namespace& ns, bool import_all) {
-  const std::size_t first = stack.size();
-  const auto& rows = ns.children();
-  const auto kinds = rows.relationship_types();
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    const Types kind = kinds[i];
-    const Element& relationship = *rows.relationships()[i];
-    Element* related = is_import_kind(kind) ? static_cast<const Relationship&>(relationship).target_element()
-                                            : rows.related_elements()[i];
-    if (related == nullptr) continue;
-    if (!import_all && written_visibility(relationship) != public_visibility &&
-        (written_visibility(relationship) != not_written || is_import_kind(kind)))
-      continue;
-    if (is_import_kind(kind)) {
-      stack.push_back(import_entry(kind, relationship, related));
+// Offers every owned relationship of an expanded namespace, in its visiting order (prefixes, member
+// slots and declaration group included), to the expansion of the import walk.
+class ImportStreamImpl::Expansion final : public ChildrenVisitor {
+ public:
+  Expansion(ImportStreamImpl& impl, bool import_all) : impl_{impl}, import_all_{import_all} {}
+
+  VisitAction visit(std::span<Element* const> relationships) override {
+    for (Element* r : relationships) offer(r->type_id(), *r, nullptr, false);
+    return action;
+  }
+  VisitAction visit(const NodeRefVector<Element>& vector) override {
+    const auto types = vector.types();
+    const auto elements = vector.elements();
+    for (std::size_t i = 0; i < types.size(); ++i) offer(types[i], *elements[i], nullptr, false);
+    return action;
+  }
+  VisitAction visit(const GenericRelatedElements& rows) override {
+    const auto kinds = rows.relationship_types();
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+      offer(kinds[i], *rows.relationships()[i], rows.related_elements()[i], true);
+    return action;
+  }
+
+ private:
+  void offer(Types kind, const Element& relationship, Element* row_element, bool from_row) {
+    const bool import = is_import_kind(kind);
+    if (!import && !is_subtype_of(kind, Types::Membership)) return;
+    Element* related = nullptr;
+    if (import)
+      related = static_cast<const Relationship&>(relationship).target_element();
+    else if (is_subtype_of(kind, Types::FeatureMembership))
+      related = detail::owned_member_feature(relationship);
+    else
+      related = from_row ? row_element : detail::related_element_of(relationship);
+    if (related == nullptr) return;
+    if (!import_all_ && written_visibility(relationship) != public_visibility &&
+        (written_visibility(relationship) != not_written || import))
+      return;
+    if (import) {
+      impl_.stack.push_back(import_entry(kind, relationship, related));
     } else if (is_subtype_of(kind, Types::OwningMembership) && related->is(Types::Namespace)) {
       ImportEntry entry;
       entry.element = related;
@@ -89,11 +115,20 @@ void ImportStreamImpl::expand(const Namespace& ns, bool import_all) {
       entry.kind = entry.expansion_kind = related->type_id();
       entry.from_membership = 1;
       entry.is_recursive = 1;
-      entry.is_import_all = import_all ? 1 : 0;
+      entry.is_import_all = import_all_ ? 1 : 0;
       entry.visibility = visibility_or_default(relationship);
-      stack.push_back(entry);
+      impl_.stack.push_back(entry);
     }
   }
+
+  ImportStreamImpl& impl_;
+  bool import_all_;
+};
+
+void ImportStreamImpl::expand(const Namespace& ns, bool import_all) {
+  const std::size_t first = stack.size();
+  Expansion expansion(*this, import_all);
+  ns.visit_all_owned(expansion);
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
 }
 

@@ -57,6 +57,7 @@ class ImportStreamImpl {
   // Pushes the entries of a namespace's owned memberships and imports, in reverse, so that the first
   // lies on top.
   void expand(const Namespace& ns, bool import_all);
+  class Expansion;
 };
 
 class ImportStream {
