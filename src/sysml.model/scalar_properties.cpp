@@ -71,21 +71,21 @@ Type* type_intersected(const Element& intersecting) noexcept {
   return parent != nullptr ? parent->try_cast<Type>() : nullptr;
 }
 
-ActionUsage* body_action(const LoopActionUsage& loop) noexcept { return body_action_accessor(loop).member_element().get(); }
-ActionParameterAccessor<true> body_action_accessor(LoopActionUsage& loop) noexcept {
+ActionUsage* body_action(const LoopActionUsage& loop) noexcept { return body_action_member(loop).member_element().get(); }
+ActionParameterAccessor<true> body_action_member(LoopActionUsage& loop) noexcept {
   return {&loop, loop.body_action_slot()};
 }
-ActionParameterAccessor<false> body_action_accessor(const LoopActionUsage& loop) noexcept {
+ActionParameterAccessor<false> body_action_member(const LoopActionUsage& loop) noexcept {
   return {&loop, loop.body_action_slot()};
 }
 
 Element* referenced_element(const MetadataAccessExpression& expression) noexcept {
-  return referenced_element_accessor(expression).member_element().get();
+  return referenced_element_member(expression).member_element().get();
 }
-ElementAccessor<true> referenced_element_accessor(MetadataAccessExpression& expression) noexcept {
+ElementAccessor<true> referenced_element_member(MetadataAccessExpression& expression) noexcept {
   return {&expression, expression.referenced_element_slot()};
 }
-ElementAccessor<false> referenced_element_accessor(const MetadataAccessExpression& expression) noexcept {
+ElementAccessor<false> referenced_element_member(const MetadataAccessExpression& expression) noexcept {
   return {&expression, expression.referenced_element_slot()};
 }
 

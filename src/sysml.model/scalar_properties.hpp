@@ -47,12 +47,12 @@ Type* type_intersected(const Element& intersecting) noexcept;
 // LoopActionUsage::bodyAction: the target of the body-action slot when it is an action usage.
 ActionUsage* body_action(const LoopActionUsage& loop) noexcept;
 // The body-action slot, through which the body is set, replaced and removed.
-ActionParameterAccessor<true> body_action_accessor(LoopActionUsage& loop) noexcept;
-ActionParameterAccessor<false> body_action_accessor(const LoopActionUsage& loop) noexcept;
+ActionParameterAccessor<true> body_action_member(LoopActionUsage& loop) noexcept;
+ActionParameterAccessor<false> body_action_member(const LoopActionUsage& loop) noexcept;
 // MetadataAccessExpression::referencedElement: the target of its referenced-element slot, of any kind.
 Element* referenced_element(const MetadataAccessExpression& expression) noexcept;
-ElementAccessor<true> referenced_element_accessor(MetadataAccessExpression& expression) noexcept;
-ElementAccessor<false> referenced_element_accessor(const MetadataAccessExpression& expression) noexcept;
+ElementAccessor<true> referenced_element_member(MetadataAccessExpression& expression) noexcept;
+ElementAccessor<false> referenced_element_member(const MetadataAccessExpression& expression) noexcept;
 
 // A walk over an element's heritage, keeping the types that suit the property that made it. The option
 // is the include-implied flag of the walk.

@@ -15,16 +15,16 @@ Visitable<Intersecting, Type> owned_intersectings(const Type& t) noexcept { retu
 Visitable<Disjoining, Type> owned_disjoinings(const Type& t) noexcept { return {type_relationships_of(t)}; }
 Visitable<Differencing, Type> owned_differencings(const Type& t) noexcept { return {type_relationships_of(t)}; }
 
-OwnedMultiplicityAccessor<true> declared_multiplicity_accessor(Type& type) noexcept {
+OwnedMultiplicityAccessor<true> declared_multiplicity_member(Type& type) noexcept {
   return {&type, type.declared_multiplicity_slot()};
 }
 
-OwnedMultiplicityAccessor<false> declared_multiplicity_accessor(const Type& type) noexcept {
+OwnedMultiplicityAccessor<false> declared_multiplicity_member(const Type& type) noexcept {
   return {&type, type.declared_multiplicity_slot()};
 }
 
 MultiplicityRange* declared_multiplicity(const Type& type) noexcept {
-  return declared_multiplicity_accessor(type).member_element().get();
+  return declared_multiplicity_member(type).member_element().get();
 }
 
 }  // namespace norvex::sysml

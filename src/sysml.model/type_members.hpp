@@ -15,8 +15,8 @@ Visitable<Disjoining, Type> owned_disjoinings(const Type& type) noexcept;
 Visitable<Differencing, Type> owned_differencings(const Type& type) noexcept;
 
 // The multiplicity written in the declaration: an owning membership of a MultiplicityRange.
-OwnedMultiplicityAccessor<true> declared_multiplicity_accessor(Type& type) noexcept;
-OwnedMultiplicityAccessor<false> declared_multiplicity_accessor(const Type& type) noexcept;
+OwnedMultiplicityAccessor<true> declared_multiplicity_member(Type& type) noexcept;
+OwnedMultiplicityAccessor<false> declared_multiplicity_member(const Type& type) noexcept;
 // The member of the declared-multiplicity slot when it is a MultiplicityRange; null otherwise.
 MultiplicityRange* declared_multiplicity(const Type& type) noexcept;
 

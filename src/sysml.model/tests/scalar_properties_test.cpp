@@ -165,9 +165,9 @@ TEST_F(ScalarPropertiesTest, SelectorsNameTheirGroupAndInheritance) {
 TEST_F(ScalarPropertiesTest, BodyActionSlot) {
   auto& loop = doc->create<WhileLoopActionUsage>();
   EXPECT_EQ(body_action(loop), nullptr);
-  EXPECT_FALSE(body_action_accessor(static_cast<const LoopActionUsage&>(loop)).has_value());
+  EXPECT_FALSE(body_action_member(static_cast<const LoopActionUsage&>(loop)).has_value());
 
-  auto added = body_action_accessor(loop).add_member_element();
+  auto added = body_action_member(loop).add_member_element();
   EXPECT_EQ(added.relationship_type, Types::ParameterMembership);
   EXPECT_EQ(loop.body_action_member(), added.relationship.get());
   EXPECT_EQ(body_action(loop), added.element.get());
@@ -175,14 +175,14 @@ TEST_F(ScalarPropertiesTest, BodyActionSlot) {
   EXPECT_EQ(added.relationship->parent_element(), &loop);
 
   auto& state = doc->create<StateUsage>();
-  body_action_accessor(loop).set_member_element(state);
+  body_action_member(loop).set_member_element(state);
   EXPECT_EQ(body_action(loop), &state);
 
   // A slot whose target is not an action usage holds no body action.
   auto& expression = doc->create<Expression>();
   ExpressionParameterAccessor<true>{&loop, loop.body_action_slot()}.set_member_element(expression);
   EXPECT_EQ(body_action(loop), nullptr);
-  body_action_accessor(loop).remove_member_element();
+  body_action_member(loop).remove_member_element();
   EXPECT_EQ(loop.body_action_member(), nullptr);
 }
 
@@ -191,12 +191,12 @@ TEST_F(ScalarPropertiesTest, ReferencedElementSlot) {
   auto& access = doc->create<MetadataAccessExpression>();
   EXPECT_EQ(referenced_element(access), nullptr);
   auto& comment = add_new_member<Comment>(pkg);
-  auto record = referenced_element_accessor(access).set_member_element(comment);
+  auto record = referenced_element_member(access).set_member_element(comment);
   EXPECT_EQ(record.relationship_type, Types::Membership);
   EXPECT_EQ(referenced_element(access), &comment);
   EXPECT_EQ(access.referenced_element_member(), record.relationship.get());
   EXPECT_NE(comment.parent_element(), record.relationship.get());
-  referenced_element_accessor(access).remove_member_element();
+  referenced_element_member(access).remove_member_element();
   EXPECT_EQ(referenced_element(access), nullptr);
   EXPECT_TRUE(comment.is_alive());
 }

@@ -51,7 +51,7 @@ TEST_F(TypeMembersTest, DeclaredMultiplicityFromTheSlot) {
   add_new_member<MultiplicityRange>(type);
   EXPECT_EQ(declared_multiplicity(type), nullptr);
 
-  auto record = declared_multiplicity_accessor(type).add_member_element();
+  auto record = declared_multiplicity_member(type).add_member_element();
   EXPECT_EQ(record.relationship_type, Types::OwningMembership);
   EXPECT_EQ(type.declared_multiplicity_member(), record.relationship.get());
   EXPECT_EQ(declared_multiplicity(type), record.element.get());
@@ -59,7 +59,7 @@ TEST_F(TypeMembersTest, DeclaredMultiplicityFromTheSlot) {
 
   OwnedFeatureAccessor<true>{&type, type.declared_multiplicity_slot()}.set_member_element(Types::Feature);
   EXPECT_EQ(declared_multiplicity(type), nullptr);
-  declared_multiplicity_accessor(type).remove_member_element();
+  declared_multiplicity_member(type).remove_member_element();
   EXPECT_EQ(type.declared_multiplicity_member(), nullptr);
 }
 
