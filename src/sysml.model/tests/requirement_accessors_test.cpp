@@ -263,11 +263,14 @@ TEST_F(SatisfyingFeatureTest, TheSubjectValueComesFirstAndABrokenSlotFallsThroug
   auto& a = make<PartUsage>();
   auto& part = make<PartUsage>();
   usage.set_satisfaction_subject_member(&own(usage, subject, Types::SubjectMembership));
+  auto& parameter = doc->create<ReferenceUsage>();
+  add_member(usage, parameter, Types::SubjectMembership);
   bind({&subject, &a});
-  // A subject without value: the connectors decide, against the subject in the slot.
-  EXPECT_EQ(satisfying_feature(usage), &a);
-  set_satisfaction_subject_target(usage, part);
+  bind({&parameter, &part});
+  // A subject without value: the connectors decide, against the subject membership of the children.
   EXPECT_EQ(satisfying_feature(usage), &part);
+  set_satisfaction_subject_target(usage, a);
+  EXPECT_EQ(satisfying_feature(usage), &a);
   // A feature reference expression without a referent gives nothing, even with a binding.
   RelatedElementsAdapter<Namespace::ChildrenContainer>{
       static_cast<Namespace&>(*subject.feature_value_expression()),

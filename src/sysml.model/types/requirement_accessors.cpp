@@ -256,8 +256,10 @@ Feature* satisfying_feature(const SatisfyRequirementUsage& usage) {
     if (expression != nullptr && expression->type_id() == Types::FeatureReferenceExpression)
       return expression_referent(static_cast<const Expression&>(*expression));
   }
-  Usage* parameter = subject_parameter(usage);
-  return parameter != nullptr ? bound_to_subject(usage, *parameter) : nullptr;
+  // The subject parameter here is the member of the first subject membership among the children,
+  // whatever the subject slot holds.
+  auto subject = first_subject_membership(usage);
+  return subject && subject->element != nullptr ? bound_to_subject(usage, *subject->element) : nullptr;
 }
 
 void clear_satisfaction_subject(SatisfyRequirementUsage& usage) {

@@ -78,7 +78,8 @@ std::optional<StringID> owned_member_short_name(const OwningMembership& membersh
 
 // The feature that satisfies the requirement: the referent of the subject's feature reference
 // expression, else (no subject slot, no value, a value of another kind) the feature bound to the
-// subject parameter by the first binding connector that binds it.
+// subject parameter (the member of the first subject membership among the children) by the first
+// binding connector that binds it.
 Feature* satisfying_feature(const SatisfyRequirementUsage& usage);
 // Releases the satisfaction-subject slot's membership and its member, and empties the slot.
 void clear_satisfaction_subject(SatisfyRequirementUsage& usage);
