@@ -69,7 +69,7 @@ template <class F>
 VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer_list<Types> kinds, F&& f) {
   return visit_heritage_range(
       range, kinds, [](void* c, TypedRefOfType t) { return (*static_cast<std::remove_reference_t<F>*>(c))(t); },
-      static_cast<void*>(&f));
+      const_cast<void*>(static_cast<const void*>(&f)));
 }
 // The first such supertype.
 std::optional<TypedRefOfType> first_in_heritage_range(const HeritageRangeRef& range,

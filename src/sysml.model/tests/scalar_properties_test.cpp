@@ -228,6 +228,14 @@ TEST_F(ScalarPropertiesTest, HeritageRangeKeepsSuitableSupertypes) {
                        });
   EXPECT_EQ(seen, (std::vector<Type*>{&behavior, &definition, &base_definition}));
 
+  std::size_t definitions = 0;
+  const auto count_definitions = [&definitions](TypedRefOfType) {
+    ++definitions;
+    return VisitAction::Continue;
+  };
+  visit_heritage_range(heritage_ranges::action_definition(usage), {Types::ActionDefinition}, count_definitions);
+  EXPECT_EQ(definitions, 2u);
+
   auto first = first_in_heritage_range(heritage_ranges::action_definition(usage), {Types::ActionDefinition});
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->type, &definition);
