@@ -123,12 +123,18 @@ TEST_F(ReferentMembersTest, AccessorHandlesWorkOnTheReferentRow) {
   EXPECT_FALSE(reader.has_value());
   EXPECT_EQ(reader.member_element(), nullptr);
   EXPECT_FALSE(reader.index());
+  EXPECT_FALSE(reader.row());
   add_member(expression, doc->create<Feature>(), Types::ParameterMembership);
   auto row = editor.set_member_element(a);
   EXPECT_TRUE(reader.has_value());
   EXPECT_EQ(reader.member_element(), &a);
   EXPECT_EQ(reader.membership(), row.relationship);
   EXPECT_EQ(reader.index(), std::optional<std::size_t>{1});
+  auto found = reader.row();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->relationship, row.relationship);
+  EXPECT_EQ(found->element, &a);
+  EXPECT_EQ(found->relationship_type, Types::Membership);
   auto owned = editor.set_owned_expression(Types::LiteralBoolean);
   EXPECT_EQ(reader.member_element(), owned.element);
   EXPECT_EQ(editor.extract_member_element(), owned.element);

@@ -49,6 +49,15 @@ Feature* referent(const Expression& expression) noexcept {
   return index ? static_cast<Feature*>(expression.children().related_elements()[*index]) : nullptr;
 }
 
+std::optional<detail::RelatedElementResult> referent_row(const Expression& expression) noexcept {
+  auto index = referent_index(expression);
+  if (!index) return std::nullopt;
+  const auto& body = expression.children();
+  return detail::RelatedElementResult{body.relationship_types()[*index], body.related_element_types()[*index],
+                                      static_cast<Relationship*>(body.relationships()[*index]),
+                                      body.related_elements()[*index]};
+}
+
 bool has_referent(const Expression& expression) noexcept { return referent_membership(expression) != nullptr; }
 
 detail::RelatedElementResult set_referent(Expression& expression, Feature& feature, NameID name) {

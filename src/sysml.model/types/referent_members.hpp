@@ -21,6 +21,8 @@ class Membership;
 std::optional<std::size_t> referent_index(const Expression& expression) noexcept;
 Membership* referent_membership(const Expression& expression) noexcept;
 Feature* referent(const Expression& expression) noexcept;
+// The referent row {relationship kind, element kind, relationship, element}, or nothing.
+std::optional<detail::RelatedElementResult> referent_row(const Expression& expression) noexcept;
 bool has_referent(const Expression& expression) noexcept;
 
 // Makes `feature` the referent through a plain (referencing) Membership, reusing the referent row's
@@ -53,6 +55,7 @@ class BasicReferentAccessor {
   Membership* membership() const noexcept { return referent_membership(*expression_); }
   Feature* member_element() const noexcept { return referent(*expression_); }
   std::optional<std::size_t> index() const noexcept { return referent_index(*expression_); }
+  std::optional<detail::RelatedElementResult> row() const noexcept { return referent_row(*expression_); }
   bool has_value() const noexcept { return has_referent(*expression_); }
 
   detail::RelatedElementResult set_member_element(Feature& feature, NameID name = NameID::Regular) const
