@@ -13,17 +13,12 @@ namespace {
 
 using testing::add_new_member;
 using testing::new_document;
+using testing::own;
 
 class ActionAccessorsTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document();
 
-  Relationship& own(Element& owner, Element& member, Types kind) {
-    auto& relationship = static_cast<Relationship&>(doc->construct(kind));
-    Element::take_ownership(owner, relationship);
-    relationship.set_related_element(member, RelatedElementOptions::owning());
-    return relationship;
-  }
   // A parameter of `owner` with a literal value; returns the membership and the value.
   std::pair<Relationship*, Expression*> parameter(Element& owner, Types membership = Types::ParameterMembership,
                                                   std::optional<FeatureDirectionKind> direction = std::nullopt) {

@@ -13,18 +13,13 @@ namespace {
 using testing::add_member;
 using testing::add_new_member;
 using testing::new_document;
+using testing::own;
 
 class ExpressionAccessorsTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document();
 
   // `owner` owns `member` through a new relationship of the kind.
-  Relationship& own(Element& owner, Element& member, Types kind = Types::OwningMembership) {
-    auto& relationship = static_cast<Relationship&>(doc->construct(kind));
-    Element::take_ownership(owner, relationship);
-    relationship.set_related_element(member, RelatedElementOptions::owning());
-    return relationship;
-  }
   MultiplicityRange& range_with(Element& bound) {
     auto& range = add_new_member<MultiplicityRange>(*doc->root());
     range.set_bounds_expression_member(&own(range, bound));

@@ -10,17 +10,12 @@ namespace {
 
 using testing::add_new_member;
 using testing::new_document;
+using testing::own;
 
 class FlowAccessorsTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document();
 
-  Relationship& own(Element& owner, Element& member, Types kind) {
-    auto& relationship = static_cast<Relationship&>(doc->construct(kind));
-    Element::take_ownership(owner, relationship);
-    relationship.set_related_element(member, RelatedElementOptions::owning());
-    return relationship;
-  }
 };
 
 TEST_F(FlowAccessorsTest, ForLoopMembers) {

@@ -41,6 +41,14 @@ T& add_new_member(Namespace& ns, Types kind = Types::OwningMembership) {
   return element;
 }
 
+// Makes `owner` own a new relationship of `kind` in its document that owns `member`.
+inline Relationship& own(Element& owner, Element& member, Types kind = Types::OwningMembership) {
+  auto& relationship = static_cast<Relationship&>(owner.document_ref().construct(kind));
+  Element::take_ownership(owner, relationship);
+  relationship.set_related_element(member, RelatedElementOptions::owning());
+  return relationship;
+}
+
 // Processes the messages between documents until none is left, as the build does between stages.
 inline void settle(std::initializer_list<BasicDocument*> documents) {
   for (bool busy = true; busy;) {
