@@ -214,6 +214,11 @@ TEST_F(DerivedAccessorsTest, SourceTypeIsTheFirstTypeOfTheEnds) {
   relate(typed, general, Types::FeatureTyping);
   EXPECT_EQ(association_source_type(association), &type);
   EXPECT_EQ(association_source_type(make<Package>()), nullptr);
+
+  // The ends of a specialized association count too, when the association declares none that is typed.
+  auto& specific = make<Association>();
+  relate(specific, association, Types::Subclassification);
+  EXPECT_EQ(association_source_type(specific), &type);
 }
 
 TEST_F(DerivedAccessorsTest, ViewRenderingOfAViewDefinition) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
 #include "sysml.model/member_range.hpp"
+#include "sysml.model/walks/filters.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
@@ -228,10 +230,12 @@ Feature* effect_step(const Element& succession) {
 }
 
 Type* association_source_type(const Element& association) {
-  for (Feature* end : end_features(association)) {
-    if (Type* type = first_type_where(*end, [](Types) { return true; })) return type;
-  }
-  return nullptr;
+  // The ends of the association's features, inherited ones included, in member order.
+  std::optional<TypedRefOfType> first;
+  Visitable<FeatureMembership, Feature, filters::IsEnd, projections::FeatureTypes> ends{
+      MemberRangeRef{&association, features_selector, true}};
+  ends.visit(detail::FirstType{first});
+  return first ? first->type : nullptr;
 }
 
 RenderingUsage* view_rendering(const Element& view_definition) {
