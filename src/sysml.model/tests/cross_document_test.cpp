@@ -52,6 +52,33 @@ TEST_F(CrossDocumentTest, ReleasingTheTargetLeavesThePlaceholderInTheReferringEn
   EXPECT_FALSE(target->has_incoming_references(*referrer));
 }
 
+// A vanished general or chained feature is replaced by the placeholder in the owner's list too, so
+// heritage walks and chains never reach the released element.
+TEST_F(CrossDocumentTest, AVanishedTargetIsReplacedInTheOwnersListsToo) {
+  auto target = new_document("memory://target.sysml");
+  auto referrer = new_document("memory://referrer.sysml");
+  auto& general = add_new_member<Classifier>(*target->root());
+  auto& chained = add_new_member<Feature>(*target->root());
+  auto& specific = add_new_member<Classifier>(*referrer->root());
+  auto& chain = add_new_member<Feature>(*referrer->root());
+  RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(
+      general, Types::Subclassification);
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer>{chain, chain.type_relationships_container()}.push_back(
+      chained, Types::FeatureChaining);
+  testing::settle({target.get(), referrer.get()});
+
+  target->release_element(*general.parent_element());
+  target->release_element(*chained.parent_element());
+  testing::settle({target.get(), referrer.get()});
+  const Relationship& subclassification = specific.heritage_container().relationship(0);
+  EXPECT_TRUE(is_placeholder(*subclassification.target_element()));
+  EXPECT_EQ(specific.heritage_container().related_elements()[0], subclassification.target_element());
+  const Relationship& chaining = chain.type_relationships_container().relationship(0);
+  EXPECT_TRUE(is_placeholder(*chaining.target_element()));
+  EXPECT_EQ(chain.type_relationships_container().related_elements()[0], chaining.target_element());
+  testing::untie({target.get(), referrer.get()});
+}
+
 TEST_F(CrossDocumentTest, AConfirmationForAnEmptiedEndIsSentBack) {
   auto target = new_document("memory://target.sysml");
   auto referrer = new_document("memory://referrer.sysml");

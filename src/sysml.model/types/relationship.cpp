@@ -2,6 +2,9 @@
 
 #include "core/contract.hpp"
 #include "sysml.model/document.hpp"
+#include "sysml.model/generated/class/type.hpp"
+#include "sysml.model/metaclass.hpp"
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 
 namespace norvex::sysml {
@@ -67,6 +70,23 @@ bool Relationship::update_end(Element*& node, ReferenceLink& link, std::optional
   node = nullptr;
   link = ReferenceLink::none();
   return true;
+}
+
+std::pair<Type*, ReferenceLink> Relationship::placeholder_for_vanished_end(RelationshipEnd end,
+                                                                          ReferenceMetadata metadata) {
+  const auto& ends = detail::relationship_end_types[static_cast<std::size_t>(type_id())];
+  const Types declared = end == RelationshipEnd::Target ? ends.targets.front() : ends.sources.front();
+  Type& placeholder = select_placeholder_reference(declared)->cast<Type>();
+  Element* owner = parent_element();
+  if (end == RelationshipEnd::Target && owner != nullptr && owner->is(Types::Type)) {
+    auto& type = static_cast<Type&>(*owner);
+    std::optional<GenericRelatedElements::size_type> hint;
+    if (!type.heritage_container().replace_related_element_unchecked(*this, placeholder, hint)) {
+      hint.reset();
+      type.type_relationships_container().replace_related_element_unchecked(*this, placeholder, hint);
+    }
+  }
+  return {&placeholder, make_link(placeholder, end, name_of(metadata))};
 }
 
 }  // namespace norvex::sysml

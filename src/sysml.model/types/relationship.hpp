@@ -9,12 +9,15 @@
 // referenced element only loses its link.
 
 #include <optional>
+#include <utility>
 
 #include "sysml.model/containers.hpp"
 #include "sysml.model/references.hpp"
 #include "sysml.model/types/element.hpp"
 
 namespace norvex::sysml {
+
+class Type;
 
 class Relationship : public Element {
  public:
@@ -53,6 +56,10 @@ class Relationship : public Element {
   void refuse_link(BasicAstNode& node, std::optional<ReferenceLink> link);
   // Applies a changed or vanished link to an end; true when the end was emptied.
   bool update_end(Element*& node, ReferenceLink& link, std::optional<ReferenceLink> incoming);
+  // What a type end whose element vanished names instead: the placeholder of the kind the metaclass
+  // declares for that end, with its link. A vanished target also changes the row of the owning type's
+  // heritage or type-relationship list that mirrors this relationship, so walks never meet the old element.
+  std::pair<Type*, ReferenceLink> placeholder_for_vanished_end(RelationshipEnd end, ReferenceMetadata metadata);
 };
 
 }  // namespace norvex::sysml

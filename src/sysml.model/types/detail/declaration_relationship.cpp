@@ -43,9 +43,8 @@ void DeclarationRelationship::do_update_reference_link(BasicAstNode& node, Refer
   Element* element = target_.node;
   if (!update_end(element, target_.link, link)) return;
   // The target never dangles: it names the placeholder of its declared kind until it is resolved again.
-  const Types declared = relationship_end_types[static_cast<std::size_t>(type_id())].targets.front();
-  Type& placeholder = select_placeholder_reference(declared)->cast<Type>();
-  target_ = {&placeholder, make_link(placeholder, RelationshipEnd::Target, name_of(metadata))};
+  auto [placeholder, placeholder_link] = placeholder_for_vanished_end(RelationshipEnd::Target, metadata);
+  target_ = {placeholder, placeholder_link};
 }
 
 VisitAction DeclarationRelationship::visit_owned_a(ChildrenVisitor& visitor) const { return visitor.action; }

@@ -102,10 +102,8 @@ void TypeRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMet
   Element* element = end.node;
   if (!update_end(element, end.link, link)) return;
   // The end never dangles: it names the placeholder of its declared kind until it is resolved again.
-  const RelationshipEndTypes& ends = relationship_end_types[static_cast<std::size_t>(type_id())];
-  const Types declared = end_of(metadata) == RelationshipEnd::Target ? ends.targets.front() : ends.sources.front();
-  Type& placeholder = select_placeholder_reference(declared)->cast<Type>();
-  end = {&placeholder, make_link(placeholder, end_of(metadata), name_of(metadata))};
+  auto [placeholder, placeholder_link] = placeholder_for_vanished_end(end_of(metadata), metadata);
+  end = {placeholder, placeholder_link};
 }
 
 VisitAction TypeRelationship::visit_owned_a(ChildrenVisitor& visitor) const {
