@@ -185,7 +185,7 @@ class StandardLibraryIds : public ElementPathTest {
   }
 };
 
-TEST_F(StandardLibraryIds, PackageAndMembersDeriveFromTheSpecificationUrl) {
+TEST_F(StandardLibraryIds, PackageAndMembersDeriveFromTheLanguageNamespaceUrl) {
   EXPECT_EQ(namespace_url(*doc), kerml_namespace_url);
   EXPECT_EQ(top_level_namespace(*doc), P);
   const UUID package_id = url_uuid(std::string(kerml_namespace_url) + "P");
