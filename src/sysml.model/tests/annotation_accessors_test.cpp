@@ -10,6 +10,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_new_member;
 using testing::new_document;
 
@@ -166,6 +168,8 @@ TEST_F(AnnotationAccessorsTest, AnnotatingKinds) {
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_new_member;
 using testing::new_document;
 
@@ -178,9 +182,6 @@ Annotation& comment_about(AnnotatingElement& comment, Element& about) {
 class AnnotatingElementTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document();
-  void relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
-  }
 };
 
 TEST_F(AnnotatingElementTest, AnnotationsFromEitherSide) {

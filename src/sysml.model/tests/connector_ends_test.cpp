@@ -9,6 +9,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_new_member;
 using testing::children;
 using testing::new_document;
@@ -201,13 +203,12 @@ TEST_F(ConnectorEndsTest, BinaryConnectorsCountDeclaredAndBodyEnds) {
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 class ContextTypeTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = testing::new_document();
 
-  void relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
-  }
   // A connector whose declared ends refer to the given features.
   Connector& connect(std::initializer_list<Feature*> features) {
     auto& connector = testing::add_new_member<Connector>(*doc->root(), Types::FeatureMembership);
@@ -241,6 +242,8 @@ TEST_F(ContextTypeTest, TheMostSpecificCommonFeaturingType) {
 
 namespace norvex::sysml {
 namespace {
+
+using testing::relate;
 
 TEST_F(ContextTypeTest, SourcesAndFlowEnds) {
   auto& a = testing::add_new_member<Feature>(*doc->root(), Types::FeatureMembership);

@@ -9,6 +9,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::add_new_member;
 using testing::new_document;
@@ -17,9 +19,6 @@ class DerivedAccessorsTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document();
 
-  void relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
-  }
   template <class T>
   T& make() {
     return add_new_member<T>(*doc->root());

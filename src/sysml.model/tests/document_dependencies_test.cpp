@@ -8,6 +8,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::add_new_member;
 using testing::children;
@@ -27,10 +29,6 @@ class DocumentDependenciesTest : public testing::ModelTest {
       return stop_at == 0 || out.size() < stop_at;
     });
     return out;
-  }
-  Relationship& relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
-    return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
   }
 };
 

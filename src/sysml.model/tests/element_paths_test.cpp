@@ -202,7 +202,9 @@ TEST_F(StandardLibraryIds, PackageAndMembersDeriveFromTheLanguageNamespaceUrl) {
   EXPECT_EQ(standard_library_element_id(*b), derive_element_id(*b));
 
   const std::string expected = python_uuid5(url_namespace, std::string(kerml_namespace_url) + "P");
-  if (!expected.empty()) EXPECT_EQ(fmt::format("{}", package_id), expected);
+  if (!expected.empty()) {
+    EXPECT_EQ(fmt::format("{}", package_id), expected);
+  }
 }
 
 TEST_F(StandardLibraryIds, SysmlLibrariesUseTheirOwnUrl) {

@@ -8,6 +8,9 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+using testing::chain;
+
 using testing::add_member;
 using testing::named;
 using testing::new_document;
@@ -16,14 +19,6 @@ class FeaturePropertiesTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document("memory://features.sysml");
 
-  Relationship& relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
-    return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
-  }
-  void chain(Feature& chained, std::initializer_list<Feature*> links) {
-    RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chained, chained.type_relationships_container()};
-    for (Feature* link : links) rows.push_back(*link, Types::FeatureChaining);
-  }
 };
 
 TEST_F(FeaturePropertiesTest, StoredFlags) {

@@ -9,6 +9,9 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+using testing::chain;
+
 using testing::add_member;
 using testing::named;
 using testing::new_document;
@@ -39,15 +42,6 @@ class HeritageWalkTest : public testing::ModelTest {
   Type& type(std::string_view name) { return named<Type>(*doc, name); }
   Feature& feature(std::string_view name) { return named<Feature>(*doc, name); }
 
-  Relationship& relate(Type& specific, Type& general, Types kind,
-                       detail::Ownership ownership = detail::Ownership::automatic) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container(), ownership};
-    return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
-  }
-  void chain(Feature& chained, std::initializer_list<Feature*> links) {
-    RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chained, chained.type_relationships_container()};
-    for (Feature* link : links) rows.push_back(*link, Types::FeatureChaining);
-  }
 };
 
 TEST_F(HeritageWalkTest, NoHeritage) {

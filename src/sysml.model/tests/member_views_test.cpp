@@ -9,6 +9,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::named;
 using testing::new_document;
@@ -17,10 +19,6 @@ class MemberViewsTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document("memory://views.sysml");
 
-  Relationship& relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
-    return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
-  }
   Feature& directed(Type& owner, std::string_view name, FeatureDirectionKind direction) {
     auto& f = named<Feature>(*doc, name);
     add_member(owner, f, Types::FeatureMembership);

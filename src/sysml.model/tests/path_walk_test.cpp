@@ -133,7 +133,9 @@ TEST_F(PrecomputeTest, SameIdentifiersAsLazyDerivation) {
   std::vector<std::pair<const Element*, UUID>> expected;
   for (const auto& visit : visits) expected.emplace_back(visit.element, derive_element_id(*visit.element));
   for (const auto& [element, id] : expected) {
-    if (element != P) EXPECT_TRUE(element->stored_element_id().is_nil());
+    if (element != P) {
+      EXPECT_TRUE(element->stored_element_id().is_nil());
+    }
   }
 
   precompute_element_ids(*doc);

@@ -9,6 +9,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::named;
 using testing::new_document;
@@ -28,10 +30,6 @@ class ReferenceScopeTest : public testing::ModelTest {
     add_member(d, x, Types::FeatureMembership);
   }
 
-  Relationship& relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
-    return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
-  }
 };
 
 TEST_F(ReferenceScopeTest, ScopesByKind) {

@@ -8,6 +8,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::add_new_member;
 using testing::new_document;
@@ -16,10 +18,6 @@ class RelationshipAccessorsTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document();
 
-  Relationship& relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
-    return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
-  }
   Relationship& type_relationship(Type& owner, Type& target, Types kind) {
     RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{owner, owner.type_relationships_container()};
     return static_cast<Relationship&>(*rows.push_back(target, kind).relationship);

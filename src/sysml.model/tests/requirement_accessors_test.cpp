@@ -9,6 +9,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::add_new_member;
 using testing::new_document;
@@ -18,9 +20,6 @@ class RequirementAccessorsTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document();
 
-  void relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
-  }
   template <class T>
   T& make() {
     return add_new_member<T>(*doc->root());
@@ -157,6 +156,8 @@ TEST_F(RequirementAccessorsTest, SatisfactionSubjectAndRequirement) {
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 class SatisfactionSubjectTest : public RequirementAccessorsTest {};
 
 TEST_F(SatisfactionSubjectTest, TargetsAndChainsReplaceTheSubjectValue) {
@@ -197,6 +198,8 @@ TEST_F(SatisfactionSubjectTest, TargetsAndChainsReplaceTheSubjectValue) {
 
 namespace norvex::sysml {
 namespace {
+
+using testing::relate;
 
 class SatisfyingFeatureTest : public RequirementAccessorsTest {
  protected:

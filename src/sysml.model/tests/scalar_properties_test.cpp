@@ -13,6 +13,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::add_new_member;
 
@@ -210,10 +212,6 @@ TEST_F(ScalarPropertiesTest, HeritageRangeKeepsSuitableSupertypes) {
   auto& other = add_new_member<PartDefinition>(pkg);
   auto& general_usage = add_new_member<ActionUsage>(pkg);
   auto& usage = add_new_member<ActionUsage>(pkg);
-  auto relate = [](Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
-    heritage.push_back(general, kind);
-  };
   relate(usage, other, Types::FeatureTyping);
   relate(usage, general_usage, Types::Subsetting);
   relate(general_usage, behavior, Types::FeatureTyping);

@@ -8,6 +8,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::named;
 using testing::new_document;
@@ -16,11 +18,6 @@ class SearchTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document("memory://search.sysml");
 
-  Relationship& relate(Type& specific, Type& general, Types kind,
-                       detail::Ownership ownership = detail::Ownership::automatic) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container(), ownership};
-    return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
-  }
   std::vector<const Type*> types_of(const Type& feature) {
     std::vector<const Type*> out;
     for_each_feature_type(feature, [&](const TypedRefOfType& t) { out.push_back(t.type); });

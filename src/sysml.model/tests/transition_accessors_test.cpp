@@ -9,6 +9,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_new_member;
 using testing::new_document;
 
@@ -33,9 +35,6 @@ class TransitionAccessorsTest : public testing::ModelTest {
     Element::take_ownership(transition, relationship);
     relationship.set_related_element(member, RelatedElementOptions::referencing());
     return relationship;
-  }
-  void relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
   }
   // A succession whose two declared ends reference `first` and `second`.
   SuccessionAsUsage& succession(Feature& first, Feature& second) {

@@ -10,6 +10,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::add_new_member;
 using testing::new_document;
@@ -21,10 +23,6 @@ class UsageAccessorsTest : public testing::ModelTest {
   template <class T>
   T& make() {
     return add_new_member<T>(*doc->root());
-  }
-  Relationship& relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
-    return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
   }
 };
 
@@ -204,6 +202,8 @@ TEST_F(WhileLoopTest, SlotsAreVisitedWhileBodyUntilBeforeOtherMembers) {
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 class MemberAccessorsTest : public UsageAccessorsTest {};
 
 TEST_F(MemberAccessorsTest, EnumerationDefinitionIsFoundOnlyAmongTypings) {
@@ -293,6 +293,8 @@ TEST_F(MemberAccessorsTest, FilterConditionsOfAFilteredImportArePrivate) {
 
 namespace norvex::sysml {
 namespace {
+
+using testing::relate;
 
 class UsageFlagsTest : public UsageAccessorsTest {};
 

@@ -8,6 +8,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::add_new_member;
 using testing::new_document;
@@ -33,9 +35,6 @@ class UsageViewsTest : public testing::ModelTest {
     T& element = doc->create<T>();
     add_member(owner, element, kind);
     return element;
-  }
-  void relate(Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general, kind);
   }
 };
 

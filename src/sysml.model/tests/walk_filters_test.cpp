@@ -10,6 +10,8 @@
 namespace norvex::sysml {
 namespace {
 
+using testing::relate;
+
 using testing::add_member;
 using testing::named;
 using testing::new_document;
@@ -90,10 +92,6 @@ TEST_F(WalkFiltersTest, DirectionsAndFindIf) {
 // The first type of the first end that has one: ends without a type are passed over, and the types
 // come from the end's typings, directly or through what it subsets, never from the types' supertypes.
 TEST_F(WalkFiltersTest, FirstTypeOfTheEnds) {
-  auto relate = [](Type& specific, Type& general, Types kind) {
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container()};
-    heritage.push_back(general, kind);
-  };
   auto first_end_type = [&] {
     std::optional<TypedRefOfType> result;
     Visitable<FeatureMembership, Feature, filters::IsEnd, projections::FeatureTypes> ends{
