@@ -114,8 +114,7 @@ VisitAction Annotation::visit_all_owned(ChildrenVisitor& visitor) const {
 }
 
 void Annotation::reset() {
-  if (annotated_.referenced()) unlink(*annotated_.node, *document(), annotated_.link);
-  annotated_.clear();
+  drop_link(annotated_);
   annotating_.clear();
   Relationship::reset();
 }

@@ -46,9 +46,7 @@ void Import::set_related_element(Element& element, RelatedElementOptions options
   if (!element.is(Types::Namespace) && !element.is(Types::Membership))
     throw std::invalid_argument(
         fmt::format("Cannot cast {} to any of {}", type_name(element.type_id()), "Namespace, Membership"));
-  check_alive_referent();
-  if (imported_.referenced()) unlink(*imported_.node, *document(), imported_.link);
-  imported_ = {&element, make_link(element, RelationshipEnd::Target, options.name)};
+  reference_target(imported_, element, options.name);
 }
 
 void Import::remove_target(bool keep) {
@@ -89,8 +87,7 @@ VisitAction Import::visit_all_owned(ChildrenVisitor& visitor) const {
 }
 
 void Import::reset() {
-  if (imported_.referenced()) unlink(*imported_.node, *document(), imported_.link);
-  imported_.clear();
+  drop_link(imported_);
   owned_relationships_.clear();
   Relationship::reset();
 }

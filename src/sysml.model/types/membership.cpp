@@ -18,9 +18,7 @@ Element* Membership::source_element() const noexcept { return parent_element(); 
 
 void Membership::set_related_element(Element& element, RelatedElementOptions options) {
   if (type_id() == Types::Membership) {
-    check_alive_referent();
-    if (member_.referenced()) unlink(*member_.node, *document(), member_.link);
-    member_ = {&element, make_link(element, RelationshipEnd::Target, options.name)};
+    reference_target(member_, element, options.name);
     return;
   }
   member_ = {&element, ReferenceLink::none()};
@@ -101,8 +99,7 @@ VisitAction Membership::visit_all_owned(ChildrenVisitor& visitor) const {
 }
 
 void Membership::reset() {
-  if (member_.referenced()) unlink(*member_.node, *document(), member_.link);
-  member_.clear();
+  drop_link(member_);
   owned_relationships_.clear();
   Relationship::reset();
 }

@@ -52,6 +52,8 @@ ReferenceLink Relationship::make_link(Element& element, RelationshipEnd end, Nam
   return link(element, *this, relationship_end_metadata(end, name), *document());
 }
 
+void Relationship::unlink_element(Element& element, ReferenceLink& link) { unlink(element, *document(), link); }
+
 void Relationship::refuse_link(BasicAstNode& node, std::optional<ReferenceLink> link) {
   if (!link || !(link->is_record() || link->is_counted())) return;
   ReferenceLink stale = ReferenceLink::detached({});

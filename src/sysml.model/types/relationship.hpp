@@ -50,8 +50,23 @@ class Relationship : public Element {
   void release_end(Element* element, ReferenceLink& link, bool keep);
   // Registers a reference from this relationship to `element` at the given end.
   ReferenceLink make_link(Element& element, RelationshipEnd end, NameID name);
+  // Unregisters this relationship's reference to `element`.
+  void unlink_element(Element& element, ReferenceLink& link);
   // Checks that the relationship itself is alive before it references anything.
   void check_alive_referent() const;
+  // Makes a target end reference `element`, dropping the link the end held before.
+  template <class T>
+  void reference_target(OwnedNodeReference<T>& end, T& element, NameID name) {
+    check_alive_referent();
+    drop_link(end);
+    end = {&element, make_link(element, RelationshipEnd::Target, name)};
+  }
+  // Drops the link of a referencing end and empties it; the element it named is left as it is.
+  template <class T>
+  void drop_link(OwnedNodeReference<T>& end) {
+    if (end.referenced()) unlink_element(*end.node, end.link);
+    end.clear();
+  }
   // Answers a confirmation for a link that no end holds any more: its record is dropped again.
   void refuse_link(BasicAstNode& node, std::optional<ReferenceLink> link);
   // Applies a changed or vanished link to an end; true when the end was emptied.

@@ -27,9 +27,7 @@ void DeclarationRelationship::set_related_element(Element& element, RelatedEleme
     target_ = {target, ReferenceLink::none()};
     return;
   }
-  check_alive_referent();
-  if (target_.referenced()) unlink(*target_.node, *document(), target_.link);
-  target_ = {target, make_link(element, RelationshipEnd::Target, options.name)};
+  reference_target(target_, *target, options.name);
 }
 
 void DeclarationRelationship::remove_target(bool keep) {
@@ -57,8 +55,7 @@ VisitAction DeclarationRelationship::visit_all_owned(ChildrenVisitor& visitor) c
 }
 
 void DeclarationRelationship::reset() {
-  if (target_.referenced()) unlink(*target_.node, *document(), target_.link);
-  target_.clear();
+  drop_link(target_);
   Relationship::reset();
 }
 

@@ -40,9 +40,7 @@ void TypeRelationship::set_related_element(Element& element, RelatedElementOptio
     target_ = {target, ReferenceLink::none()};
     return;
   }
-  check_alive_referent();
-  if (target_.referenced()) unlink(*target_.node, *document(), target_.link);
-  target_ = {target, make_link(element, RelationshipEnd::Target, options.name)};
+  reference_target(target_, *target, options.name);
 }
 
 void TypeRelationship::remove_target(bool keep) {
@@ -125,10 +123,8 @@ VisitAction TypeRelationship::visit_all_owned(ChildrenVisitor& visitor) const {
 }
 
 void TypeRelationship::reset() {
-  if (source_.referenced()) unlink(*source_.node, *document(), source_.link);
-  if (target_.referenced()) unlink(*target_.node, *document(), target_.link);
-  source_.clear();
-  target_.clear();
+  drop_link(source_);
+  drop_link(target_);
   owned_relationships_.clear();
   Relationship::reset();
 }
