@@ -41,24 +41,14 @@ std::vector<Element*> annotated_elements(const Element& element) {
   return {};
 }
 
-namespace {
-
-Type* first_supertype_where(const Type& type, bool (*admits)(Types)) {
-  HeritageStream walk = heritage_stream(type, true);
-  while (auto entry = walk.pop()) {
-    if (entry->general != nullptr && admits(entry->general_type)) return entry->general;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 Type* metadata_definition(const MetadataUsage& usage) {
-  return first_supertype_where(usage, [](Types t) { return t == Types::MetadataDefinition; });
+  return first_supertype_where(usage, [](const Type& t) { return t.type_id() == Types::MetadataDefinition; });
 }
 
 Type* metadata_metaclass(const MetadataFeature& feature) {
-  return first_supertype_where(feature, [](Types t) { return t == Types::Metaclass || t == Types::MetadataDefinition; });
+  return first_supertype_where(feature, [](const Type& t) {
+    return t.type_id() == Types::Metaclass || t.type_id() == Types::MetadataDefinition;
+  });
 }
 
 }  // namespace norvex::sysml

@@ -39,14 +39,6 @@ Feature* reference_target_where(const Feature& feature, bool (*admits)(Types)) n
   return const_cast<Feature*>(&feature);
 }
 
-Type* first_supertype_where(const Type& type, bool (*admits)(const Type&)) {
-  HeritageStream walk = heritage_stream(type, true);
-  while (auto entry = walk.pop()) {
-    if (entry->general != nullptr && admits(*entry->general)) return entry->general;
-  }
-  return nullptr;
-}
-
 bool has_result(Types t) noexcept {
   return is_subtype_of(t, Types::CalculationDefinition) || is_subtype_of(t, Types::ConstraintDefinition) ||
          is_subtype_of(t, Types::Function);

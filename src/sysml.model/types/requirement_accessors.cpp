@@ -46,14 +46,6 @@ Feature* reference_subsetting_target(const Feature& feature, bool follow_chains)
   return nullptr;
 }
 
-Type* first_supertype_where(const Type& type, bool (*admits)(Types)) {
-  HeritageStream walk = heritage_stream(type, true);
-  while (auto entry = walk.pop()) {
-    if (entry->general != nullptr && admits(entry->general_type)) return entry->general;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 RequirementUsage* owned_objective_requirement(const ObjectiveMembership& membership) noexcept {
@@ -117,11 +109,11 @@ void set_is_individual(Element& definition, bool value) noexcept {
 }
 
 Type* requirement_definition(const RequirementUsage& usage) {
-  return first_supertype_where(usage, is_requirement_definition_kind);
+  return first_supertype_where(usage, [](const Type& t) { return is_requirement_definition_kind(t.type_id()); });
 }
 
 Type* rendering_definition(const RenderingUsage& usage) {
-  return first_supertype_where(usage, [](Types t) { return t == Types::RenderingDefinition; });
+  return first_supertype_where(usage, [](const Type& t) { return t.type_id() == Types::RenderingDefinition; });
 }
 
 RequirementUsage* satisfied_requirement(const SatisfyRequirementUsage& usage) noexcept {

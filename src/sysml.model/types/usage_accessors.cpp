@@ -3,7 +3,6 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/flag_layout.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
-#include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
 

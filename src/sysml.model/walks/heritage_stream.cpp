@@ -184,4 +184,12 @@ HeritageStream heritage_stream(const Type& type, bool include_implied) {
 
 HeritageStream heritage_stream_with(const Type& type, HeritageOptions options) { return HeritageStream(type, options); }
 
+Type* first_supertype_where(const Type& type, bool (*admits)(const Type&)) {
+  HeritageStream walk = heritage_stream(type, true);
+  while (auto entry = walk.pop()) {
+    if (entry->general != nullptr && admits(*entry->general)) return entry->general;
+  }
+  return nullptr;
+}
+
 }  // namespace norvex::sysml

@@ -108,5 +108,8 @@ std::optional<std::size_t> first_conjugation_row(const Type& type) noexcept;
 
 HeritageStream heritage_stream(const Type& type, bool include_implied);
 HeritageStream heritage_stream_with(const Type& type, HeritageOptions options);
+// The first general of the type's heritage walk (implied specializations included) that `admits`
+// accepts, or null.
+Type* first_supertype_where(const Type& type, bool (*admits)(const Type&));
 
 }  // namespace norvex::sysml
