@@ -64,6 +64,11 @@ constexpr bool mask_admits(const char* mask, Types kind) noexcept {
   return k < metaclass_count && mask[metaclass_count - 1 - k] == '1';
 }
 
+// The exposes: imports of a view, whose visibility and import-all flag are fixed.
+constexpr bool is_expose_kind(Types t) noexcept {
+  return t == Types::Expose || t == Types::MembershipExpose || t == Types::NamespaceExpose;
+}
+
 inline bool is_valid_type_id(Types t) noexcept { return static_cast<std::size_t>(t) < metaclass_count; }
 
 // The metaclass name; "unknown" above 174.

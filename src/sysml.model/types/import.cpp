@@ -23,14 +23,7 @@ Namespace* Import::import_owning_namespace() const noexcept {
 }
 
 bool Import::try_set_is_import_all(bool value) noexcept {
-  switch (type_id()) {
-    case Types::Expose:
-    case Types::MembershipExpose:
-    case Types::NamespaceExpose:
-      return false;
-    default:
-      break;
-  }
+  if (is_expose_kind(type_id())) return false;
   set_flag_bits(1, 0x10, value ? 0x10 : 0);
   return true;
 }

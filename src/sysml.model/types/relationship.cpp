@@ -21,14 +21,7 @@ VisibilityKind Relationship::visibility() const noexcept {
 }
 
 bool Relationship::set_visibility(std::optional<VisibilityKind> visibility) noexcept {
-  switch (type_id()) {
-    case Types::Expose:
-    case Types::MembershipExpose:
-    case Types::NamespaceExpose:
-      return false;
-    default:
-      break;
-  }
+  if (is_expose_kind(type_id())) return false;
   std::uint8_t code = visibility ? static_cast<std::uint8_t>(*visibility) : 3;
   set_flag_bits(1, 0x60, static_cast<std::uint8_t>(code << 5));
   return true;

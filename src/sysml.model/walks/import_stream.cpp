@@ -57,7 +57,7 @@ void ImportStreamImpl::init(const Namespace& ns, bool exposes) {
   const auto kinds = rows.relationship_types();
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     const Types kind = kinds[i];
-    const bool admitted = exposes ? (kind == Types::MembershipExpose || kind == Types::NamespaceExpose)
+    const bool admitted = exposes ? is_expose_kind(kind)
                                   : is_import_kind(kind);
     // An import whose target is not resolved (or has gone) has nothing to offer yet.
     Element* target = static_cast<const Relationship*>(rows.relationships()[i])->target_element();
