@@ -15,14 +15,9 @@ using testing::add_member;
 using testing::add_new_member;
 using testing::new_document;
 
-class DerivedAccessorsTest : public testing::ModelTest {
+class DerivedAccessorsTest : public testing::DocumentTest {
  protected:
-  Ref<SysMLDocument> doc = new_document();
-
-  template <class T>
-  T& make() {
-    return add_new_member<T>(*doc->root());
-  }
+  using DocumentTest::make;
   Feature& make(Types kind) {
     auto& feature = static_cast<Feature&>(doc->construct(kind));
     add_member(*doc->root(), feature);

@@ -85,4 +85,15 @@ inline std::uint32_t empty_name_handles() { return StringID{}.entry()->handles.l
 
 class ModelTest : public norvex::testing::ContractCapture {};
 
+// A test with one document whose root receives the elements it makes.
+class DocumentTest : public ModelTest {
+ protected:
+  Ref<SysMLDocument> doc = new_document();
+
+  template <class T>
+  T& make() {
+    return add_new_member<T>(*doc->root());
+  }
+};
+
 }  // namespace norvex::sysml::testing

@@ -16,15 +16,7 @@ using testing::add_new_member;
 using testing::new_document;
 using testing::own;
 
-class RequirementAccessorsTest : public testing::ModelTest {
- protected:
-  Ref<SysMLDocument> doc = new_document();
-
-  template <class T>
-  T& make() {
-    return add_new_member<T>(*doc->root());
-  }
-};
+using RequirementAccessorsTest = testing::DocumentTest;
 
 TEST_F(RequirementAccessorsTest, ParameterDirections) {
   auto& accept = make<AcceptActionUsage>();

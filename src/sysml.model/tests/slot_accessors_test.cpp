@@ -21,15 +21,7 @@ namespace {
 using testing::add_new_member;
 using testing::new_document;
 
-class SlotAccessorsTest : public testing::ModelTest {
- protected:
-  Ref<SysMLDocument> doc = new_document();
-
-  template <class T>
-  T& make() {
-    return add_new_member<T>(*doc->root());
-  }
-};
+using SlotAccessorsTest = testing::DocumentTest;
 
 // Fills an empty slot with a member of its default kinds, checks that the owner's slot, the typed
 // reader and the owning relationship agree, then empties it again.

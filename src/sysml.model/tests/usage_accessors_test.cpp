@@ -16,15 +16,7 @@ using testing::add_member;
 using testing::add_new_member;
 using testing::new_document;
 
-class UsageAccessorsTest : public testing::ModelTest {
- protected:
-  Ref<SysMLDocument> doc = new_document();
-
-  template <class T>
-  T& make() {
-    return add_new_member<T>(*doc->root());
-  }
-};
+using UsageAccessorsTest = testing::DocumentTest;
 
 TEST_F(UsageAccessorsTest, ViewDefinitionIsTheFirstTypingOfItsKind) {
   auto& view = make<ViewUsage>();

@@ -22,14 +22,8 @@ std::vector<Element*> elements_of(const V& view) {
   return out;
 }
 
-class UsageViewsTest : public testing::ModelTest {
+class UsageViewsTest : public testing::DocumentTest {
  protected:
-  Ref<SysMLDocument> doc = new_document();
-
-  template <class T>
-  T& make() {
-    return add_new_member<T>(*doc->root());
-  }
   template <class T>
   T& nested(Namespace& owner, Types kind = Types::FeatureMembership) {
     T& element = doc->create<T>();
