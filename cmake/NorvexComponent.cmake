@@ -8,8 +8,22 @@
 # Tests under src/<dir>/tests/ form one GoogleTest executable labelled with the
 # component name; benchmarks under src/<dir>/benchmarks/ one Google Benchmark executable.
 
-set(NORVEX_SHARED_DATA "${PROJECT_SOURCE_DIR}/../shared/data" CACHE PATH
+# The shared data sits beside the checkout. A clone made elsewhere from a local checkout (as CI does)
+# reads the data beside the checkout it was cloned from.
+set(shared_data_default "${PROJECT_SOURCE_DIR}/../shared/data")
+if(NOT EXISTS "${shared_data_default}")
+  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" config --get remote.origin.url
+                  OUTPUT_VARIABLE origin OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(origin AND IS_DIRECTORY "${origin}" AND EXISTS "${origin}/../shared/data")
+    get_filename_component(shared_data_default "${origin}/../shared/data" ABSOLUTE)
+  endif()
+endif()
+set(NORVEX_SHARED_DATA "${shared_data_default}" CACHE PATH
     "Directory of the real inputs (standard library, grammars, example models) read by tests")
+if(NOT EXISTS "${NORVEX_SHARED_DATA}")
+  message(WARNING "No shared data at ${NORVEX_SHARED_DATA}: the tests that read it will fail. "
+                  "Set NORVEX_SHARED_DATA to the directory holding sysml.library and models.")
+endif()
 set(NORVEX_GENERATED_INCLUDE "${PROJECT_BINARY_DIR}/include")
 file(MAKE_DIRECTORY "${NORVEX_GENERATED_INCLUDE}")
 
