@@ -12,7 +12,8 @@ namespace norvex {
 
 namespace {
 
-constexpr std::size_t record_block_bytes = BackReferenceBlock::records_per_block * sizeof(BackReferenceRecord);
+constexpr std::size_t record_block_bytes =
+    BackReferenceBlock::records_per_block * sizeof(BackReferenceRecord);
 constexpr std::size_t back_reference_block_bytes =
     BasicDocument::back_reference_blocks_per_block * sizeof(BackReferenceBlock);
 
@@ -23,9 +24,11 @@ BackReferenceBlock::~BackReferenceBlock() { clear_records(); }
 BackReferenceRecord& BackReferenceBlock::add(const BackReferenceRecord& record) {
   void* slot;
   if (auto free = records.take_free(records_per_block)) {
-    slot = static_cast<BackReferenceRecord*>(records.blocks()[*free / records_per_block]) + *free % records_per_block;
+    slot = static_cast<BackReferenceRecord*>(records.blocks()[*free / records_per_block]) +
+           *free % records_per_block;
   } else {
-    auto position = records.emplace_slot(records_per_block, sizeof(BackReferenceRecord), alignof(BackReferenceRecord));
+    auto position =
+        records.emplace_slot(records_per_block, sizeof(BackReferenceRecord), alignof(BackReferenceRecord));
     slot = static_cast<BackReferenceRecord*>(records.blocks()[position.block]) + position.item;
   }
   return *::new (slot) BackReferenceRecord{record};
@@ -51,7 +54,8 @@ void BackReferenceBlock::remove(const BackReferenceRecord* record) {
 
 void BackReferenceBlock::clear_records() noexcept {
   auto* resource = records.resource();
-  for (void* block : records.blocks()) resource->deallocate(block, record_block_bytes, alignof(BackReferenceRecord));
+  for (void* block : records.blocks())
+    resource->deallocate(block, record_block_bytes, alignof(BackReferenceRecord));
   std::destroy_at(&records);
   std::construct_at(&records, resource);
 }
@@ -74,7 +78,8 @@ std::optional<CstNode> BasicAstNode::cst_node() const noexcept { return tree_sit
 
 void BasicAstNode::set_cst_node(const CstNode& node) {
   cst_node_ = node.raw();
-  if (ParseResult* parsed = document_->parse_result()) parsed->cst_map.insert_or_assign(node.raw().id, NodeLink::node(this));
+  if (ParseResult* parsed = document_->parse_result())
+    parsed->cst_map.insert_or_assign(node.raw().id, NodeLink::node(this));
 }
 
 std::span<const AstComment> BasicAstNode::comments() const noexcept {
@@ -92,20 +97,21 @@ void BasicAstNode::append_comment(AstComment&& comment) {
   if (store.size == store.capacity) {
     std::size_t capacity = std::bit_floor(store.size) << 1;
     if (capacity == 0) capacity = 1;
-    auto* rows = static_cast<AstComment*>(store.resource->allocate(capacity * sizeof(AstComment), alignof(AstComment)));
+    auto* rows = static_cast<AstComment*>(
+        store.resource->allocate(capacity * sizeof(AstComment), alignof(AstComment)));
     for (std::size_t i = 0; i < store.size; ++i) {
       std::construct_at(rows + i, std::move(store.rows[i]));
       std::destroy_at(store.rows + i);
     }
-    if (store.rows != nullptr) store.resource->deallocate(store.rows, store.capacity * sizeof(AstComment), alignof(AstComment));
+    if (store.rows != nullptr)
+      store.resource->deallocate(store.rows, store.capacity * sizeof(AstComment), alignof(AstComment));
     store.rows = rows;
     store.capacity = capacity;
   }
-  auto* row = std::construct_at(store.rows + store.size, AstComment{comment.nodes, comment.multiline, comment.placement,
-                                                                    comment.position,
-                                                                    std::pmr::string{comment.text, store.resource},
-                                                                    comment.name, comment.before, comment.under,
-                                                                    comment.after});
+  auto* row = std::construct_at(store.rows + store.size,
+                                AstComment{comment.nodes, comment.multiline, comment.placement,
+                                           comment.position, std::pmr::string{comment.text, store.resource},
+                                           comment.name, comment.before, comment.under, comment.after});
   (void)row;
   comment.text.clear();
   ++store.size;
@@ -116,7 +122,8 @@ void BasicAstNode::destroy_comments() noexcept {
   if (store == nullptr) return;
   for (std::size_t i = 0; i < store->size; ++i) std::destroy_at(store->rows + i);
   store->size = 0;
-  if (store->rows != nullptr) store->resource->deallocate(store->rows, store->capacity * sizeof(AstComment), alignof(AstComment));
+  if (store->rows != nullptr)
+    store->resource->deallocate(store->rows, store->capacity * sizeof(AstComment), alignof(AstComment));
   store->resource->deallocate(store, sizeof(CommentStore), alignof(CommentStore));
 }
 

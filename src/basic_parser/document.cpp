@@ -96,7 +96,8 @@ std::size_t BasicDocument::reference_segment_count() const noexcept {
   return parse_result_ ? parse_result_->segments.size() : 0;
 }
 
-std::pair<ReferenceSegmentID, ReferenceSegmentID> BasicDocument::reference_segments(ReferenceID id) const noexcept {
+std::pair<ReferenceSegmentID, ReferenceSegmentID> BasicDocument::reference_segments(
+    ReferenceID id) const noexcept {
   if (!parse_result_ || id >= parse_result_->references.size()) return {0, 0};
   const Reference& r = parse_result_->references[id];
   return {r.first_segment, r.end_segment};
@@ -154,7 +155,8 @@ bool BasicDocument::visit_dependencies(const std::function<bool(BasicDocument&)>
   }
   if (!parse_result_) return true;
   for (const Reference& reference : parse_result_->references)
-    if (reference.target_set != 0 && reference.target != nullptr && !visitor(*reference.target->document())) return false;
+    if (reference.target_set != 0 && reference.target != nullptr && !visitor(*reference.target->document()))
+      return false;
   for (const ReferenceSegment& segment : parse_result_->segments)
     if (segment.target != nullptr && !visitor(*segment.target->document())) return false;
   return true;

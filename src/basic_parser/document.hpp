@@ -11,6 +11,7 @@
 // atomic so that other threads can watch progress.
 
 #include <atomic>
+#include <boost/url/url.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +21,6 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
-
-#include <boost/url/url.hpp>
 
 #include "basic_parser/ast_node.hpp"
 #include "basic_parser/document_id.hpp"
@@ -34,8 +33,21 @@
 
 namespace norvex {
 
-enum class BuildState : std::uint8_t { None = 0, Changed = 1, Parsed = 2, Indexed = 3, Built = 4, Validated = 5 };
-enum class DocumentState : std::uint8_t { Created = 0, Building = 1, Completed = 2, Cancelled = 3, Error = 4 };
+enum class BuildState : std::uint8_t {
+  None = 0,
+  Changed = 1,
+  Parsed = 2,
+  Indexed = 3,
+  Built = 4,
+  Validated = 5
+};
+enum class DocumentState : std::uint8_t {
+  Created = 0,
+  Building = 1,
+  Completed = 2,
+  Cancelled = 3,
+  Error = 4
+};
 enum class DocumentTier : std::uint8_t { StandardLibrary = 0, External = 1, Project = 2 };
 
 struct DocumentOptions {
@@ -65,9 +77,9 @@ class BasicDocument : public AtomicIntrusiveBase {
   using ExportedNames =
       std::unordered_map<StringID, BasicAstNode*, StringIDHash, std::equal_to<>,
                          std::pmr::polymorphic_allocator<std::pair<const StringID, BasicAstNode*>>>;
-  using IncomingCounts =
-      std::unordered_map<const BasicDocument*, std::uint64_t, std::hash<const BasicDocument*>, std::equal_to<>,
-                         std::pmr::polymorphic_allocator<std::pair<const BasicDocument* const, std::uint64_t>>>;
+  using IncomingCounts = std::unordered_map<
+      const BasicDocument*, std::uint64_t, std::hash<const BasicDocument*>, std::equal_to<>,
+      std::pmr::polymorphic_allocator<std::pair<const BasicDocument* const, std::uint64_t>>>;
 
   explicit BasicDocument(DocumentOptions options);
   BasicDocument(const BasicDocument&) = delete;
@@ -99,7 +111,9 @@ class BasicDocument : public AtomicIntrusiveBase {
   const void* language_key() const noexcept { return language_key_.load(std::memory_order_acquire); }
 
   BuildState build_state() const noexcept { return build_state_.load(std::memory_order_acquire); }
-  BuildState set_build_state(BuildState s) noexcept { return build_state_.exchange(s, std::memory_order_acq_rel); }
+  BuildState set_build_state(BuildState s) noexcept {
+    return build_state_.exchange(s, std::memory_order_acq_rel);
+  }
   DocumentState document_state() const noexcept { return document_state_.load(std::memory_order_acquire); }
   DocumentState set_document_state(DocumentState s) noexcept {
     return document_state_.exchange(s, std::memory_order_acq_rel);

@@ -1,8 +1,8 @@
 #include "basic_parser/message_queue.hpp"
 
-#include "basic_parser/document.hpp"
 #include <memory>
 
+#include "basic_parser/document.hpp"
 #include "core/contract.hpp"
 
 namespace norvex {
@@ -93,7 +93,8 @@ void MessageQueue::process(Message& message) {
       if (auto record = m.link.record_address()) {
         auto* block = m.target->back_reference_block();
         if (block != nullptr && block->holds(*record)) {
-          BasicDocument* referrer_document = (*record)->referrer != nullptr ? (*record)->referrer->document() : nullptr;
+          BasicDocument* referrer_document =
+              (*record)->referrer != nullptr ? (*record)->referrer->document() : nullptr;
           block->remove(*record);
           if (referrer_document != nullptr && referrer_document != &document)
             release_document_reference(referrer_document);

@@ -51,8 +51,8 @@ struct TargetDetached {
 
 }  // namespace messages
 
-using Message = std::variant<std::monostate, messages::LinkRequest, messages::DropRecord, messages::LinkConfirmed,
-                             messages::Uncount, messages::TargetDetached>;
+using Message = std::variant<std::monostate, messages::LinkRequest, messages::DropRecord,
+                             messages::LinkConfirmed, messages::Uncount, messages::TargetDetached>;
 
 class MessageQueue {
  public:

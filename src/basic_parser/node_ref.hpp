@@ -16,8 +16,9 @@ class NodeRef {
 
   constexpr NodeRef(T& node) noexcept : ptr_{&node} {}
   template <class U>
-    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-  constexpr NodeRef(NodeRef<U> other) noexcept : ptr_{other.get()} {}
+  requires(std::is_convertible_v<U*, T*> &&
+           !std::is_same_v<U, T>) constexpr NodeRef(NodeRef<U> other) noexcept
+      : ptr_{other.get()} {}
 
   constexpr T* get() const noexcept { return ptr_; }
   constexpr T& operator*() const noexcept { return *ptr_; }
@@ -39,8 +40,9 @@ class OptionalNodeRef {
   constexpr OptionalNodeRef(T& node) noexcept : ptr_{&node} {}
   constexpr OptionalNodeRef(NodeRef<T> node) noexcept : ptr_{node.get()} {}
   template <class U>
-    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-  constexpr OptionalNodeRef(OptionalNodeRef<U> other) noexcept : ptr_{other.get()} {}
+  requires(std::is_convertible_v<U*, T*> &&
+           !std::is_same_v<U, T>) constexpr OptionalNodeRef(OptionalNodeRef<U> other) noexcept
+      : ptr_{other.get()} {}
 
   constexpr bool has_value() const noexcept { return ptr_ != nullptr; }
   constexpr bool is_none() const noexcept { return ptr_ == nullptr; }
@@ -54,7 +56,7 @@ class OptionalNodeRef {
   friend constexpr bool operator==(OptionalNodeRef a, const T* b) noexcept { return a.ptr_ == b; }
   // Compares with a node by address.
   template <class U>
-    requires std::is_convertible_v<U*, const T*>
+  requires std::is_convertible_v<U*, const T*>
   friend constexpr bool operator==(OptionalNodeRef a, const U& b) noexcept {
     return a.ptr_ == static_cast<const T*>(&b);
   }

@@ -52,7 +52,9 @@ class NodeLink {
  public:
   enum class Kind : std::uint8_t { Node = 0, Reference = 1, Segment = 2 };
 
-  static NodeLink node(const BasicAstNode* n) noexcept { return NodeLink{reinterpret_cast<std::uint64_t>(n)}; }
+  static NodeLink node(const BasicAstNode* n) noexcept {
+    return NodeLink{reinterpret_cast<std::uint64_t>(n)};
+  }
   static NodeLink reference(ReferenceID id) noexcept { return NodeLink{(std::uint64_t{id} << 3) | 1}; }
   static NodeLink segment(ReferenceSegmentID id) noexcept { return NodeLink{(std::uint64_t{id} << 3) | 2}; }
 

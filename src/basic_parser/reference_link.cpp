@@ -64,13 +64,14 @@ ReferenceLink link(BasicAstNode& target, BasicAstNode& referrer, ReferenceMetada
   target_document.inc_ref();  // the link keeps the target document alive
   if (tracking == ReferenceTracking::Untracked) return ReferenceLink::untracked(metadata);
   bool records = tracking == ReferenceTracking::Records;
-  target_document.messages().push(messages::LinkRequest{records ? &referrer : nullptr, &target,
-                                                        share(referrer_document), metadata,
-                                                        records ? referrer.raw_type_id() : std::uint8_t{0xFF}});
+  target_document.messages().push(
+      messages::LinkRequest{records ? &referrer : nullptr, &target, share(referrer_document), metadata,
+                            records ? referrer.raw_type_id() : std::uint8_t{0xFF}});
   return records ? ReferenceLink::pending(metadata) : ReferenceLink::counted(metadata);
 }
 
-ReferenceLink link_counted(BasicAstNode& target, ReferenceMetadata metadata, BasicDocument& referrer_document) {
+ReferenceLink link_counted(BasicAstNode& target, ReferenceMetadata metadata,
+                           BasicDocument& referrer_document) {
   BasicDocument& target_document = *target.document();
   auto tracking = target_document.reference_tracking();
   if (&target_document == &referrer_document)
@@ -89,7 +90,8 @@ void unlink(BasicAstNode& target, BasicDocument& referrer_document, ReferenceLin
   bool cross = &target_document != &referrer_document;
   // The payload of a record link is read before the record goes, and only from a record that the
   // target still holds: a record dropped by the target's detach may already be freed.
-  ReferenceLink detached = slot.is_record() ? ReferenceLink::detached(record_payload(target, slot)) : slot.as_detached();
+  ReferenceLink detached =
+      slot.is_record() ? ReferenceLink::detached(record_payload(target, slot)) : slot.as_detached();
   switch (slot.kind()) {
     case ReferenceLink::Kind::None:
       return;

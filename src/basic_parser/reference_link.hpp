@@ -26,7 +26,8 @@ struct ReferenceMetadata {
     return std::uint64_t{slot} | (std::uint64_t{index} << 32) | (std::uint64_t{extra} << 48);
   }
   static constexpr ReferenceMetadata unpack(std::uint64_t v) noexcept {
-    return {static_cast<std::uint32_t>(v), static_cast<std::uint16_t>(v >> 32), static_cast<std::uint8_t>(v >> 48)};
+    return {static_cast<std::uint32_t>(v), static_cast<std::uint16_t>(v >> 32),
+            static_cast<std::uint8_t>(v >> 48)};
   }
   friend constexpr bool operator==(ReferenceMetadata, ReferenceMetadata) = default;
 };
@@ -43,7 +44,14 @@ struct BackReferenceRecord {
 
 class ReferenceLink {
  public:
-  enum class Kind : std::uint8_t { Record = 0, None = 1, Pending = 2, Counted = 3, Untracked = 4, Detached = 5 };
+  enum class Kind : std::uint8_t {
+    Record = 0,
+    None = 1,
+    Pending = 2,
+    Counted = 3,
+    Untracked = 4,
+    Detached = 5
+  };
 
   constexpr ReferenceLink() noexcept = default;
   static constexpr ReferenceLink none() noexcept { return ReferenceLink{1}; }
@@ -53,7 +61,9 @@ class ReferenceLink {
   }
   static constexpr ReferenceLink pending(ReferenceMetadata m) noexcept { return tagged(m, Kind::Pending); }
   static constexpr ReferenceLink counted(ReferenceMetadata m) noexcept { return tagged(m, Kind::Counted); }
-  static constexpr ReferenceLink untracked(ReferenceMetadata m) noexcept { return tagged(m, Kind::Untracked); }
+  static constexpr ReferenceLink untracked(ReferenceMetadata m) noexcept {
+    return tagged(m, Kind::Untracked);
+  }
   static constexpr ReferenceLink detached(ReferenceMetadata m) noexcept { return tagged(m, Kind::Detached); }
 
   constexpr std::uint64_t bits() const noexcept { return bits_; }
@@ -94,7 +104,8 @@ ReferenceMetadata record_payload(const BasicAstNode& target, ReferenceLink link)
 ReferenceLink link(BasicAstNode& target, BasicAstNode& referrer, ReferenceMetadata metadata,
                    BasicDocument& referrer_document);
 // The same without a back-reference record (the target only counts the referring document).
-ReferenceLink link_counted(BasicAstNode& target, ReferenceMetadata metadata, BasicDocument& referrer_document);
+ReferenceLink link_counted(BasicAstNode& target, ReferenceMetadata metadata,
+                           BasicDocument& referrer_document);
 // Undo the link stored in `slot` and rewrite it in its detached form.
 void unlink(BasicAstNode& target, BasicDocument& referrer_document, ReferenceLink& slot);
 // Tell every referrer of `target` that it is gone and drop its records.

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <span>
 
-
 namespace norvex {
 
 enum class VisitAction : std::uint8_t { Continue = 0, Stop = 1 };

@@ -4,7 +4,7 @@
 
 namespace norvex::detail {
 
-GenericArenaStorage::GenericArenaStorage(std::pmr::memory_resource *resource)
+GenericArenaStorage::GenericArenaStorage(std::pmr::memory_resource* resource)
     : blocks_(resource), free_items_(std::pmr::polymorphic_allocator<std::uint32_t>(resource)) {}
 
 BlockPosition GenericArenaStorage::emplace_slot(size_type items_per_block, std::size_t item_size,
@@ -12,9 +12,9 @@ BlockPosition GenericArenaStorage::emplace_slot(size_type items_per_block, std::
   if (!blocks_.empty() && count_ < items_per_block) {
     return {static_cast<size_type>(blocks_.size() - 1), count_++};
   }
-  auto *resource = this->resource();
+  auto* resource = this->resource();
   const std::size_t block_bytes = std::size_t{items_per_block} * item_size;
-  void *block = resource->allocate(block_bytes, alignment);
+  void* block = resource->allocate(block_bytes, alignment);
   try {
     blocks_.push_back(block);
     const std::size_t total = std::size_t{items_per_block} * blocks_.size();
@@ -35,16 +35,14 @@ BlockPosition GenericArenaStorage::emplace_slot(size_type items_per_block, std::
   return {static_cast<size_type>(blocks_.size() - 1), 0};
 }
 
-GenericArenaStorage::size_type
-GenericArenaStorage::next_released_after(size_type idx, size_type items_per_block) const noexcept {
+GenericArenaStorage::size_type GenericArenaStorage::next_released_after(
+    size_type idx, size_type items_per_block) const noexcept {
   const auto next = free_items_.find_next(idx);
-  return next != decltype(free_items_)::npos && next < size(items_per_block)
-             ? static_cast<size_type>(next)
-             : npos;
+  return next != decltype(free_items_)::npos && next < size(items_per_block) ? static_cast<size_type>(next)
+                                                                             : npos;
 }
 
-std::optional<GenericArenaStorage::size_type>
-GenericArenaStorage::take_free(size_type items_per_block) {
+std::optional<GenericArenaStorage::size_type> GenericArenaStorage::take_free(size_type items_per_block) {
   if (first_free_ == npos) {
     return std::nullopt;
   }
@@ -54,8 +52,8 @@ GenericArenaStorage::take_free(size_type items_per_block) {
   return taken;
 }
 
-std::optional<GenericArenaStorage::size_type>
-GenericArenaStorage::find_block(const void *pointer, std::size_t block_bytes) const noexcept {
+std::optional<GenericArenaStorage::size_type> GenericArenaStorage::find_block(
+    const void* pointer, std::size_t block_bytes) const noexcept {
   const auto address = reinterpret_cast<std::uintptr_t>(pointer);
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     const auto base = reinterpret_cast<std::uintptr_t>(blocks_[i]);
@@ -106,7 +104,7 @@ generic_blocked_iterator GenericArenaStorage::items(size_type items_per_block) c
 
 namespace norvex {
 
-generic_blocked_iterator::generic_blocked_iterator(const detail::GenericArenaStorage *storage,
+generic_blocked_iterator::generic_blocked_iterator(const detail::GenericArenaStorage* storage,
                                                    size_type items_per_block) noexcept
     : storage_(storage),
       items_per_block_(items_per_block),
@@ -135,8 +133,7 @@ generic_blocked_iterator::generic_blocked_iterator(const detail::GenericArenaSto
   block_items_ = items_in_block(block_);
 }
 
-generic_blocked_iterator::size_type
-generic_blocked_iterator::items_in_block(size_type block) const noexcept {
+generic_blocked_iterator::size_type generic_blocked_iterator::items_in_block(size_type block) const noexcept {
   const auto block_count = storage_->blocks_.size();
   if (block_count == 0) {
     return 0;
@@ -144,9 +141,9 @@ generic_blocked_iterator::items_in_block(size_type block) const noexcept {
   return block + 1 == block_count ? last_block_items_ : items_per_block_;
 }
 
-gsl::not_null<void *> generic_blocked_iterator::block() const {
+gsl::not_null<void*> generic_blocked_iterator::block() const {
   NORVEX_POSTCONDITION(*this != std::default_sentinel, "Exhausted iterator");
-  return gsl::not_null<void *>(storage_->blocks_[block_]);
+  return gsl::not_null<void*>(storage_->blocks_[block_]);
 }
 
 void generic_blocked_iterator::step() noexcept {
@@ -162,7 +159,7 @@ void generic_blocked_iterator::step() noexcept {
   }
 }
 
-generic_blocked_iterator &generic_blocked_iterator::operator++() noexcept {
+generic_blocked_iterator& generic_blocked_iterator::operator++() noexcept {
   if (*this == std::default_sentinel) {
     return *this;
   }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "core/contract.hpp"
-#include "core/record_format.hpp"
-
 #include <boost/dynamic_bitset.hpp>
-#include <gsl/pointers>
-
 #include <cstdint>
+#include <gsl/pointers>
 #include <iterator>
 #include <memory_resource>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "core/contract.hpp"
+#include "core/record_format.hpp"
 
 namespace norvex {
 
@@ -19,7 +18,7 @@ struct BlockPosition {
   std::uint32_t block = 0;
   std::uint32_t item = 0;
 
-  friend bool operator==(const BlockPosition &, const BlockPosition &) = default;
+  friend bool operator==(const BlockPosition&, const BlockPosition&) = default;
 };
 
 class generic_blocked_iterator;
@@ -31,20 +30,19 @@ namespace detail {
 // storage never constructs or destroys objects and never frees blocks: the typed owner does
 // both, passing item size, alignment and items per block on every call.
 class GenericArenaStorage {
-public:
+ public:
   using size_type = std::uint32_t;
   static constexpr size_type npos = 0xFFFFFFFFu;
 
-  explicit GenericArenaStorage(std::pmr::memory_resource *resource);
-  GenericArenaStorage(const GenericArenaStorage &) = delete;
-  GenericArenaStorage &operator=(const GenericArenaStorage &) = delete;
+  explicit GenericArenaStorage(std::pmr::memory_resource* resource);
+  GenericArenaStorage(const GenericArenaStorage&) = delete;
+  GenericArenaStorage& operator=(const GenericArenaStorage&) = delete;
 
-  std::pmr::memory_resource *resource() const noexcept { return blocks_.get_allocator().resource(); }
-  std::span<void *const> blocks() const noexcept { return blocks_; }
+  std::pmr::memory_resource* resource() const noexcept { return blocks_.get_allocator().resource(); }
+  std::span<void* const> blocks() const noexcept { return blocks_; }
 
   size_type size(size_type items_per_block) const noexcept {
-    return blocks_.empty() ? 0
-                           : items_per_block * static_cast<size_type>(blocks_.size() - 1) + count_;
+    return blocks_.empty() ? 0 : items_per_block * static_cast<size_type>(blocks_.size() - 1) + count_;
   }
   size_type last_block_count(size_type items_per_block) const noexcept {
     return count_ < items_per_block ? count_ : items_per_block;
@@ -54,28 +52,25 @@ public:
   }
   // The lowest flat index known to be released, or `npos`.
   size_type first_free() const noexcept { return first_free_; }
-  bool is_released(size_type idx) const noexcept {
-    return idx < free_items_.size() && free_items_.test(idx);
-  }
+  bool is_released(size_type idx) const noexcept { return idx < free_items_.size() && free_items_.test(idx); }
 
-  BlockPosition emplace_slot(size_type items_per_block, std::size_t item_size,
-                             std::size_t alignment);
+  BlockPosition emplace_slot(size_type items_per_block, std::size_t item_size, std::size_t alignment);
   std::optional<size_type> take_free(size_type items_per_block);
-  std::optional<size_type> find_block(const void *pointer, std::size_t block_bytes) const noexcept;
+  std::optional<size_type> find_block(const void* pointer, std::size_t block_bytes) const noexcept;
   static size_type assert_idx(std::optional<size_type> idx);
   void vrelease(size_type idx);
   void claim(size_type idx, size_type items_per_block) noexcept;
   void release_all(size_type items_per_block) noexcept;
   generic_blocked_iterator items(size_type items_per_block) const noexcept;
 
-private:
+ private:
   friend class norvex::generic_blocked_iterator;
 
   size_type next_released_after(size_type idx, size_type items_per_block) const noexcept;
 
   size_type count_ = 0;
   size_type first_free_ = npos;
-  std::pmr::vector<void *> blocks_;
+  std::pmr::vector<void*> blocks_;
   boost::dynamic_bitset<std::uint32_t, std::pmr::polymorphic_allocator<std::uint32_t>> free_items_;
 };
 
@@ -84,20 +79,19 @@ private:
 // Walks the slots in use in block order, skipping released ones; stops at the last block's
 // item count it was created with.
 class generic_blocked_iterator {
-public:
+ public:
   using size_type = std::uint32_t;
   using difference_type = std::ptrdiff_t;
 
   generic_blocked_iterator() noexcept = default;
-  generic_blocked_iterator(const detail::GenericArenaStorage *storage,
-                           size_type items_per_block) noexcept;
+  generic_blocked_iterator(const detail::GenericArenaStorage* storage, size_type items_per_block) noexcept;
 
-  gsl::not_null<void *> block() const;
+  gsl::not_null<void*> block() const;
   size_type item() const noexcept { return item_; }
   size_type index() const noexcept { return index_; }
   BlockPosition position() const noexcept { return {block_, item_}; }
 
-  generic_blocked_iterator &operator++() noexcept;
+  generic_blocked_iterator& operator++() noexcept;
   generic_blocked_iterator operator++(int) noexcept {
     auto previous = *this;
     ++*this;
@@ -107,15 +101,15 @@ public:
   bool operator==(std::default_sentinel_t) const noexcept {
     return storage_ == nullptr || block_ >= storage_->blocks_.size();
   }
-  bool operator==(const generic_blocked_iterator &other) const noexcept {
+  bool operator==(const generic_blocked_iterator& other) const noexcept {
     return storage_ == other.storage_ && block_ == other.block_ && item_ == other.item_;
   }
 
-private:
+ private:
   size_type items_in_block(size_type block) const noexcept;
   void step() noexcept;
 
-  const detail::GenericArenaStorage *storage_ = nullptr;
+  const detail::GenericArenaStorage* storage_ = nullptr;
   size_type index_ = 0;
   size_type item_ = 0;
   size_type block_ = 0;
@@ -127,9 +121,8 @@ private:
 }  // namespace norvex
 
 template <>
-struct fmt::formatter<norvex::BlockPosition>
-    : norvex::detail::RecordFormatterBase<norvex::BlockPosition> {
-  static void fields(norvex::detail::RecordFormatter &out, const norvex::BlockPosition &value) {
+struct fmt::formatter<norvex::BlockPosition> : norvex::detail::RecordFormatterBase<norvex::BlockPosition> {
+  static void fields(norvex::detail::RecordFormatter& out, const norvex::BlockPosition& value) {
     out.field("{}", "block", value.block);
     out.field("{}", "item", value.item);
   }

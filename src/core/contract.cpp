@@ -1,17 +1,17 @@
 #include "core/contract.hpp"
 
-#include "core/build_info.hpp"
-#include "core/crash_hook.hpp"
-
 #include <fmt/color.h>
 #include <fmt/format.h>
 #include <spdlog/logger.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <unistd.h>
+
+#include "core/build_info.hpp"
+#include "core/crash_hook.hpp"
 
 namespace norvex::detail {
 namespace {
@@ -27,13 +27,12 @@ struct ViolationDescription {
   bool colour;
 };
 
-void write_description(const void *context, ReportBuffer &out) {
-  const auto &d = *static_cast<const ViolationDescription *>(context);
+void write_description(const void* context, ReportBuffer& out) {
+  const auto& d = *static_cast<const ViolationDescription*>(context);
   auto it = fmt::appender(out);
   if (d.colour) {
     fmt::format_to(it, "{}:{}:{}: {}:\n  {}", d.file, d.location.line(), d.location.column(),
-                   d.location.function_name(),
-                   fmt::styled(d.condition, fmt::fg(fmt::rgb(0xFF0000))));
+                   d.location.function_name(), fmt::styled(d.condition, fmt::fg(fmt::rgb(0xFF0000))));
   } else {
     fmt::format_to(it, "{}:{}:{}: {}:\n  {}", d.file, d.location.line(), d.location.column(),
                    d.location.function_name(), d.condition);
@@ -58,8 +57,8 @@ std::string_view strip_source_root(std::string_view file, std::string_view root)
   return file;
 }
 
-void vcontract_violation(std::string_view condition, std::source_location location,
-                         fmt::string_view message, fmt::format_args args) {
+void vcontract_violation(std::string_view condition, std::source_location location, fmt::string_view message,
+                         fmt::format_args args) {
   installed_handler.load()(condition, location, message, args);
   std::terminate();
 }
@@ -68,8 +67,7 @@ void contract_violation(std::string_view condition, std::source_location locatio
   vcontract_violation(condition, location, fmt::string_view(), fmt::format_args());
 }
 
-void contract_violation(std::string_view condition, std::source_location location,
-                        fmt::string_view message) {
+void contract_violation(std::string_view condition, std::source_location location, fmt::string_view message) {
   vcontract_violation(condition, location, message, fmt::format_args());
 }
 
@@ -83,13 +81,12 @@ void default_contract_handler(std::string_view condition, std::source_location l
                               fmt::string_view message, fmt::format_args args) {
   // Escape sequences must never reach a log file.
   const bool colour = isatty(fileno(stderr)) != 0 && crash_reports::logger() == nullptr;
-  const ViolationDescription description{
-      strip_source_root(location.file_name(), NORVEX_SOURCE_ROOT),
-      location,
-      condition,
-      message,
-      args,
-      colour};
+  const ViolationDescription description{strip_source_root(location.file_name(), NORVEX_SOURCE_ROOT),
+                                         location,
+                                         condition,
+                                         message,
+                                         args,
+                                         colour};
   fmt::basic_memory_buffer<char, 500> report;
   write_violation_report(report, ThreadDescriptionWriter{&write_description, &description},
                          report_system_information | (colour ? report_colour : 0u));
@@ -108,7 +105,7 @@ void report_fatal_message(std::string_view text) {
     if (logger->should_log(spdlog::level::critical) || logger->should_backtrace()) {
       logger->log(spdlog::source_loc{}, spdlog::level::critical, text);
     }
-  } catch (const std::exception &error) {
+  } catch (const std::exception& error) {
     std::fputs("Failed to write crash message to logger: ", stderr);
     std::fputs(error.what(), stderr);
   }

@@ -9,20 +9,18 @@
 // location and an optional message to the process-wide contract handler. A passing check
 // costs one comparison; the message arguments are captured by reference and formatted only
 // by the handler.
-#define NORVEX_PRECONDITION(expression, ...)                                                     \
-  do {                                                                                           \
-    if (!(expression)) [[unlikely]]                                                              \
-      ::norvex::detail::contract_violation("Precondition failed: " #expression,                  \
-                                           std::source_location::current() __VA_OPT__(, )        \
-                                               __VA_ARGS__);                                     \
+#define NORVEX_PRECONDITION(expression, ...)                                                            \
+  do {                                                                                                  \
+    if (!(expression)) [[unlikely]]                                                                     \
+      ::norvex::detail::contract_violation("Precondition failed: " #expression,                         \
+                                           std::source_location::current() __VA_OPT__(, ) __VA_ARGS__); \
   } while (false)
 
-#define NORVEX_POSTCONDITION(expression, ...)                                                    \
-  do {                                                                                           \
-    if (!(expression)) [[unlikely]]                                                              \
-      ::norvex::detail::contract_violation("Postcondition failed: " #expression,                 \
-                                           std::source_location::current() __VA_OPT__(, )        \
-                                               __VA_ARGS__);                                     \
+#define NORVEX_POSTCONDITION(expression, ...)                                                           \
+  do {                                                                                                  \
+    if (!(expression)) [[unlikely]]                                                                     \
+      ::norvex::detail::contract_violation("Postcondition failed: " #expression,                        \
+                                           std::source_location::current() __VA_OPT__(, ) __VA_ARGS__); \
   } while (false)
 
 namespace norvex::detail {
@@ -32,22 +30,19 @@ namespace norvex::detail {
 using ContractHandler = void (*)(std::string_view condition, std::source_location location,
                                  fmt::string_view message, fmt::format_args args);
 
-[[noreturn, gnu::cold]] void vcontract_violation(std::string_view condition,
-                                                 std::source_location location,
+[[noreturn, gnu::cold]] void vcontract_violation(std::string_view condition, std::source_location location,
                                                  fmt::string_view message, fmt::format_args args);
 
-[[noreturn, gnu::cold]] void contract_violation(std::string_view condition,
-                                                std::source_location location);
+[[noreturn, gnu::cold]] void contract_violation(std::string_view condition, std::source_location location);
 
-[[noreturn, gnu::cold]] void contract_violation(std::string_view condition,
-                                                std::source_location location,
+[[noreturn, gnu::cold]] void contract_violation(std::string_view condition, std::source_location location,
                                                 fmt::string_view message);
 
 template <typename... Args>
 [[noreturn, gnu::cold, gnu::noinline]] void contract_violation(std::string_view condition,
                                                                std::source_location location,
                                                                fmt::format_string<Args...> message,
-                                                               Args &&...args) {
+                                                               Args&&... args) {
   vcontract_violation(condition, location, message, fmt::make_format_args(args...));
 }
 

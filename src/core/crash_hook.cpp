@@ -14,7 +14,7 @@ struct LoggerSlot {
   std::shared_ptr<spdlog::logger> logger;
 };
 
-LoggerSlot &logger_slot() {
+LoggerSlot& logger_slot() {
   static LoggerSlot slot;
   return slot;
 }
@@ -22,13 +22,13 @@ LoggerSlot &logger_slot() {
 }  // namespace
 
 std::shared_ptr<spdlog::logger> logger() {
-  auto &slot = logger_slot();
+  auto& slot = logger_slot();
   std::lock_guard lock(slot.mutex);
   return slot.logger;
 }
 
 void set_logger(std::shared_ptr<spdlog::logger> logger) {
-  auto &slot = logger_slot();
+  auto& slot = logger_slot();
   std::shared_ptr<spdlog::logger> previous;
   {
     std::lock_guard lock(slot.mutex);
@@ -42,8 +42,7 @@ void set_logger(std::shared_ptr<spdlog::logger> logger) {
 namespace norvex::detail {
 namespace {
 
-std::uint64_t write_description_only(ReportBuffer &out, ThreadDescriptionWriter describe,
-                                     std::uint32_t) {
+std::uint64_t write_description_only(ReportBuffer& out, ThreadDescriptionWriter describe, std::uint32_t) {
   describe(out);
   return 0;
 }
@@ -52,7 +51,7 @@ constinit std::atomic<ViolationReportWriter> installed_writer{&write_description
 
 }  // namespace
 
-std::uint64_t write_violation_report(ReportBuffer &out, ThreadDescriptionWriter describe,
+std::uint64_t write_violation_report(ReportBuffer& out, ThreadDescriptionWriter describe,
                                      std::uint32_t flags) {
   return installed_writer.load()(out, describe, flags);
 }

@@ -29,18 +29,18 @@ inline constexpr std::uint32_t report_colour = 0x1000000;
 
 // Appends the description of the current thread (what went wrong and where) to a report.
 struct ThreadDescriptionWriter {
-  void (*write)(const void *context, ReportBuffer &out);
-  const void *context;
+  void (*write)(const void* context, ReportBuffer& out);
+  const void* context;
 
-  void operator()(ReportBuffer &out) const { write(context, out); }
+  void operator()(ReportBuffer& out) const { write(context, out); }
 };
 
 // Writes a complete crash report for the current thread into `out` and returns its crash
 // signature.
-using ViolationReportWriter = std::uint64_t (*)(ReportBuffer &out, ThreadDescriptionWriter describe,
+using ViolationReportWriter = std::uint64_t (*)(ReportBuffer& out, ThreadDescriptionWriter describe,
                                                 std::uint32_t flags);
 
-std::uint64_t write_violation_report(ReportBuffer &out, ThreadDescriptionWriter describe,
+std::uint64_t write_violation_report(ReportBuffer& out, ThreadDescriptionWriter describe,
                                      std::uint32_t flags);
 
 // Installs the crash reporter's writer and returns the previous one; null restores the

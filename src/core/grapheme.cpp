@@ -1,10 +1,10 @@
 #include "core/grapheme.hpp"
 
-#include "core/detail/grapheme_break_table.hpp"
-#include "core/text.hpp"
-
 #include <algorithm>
 #include <iterator>
+
+#include "core/detail/grapheme_break_table.hpp"
+#include "core/text.hpp"
 
 namespace norvex {
 namespace {
@@ -12,9 +12,10 @@ namespace {
 using detail::GraphemeBreak;
 
 template <class Range, std::size_t N>
-const Range *find_range(const Range (&ranges)[N], char32_t cp) {
-  const Range *after = std::upper_bound(std::begin(ranges), std::end(ranges), cp,
-                                        [](char32_t value, const Range &range) { return value < range.first; });
+const Range* find_range(const Range (&ranges)[N], char32_t cp) {
+  const Range* after =
+      std::upper_bound(std::begin(ranges), std::end(ranges), cp,
+                       [](char32_t value, const Range& range) { return value < range.first; });
   if (after == std::begin(ranges) || cp > (after - 1)->last) {
     return nullptr;
   }
@@ -23,12 +24,12 @@ const Range *find_range(const Range (&ranges)[N], char32_t cp) {
 
 GraphemeBreak break_property(char32_t cp) {
   if (cp < 0x80) {
-    return cp == '\r' ? GraphemeBreak::cr
-           : cp == '\n' ? GraphemeBreak::lf
+    return cp == '\r'                  ? GraphemeBreak::cr
+           : cp == '\n'                ? GraphemeBreak::lf
            : (cp < 0x20 || cp == 0x7F) ? GraphemeBreak::control
                                        : GraphemeBreak::other;
   }
-  const auto *range = find_range(detail::grapheme_break_ranges, cp);
+  const auto* range = find_range(detail::grapheme_break_ranges, cp);
   return range == nullptr ? GraphemeBreak::other : range->property;
 }
 
@@ -49,7 +50,7 @@ GraphemeClusterIterator::GraphemeClusterIterator(std::string_view text) : text_(
   end_ = next_boundary(0);
 }
 
-GraphemeClusterIterator &GraphemeClusterIterator::operator++() {
+GraphemeClusterIterator& GraphemeClusterIterator::operator++() {
   begin_ = end_;
   end_ = next_boundary(begin_);
   return *this;
@@ -79,9 +80,8 @@ std::size_t GraphemeClusterIterator::next_boundary(std::size_t from) const {
       join = true;  // GB3
     } else if (is_control(previous) || is_control(next)) {
       join = false;  // GB4, GB5
-    } else if (previous == GraphemeBreak::l &&
-               (next == GraphemeBreak::l || next == GraphemeBreak::v || next == GraphemeBreak::lv ||
-                next == GraphemeBreak::lvt)) {
+    } else if (previous == GraphemeBreak::l && (next == GraphemeBreak::l || next == GraphemeBreak::v ||
+                                                next == GraphemeBreak::lv || next == GraphemeBreak::lvt)) {
       join = true;  // GB6
     } else if ((previous == GraphemeBreak::lv || previous == GraphemeBreak::v) &&
                (next == GraphemeBreak::v || next == GraphemeBreak::t)) {

@@ -14,7 +14,7 @@ class GraphemeClusterIterator {
   using iterator_category = std::forward_iterator_tag;
   using value_type = std::string_view;
   using difference_type = std::ptrdiff_t;
-  using pointer = const std::string_view *;
+  using pointer = const std::string_view*;
   using reference = std::string_view;
 
   GraphemeClusterIterator() = default;
@@ -22,7 +22,7 @@ class GraphemeClusterIterator {
   explicit GraphemeClusterIterator(std::string_view text);
 
   std::string_view operator*() const { return text_.substr(begin_, end_ - begin_); }
-  GraphemeClusterIterator &operator++();
+  GraphemeClusterIterator& operator++();
   GraphemeClusterIterator operator++(int) {
     auto copy = *this;
     ++*this;
@@ -30,7 +30,7 @@ class GraphemeClusterIterator {
   }
 
   // Iterators of one text compare by position; the default-constructed one is the end.
-  friend bool operator==(const GraphemeClusterIterator &a, const GraphemeClusterIterator &b) {
+  friend bool operator==(const GraphemeClusterIterator& a, const GraphemeClusterIterator& b) {
     return a.at_end() == b.at_end() && (a.at_end() || a.begin_ == b.begin_);
   }
 

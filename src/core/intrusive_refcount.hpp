@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/contract.hpp"
-
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <type_traits>
 #include <utility>
+
+#include "core/contract.hpp"
 
 namespace gsl {
 template <class T>
@@ -19,11 +19,11 @@ namespace norvex {
 // back into an owning handle and a handle is one pointer wide. A new object starts with
 // count 1, which belongs to its creator.
 class AtomicIntrusiveBase {
-public:
+ public:
   AtomicIntrusiveBase() noexcept = default;
   // A copy is a new object with its own single owner; assignment leaves the count alone.
-  AtomicIntrusiveBase(const AtomicIntrusiveBase &) noexcept {}
-  AtomicIntrusiveBase &operator=(const AtomicIntrusiveBase &) noexcept { return *this; }
+  AtomicIntrusiveBase(const AtomicIntrusiveBase&) noexcept {}
+  AtomicIntrusiveBase& operator=(const AtomicIntrusiveBase&) noexcept { return *this; }
   virtual ~AtomicIntrusiveBase() = default;
 
   void inc_ref() const noexcept { count.fetch_add(1, std::memory_order_relaxed); }
@@ -38,7 +38,7 @@ public:
 
   std::uint64_t use_count() const noexcept { return count.load(std::memory_order_acquire); }
 
-private:
+ private:
   mutable std::atomic<std::uint64_t> count{1};
 };
 
@@ -57,43 +57,43 @@ inline constexpr ShareRef share_ref{};
 // unit of the object's count.
 template <class T>
 class Ref {
-public:
+ public:
   using element_type = T;
 
   constexpr Ref() noexcept = default;
   constexpr Ref(std::nullptr_t) noexcept {}
-  Ref(AdoptRef, T *pointer) noexcept : ptr_(pointer) {}
-  Ref(ShareRef, T *pointer) noexcept : ptr_(pointer) {
+  Ref(AdoptRef, T* pointer) noexcept : ptr_(pointer) {}
+  Ref(ShareRef, T* pointer) noexcept : ptr_(pointer) {
     if (ptr_ != nullptr) {
       ptr_->inc_ref();
     }
   }
-  explicit Ref(T &object) noexcept : ptr_(&object) { ptr_->inc_ref(); }
+  explicit Ref(T& object) noexcept : ptr_(&object) { ptr_->inc_ref(); }
   template <class P>
-    requires std::is_convertible_v<P, T *>
-  Ref(const gsl::not_null<P> &pointer) noexcept : ptr_(pointer.get()) {
+  requires std::is_convertible_v<P, T*> Ref(const gsl::not_null<P>& pointer)
+  noexcept : ptr_(pointer.get()) {
     if (ptr_ == nullptr) {
       std::terminate();
     }
     ptr_->inc_ref();
   }
 
-  Ref(const Ref &other) noexcept : ptr_(other.ptr_) {
+  Ref(const Ref& other) noexcept : ptr_(other.ptr_) {
     if (ptr_ != nullptr) {
       ptr_->inc_ref();
     }
   }
-  Ref(Ref &&other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  Ref(Ref&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
   template <class U>
-    requires std::is_convertible_v<U *, T *>
-  Ref(const Ref<U> &other) noexcept : Ref(share_ref, other.get()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+  noexcept : Ref(share_ref, other.get()) {}
   template <class U>
-    requires std::is_convertible_v<U *, T *>
-  Ref(Ref<U> &&other) noexcept : ptr_(other.release()) {}
+  requires std::is_convertible_v<U*, T*> Ref(Ref<U>&& other)
+  noexcept : ptr_(other.release()) {}
 
   ~Ref() { reset(); }
 
-  Ref &operator=(const Ref &other) noexcept {
+  Ref& operator=(const Ref& other) noexcept {
     if (ptr_ != other.ptr_) {
       reset();
       ptr_ = other.ptr_;
@@ -103,48 +103,48 @@ public:
     }
     return *this;
   }
-  Ref &operator=(Ref &&other) noexcept {
+  Ref& operator=(Ref&& other) noexcept {
     if (ptr_ != other.ptr_) {
       reset();
       ptr_ = std::exchange(other.ptr_, nullptr);
     }
     return *this;
   }
-  Ref &operator=(std::nullptr_t) noexcept {
+  Ref& operator=(std::nullptr_t) noexcept {
     reset();
     return *this;
   }
 
   void reset() noexcept {
-    if (T *pointer = std::exchange(ptr_, nullptr); pointer != nullptr && pointer->dec_ref()) {
+    if (T* pointer = std::exchange(ptr_, nullptr); pointer != nullptr && pointer->dec_ref()) {
       delete pointer;
     }
   }
 
   // Hands the unit of count to the caller.
-  [[nodiscard]] T *release() noexcept { return std::exchange(ptr_, nullptr); }
+  [[nodiscard]] T* release() noexcept { return std::exchange(ptr_, nullptr); }
 
-  T *get() const noexcept { return ptr_; }
-  T *operator->() const noexcept { return ptr_; }
-  T &operator*() const noexcept { return *ptr_; }
+  T* get() const noexcept { return ptr_; }
+  T* operator->() const noexcept { return ptr_; }
+  T& operator*() const noexcept { return *ptr_; }
   explicit operator bool() const noexcept { return ptr_ != nullptr; }
 
-  void swap(Ref &other) noexcept { std::swap(ptr_, other.ptr_); }
-  friend void swap(Ref &a, Ref &b) noexcept { a.swap(b); }
+  void swap(Ref& other) noexcept { std::swap(ptr_, other.ptr_); }
+  friend void swap(Ref& a, Ref& b) noexcept { a.swap(b); }
 
   template <class U>
-  friend bool operator==(const Ref &a, const Ref<U> &b) noexcept {
+  friend bool operator==(const Ref& a, const Ref<U>& b) noexcept {
     return a.get() == b.get();
   }
-  friend bool operator==(const Ref &a, std::nullptr_t) noexcept { return a.ptr_ == nullptr; }
+  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.ptr_ == nullptr; }
 
-private:
-  T *ptr_ = nullptr;
+ private:
+  T* ptr_ = nullptr;
 };
 
 // Creates an object and adopts its initial count.
 template <class T, class... Args>
-Ref<T> make_ref(Args &&...args) {
+Ref<T> make_ref(Args&&... args) {
   return Ref<T>(adopt_ref, new T(std::forward<Args>(args)...));
 }
 

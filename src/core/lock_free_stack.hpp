@@ -1,18 +1,18 @@
 #pragma once
 
-#include "core/contract.hpp"
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
+
+#include "core/contract.hpp"
 
 namespace norvex::detail {
 
 // A node header: owned by the stack while pushed, by the borrower while popped. `next` is
 // atomic because a concurrent pop may read it from a node that another thread has just taken.
 struct BasicNode {
-  std::atomic<BasicNode *> next{nullptr};
+  std::atomic<BasicNode*> next{nullptr};
 };
 
 // An unbounded lock-free stack of nodes. The head is paired with a change counter and both
@@ -21,27 +21,26 @@ struct BasicNode {
 // Node memory must stay readable while the stack lives (owners never free a node that a
 // concurrent pop might still be reading; see `LockFreePool`).
 class LockFreeStackStorage {
-public:
+ public:
   static constexpr std::uint64_t unbounded = ~std::uint64_t{0};
 
-  explicit LockFreeStackStorage(std::uint64_t capacity = unbounded) noexcept
-      : capacity_(capacity) {}
-  LockFreeStackStorage(LockFreeStackStorage &&other) noexcept;
-  LockFreeStackStorage(const LockFreeStackStorage &) = delete;
-  LockFreeStackStorage &operator=(const LockFreeStackStorage &) = delete;
-  LockFreeStackStorage &operator=(LockFreeStackStorage &&) = delete;
+  explicit LockFreeStackStorage(std::uint64_t capacity = unbounded) noexcept : capacity_(capacity) {}
+  LockFreeStackStorage(LockFreeStackStorage&& other) noexcept;
+  LockFreeStackStorage(const LockFreeStackStorage&) = delete;
+  LockFreeStackStorage& operator=(const LockFreeStackStorage&) = delete;
+  LockFreeStackStorage& operator=(LockFreeStackStorage&&) = delete;
 
   std::uint64_t capacity() const noexcept { return capacity_; }
   void set_capacity(std::uint64_t capacity) noexcept { capacity_ = capacity; }
   // A hint while other threads push and pop: it is changed after the head.
   std::uint64_t size() const noexcept { return size_.load(std::memory_order_relaxed); }
 
-  void push(BasicNode *node);
-  [[nodiscard]] BasicNode *pop() noexcept;
+  void push(BasicNode* node);
+  [[nodiscard]] BasicNode* pop() noexcept;
 
-private:
+ private:
   struct alignas(16) Head {
-    BasicNode *node = nullptr;
+    BasicNode* node = nullptr;
     std::uint64_t version = 0;
   };
 
@@ -57,28 +56,28 @@ namespace norvex {
 // A stack whose nodes each own one `T` allocated with `Alloc`.
 template <class T, class Alloc = std::allocator<T>>
 class LockFreeStack : public detail::LockFreeStackStorage {
-public:
+ public:
   struct Node : detail::BasicNode {
-    T *object = nullptr;
+    T* object = nullptr;
   };
 
-  explicit LockFreeStack(std::uint64_t capacity = unbounded, const Alloc &alloc = Alloc())
+  explicit LockFreeStack(std::uint64_t capacity = unbounded, const Alloc& alloc = Alloc())
       : LockFreeStackStorage(capacity), alloc_(alloc) {}
-  LockFreeStack(LockFreeStack &&) noexcept = default;
+  LockFreeStack(LockFreeStack&&) noexcept = default;
 
   ~LockFreeStack() {
-    while (auto *node = static_cast<Node *>(pop())) {
+    while (auto* node = static_cast<Node*>(pop())) {
       destroy_object(node->object);
       delete node;
     }
   }
 
-  Node *pop_node() noexcept { return static_cast<Node *>(pop()); }
+  Node* pop_node() noexcept { return static_cast<Node*>(pop()); }
 
   template <class... Args>
-  T *create_object(Args &&...args) {
+  T* create_object(Args&&... args) {
     using Traits = std::allocator_traits<Alloc>;
-    T *object = Traits::allocate(alloc_, 1);
+    T* object = Traits::allocate(alloc_, 1);
     try {
       Traits::construct(alloc_, object, std::forward<Args>(args)...);
     } catch (...) {
@@ -88,7 +87,7 @@ public:
     return object;
   }
 
-  void destroy_object(T *object) noexcept {
+  void destroy_object(T* object) noexcept {
     if (object != nullptr) {
       using Traits = std::allocator_traits<Alloc>;
       Traits::destroy(alloc_, object);
@@ -96,7 +95,7 @@ public:
     }
   }
 
-private:
+ private:
   [[no_unique_address]] Alloc alloc_;
 };
 

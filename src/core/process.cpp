@@ -1,7 +1,5 @@
 #include "core/process.hpp"
 
-#include "core/text.hpp"
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -14,11 +12,13 @@
 #include <string>
 #include <thread>
 
+#include "core/text.hpp"
+
 namespace norvex {
 namespace {
 
-std::optional<std::filesystem::path> environment_path(const char *name) {
-  const char *value = std::getenv(name);
+std::optional<std::filesystem::path> environment_path(const char* name) {
+  const char* value = std::getenv(name);
   if (value == nullptr) {
     return std::nullopt;
   }
@@ -33,7 +33,7 @@ std::optional<std::filesystem::path> home_from_environment() {
 }
 
 // A Windows variable where set, else an XDG variable, else a directory below the home directory.
-std::filesystem::path xdg_directory(const char *windows_name, const char *xdg_name,
+std::filesystem::path xdg_directory(const char* windows_name, const char* xdg_name,
                                     std::string_view below_home) {
   if (auto value = environment_path(windows_name)) {
     return *value;
@@ -70,9 +70,7 @@ std::filesystem::path user_bin_dir() {
   return path;
 }
 
-std::filesystem::path user_config_dir() {
-  return xdg_directory("APPDATA", "XDG_CONFIG_HOME", ".config");
-}
+std::filesystem::path user_config_dir() { return xdg_directory("APPDATA", "XDG_CONFIG_HOME", ".config"); }
 
 std::filesystem::path user_roaming_dir() { return user_config_dir(); }
 
@@ -82,12 +80,18 @@ std::filesystem::path user_local_data_dir() {
 
 std::optional<std::string_view> signal_name(int signal_number) {
   switch (signal_number) {
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    default: return std::nullopt;
+    case SIGILL:
+      return "SIGILL";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGBUS:
+      return "SIGBUS";
+    default:
+      return std::nullopt;
   }
 }
 
@@ -109,10 +113,10 @@ std::error_code set_thread_name(std::string_view name) {
   return detail::system_error_code(result);
 }
 
-const LocaleId &user_default_locale() {
+const LocaleId& user_default_locale() {
   static const LocaleId locale = [] {
-    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const char *value = std::getenv(variable);
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* value = std::getenv(variable);
       if (value != nullptr && *value != '\0') {
         return detail::parse_locale_name(value);
       }
@@ -191,8 +195,8 @@ struct Event::State {
 };
 
 Event::Event(std::shared_ptr<State> state) : state_(std::move(state)) {}
-Event::Event(Event &&) noexcept = default;
-Event &Event::operator=(Event &&other) noexcept {
+Event::Event(Event&&) noexcept = default;
+Event& Event::operator=(Event&& other) noexcept {
   if (this != &other) {
     if (state_) {
       set();
@@ -212,9 +216,9 @@ std::expected<Event, std::error_code> Event::create() {
   clear_last_error();
   try {
     return Event(std::make_shared<State>());
-  } catch (const std::system_error &error) {
+  } catch (const std::system_error& error) {
     return std::unexpected(error.code());
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
   }
 }
@@ -246,12 +250,12 @@ namespace {
 // be running a work item (the crash reporter's) while static objects are torn down at exit.
 class PersistentWorker {
  public:
-  std::error_code queue(WorkFunction function, void *context) {
+  std::error_code queue(WorkFunction function, void* context) {
     std::lock_guard lock(mutex_);
     if (!started_) {
       try {
         std::thread([this] { run(); }).detach();
-      } catch (const std::system_error &error) {
+      } catch (const std::system_error& error) {
         return error.code();
       }
       started_ = true;
@@ -265,7 +269,7 @@ class PersistentWorker {
   void run() {
     set_thread_name("norvex-worker");
     for (;;) {
-      std::pair<WorkFunction, void *> item;
+      std::pair<WorkFunction, void*> item;
       {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return !items_.empty(); });
@@ -278,39 +282,39 @@ class PersistentWorker {
 
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::pair<WorkFunction, void *>> items_;
+  std::deque<std::pair<WorkFunction, void*>> items_;
   bool started_ = false;
 };
 
-PersistentWorker &persistent_worker() {
-  static auto *worker = new PersistentWorker();
+PersistentWorker& persistent_worker() {
+  static auto* worker = new PersistentWorker();
   return *worker;
 }
 
 }  // namespace
 
-std::error_code queue_work_item(WorkFunction function, void *context) {
+std::error_code queue_work_item(WorkFunction function, void* context) {
   clear_last_error();
   try {
     return persistent_worker().queue(function, context);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return std::make_error_code(std::errc::not_enough_memory);
   }
 }
 
-std::uint32_t queue_or_run(WorkFunction function, void *context) {
+std::uint32_t queue_or_run(WorkFunction function, void* context) {
   if (queue_work_item(function, context)) {
     return function(context);
   }
   return 0;
 }
 
-ThreadRandomEngine &thread_random_engine() {
+ThreadRandomEngine& thread_random_engine() {
   thread_local ThreadRandomEngine engine{std::random_device{}()};
   return engine;
 }
 
-int file_descriptor(std::FILE *file) { return ::fileno(file); }
+int file_descriptor(std::FILE* file) { return ::fileno(file); }
 bool stdout_is_terminal() { return ::isatty(1) != 0; }
 bool stderr_is_terminal() { return ::isatty(2) != 0; }
 bool is_terminal(int descriptor) { return ::isatty(descriptor) != 0; }

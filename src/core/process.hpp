@@ -16,11 +16,11 @@ namespace norvex {
 
 // User directories. Each throws std::bad_optional_access when the environment names none.
 // The Windows variables win where set; otherwise HOME and the XDG base directories apply.
-std::filesystem::path user_home_dir();            // USERPROFILE, else HOME
-std::filesystem::path user_bin_dir();             // the home directory, then ".local/bin"
-std::filesystem::path user_config_dir();          // APPDATA, else XDG_CONFIG_HOME, else ~/.config
-std::filesystem::path user_roaming_dir();         // the same as user_config_dir
-std::filesystem::path user_local_data_dir();      // LOCALAPPDATA, else XDG_DATA_HOME, else ~/.local/share
+std::filesystem::path user_home_dir();        // USERPROFILE, else HOME
+std::filesystem::path user_bin_dir();         // the home directory, then ".local/bin"
+std::filesystem::path user_config_dir();      // APPDATA, else XDG_CONFIG_HOME, else ~/.config
+std::filesystem::path user_roaming_dir();     // the same as user_config_dir
+std::filesystem::path user_local_data_dir();  // LOCALAPPDATA, else XDG_DATA_HOME, else ~/.local/share
 
 // The name of a signal that the crash handlers catch, by this platform's numbering.
 std::optional<std::string_view> signal_name(int signal_number);
@@ -36,11 +36,11 @@ struct LocaleId {
   std::uint32_t script = 0;
   std::uint32_t region = 0;
 
-  friend bool operator==(const LocaleId &, const LocaleId &) = default;
+  friend bool operator==(const LocaleId&, const LocaleId&) = default;
 };
 
 // The user's default locale, read once from LC_ALL, LC_MESSAGES or LANG.
-const LocaleId &user_default_locale();
+const LocaleId& user_default_locale();
 
 namespace detail {
 
@@ -66,8 +66,8 @@ class Event {
  public:
   static std::expected<Event, std::error_code> create();
 
-  Event(Event &&) noexcept;
-  Event &operator=(Event &&) noexcept;
+  Event(Event&&) noexcept;
+  Event& operator=(Event&&) noexcept;
   // Sets the event once more before closing it, so that a waiter does not hang.
   ~Event();
 
@@ -80,12 +80,12 @@ class Event {
   std::shared_ptr<State> state_;
 };
 
-using WorkFunction = std::uint32_t (*)(void *);
+using WorkFunction = std::uint32_t (*)(void*);
 
 // Runs function(context) on the process's persistent worker thread.
-std::error_code queue_work_item(WorkFunction function, void *context);
+std::error_code queue_work_item(WorkFunction function, void* context);
 // As queue_work_item, but runs the function on the calling thread when it cannot be queued.
-std::uint32_t queue_or_run(WorkFunction function, void *context);
+std::uint32_t queue_or_run(WorkFunction function, void* context);
 
 // A per-thread 64-bit Mersenne Twister, seeded once per thread from std::random_device.
 class ThreadRandomEngine : public std::mt19937_64 {
@@ -93,10 +93,10 @@ class ThreadRandomEngine : public std::mt19937_64 {
   using std::mt19937_64::mt19937_64;
   std::uint64_t next() { return (*this)(); }
 };
-ThreadRandomEngine &thread_random_engine();
+ThreadRandomEngine& thread_random_engine();
 
 // Thin wrappers over the file-descriptor calls.
-int file_descriptor(std::FILE *file);
+int file_descriptor(std::FILE* file);
 bool stdout_is_terminal();
 bool stderr_is_terminal();
 bool is_terminal(int descriptor);

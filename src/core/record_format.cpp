@@ -48,12 +48,9 @@ void RecordFormatter::end_record() {
   out.push_back('}');
 }
 
-void write_escaped(fmt::detail::buffer<char> &out, std::string_view text) {
-  write_escaped(out, text, 0);
-}
+void write_escaped(fmt::detail::buffer<char>& out, std::string_view text) { write_escaped(out, text, 0); }
 
-void write_escaped(fmt::detail::buffer<char> &out, std::string_view text,
-                   std::size_t extra_backslashes) {
+void write_escaped(fmt::detail::buffer<char>& out, std::string_view text, std::size_t extra_backslashes) {
   // fmt's debug form escapes every backslash of the text, so each backslash in it starts
   // exactly one escape sequence; the extra backslashes go in front of those.
   fmt::memory_buffer quoted;

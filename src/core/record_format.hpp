@@ -38,14 +38,14 @@ struct RecordFlags {
 // parent's flags that is set.
 template <class T>
 struct NestedRecord {
-  const T *value;
+  const T* value;
   std::uint8_t depth;
   RecordFlags flags;
 };
 
 // Writes a record as its type name, then its fields in braces, each as ".name = value".
 struct RecordFormatter {
-  fmt::detail::buffer<char> &out;
+  fmt::detail::buffer<char>& out;
   std::uint8_t depth = 0;
   bool pretty = false;
   bool with_type_name = false;
@@ -55,18 +55,18 @@ struct RecordFormatter {
   void end_record();
 
   template <class... Args>
-  void field(fmt::format_string<Args...> format, std::string_view name, Args &&...args) {
+  void field(fmt::format_string<Args...> format, std::string_view name, Args&&... args) {
     begin_field(name);
     fmt::vformat_to(fmt::appender(out), format, fmt::make_format_args(args...));
     end_field();
   }
 
   template <class T>
-  NestedRecord<T> nested(const T &value) const noexcept {
+  NestedRecord<T> nested(const T& value) const noexcept {
     return {&value, static_cast<std::uint8_t>(depth + 1), {pretty, with_type_name, full_type_name}};
   }
 
-private:
+ private:
   void begin_field(std::string_view name);
   void end_field();
   void indent(unsigned levels);
@@ -74,7 +74,7 @@ private:
 
 // Parses the record specification: an optional '#' (type name), a second '#' (full type
 // name) and an optional '?' (pretty), in this order.
-constexpr auto parse_record_flags(fmt::format_parse_context &ctx, RecordFlags &flags) {
+constexpr auto parse_record_flags(fmt::format_parse_context& ctx, RecordFlags& flags) {
   auto it = ctx.begin();
   const auto end = ctx.end();
   if (it != end && *it == '#') {
@@ -101,24 +101,20 @@ template <class T>
 struct RecordFormatterBase {
   RecordFlags flags;
 
-  constexpr auto parse(fmt::format_parse_context &ctx) {
-    return parse_record_flags(ctx, flags);
-  }
+  constexpr auto parse(fmt::format_parse_context& ctx) { return parse_record_flags(ctx, flags); }
 
-  auto format(const T &value, fmt::format_context &ctx) const {
-    return write(value, 0, flags, ctx);
-  }
+  auto format(const T& value, fmt::format_context& ctx) const { return write(value, 0, flags, ctx); }
 
-  auto format(const NestedRecord<T> &nested, fmt::format_context &ctx) const {
+  auto format(const NestedRecord<T>& nested, fmt::format_context& ctx) const {
     const RecordFlags merged{nested.flags.pretty || flags.pretty,
                              nested.flags.with_type_name || flags.with_type_name,
                              nested.flags.full_type_name || flags.full_type_name};
     return write(*nested.value, nested.depth, merged, ctx);
   }
 
-private:
-  auto write(const T &value, std::uint8_t depth, RecordFlags used, fmt::format_context &ctx) const {
-    auto &buffer = fmt::detail::get_container(ctx.out());
+ private:
+  auto write(const T& value, std::uint8_t depth, RecordFlags used, fmt::format_context& ctx) const {
+    auto& buffer = fmt::detail::get_container(ctx.out());
     RecordFormatter out{buffer, depth, used.pretty, used.with_type_name, used.full_type_name};
     out.begin_record(typename_getter<T>::get());
     fmt::formatter<T>::fields(out, value);
@@ -130,9 +126,8 @@ private:
 // Appends `text` with every character that fmt's debug format escapes written as its escape
 // sequence (without the surrounding quotes), each preceded by `extra_backslashes` more
 // backslashes so that the text survives further levels of unescaping.
-void write_escaped(fmt::detail::buffer<char> &out, std::string_view text);
-void write_escaped(fmt::detail::buffer<char> &out, std::string_view text,
-                   std::size_t extra_backslashes);
+void write_escaped(fmt::detail::buffer<char>& out, std::string_view text);
+void write_escaped(fmt::detail::buffer<char>& out, std::string_view text, std::size_t extra_backslashes);
 
 }  // namespace norvex::detail
 

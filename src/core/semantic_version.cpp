@@ -31,8 +31,7 @@ std::expected<void, std::string> check_identifiers(std::string_view text) {
     }
     if (is_digits(identifier)) {
       if (identifier.size() > 1 && identifier.front() == '0') {
-        return std::unexpected(
-            fmt::format("Unexpected numeric identifier with leading 0: {:?}", text));
+        return std::unexpected(fmt::format("Unexpected numeric identifier with leading 0: {:?}", text));
       }
     } else {
       for (const char c : identifier) {
@@ -64,29 +63,29 @@ constexpr std::string_view incomplete = "Invalid argument: incomplete semantic v
 
 }  // namespace
 
-std::expected<SemanticVersion::Prerelease, std::string>
-SemanticVersion::Prerelease::from(std::string &&text) {
+std::expected<SemanticVersion::Prerelease, std::string> SemanticVersion::Prerelease::from(
+    std::string&& text) {
   if (auto checked = check_identifiers(text); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
   return Prerelease(std::move(text));
 }
 
-std::expected<SemanticVersion::Prerelease, std::string>
-SemanticVersion::Prerelease::from(std::string_view text) {
+std::expected<SemanticVersion::Prerelease, std::string> SemanticVersion::Prerelease::from(
+    std::string_view text) {
   return from(std::string(text));
 }
 
-std::expected<SemanticVersion::BuildMetadata, std::string>
-SemanticVersion::BuildMetadata::from(std::string &&text) {
+std::expected<SemanticVersion::BuildMetadata, std::string> SemanticVersion::BuildMetadata::from(
+    std::string&& text) {
   if (auto checked = check_identifiers(text); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
   return BuildMetadata(std::move(text));
 }
 
-std::expected<SemanticVersion::BuildMetadata, std::string>
-SemanticVersion::BuildMetadata::from(std::string_view text) {
+std::expected<SemanticVersion::BuildMetadata, std::string> SemanticVersion::BuildMetadata::from(
+    std::string_view text) {
   return from(std::string(text));
 }
 
@@ -151,7 +150,7 @@ std::expected<SemanticVersion, std::string> SemanticVersion::parse(std::string_v
   return result;
 }
 
-std::strong_ordering operator<=>(const SemanticVersion &a, const SemanticVersion &b) noexcept {
+std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& b) noexcept {
   if (auto c = a.major <=> b.major; c != 0) {
     return c;
   }

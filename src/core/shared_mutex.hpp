@@ -53,8 +53,8 @@ class SharedMutexRef {
   SharedMutexRef() noexcept : SharedMutexRef(noop_instance()) {}
 
   template <class M>
-    requires(!std::is_same_v<std::remove_cv_t<M>, SharedMutexRef>)
-  explicit SharedMutexRef(M& mutex) noexcept : mutex_(&mutex), operations_(&detail::lock_operations_of<M>) {}
+  requires(!std::is_same_v<std::remove_cv_t<M>, SharedMutexRef>) explicit SharedMutexRef(M& mutex) noexcept
+      : mutex_(&mutex), operations_(&detail::lock_operations_of<M>) {}
 
   SharedMutexRef(void* mutex, const LockOperations& operations) noexcept
       : mutex_(mutex), operations_(&operations) {}

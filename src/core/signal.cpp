@@ -14,12 +14,12 @@ bool BasicSlotState::disconnect() {
 BasicSignalState::BasicSignalState() : slots_(make_ref<SlotVec>()) {}
 
 BasicSignalState::~BasicSignalState() {
-  for (const auto &slot : slots_->slots) {
+  for (const auto& slot : slots_->slots) {
     slot->connected_.store(false, std::memory_order_release);
   }
 }
 
-BasicSignalState::SlotVec &BasicSignalState::mutable_slots() {
+BasicSignalState::SlotVec& BasicSignalState::mutable_slots() {
   if (slots_->use_count() != 1) {
     auto copy = make_ref<SlotVec>();
     copy->slots = slots_->slots;
@@ -33,14 +33,14 @@ BasicSignalState::SlotVec &BasicSignalState::mutable_slots() {
 // below zero.
 void BasicSignalState::connect(Ref<BasicSlotState> slot) {
   std::lock_guard lock(mutex_);
-  auto &vec = mutable_slots();
-  BasicSlotState &state = *slot;
+  auto& vec = mutable_slots();
+  BasicSlotState& state = *slot;
   vec.slots.push_back(std::move(slot));
   state.connected_.store(true, std::memory_order_release);
   slot_count_.fetch_add(1, std::memory_order_release);
 }
 
-bool BasicSignalState::remove_slot(BasicSlotState &slot) noexcept {
+bool BasicSignalState::remove_slot(BasicSlotState& slot) noexcept {
   if (!slot.connected_.exchange(false, std::memory_order_acq_rel)) {
     return false;
   }
@@ -48,15 +48,14 @@ bool BasicSignalState::remove_slot(BasicSlotState &slot) noexcept {
   Ref<BasicSlotState> erased;
   {
     std::lock_guard lock(mutex_);
-    const auto &current = slots_->slots;
-    const auto found = std::find_if(current.begin(), current.end(), [&](const auto &s) {
-      return s.get() == &slot;
-    });
+    const auto& current = slots_->slots;
+    const auto found =
+        std::find_if(current.begin(), current.end(), [&](const auto& s) { return s.get() == &slot; });
     if (found == current.end()) {
       return false;
     }
     const auto position = found - current.begin();
-    auto &slots = mutable_slots().slots;
+    auto& slots = mutable_slots().slots;
     erased = std::move(slots[position]);
     slots.erase(slots.begin() + position);
     slot_count_.fetch_sub(1, std::memory_order_release);
@@ -69,7 +68,7 @@ void BasicSignalState::disconnect_all() noexcept {
   {
     std::lock_guard lock(mutex_);
     slot_count_.store(0, std::memory_order_release);
-    for (const auto &slot : slots_->slots) {
+    for (const auto& slot : slots_->slots) {
       slot->connected_.store(false, std::memory_order_release);
     }
     erased.swap(mutable_slots().slots);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/contract.hpp"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/contract.hpp"
+
 namespace norvex {
 
 // A growable table whose rows are tuples of `T...`, stored column by column in one block
@@ -27,12 +27,12 @@ template <class... T>
 class SOA {
   static_assert(sizeof...(T) > 0);
 
-public:
+ public:
   using size_type = std::uint64_t;
   using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
   using value_type = std::tuple<T...>;
-  using reference = std::tuple<T &...>;
-  using const_reference = std::tuple<const T &...>;
+  using reference = std::tuple<T&...>;
+  using const_reference = std::tuple<const T&...>;
   static constexpr std::size_t column_count = sizeof...(T);
   template <std::size_t K>
   using column_type_t = std::tuple_element_t<K, std::tuple<T...>>;
@@ -43,10 +43,10 @@ public:
       realloc(capacity, allocator);
     }
   }
-  SOA(const SOA &) = delete;
-  SOA &operator=(const SOA &) = delete;
-  SOA(SOA &&other) noexcept : header_(std::exchange(other.header_, nullptr)) {}
-  SOA &operator=(SOA &&other) noexcept {
+  SOA(const SOA&) = delete;
+  SOA& operator=(const SOA&) = delete;
+  SOA(SOA&& other) noexcept : header_(std::exchange(other.header_, nullptr)) {}
+  SOA& operator=(SOA&& other) noexcept {
     SOA(std::move(other)).swap(*this);
     return *this;
   }
@@ -76,9 +76,7 @@ public:
   }
 
   reference operator[](size_type i) noexcept { return row(i, std::index_sequence_for<T...>{}); }
-  const_reference operator[](size_type i) const noexcept {
-    return row(i, std::index_sequence_for<T...>{});
-  }
+  const_reference operator[](size_type i) const noexcept { return row(i, std::index_sequence_for<T...>{}); }
 
   template <bool Const>
   class basic_iterator;
@@ -119,7 +117,7 @@ public:
 
   void erase_at(size_type index) { (void)extract_at(index); }
 
-  void resize(size_type n, const T &...values) {
+  void resize(size_type n, const T&... values) {
     const size_type sz = size();
     if (n == sz) {
       return;
@@ -163,7 +161,7 @@ public:
   // Only the allocation may raise, and then the table is unchanged.
   void realloc(size_type cap, std::optional<allocator_type> allocator = std::nullopt) {
     NORVEX_PRECONDITION(cap > 0);
-    std::pmr::memory_resource *resource =
+    std::pmr::memory_resource* resource =
         allocator ? allocator->resource()
                   : (header_ != nullptr ? header_->resource : std::pmr::get_default_resource());
     SOA fresh;
@@ -174,7 +172,7 @@ public:
 
   // Moves the rows of `other` into this table's raw storage, as many as fit, and destroys
   // every row of `other`. Row moves must not raise: a raise ends the process.
-  void uninitialized_move_from(SOA &other) noexcept {
+  void uninitialized_move_from(SOA& other) noexcept {
     if (other.header_ == nullptr || other.header_->size == 0) {
       return;
     }
@@ -186,22 +184,22 @@ public:
     destroy_rows(*other.header_);
   }
 
-  void swap(SOA &other) noexcept { std::swap(header_, other.header_); }
-  friend void swap(SOA &a, SOA &b) noexcept { a.swap(b); }
+  void swap(SOA& other) noexcept { std::swap(header_, other.header_); }
+  friend void swap(SOA& a, SOA& b) noexcept { a.swap(b); }
 
-private:
+ private:
   struct Header {
-    std::pmr::memory_resource *resource;
+    std::pmr::memory_resource* resource;
     size_type size;
     size_type capacity;
-    void *columns[sizeof...(T)];
+    void* columns[sizeof...(T)];
   };
 
   static constexpr std::size_t block_alignment = std::max({alignof(Header), alignof(T)...});
 
   template <std::size_t K>
-  static column_type_t<K> *column_data(const Header &header) noexcept {
-    return static_cast<column_type_t<K> *>(header.columns[K]);
+  static column_type_t<K>* column_data(const Header& header) noexcept {
+    return static_cast<column_type_t<K>*>(header.columns[K]);
   }
 
   // Byte offsets of each column and of the block's end for `cap` rows.
@@ -216,35 +214,35 @@ private:
     return offsets;
   }
 
-  static Header *allocate_block(std::pmr::memory_resource *resource, size_type cap) {
+  static Header* allocate_block(std::pmr::memory_resource* resource, size_type cap) {
     const auto offsets = layout(cap);
-    void *block = resource->allocate(offsets.back(), block_alignment);
-    auto *header = ::new (block) Header{resource, 0, cap, {}};
+    void* block = resource->allocate(offsets.back(), block_alignment);
+    auto* header = ::new (block) Header{resource, 0, cap, {}};
     for (std::size_t k = 0; k < sizeof...(T); ++k) {
-      header->columns[k] = static_cast<std::byte *>(block) + offsets[k];
+      header->columns[k] = static_cast<std::byte*>(block) + offsets[k];
     }
     return header;
   }
 
-  static void free_block(Header *header) noexcept {
+  static void free_block(Header* header) noexcept {
     const auto bytes = layout(header->capacity).back();
-    auto *resource = header->resource;
+    auto* resource = header->resource;
     header->~Header();
     resource->deallocate(header, bytes, block_alignment);
   }
 
-  static void destroy_rows(Header &header) noexcept {
+  static void destroy_rows(Header& header) noexcept {
     destroy_rows_from(header, 0, std::index_sequence_for<T...>{});
     header.size = 0;
   }
 
   template <std::size_t... K>
-  static void destroy_rows_from(Header &header, size_type from, std::index_sequence<K...>) noexcept {
+  static void destroy_rows_from(Header& header, size_type from, std::index_sequence<K...>) noexcept {
     (std::destroy(column_data<K>(header) + from, column_data<K>(header) + header.size), ...);
   }
 
   template <std::size_t... K, class... V>
-  static void construct_row(Header &header, size_type i, std::index_sequence<K...>, V &&...values) {
+  static void construct_row(Header& header, size_type i, std::index_sequence<K...>, V&&... values) {
     // Each column is constructed in turn; a raise undoes the columns already built.
     std::size_t built = 0;
     try {
@@ -270,7 +268,7 @@ private:
 
   template <std::size_t... K>
   void shift_down(size_type i, std::index_sequence<K...>) noexcept {
-    auto &header = *header_;
+    auto& header = *header_;
     (std::move(column_data<K>(header) + i + 1, column_data<K>(header) + header.size,
                column_data<K>(header) + i),
      ...);
@@ -287,9 +285,8 @@ private:
   }
 
   template <std::size_t... K>
-  void move_columns(SOA &other, size_type start, size_type n, std::index_sequence<K...>) noexcept {
-    (std::uninitialized_move_n(column_data<K>(*other.header_), n, column_data<K>(*header_) + start),
-     ...);
+  void move_columns(SOA& other, size_type start, size_type n, std::index_sequence<K...>) noexcept {
+    (std::uninitialized_move_n(column_data<K>(*other.header_), n, column_data<K>(*header_) + start), ...);
   }
 
   // Capacities are computed in 32 bits: a table holds fewer than 2^31 rows.
@@ -300,13 +297,13 @@ private:
     return std::bit_ceil(static_cast<std::uint32_t>(n < 1 ? 1 : n));
   }
 
-  Header *header_ = nullptr;
+  Header* header_ = nullptr;
 };
 
 template <class... T>
 template <bool Const>
 class SOA<T...>::basic_iterator {
-public:
+ public:
   using table_type = std::conditional_t<Const, const SOA, SOA>;
   using iterator_category = std::random_access_iterator_tag;
   using value_type = typename SOA::value_type;
@@ -314,33 +311,53 @@ public:
   using difference_type = std::ptrdiff_t;
 
   basic_iterator() noexcept = default;
-  basic_iterator(table_type *table, size_type index) noexcept : table_(table), index_(index) {}
+  basic_iterator(table_type* table, size_type index) noexcept : table_(table), index_(index) {}
 
   reference operator*() const noexcept { return (*table_)[index_]; }
   reference operator[](difference_type n) const noexcept { return (*table_)[index_ + n]; }
   size_type index() const noexcept { return index_; }
 
-  basic_iterator &operator++() noexcept { ++index_; return *this; }
-  basic_iterator operator++(int) noexcept { auto it = *this; ++index_; return it; }
-  basic_iterator &operator--() noexcept { --index_; return *this; }
-  basic_iterator operator--(int) noexcept { auto it = *this; --index_; return it; }
-  basic_iterator &operator+=(difference_type n) noexcept { index_ += n; return *this; }
-  basic_iterator &operator-=(difference_type n) noexcept { index_ -= n; return *this; }
+  basic_iterator& operator++() noexcept {
+    ++index_;
+    return *this;
+  }
+  basic_iterator operator++(int) noexcept {
+    auto it = *this;
+    ++index_;
+    return it;
+  }
+  basic_iterator& operator--() noexcept {
+    --index_;
+    return *this;
+  }
+  basic_iterator operator--(int) noexcept {
+    auto it = *this;
+    --index_;
+    return it;
+  }
+  basic_iterator& operator+=(difference_type n) noexcept {
+    index_ += n;
+    return *this;
+  }
+  basic_iterator& operator-=(difference_type n) noexcept {
+    index_ -= n;
+    return *this;
+  }
   friend basic_iterator operator+(basic_iterator it, difference_type n) noexcept { return it += n; }
   friend basic_iterator operator+(difference_type n, basic_iterator it) noexcept { return it += n; }
   friend basic_iterator operator-(basic_iterator it, difference_type n) noexcept { return it -= n; }
-  friend difference_type operator-(const basic_iterator &a, const basic_iterator &b) noexcept {
+  friend difference_type operator-(const basic_iterator& a, const basic_iterator& b) noexcept {
     return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
   }
-  friend bool operator==(const basic_iterator &a, const basic_iterator &b) noexcept {
+  friend bool operator==(const basic_iterator& a, const basic_iterator& b) noexcept {
     return a.table_ == b.table_ && a.index_ == b.index_;
   }
-  friend auto operator<=>(const basic_iterator &a, const basic_iterator &b) noexcept {
+  friend auto operator<=>(const basic_iterator& a, const basic_iterator& b) noexcept {
     return a.index_ <=> b.index_;
   }
 
-private:
-  table_type *table_ = nullptr;
+ private:
+  table_type* table_ = nullptr;
   size_type index_ = 0;
 };
 

@@ -4,7 +4,6 @@
 #include <boost/multi_index/hashed_index.hpp>
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index_container.hpp>
-
 #include <mutex>
 
 namespace norvex::detail {
@@ -23,9 +22,8 @@ namespace mi = boost::multi_index;
 
 struct StringTable {
   using Container = mi::multi_index_container<
-      StringEntry,
-      mi::indexed_by<mi::hashed_unique<mi::member<StringEntry, std::string, &StringEntry::text>,
-                                       TextHash, TextEqual>>>;
+      StringEntry, mi::indexed_by<mi::hashed_unique<mi::member<StringEntry, std::string, &StringEntry::text>,
+                                                    TextHash, TextEqual>>>;
 
   Container entries;
   std::mutex mutex;
@@ -33,23 +31,22 @@ struct StringTable {
 
 // Reached through these after the first use, so that later calls skip the static's
 // initialisation guard; set once and never changed.
-constinit std::atomic<StringTable *> cached_table{nullptr};
+constinit std::atomic<StringTable*> cached_table{nullptr};
 
-[[gnu::noinline]] StringTable &make_table() {
+[[gnu::noinline]] StringTable& make_table() {
   static StringTable table;
   cached_table.store(&table, std::memory_order_release);
   return table;
 }
 
-inline StringTable &table() {
-  if (StringTable *table = cached_table.load(std::memory_order_acquire); table != nullptr)
-      [[likely]] {
+inline StringTable& table() {
+  if (StringTable* table = cached_table.load(std::memory_order_acquire); table != nullptr) [[likely]] {
     return *table;
   }
   return make_table();
 }
 
-inline void activate(const StringEntry &entry) {
+inline void activate(const StringEntry& entry) {
   if (entry.handles.fetch_add(1, std::memory_order_relaxed) == 0) {
     ++entry.activations;
   }
@@ -57,8 +54,8 @@ inline void activate(const StringEntry &entry) {
 
 }  // namespace
 
-const StringEntry *intern(std::string_view text) {
-  auto &t = table();
+const StringEntry* intern(std::string_view text) {
+  auto& t = table();
   std::lock_guard lock(t.mutex);
   auto it = t.entries.find(text, TextHash{}, TextEqual{});
   if (it == t.entries.end()) {
@@ -68,8 +65,8 @@ const StringEntry *intern(std::string_view text) {
   return &*it;
 }
 
-const StringEntry *intern(std::string &&text) {
-  auto &t = table();
+const StringEntry* intern(std::string&& text) {
+  auto& t = table();
   std::lock_guard lock(t.mutex);
   auto it = t.entries.find(std::string_view(text), TextHash{}, TextEqual{});
   if (it == t.entries.end()) {
@@ -79,18 +76,18 @@ const StringEntry *intern(std::string &&text) {
   return &*it;
 }
 
-void release_entry(const StringEntry *entry) noexcept {
+void release_entry(const StringEntry* entry) noexcept {
   if (entry->handles.fetch_sub(1, std::memory_order_acq_rel) != 1) [[likely]] {
     return;
   }
-  auto &t = table();
+  auto& t = table();
   std::lock_guard lock(t.mutex);
   if (--entry->activations == 0) {
     t.entries.erase(t.entries.iterator_to(*entry));
   }
 }
 
-const StringEntry *empty_entry() noexcept {
+const StringEntry* empty_entry() noexcept {
   // Made after the table (interning creates it), so destroyed before it at exit.
   static const StringID empty{std::string_view()};
   return empty.entry();

@@ -1,9 +1,9 @@
 #include "core/text.hpp"
 
+#include <algorithm>
+
 #include "core/detail/width_table.hpp"
 #include "core/grapheme.hpp"
-
-#include <algorithm>
 
 namespace norvex {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view whitespace = " \f\n\r\t\v";
 
 template <class String>
-void replace_all_in(String &text, std::string_view from, std::string_view to) {
+void replace_all_in(String& text, std::string_view from, std::string_view to) {
   if (from.empty()) {
     return;
   }
@@ -55,11 +55,11 @@ std::string_view trim_right(std::string_view text) {
 
 std::string_view trim(std::string_view text) { return trim_right(trim_left(text)); }
 
-void replace_all(std::string &text, std::string_view from, std::string_view to) {
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
   replace_all_in(text, from, to);
 }
 
-void replace_all(std::pmr::string &text, std::string_view from, std::string_view to) {
+void replace_all(std::pmr::string& text, std::string_view from, std::string_view to) {
   replace_all_in(text, from, to);
 }
 
@@ -75,16 +75,15 @@ std::uint8_t code_point_width(char32_t cp) {
   if (cp >= 0x20 && cp <= 0x7E) {
     return 1;
   }
-  const auto *begin = std::begin(detail::width_ranges);
-  const auto *end = std::end(detail::width_ranges);
+  const auto* begin = std::begin(detail::width_ranges);
+  const auto* end = std::end(detail::width_ranges);
   // The last range that starts at or below cp.
-  const auto *after = std::upper_bound(begin, end, cp, [](char32_t value, const detail::WidthRange &range) {
-    return value < range.first;
-  });
+  const auto* after = std::upper_bound(
+      begin, end, cp, [](char32_t value, const detail::WidthRange& range) { return value < range.first; });
   if (after == begin) {
     return 1;
   }
-  const auto &range = *(after - 1);
+  const auto& range = *(after - 1);
   return cp <= range.last ? class_width(range.width_class) : 1;
 }
 
@@ -124,7 +123,7 @@ std::size_t text_width(std::string_view utf8) {
 
 namespace detail {
 
-char32_t decode_utf8(std::string_view text, std::size_t &pos) {
+char32_t decode_utf8(std::string_view text, std::size_t& pos) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(pos);
   if (lead < 0x80) {
@@ -169,7 +168,7 @@ char32_t decode_utf8(std::string_view text, std::size_t &pos) {
   return i == length ? cp : replacement_character;
 }
 
-std::size_t encode_utf8(char32_t cp, char *out) {
+std::size_t encode_utf8(char32_t cp, char* out) {
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
     cp = replacement_character;
   }
@@ -195,7 +194,7 @@ std::size_t encode_utf8(char32_t cp, char *out) {
   return 4;
 }
 
-void append_utf8(std::string &out, char32_t cp) {
+void append_utf8(std::string& out, char32_t cp) {
   char buffer[4];
   out.append(buffer, encode_utf8(cp, buffer));
 }

@@ -15,8 +15,8 @@ std::string_view trim(std::string_view text);
 
 // Replaces every occurrence of `from`, left to right; inserted text is not searched again.
 // An empty `from` changes nothing.
-void replace_all(std::string &text, std::string_view from, std::string_view to);
-void replace_all(std::pmr::string &text, std::string_view from, std::string_view to);
+void replace_all(std::string& text, std::string_view from, std::string_view to);
+void replace_all(std::pmr::string& text, std::string_view from, std::string_view to);
 
 std::size_t common_prefix_length(std::string_view a, std::string_view b);
 
@@ -36,13 +36,13 @@ inline constexpr char32_t replacement_character = 0xFFFD;
 
 // Decodes the code point at `pos` and advances past it. An ill-formed sequence yields U+FFFD
 // and advances past its maximal ill-formed subpart (at least one byte).
-char32_t decode_utf8(std::string_view text, std::size_t &pos);
+char32_t decode_utf8(std::string_view text, std::size_t& pos);
 
 // Appends the UTF-8 form of a code point; surrogates and values above U+10FFFF become U+FFFD.
-void append_utf8(std::string &out, char32_t cp);
+void append_utf8(std::string& out, char32_t cp);
 
 // Writes the UTF-8 form into out (room for 4 bytes) and returns the byte count.
-std::size_t encode_utf8(char32_t cp, char *out);
+std::size_t encode_utf8(char32_t cp, char* out);
 
 }  // namespace detail
 }  // namespace norvex

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <fmt/core.h>
+
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_hash.hpp>
-#include <fmt/core.h>
 
 namespace norvex {
 
@@ -15,5 +16,5 @@ using UUID = boost::uuids::uuid;
 // specifications (fill, alignment, width).
 template <>
 struct fmt::formatter<norvex::UUID> : fmt::formatter<fmt::string_view> {
-  fmt::format_context::iterator format(const norvex::UUID &uuid, fmt::format_context &ctx) const;
+  fmt::format_context::iterator format(const norvex::UUID& uuid, fmt::format_context& ctx) const;
 };

@@ -13,9 +13,7 @@ VersionNumbers version_numbers() noexcept {
 
 std::string_view build_commit() noexcept { return NORVEX_BUILD_COMMIT; }
 
-std::string_view build_version() noexcept {
-  return NORVEX_VERSION_TEXT " (" NORVEX_BUILD_COMMIT ")";
-}
+std::string_view build_version() noexcept { return NORVEX_VERSION_TEXT " (" NORVEX_BUILD_COMMIT ")"; }
 
 std::string_view build_time() noexcept { return NORVEX_BUILD_TIME; }
 
@@ -28,7 +26,7 @@ BuildDate build_date() noexcept {
           static_cast<std::uint8_t>(NORVEX_BUILD_SECOND)};
 }
 
-const SemanticVersion &semantic_version() {
+const SemanticVersion& semantic_version() {
   static const SemanticVersion version{
       NORVEX_VERSION_MAJOR, NORVEX_VERSION_MINOR, NORVEX_VERSION_PATCH,
       SemanticVersion::Prerelease::from(std::string_view()).value(),

@@ -34,6 +34,6 @@ std::string_view build_version() noexcept;
 std::string_view build_time() noexcept;
 BuildDate build_date() noexcept;
 // The library's version with the commit as build metadata.
-const SemanticVersion &semantic_version();
+const SemanticVersion& semantic_version();
 
 }  // namespace norvex

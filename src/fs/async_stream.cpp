@@ -1,7 +1,9 @@
 #include "fs/async_stream.hpp"
 
-#include "core/process.hpp"
-#include "fs/handle.hpp"
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
@@ -10,12 +12,6 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -25,6 +21,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include "core/process.hpp"
+#include "fs/handle.hpp"
 
 namespace norvex::fs {
 namespace {
@@ -47,7 +46,7 @@ class PollRequest {
 template <class Handler>
 class PollRequestFor final : public PollRequest {
  public:
-  PollRequestFor(int descriptor, std::span<char> into, Handler handler, const asio::any_io_executor &fallback)
+  PollRequestFor(int descriptor, std::span<char> into, Handler handler, const asio::any_io_executor& fallback)
       : PollRequest(descriptor, into),
         work_(asio::get_associated_executor(handler, fallback)),
         handler_(std::move(handler)) {}
@@ -69,7 +68,7 @@ class PollRequestFor final : public PollRequest {
 // the end of the process.
 class PollingThread {
  public:
-  static PollingThread &instance() {
+  static PollingThread& instance() {
     static PollingThread thread;
     return thread;
   }
@@ -92,7 +91,7 @@ class PollingThread {
       thread_.join();
     }
     // Requests still queued at exit belong to executors that may be gone: they are left alone.
-    for (auto &request : requests_) {
+    for (auto& request : requests_) {
       static_cast<void>(request.release());
     }
   }
@@ -143,7 +142,7 @@ class PollingThread {
   }
 
   // Performs one read and completes the request; false when the process ended first.
-  bool serve(PollRequest &request) {
+  bool serve(PollRequest& request) {
     struct stat status {};
     bool regular = ::fstat(request.descriptor, &status) == 0 && S_ISREG(status.st_mode);
     for (;;) {
@@ -171,7 +170,8 @@ class PollingThread {
 };
 
 template <class Token>
-auto async_poll_read(int descriptor, std::span<char> into, const asio::any_io_executor &executor, Token &&token) {
+auto async_poll_read(int descriptor, std::span<char> into, const asio::any_io_executor& executor,
+                     Token&& token) {
   return asio::async_initiate<Token, void(std::error_code, std::size_t)>(
       [descriptor, into, executor](auto handler) {
         using Handler = decltype(handler);
@@ -182,19 +182,19 @@ auto async_poll_read(int descriptor, std::span<char> into, const asio::any_io_ex
 }
 
 // Errors reach callers in the standard system category, so that they compare with std::errc.
-[[noreturn]] void throw_error(std::error_code error, const char *what) {
+[[noreturn]] void throw_error(std::error_code error, const char* what) {
   if (error.category() == asio::error::get_system_category()) {
     error = std::error_code(error.value(), std::system_category());
   }
   throw std::system_error(error, what);
 }
 
-bool is_end_of_input(const std::error_code &error) { return error == asio::error::eof; }
+bool is_end_of_input(const std::error_code& error) { return error == asio::error::eof; }
 
 }  // namespace
 
 FixedBuffer::FixedBuffer(std::size_t bytes) {
-  data = static_cast<char *>(std::malloc(bytes == 0 ? 1 : bytes));
+  data = static_cast<char*>(std::malloc(bytes == 0 ? 1 : bytes));
   if (data == nullptr) {
     throw std::bad_alloc();
   }
@@ -203,9 +203,9 @@ FixedBuffer::FixedBuffer(std::size_t bytes) {
 
 FixedBuffer::~FixedBuffer() { std::free(data); }
 
-AsioRw::AsioRw(const asio::any_io_executor &executor) : stream_(executor) {}
+AsioRw::AsioRw(const asio::any_io_executor& executor) : stream_(executor) {}
 
-AsioRw::AsioRw(const asio::any_io_executor &executor, int descriptor) : stream_(executor) {
+AsioRw::AsioRw(const asio::any_io_executor& executor, int descriptor) : stream_(executor) {
   try {
     stream_.assign(descriptor);
   } catch (...) {
@@ -248,7 +248,7 @@ AsioMixin::~AsioMixin() {
   }
 }
 
-StdinAsyncReader::StdinAsyncReader(const asio::any_io_executor &executor) : AsioMixin(executor) {
+StdinAsyncReader::StdinAsyncReader(const asio::any_io_executor& executor) : AsioMixin(executor) {
   int copy = ::fcntl(stdin_fd_, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     return;
@@ -256,7 +256,7 @@ StdinAsyncReader::StdinAsyncReader(const asio::any_io_executor &executor) : Asio
   try {
     stream_.assign(copy);
     registered_ = true;
-  } catch (const std::system_error &) {
+  } catch (const std::system_error&) {
     // Descriptors the reactor refuses are read by the polling thread instead.
     ::close(copy);
   }
@@ -278,7 +278,7 @@ asio::awaitable<ReadResult> StdinAsyncReader::read(std::unique_ptr<IOBuffer> buf
   co_return ReadResult{std::move(buffer), got};
 }
 
-StdoutAsyncWriter::StdoutAsyncWriter(const asio::any_io_executor &executor) : AsioMixin(executor) {}
+StdoutAsyncWriter::StdoutAsyncWriter(const asio::any_io_executor& executor) : AsioMixin(executor) {}
 
 asio::awaitable<void> StdoutAsyncWriter::write(std::span<const char> bytes) {
   std::size_t written = 0;
@@ -303,7 +303,7 @@ asio::awaitable<void> StdoutAsyncWriter::write(std::span<const char> bytes) {
 }
 
 std::filesystem::path named_pipe_directory() {
-  if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
     return runtime;
   }
   return std::filesystem::temp_directory_path();
@@ -311,7 +311,7 @@ std::filesystem::path named_pipe_directory() {
 
 namespace {
 
-int open_pipe_end(const std::filesystem::path &path, AsioPipe::End end) {
+int open_pipe_end(const std::filesystem::path& path, AsioPipe::End end) {
   if (end == AsioPipe::End::reader) {
     if (::mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) {
       throw_error(last_error(), "mkfifo");
@@ -332,37 +332,39 @@ int open_pipe_end(const std::filesystem::path &path, AsioPipe::End end) {
 
 }  // namespace
 
-AsioPipe::AsioPipe(const asio::any_io_executor &executor, PathView name, End end)
+AsioPipe::AsioPipe(const asio::any_io_executor& executor, PathView name, End end)
     : AsioMixin(executor, open_pipe_end(named_pipe_directory() / native_path_text(name), end)),
       path_(named_pipe_directory() / native_path_text(name)) {}
 
-std::unique_ptr<IOBuffer> make_fixed_buffer(std::size_t bytes) { return std::make_unique<FixedBuffer>(bytes); }
+std::unique_ptr<IOBuffer> make_fixed_buffer(std::size_t bytes) {
+  return std::make_unique<FixedBuffer>(bytes);
+}
 
-std::unique_ptr<AsyncReader> make_stdin_reader(const asio::any_io_executor &executor) {
+std::unique_ptr<AsyncReader> make_stdin_reader(const asio::any_io_executor& executor) {
   return std::make_unique<StdinAsyncReader>(executor);
 }
 
-std::unique_ptr<AsyncWriter> make_stdout_writer(const asio::any_io_executor &executor) {
+std::unique_ptr<AsyncWriter> make_stdout_writer(const asio::any_io_executor& executor) {
   return std::make_unique<StdoutAsyncWriter>(executor);
 }
 
 std::pair<std::unique_ptr<AsyncReader>, std::unique_ptr<AsyncWriter>> make_stdio(
-    const asio::any_io_executor &executor) {
+    const asio::any_io_executor& executor) {
   auto writer = make_stdout_writer(executor);
   auto reader = make_stdin_reader(executor);
   return {std::move(reader), std::move(writer)};
 }
 
-std::unique_ptr<AsyncReader> make_pipe_reader(const asio::any_io_executor &executor, PathView name) {
+std::unique_ptr<AsyncReader> make_pipe_reader(const asio::any_io_executor& executor, PathView name) {
   return std::make_unique<AsioPipe>(executor, name, AsioPipe::End::reader);
 }
 
-std::unique_ptr<AsyncWriter> make_pipe_writer(const asio::any_io_executor &executor, PathView name) {
+std::unique_ptr<AsyncWriter> make_pipe_writer(const asio::any_io_executor& executor, PathView name) {
   return std::make_unique<AsioPipe>(executor, name, AsioPipe::End::writer);
 }
 
 std::pair<std::unique_ptr<AsyncReader>, std::unique_ptr<AsyncWriter>> make_pipes(
-    const asio::any_io_executor &executor, PathView name) {
+    const asio::any_io_executor& executor, PathView name) {
   auto reader = make_pipe_reader(executor, name);
   auto writer = make_pipe_writer(executor, name);
   return {std::move(reader), std::move(writer)};

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "fs/path_view.hpp"
-
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/posix/stream_descriptor.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <utility>
+
+#include "fs/path_view.hpp"
 
 namespace norvex::fs {
 
@@ -22,7 +21,7 @@ class IOBuffer {
   virtual ~IOBuffer() = default;
   std::span<char> span() const { return {data, size}; }
 
-  char *data = nullptr;
+  char* data = nullptr;
   std::size_t size = 0;
 };
 
@@ -31,8 +30,8 @@ class FixedBuffer : public IOBuffer {
  public:
   explicit FixedBuffer(std::size_t bytes);
   ~FixedBuffer() override;
-  FixedBuffer(const FixedBuffer &) = delete;
-  FixedBuffer &operator=(const FixedBuffer &) = delete;
+  FixedBuffer(const FixedBuffer&) = delete;
+  FixedBuffer& operator=(const FixedBuffer&) = delete;
 };
 
 struct ReadResult {
@@ -64,8 +63,8 @@ class AsyncRW : public AsyncReader, public AsyncWriter {};
 // an empty descriptor reads 0 bytes at once.
 class AsioRw : public AsyncRW {
  public:
-  explicit AsioRw(const asio::any_io_executor &executor);
-  AsioRw(const asio::any_io_executor &executor, int descriptor);
+  explicit AsioRw(const asio::any_io_executor& executor);
+  AsioRw(const asio::any_io_executor& executor, int descriptor);
 
   asio::awaitable<ReadResult> read(std::unique_ptr<IOBuffer> buffer) override;
   asio::awaitable<void> write(std::span<const char> bytes) override;
@@ -91,7 +90,7 @@ class AsioMixin : public AsioRw {
 // process's standard input open.
 class StdinAsyncReader : public AsioMixin {
  public:
-  explicit StdinAsyncReader(const asio::any_io_executor &executor);
+  explicit StdinAsyncReader(const asio::any_io_executor& executor);
 
   asio::awaitable<ReadResult> read(std::unique_ptr<IOBuffer> buffer) override;
   bool is_registered() const { return registered_; }
@@ -104,7 +103,7 @@ class StdinAsyncReader : public AsioMixin {
 // Writes synchronously to descriptor 1; its stream descriptor stays empty.
 class StdoutAsyncWriter : public AsioMixin {
  public:
-  explicit StdoutAsyncWriter(const asio::any_io_executor &executor);
+  explicit StdoutAsyncWriter(const asio::any_io_executor& executor);
 
   asio::awaitable<void> write(std::span<const char> bytes) override;
 
@@ -116,9 +115,9 @@ class StdoutAsyncWriter : public AsioMixin {
 class AsioPipe : public AsioMixin {
  public:
   enum class End : bool { reader, writer };
-  AsioPipe(const asio::any_io_executor &executor, PathView name, End end);
+  AsioPipe(const asio::any_io_executor& executor, PathView name, End end);
 
-  const std::filesystem::path &path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
@@ -128,15 +127,15 @@ class AsioPipe : public AsioMixin {
 std::filesystem::path named_pipe_directory();
 
 std::unique_ptr<IOBuffer> make_fixed_buffer(std::size_t bytes);
-std::unique_ptr<AsyncReader> make_stdin_reader(const asio::any_io_executor &executor);
-std::unique_ptr<AsyncWriter> make_stdout_writer(const asio::any_io_executor &executor);
+std::unique_ptr<AsyncReader> make_stdin_reader(const asio::any_io_executor& executor);
+std::unique_ptr<AsyncWriter> make_stdout_writer(const asio::any_io_executor& executor);
 std::pair<std::unique_ptr<AsyncReader>, std::unique_ptr<AsyncWriter>> make_stdio(
-    const asio::any_io_executor &executor);
+    const asio::any_io_executor& executor);
 // Creates the pipe when missing and opens it for reading. Throws std::system_error.
-std::unique_ptr<AsyncReader> make_pipe_reader(const asio::any_io_executor &executor, PathView name);
+std::unique_ptr<AsyncReader> make_pipe_reader(const asio::any_io_executor& executor, PathView name);
 // Opens an existing pipe, which must have a reader, for writing. Throws std::system_error.
-std::unique_ptr<AsyncWriter> make_pipe_writer(const asio::any_io_executor &executor, PathView name);
+std::unique_ptr<AsyncWriter> make_pipe_writer(const asio::any_io_executor& executor, PathView name);
 std::pair<std::unique_ptr<AsyncReader>, std::unique_ptr<AsyncWriter>> make_pipes(
-    const asio::any_io_executor &executor, PathView name);
+    const asio::any_io_executor& executor, PathView name);
 
 }  // namespace norvex::fs

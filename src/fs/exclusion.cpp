@@ -19,14 +19,14 @@ bool matches_plain(std::string_view path, std::string_view entry) {
 }  // namespace
 
 ExclusionMatcher::ExclusionMatcher(std::span<const Input> inputs) {
-  for (const Input &input : inputs) {
+  for (const Input& input : inputs) {
     add(input);
   }
 }
 
-void ExclusionMatcher::add(const Input &input) {
+void ExclusionMatcher::add(const Input& input) {
   std::visit(
-      [&](const auto &value) {
+      [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, GlobPattern>) {
           entries_.emplace_back(value);
@@ -39,10 +39,10 @@ void ExclusionMatcher::add(const Input &input) {
       input);
 }
 
-const ExclusionMatcher::Entry *ExclusionMatcher::find(std::string_view normalised_path) const {
-  for (const Entry &entry : entries_) {
+const ExclusionMatcher::Entry* ExclusionMatcher::find(std::string_view normalised_path) const {
+  for (const Entry& entry : entries_) {
     bool matched = std::visit(
-        [&](const auto &value) {
+        [&](const auto& value) {
           if constexpr (std::is_same_v<std::decay_t<decltype(value)>, GlobPattern>) {
             return value.matches(normalised_path, GlobMatchOptions{false, false});
           } else {
@@ -57,13 +57,13 @@ const ExclusionMatcher::Entry *ExclusionMatcher::find(std::string_view normalise
   return nullptr;
 }
 
-const ExclusionMatcher::Entry *ExclusionMatcher::find(PathView path) const {
+const ExclusionMatcher::Entry* ExclusionMatcher::find(PathView path) const {
   ScratchBuffer buffer;
   append_utf8(buffer, path);
   return find(file_uri_to_path(std::span<char>(buffer.data(), buffer.size())));
 }
 
-const ExclusionMatcher::Entry *ExclusionMatcher::find(boost::urls::url_view url) const {
+const ExclusionMatcher::Entry* ExclusionMatcher::find(boost::urls::url_view url) const {
   ScratchBuffer buffer;
   return find(detail::url_to_utf8_path(buffer, url));
 }

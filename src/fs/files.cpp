@@ -1,15 +1,15 @@
 #include "fs/files.hpp"
 
-#include "core/contract.hpp"
-#include "core/process.hpp"
-#include "fs/paths.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "core/contract.hpp"
+#include "core/process.hpp"
+#include "fs/paths.hpp"
 
 namespace norvex::fs {
 namespace {
@@ -36,10 +36,11 @@ Result<std::size_t> read_fully(int descriptor, std::span<char> into) {
 }
 
 [[noreturn]] void throw_error(std::string_view what, PathView path, std::error_code error) {
-  throw std::filesystem::filesystem_error(std::string(what), std::filesystem::path(native_path_text(path)), error);
+  throw std::filesystem::filesystem_error(std::string(what), std::filesystem::path(native_path_text(path)),
+                                          error);
 }
 
-bool is_skippable_lookup_error(const std::error_code &error) {
+bool is_skippable_lookup_error(const std::error_code& error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
          error == std::errc::filename_too_long || error == std::errc::invalid_argument;
 }
@@ -59,7 +60,7 @@ bool is_bare_name(std::string_view text) {
 
 }  // namespace
 
-Result<std::span<char>> read_file(const PathHandle &base, PathView path, AllocateBytes allocate) {
+Result<std::span<char>> read_file(const PathHandle& base, PathView path, AllocateBytes allocate) {
   auto file = open_file(base, path, AccessMode::read);
   if (!file) {
     return std::unexpected(file.error());
@@ -81,7 +82,7 @@ Result<std::span<char>> read_file(const PathHandle &base, PathView path, Allocat
   return storage.first(*got);
 }
 
-std::span<char> read_file_or_throw(const PathHandle &base, PathView path, AllocateBytes allocate) {
+std::span<char> read_file_or_throw(const PathHandle& base, PathView path, AllocateBytes allocate) {
   auto result = read_file(base, path, allocate);
   if (!result) {
     throw_error("read_file", path, result.error());
@@ -89,8 +90,8 @@ std::span<char> read_file_or_throw(const PathHandle &base, PathView path, Alloca
   return *result;
 }
 
-Result<std::pmr::string> read_file_to_string(const PathHandle &base, PathView path,
-                                             std::pmr::memory_resource *resource) {
+Result<std::pmr::string> read_file_to_string(const PathHandle& base, PathView path,
+                                             std::pmr::memory_resource* resource) {
   NORVEX_PRECONDITION(resource != nullptr);
   std::pmr::string text(resource);
   auto read = read_file(base, path, [&](std::size_t n) {
@@ -104,8 +105,8 @@ Result<std::pmr::string> read_file_to_string(const PathHandle &base, PathView pa
   return text;
 }
 
-std::pmr::string read_file_to_string_or_throw(const PathHandle &base, PathView path,
-                                              std::pmr::memory_resource *resource) {
+std::pmr::string read_file_to_string_or_throw(const PathHandle& base, PathView path,
+                                              std::pmr::memory_resource* resource) {
   auto result = read_file_to_string(base, path, resource);
   if (!result) {
     throw_error("read_file_to_string", path, result.error());
@@ -113,7 +114,7 @@ std::pmr::string read_file_to_string_or_throw(const PathHandle &base, PathView p
   return std::move(*result);
 }
 
-std::expected<FoundFile, UpwardSearchError> find_upward(const UpwardSearch &request, PathView start,
+std::expected<FoundFile, UpwardSearchError> find_upward(const UpwardSearch& request, PathView start,
                                                         AccessMode mode) {
   std::filesystem::path directory = std::filesystem::path(native_path_text(start));
   if (directory.empty() || directory.is_relative()) {
@@ -159,7 +160,7 @@ bool MarkerProbe::contains(PathView directory) {
 
 std::filesystem::path home_directory() { return norvex::user_home_dir(); }
 
-std::filesystem::path resolve_program_path(const std::filesystem::path &program,
+std::filesystem::path resolve_program_path(const std::filesystem::path& program,
                                            std::optional<std::string_view> search_folders, bool read_link) {
   std::filesystem::path path = program;
   // An empty name names no program: searching for it would only find the first folder.
@@ -168,7 +169,7 @@ std::filesystem::path resolve_program_path(const std::filesystem::path &program,
     char separator = ';';
     if (search_folders) {
       folders = *search_folders;
-    } else if (const char *environment = std::getenv("PATH")) {
+    } else if (const char* environment = std::getenv("PATH")) {
       folders = environment;
       separator = ':';
     }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "fs/function_ref.hpp"
-#include "fs/handle.hpp"
-
 #include <filesystem>
 #include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "fs/function_ref.hpp"
+#include "fs/handle.hpp"
 
 namespace norvex::fs {
 
@@ -18,15 +18,15 @@ using AllocateBytes = FunctionRef<std::span<char>(std::size_t)>;
 // Reads a whole file, relative to the base, into storage from the callback, sized from the
 // file's extent. An empty file yields an empty span without calling the callback; a file that
 // shrinks while being read yields the bytes that were there.
-Result<std::span<char>> read_file(const PathHandle &base, PathView path, AllocateBytes allocate);
+Result<std::span<char>> read_file(const PathHandle& base, PathView path, AllocateBytes allocate);
 // The same; throws std::filesystem::filesystem_error instead of returning an error.
-std::span<char> read_file_or_throw(const PathHandle &base, PathView path, AllocateBytes allocate);
+std::span<char> read_file_or_throw(const PathHandle& base, PathView path, AllocateBytes allocate);
 
 // The file's bytes in a string that uses the resource (which must not be null).
-Result<std::pmr::string> read_file_to_string(const PathHandle &base, PathView path,
-                                             std::pmr::memory_resource *resource);
-std::pmr::string read_file_to_string_or_throw(const PathHandle &base, PathView path,
-                                              std::pmr::memory_resource *resource);
+Result<std::pmr::string> read_file_to_string(const PathHandle& base, PathView path,
+                                             std::pmr::memory_resource* resource);
+std::pmr::string read_file_to_string_or_throw(const PathHandle& base, PathView path,
+                                              std::pmr::memory_resource* resource);
 
 struct UpwardSearch {
   PathView name;
@@ -46,7 +46,7 @@ struct UpwardSearchError {
 };
 
 // Looks for the name in the starting directory and then in each parent up to the root.
-std::expected<FoundFile, UpwardSearchError> find_upward(const UpwardSearch &request, PathView start,
+std::expected<FoundFile, UpwardSearchError> find_upward(const UpwardSearch& request, PathView start,
                                                         AccessMode mode);
 
 // Probes folders for a marker file, reusing one scratch path.
@@ -63,7 +63,7 @@ std::filesystem::path home_directory();
 // folders (separated by ";") or else in PATH (separated by ":"); with read_link, a symbolic
 // link yields its stored target; otherwise the result is absolute and lexically normal.
 // Throws std::filesystem::filesystem_error when a folder cannot be examined.
-std::filesystem::path resolve_program_path(const std::filesystem::path &path,
+std::filesystem::path resolve_program_path(const std::filesystem::path& path,
                                            std::optional<std::string_view> search_folders, bool read_link);
 
 }  // namespace norvex::fs

@@ -1,13 +1,13 @@
 #include "fs/glob.hpp"
 
-#include "core/process.hpp"
-#include "core/text.hpp"
-#include "fs/detail/case_folding.hpp"
-
-#include <boost/container/static_vector.hpp>
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <boost/container/static_vector.hpp>
+
+#include "core/process.hpp"
+#include "core/text.hpp"
+#include "fs/detail/case_folding.hpp"
 
 namespace norvex::fs {
 
@@ -44,9 +44,9 @@ std::size_t find_first_wildcard(std::string_view pattern) {
   return std::string_view::npos;
 }
 
-void append(ScratchBuffer &out, std::string_view text) { out.append(text.data(), text.data() + text.size()); }
+void append(ScratchBuffer& out, std::string_view text) { out.append(text.data(), text.data() + text.size()); }
 
-void rewrite_prefix(ScratchBuffer &out, std::string_view prefix) {
+void rewrite_prefix(ScratchBuffer& out, std::string_view prefix) {
   if (prefix.starts_with("./")) {
     prefix.remove_prefix(2);
   } else if (prefix == ".") {
@@ -93,7 +93,7 @@ bool has_closing(std::string_view body, std::size_t open, char opening, char clo
   return false;
 }
 
-bool translate_body(ScratchBuffer &out, std::string_view body) {
+bool translate_body(ScratchBuffer& out, std::string_view body) {
   boost::container::static_vector<Group, 64> groups;
   bool has_inner_globstar = false;
   bool escape = false;
@@ -276,13 +276,13 @@ re2::RE2::Options regex_options(bool case_insensitive) {
   return options;
 }
 
-bool run_expression(const std::optional<re2::RE2> &regex, std::string_view text, GlobMatchOptions options) {
+bool run_expression(const std::optional<re2::RE2>& regex, std::string_view text, GlobMatchOptions options) {
   if (!regex) {
     return false;
   }
   re2::RE2::Anchor anchor = options.anchored && options.full ? re2::RE2::ANCHOR_BOTH
-                            : options.anchored              ? re2::RE2::ANCHOR_START
-                                                            : re2::RE2::UNANCHORED;
+                            : options.anchored               ? re2::RE2::ANCHOR_START
+                                                             : re2::RE2::UNANCHORED;
   re2::StringPiece input(text.data(), text.size());
   re2::StringPiece match;
   if (!regex->Match(input, 0, input.size(), anchor, &match, 1)) {
@@ -302,7 +302,7 @@ bool run_expression(const std::optional<re2::RE2> &regex, std::string_view text,
   return true;
 }
 
-bool has_prefix(std::string_view text, std::string_view prefix, bool case_insensitive, std::size_t &covered) {
+bool has_prefix(std::string_view text, std::string_view prefix, bool case_insensitive, std::size_t& covered) {
   if (text.size() < prefix.size()) {
     return false;
   }
@@ -317,7 +317,7 @@ bool has_prefix(std::string_view text, std::string_view prefix, bool case_insens
 }
 
 // Locates the literal prefix in a path and returns the rest after it (one leading "/" dropped).
-std::optional<std::string_view> after_prefix(const GlobPattern::Impl &impl, std::string_view path,
+std::optional<std::string_view> after_prefix(const GlobPattern::Impl& impl, std::string_view path,
                                              GlobMatchOptions options) {
   std::size_t covered = 0;
   std::string_view rest;
@@ -376,7 +376,7 @@ std::expected<GlobPattern::Compiled, std::string> GlobPattern::compile(std::stri
   }
 
   std::string message;
-  for (const auto *regex : {&impl->directory_regex, &impl->full_regex}) {
+  for (const auto* regex : {&impl->directory_regex, &impl->full_regex}) {
     if (*regex && !(*regex)->ok()) {
       if (message.empty()) {
         message = fmt::format("Invalid glob pattern {:?}:", pattern.substr(body_start));
@@ -424,7 +424,7 @@ bool GlobPattern::match_directory_regex(std::string_view path, GlobMatchOptions 
   return run_expression(impl_->directory_regex, path, options);
 }
 
-const std::optional<std::filesystem::path> &GlobPattern::prefix_path() const { return impl_->prefix_path; }
+const std::optional<std::filesystem::path>& GlobPattern::prefix_path() const { return impl_->prefix_path; }
 bool GlobPattern::has_inner_globstar() const { return impl_->has_inner_globstar; }
 std::string_view GlobPattern::pattern() const { return impl_->pattern; }
 std::string_view GlobPattern::prefix() const { return impl_->prefix; }
@@ -439,7 +439,7 @@ std::optional<std::string_view> GlobPattern::directory_expression() const {
   return std::string_view(impl_->directory_regex->pattern());
 }
 
-bool operator==(const GlobPattern &a, const GlobPattern &b) {
+bool operator==(const GlobPattern& a, const GlobPattern& b) {
   return a.impl_ == b.impl_ || a.impl_->pattern == b.impl_->pattern;
 }
 
@@ -480,7 +480,7 @@ std::optional<TextSpan> find_text(std::string_view text, std::string_view needle
   return std::nullopt;
 }
 
-ParsedGlob parse_glob(ScratchBuffer &buffer, std::string_view pattern, std::size_t body_start) {
+ParsedGlob parse_glob(ScratchBuffer& buffer, std::string_view pattern, std::size_t body_start) {
   rewrite_prefix(buffer, pattern.substr(0, body_start));
   std::size_t offset = buffer.size();
   bool inner = translate_body(buffer, pattern.substr(body_start));

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "core/record_format.hpp"
-#include "fs/paths.hpp"
-
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -13,6 +10,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "core/record_format.hpp"
+#include "fs/paths.hpp"
 
 namespace norvex::fs {
 
@@ -35,14 +35,15 @@ class GlobPattern {
   // Fails with "Invalid glob pattern ...:" and one line per rejected expression. Throws
   // std::bad_optional_access when the pattern starts with "~" and the home directory is
   // unknown, and boost::container::bad_alloc when groups nest more than 64 deep.
-  static std::expected<Compiled, std::string> compile(std::string_view pattern, bool case_insensitive = false);
+  static std::expected<Compiled, std::string> compile(std::string_view pattern,
+                                                      bool case_insensitive = false);
 
   bool matches(std::string_view path, GlobMatchOptions options) const;
   bool matches_directory(std::string_view path, GlobMatchOptions options) const;
   bool match_full_regex(std::string_view path, GlobMatchOptions options) const;
   bool match_directory_regex(std::string_view path, GlobMatchOptions options) const;
 
-  const std::optional<std::filesystem::path> &prefix_path() const;
+  const std::optional<std::filesystem::path>& prefix_path() const;
   bool has_inner_globstar() const;
   // The pattern text exactly as compiled.
   std::string_view pattern() const;
@@ -54,7 +55,7 @@ class GlobPattern {
 
   // Equal when they share one implementation or their pattern texts are equal; the case
   // flag is not compared.
-  friend bool operator==(const GlobPattern &a, const GlobPattern &b);
+  friend bool operator==(const GlobPattern& a, const GlobPattern& b);
 
  private:
   explicit GlobPattern(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
@@ -68,7 +69,7 @@ struct TextSpan {
   std::uint64_t offset;
   std::uint64_t end;
 
-  friend bool operator==(const TextSpan &, const TextSpan &) = default;
+  friend bool operator==(const TextSpan&, const TextSpan&) = default;
 };
 
 // The first occurrence of needle in text. Case-insensitive search compares code points after
@@ -83,7 +84,7 @@ struct ParsedGlob {
 
 // Appends the rewritten literal prefix (pattern[0, body_start)) and the regular expression
 // translated from the body (pattern[body_start, end)) to the buffer.
-ParsedGlob parse_glob(ScratchBuffer &buffer, std::string_view pattern, std::size_t body_start);
+ParsedGlob parse_glob(ScratchBuffer& buffer, std::string_view pattern, std::size_t body_start);
 
 }  // namespace detail
 }  // namespace norvex::fs
@@ -91,7 +92,7 @@ ParsedGlob parse_glob(ScratchBuffer &buffer, std::string_view pattern, std::size
 template <>
 struct fmt::formatter<norvex::fs::GlobPattern> : fmt::formatter<std::string_view> {
   template <class FormatContext>
-  auto format(const norvex::fs::GlobPattern &pattern, FormatContext &ctx) const {
+  auto format(const norvex::fs::GlobPattern& pattern, FormatContext& ctx) const {
     return fmt::format_to(ctx.out(), "GlobPattern({:?})", pattern.pattern());
   }
 };
@@ -99,7 +100,7 @@ struct fmt::formatter<norvex::fs::GlobPattern> : fmt::formatter<std::string_view
 template <>
 struct fmt::formatter<norvex::fs::detail::TextSpan>
     : norvex::detail::RecordFormatterBase<norvex::fs::detail::TextSpan> {
-  static void fields(norvex::detail::RecordFormatter &out, const norvex::fs::detail::TextSpan &span) {
+  static void fields(norvex::detail::RecordFormatter& out, const norvex::fs::detail::TextSpan& span) {
     out.field("{}", "offset", span.offset);
     out.field("{}", "end", span.end);
   }

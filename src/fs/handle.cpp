@@ -1,18 +1,18 @@
 #include "fs/handle.hpp"
 
-#include "fs/paths.hpp"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "fs/paths.hpp"
 
 namespace norvex::fs {
 namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-int open_retrying(int base, const std::string &path, int flags, mode_t mode = 0) {
+int open_retrying(int base, const std::string& path, int flags, mode_t mode = 0) {
   for (;;) {
     int descriptor = ::openat(base, path.c_str(), flags | O_CLOEXEC, mode);
     if (descriptor >= 0 || errno != EINTR) {
@@ -23,7 +23,7 @@ int open_retrying(int base, const std::string &path, int flags, mode_t mode = 0)
 
 }  // namespace
 
-Handle &Handle::operator=(Handle &&other) noexcept {
+Handle& Handle::operator=(Handle&& other) noexcept {
   if (this != &other) {
     close();
     descriptor_ = std::exchange(other.descriptor_, -1);
@@ -49,7 +49,7 @@ Result<PathHandle> PathHandle::clone() const {
   return PathHandle(copy);
 }
 
-int base_descriptor(const PathHandle &base) noexcept { return base.is_valid() ? base.native() : AT_FDCWD; }
+int base_descriptor(const PathHandle& base) noexcept { return base.is_valid() ? base.native() : AT_FDCWD; }
 
 std::string native_path_text(PathView path) {
   if (path.is_narrow()) {
@@ -60,7 +60,7 @@ std::string native_path_text(PathView path) {
   return std::string(buffer.data(), buffer.size());
 }
 
-Result<PathHandle> open_path_handle(const PathHandle &base, PathView path) {
+Result<PathHandle> open_path_handle(const PathHandle& base, PathView path) {
   int descriptor = open_retrying(base_descriptor(base), native_path_text(path), O_PATH | O_DIRECTORY);
   if (descriptor < 0) {
     return std::unexpected(last_error());
@@ -68,7 +68,7 @@ Result<PathHandle> open_path_handle(const PathHandle &base, PathView path) {
   return PathHandle(descriptor);
 }
 
-Result<DirectoryHandle> open_directory(const PathHandle &base, PathView path) {
+Result<DirectoryHandle> open_directory(const PathHandle& base, PathView path) {
   int descriptor = open_retrying(base_descriptor(base), native_path_text(path), O_RDONLY | O_DIRECTORY);
   if (descriptor < 0) {
     return std::unexpected(last_error());
@@ -76,13 +76,21 @@ Result<DirectoryHandle> open_directory(const PathHandle &base, PathView path) {
   return DirectoryHandle(descriptor);
 }
 
-Result<FileHandle> open_file(const PathHandle &base, PathView path, AccessMode mode) {
+Result<FileHandle> open_file(const PathHandle& base, PathView path, AccessMode mode) {
   int flags = 0;
   switch (mode) {
-    case AccessMode::read: flags = O_RDONLY; break;
-    case AccessMode::write: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
-    case AccessMode::append: flags = O_WRONLY | O_APPEND | O_CREAT; break;
-    case AccessMode::read_write: flags = O_RDWR; break;
+    case AccessMode::read:
+      flags = O_RDONLY;
+      break;
+    case AccessMode::write:
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case AccessMode::append:
+      flags = O_WRONLY | O_APPEND | O_CREAT;
+      break;
+    case AccessMode::read_write:
+      flags = O_RDWR;
+      break;
   }
   int descriptor = open_retrying(base_descriptor(base), native_path_text(path), flags, 0666);
   if (descriptor < 0) {
@@ -91,7 +99,7 @@ Result<FileHandle> open_file(const PathHandle &base, PathView path, AccessMode m
   return FileHandle(descriptor);
 }
 
-Result<std::filesystem::path> handle_path(const Handle &handle) {
+Result<std::filesystem::path> handle_path(const Handle& handle) {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(handle.native()), error);
   if (error) {

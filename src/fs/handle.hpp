@@ -1,13 +1,13 @@
 #pragma once
 
-#include "fs/path_view.hpp"
-
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <cstdint>
 #include <utility>
+
+#include "fs/path_view.hpp"
 
 namespace norvex::fs {
 
@@ -19,10 +19,10 @@ class Handle {
  public:
   Handle() = default;
   explicit Handle(int descriptor) noexcept : descriptor_(descriptor) {}
-  Handle(Handle &&other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  Handle &operator=(Handle &&other) noexcept;
-  Handle(const Handle &) = delete;
-  Handle &operator=(const Handle &) = delete;
+  Handle(Handle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Handle& operator=(Handle&& other) noexcept;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
   ~Handle() { close(); }
 
   int native() const noexcept { return descriptor_; }
@@ -61,16 +61,16 @@ class FileHandle : public Handle {
 enum class AccessMode : std::uint8_t { read, write, append, read_write };
 
 // The descriptor to resolve relative paths against: the handle's, or the current directory.
-int base_descriptor(const PathHandle &base) noexcept;
+int base_descriptor(const PathHandle& base) noexcept;
 
 // Null-terminated UTF-8 text of a path view.
 std::string native_path_text(PathView path);
 
-Result<PathHandle> open_path_handle(const PathHandle &base, PathView path);
-Result<DirectoryHandle> open_directory(const PathHandle &base, PathView path);
-Result<FileHandle> open_file(const PathHandle &base, PathView path, AccessMode mode);
+Result<PathHandle> open_path_handle(const PathHandle& base, PathView path);
+Result<DirectoryHandle> open_directory(const PathHandle& base, PathView path);
+Result<FileHandle> open_file(const PathHandle& base, PathView path, AccessMode mode);
 
 // The path of an open handle as the kernel reports it.
-Result<std::filesystem::path> handle_path(const Handle &handle);
+Result<std::filesystem::path> handle_path(const Handle& handle);
 
 }  // namespace norvex::fs

@@ -18,11 +18,15 @@ enum class PathFormat : std::uint8_t { unknown, native, generic, auto_format };
 class PathView {
  public:
   constexpr PathView() = default;
-  constexpr PathView(std::string_view text, PathFormat format = PathFormat::auto_format, bool zero_terminated = false)
-      : data_(text.data()), size_(text.size()), encoding_(PathEncoding::narrow), zero_terminated_(zero_terminated),
+  constexpr PathView(std::string_view text, PathFormat format = PathFormat::auto_format,
+                     bool zero_terminated = false)
+      : data_(text.data()),
+        size_(text.size()),
+        encoding_(PathEncoding::narrow),
+        zero_terminated_(zero_terminated),
         format_(format) {}
-  constexpr PathView(const char *text) : PathView(std::string_view(text), PathFormat::auto_format, true) {}
-  PathView(const std::string &text) : PathView(std::string_view(text), PathFormat::auto_format, true) {}
+  constexpr PathView(const char* text) : PathView(std::string_view(text), PathFormat::auto_format, true) {}
+  PathView(const std::string& text) : PathView(std::string_view(text), PathFormat::auto_format, true) {}
   constexpr PathView(std::u8string_view text, PathFormat format = PathFormat::auto_format)
       : data_(text.data()), size_(text.size()), encoding_(PathEncoding::utf8), format_(format) {}
   constexpr PathView(std::u16string_view text, PathFormat format = PathFormat::auto_format)
@@ -30,7 +34,7 @@ class PathView {
   constexpr PathView(std::wstring_view text, PathFormat format = PathFormat::auto_format)
       : data_(text.data()), size_(text.size()), encoding_(PathEncoding::wide), format_(format) {}
   // A path's native text on this platform is narrow UTF-8.
-  PathView(const std::filesystem::path &path)
+  PathView(const std::filesystem::path& path)
       : PathView(std::string_view(path.native()), PathFormat::native, true) {}
 
   static constexpr PathView bytes(std::string_view text) {
@@ -39,7 +43,7 @@ class PathView {
     return view;
   }
 
-  constexpr const void *data() const { return data_; }
+  constexpr const void* data() const { return data_; }
   // The length in code units of the encoding.
   constexpr std::size_t size() const { return size_; }
   constexpr bool empty() const { return size_ == 0; }
@@ -50,9 +54,10 @@ class PathView {
   // The code unit at index i, widened.
   char32_t unit(std::size_t i) const;
   // The text of a narrow, byte or UTF-8 view.
-  std::string_view narrow_text() const { return {static_cast<const char *>(data_), size_}; }
+  std::string_view narrow_text() const { return {static_cast<const char*>(data_), size_}; }
   bool is_narrow() const {
-    return encoding_ == PathEncoding::narrow || encoding_ == PathEncoding::bytes || encoding_ == PathEncoding::utf8;
+    return encoding_ == PathEncoding::narrow || encoding_ == PathEncoding::bytes ||
+           encoding_ == PathEncoding::utf8;
   }
   // A view starting with "/" has a root and is absolute on this platform.
   bool has_root() const { return size_ > 0 && unit(0) == U'/'; }
@@ -62,7 +67,7 @@ class PathView {
   std::filesystem::path::format path_format() const;
 
  private:
-  const void *data_ = "";
+  const void* data_ = "";
   std::size_t size_ = 0;
   PathEncoding encoding_ = PathEncoding::narrow;
   bool zero_terminated_ = false;

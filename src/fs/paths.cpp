@@ -1,15 +1,14 @@
 #include "fs/paths.hpp"
 
-#include "core/grapheme.hpp"
-#include "core/text.hpp"
-
+#include <algorithm>
+#include <array>
 #include <boost/url/parse.hpp>
 #include <boost/url/pct_string_view.hpp>
 #include <boost/url/scheme.hpp>
-
-#include <algorithm>
-#include <array>
 #include <cstring>
+
+#include "core/grapheme.hpp"
+#include "core/text.hpp"
 
 namespace norvex::fs {
 namespace {
@@ -23,29 +22,30 @@ bool ends_with_encoded_drive_root(std::string_view text) {
     return false;
   }
   std::string_view tail = text.substr(text.size() - 5);
-  return is_ascii_letter(tail[0]) && tail[1] == '%' && tail[2] == '3' && to_lower(tail[3]) == 'a' && tail[4] == '/';
+  return is_ascii_letter(tail[0]) && tail[1] == '%' && tail[2] == '3' && to_lower(tail[3]) == 'a' &&
+         tail[4] == '/';
 }
 
 // Output that ".." must not climb above: a root directory, a drive root or a URL's root.
 bool is_root(std::string_view written) {
-  return written == "/" || (written.size() == 3 && is_ascii_letter(written[0]) && written[1] == ':' &&
-                            written[2] == '/') ||
+  return written == "/" ||
+         (written.size() == 3 && is_ascii_letter(written[0]) && written[1] == ':' && written[2] == '/') ||
          written.ends_with(":///") || ends_with_encoded_drive_root(written);
 }
 
-void append_code_point(ScratchBuffer &buffer, char32_t cp) {
+void append_code_point(ScratchBuffer& buffer, char32_t cp) {
   char bytes[4];
   buffer.append(bytes, bytes + norvex::detail::encode_utf8(cp, bytes));
 }
 
-void append_hex_escape(ScratchBuffer &buffer, unsigned char byte, bool lower_case) {
-  const char *digits = lower_case ? "0123456789abcdef" : "0123456789ABCDEF";
+void append_hex_escape(ScratchBuffer& buffer, unsigned char byte, bool lower_case) {
+  const char* digits = lower_case ? "0123456789abcdef" : "0123456789ABCDEF";
   const char escape[3] = {'%', digits[byte >> 4], digits[byte & 0xF]};
   buffer.append(escape, escape + 3);
 }
 
 // Runs the separator step over the output after its first `origin` bytes, which it never cuts.
-void write_separator(ScratchBuffer &out, std::size_t origin) {
+void write_separator(ScratchBuffer& out, std::size_t origin) {
   auto step = detail::separator_step(std::string_view(out.data() + origin, out.size() - origin));
   out.resize(origin + step.keep);
   if (step.write_separator) {
@@ -61,21 +61,27 @@ bool is_url_unreserved(char c) {
 
 char32_t PathView::unit(std::size_t i) const {
   switch (encoding_) {
-    case PathEncoding::utf16: return static_cast<const char16_t *>(data_)[i];
-    case PathEncoding::wide: return static_cast<char32_t>(static_cast<const wchar_t *>(data_)[i]);
-    default: return static_cast<unsigned char>(static_cast<const char *>(data_)[i]);
+    case PathEncoding::utf16:
+      return static_cast<const char16_t*>(data_)[i];
+    case PathEncoding::wide:
+      return static_cast<char32_t>(static_cast<const wchar_t*>(data_)[i]);
+    default:
+      return static_cast<unsigned char>(static_cast<const char*>(data_)[i]);
   }
 }
 
 std::filesystem::path::format PathView::path_format() const {
   switch (format_) {
-    case PathFormat::generic: return std::filesystem::path::generic_format;
-    case PathFormat::native: return std::filesystem::path::native_format;
-    default: return std::filesystem::path::auto_format;
+    case PathFormat::generic:
+      return std::filesystem::path::generic_format;
+    case PathFormat::native:
+      return std::filesystem::path::native_format;
+    default:
+      return std::filesystem::path::auto_format;
   }
 }
 
-void append_utf8(ScratchBuffer &buffer, PathView path) {
+void append_utf8(ScratchBuffer& buffer, PathView path) {
   if (path.is_narrow()) {
     auto text = path.narrow_text();
     buffer.append(text.data(), text.data() + text.size());
@@ -132,7 +138,8 @@ std::string_view file_uri_to_path(std::span<char> storage) {
   return {storage.data(), out};
 }
 
-void file_url_from_utf8_path(boost::urls::url &out, std::string_view path, boost::urls::encoding_opts options) {
+void file_url_from_utf8_path(boost::urls::url& out, std::string_view path,
+                             boost::urls::encoding_opts options) {
   ScratchBuffer text;
   constexpr std::string_view scheme = "file:";
   text.append(scheme.data(), scheme.data() + scheme.size());
@@ -174,7 +181,7 @@ void file_url_from_utf8_path(boost::urls::url &out, std::string_view path, boost
   out = boost::urls::parse_uri(std::string_view(text.data(), text.size())).value();
 }
 
-void path_to_file_url(boost::urls::url &out, PathView path, boost::urls::encoding_opts options) {
+void path_to_file_url(boost::urls::url& out, PathView path, boost::urls::encoding_opts options) {
   ScratchBuffer buffer;
   append_utf8(buffer, path);
   file_url_from_utf8_path(out, std::string_view(buffer.data(), buffer.size()), options);
@@ -201,11 +208,13 @@ bool is_editor_scheme(boost::urls::url_view url) {
   }
   std::string_view scheme(url.scheme().data(), url.scheme().size());
   constexpr std::array<std::string_view, 6> prefixes = {"git", "vscode", "zed", "vi", "nvi", "eclipse"};
-  return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return scheme.starts_with(p); });
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](std::string_view p) { return scheme.starts_with(p); });
 }
 
 bool is_virtual_document_url(boost::urls::url_view url) {
-  if (url.scheme_id() == boost::urls::scheme::unknown && (is_editor_scheme(url) || url.scheme() == "untitled")) {
+  if (url.scheme_id() == boost::urls::scheme::unknown &&
+      (is_editor_scheme(url) || url.scheme() == "untitled")) {
     return true;
   }
   if (!url.has_scheme()) {
@@ -216,7 +225,7 @@ bool is_virtual_document_url(boost::urls::url_view url) {
   return after_scheme == ":" || after_scheme == "://";
 }
 
-void to_path(std::filesystem::path &out, std::string_view utf8) {
+void to_path(std::filesystem::path& out, std::string_view utf8) {
   std::string text(utf8);
   if (has_drive_letter(text)) {
     text[0] = to_upper(text[0]);
@@ -224,7 +233,7 @@ void to_path(std::filesystem::path &out, std::string_view utf8) {
   out = std::move(text);
 }
 
-void to_path(std::filesystem::path &out, PathView path) {
+void to_path(std::filesystem::path& out, PathView path) {
   if (path.is_narrow()) {
     to_path(out, path.narrow_text());
     return;
@@ -246,9 +255,11 @@ std::filesystem::path to_path(PathView path) {
   return out;
 }
 
-bool has_drive_letter(std::string_view text) { return text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':'; }
+bool has_drive_letter(std::string_view text) {
+  return text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':';
+}
 
-void append_path_utf8(std::string &out, PathView path) {
+void append_path_utf8(std::string& out, PathView path) {
   if (!out.empty() && !out.ends_with('/') && !out.ends_with('\\')) {
     out.push_back('/');
   }
@@ -269,16 +280,16 @@ std::string join_utf8(PathView base, PathView relative) {
   return out;
 }
 
-std::pmr::string to_utf8_string(PathView path, std::pmr::memory_resource *resource) {
+std::pmr::string to_utf8_string(PathView path, std::pmr::memory_resource* resource) {
   ScratchBuffer buffer;
   append_utf8(buffer, path);
   return std::pmr::string(buffer.data(), buffer.size(), resource);
 }
 
-void assign_wide(std::wstring &out, PathView path) {
+void assign_wide(std::wstring& out, PathView path) {
   out.clear();
   if (path.encoding() == PathEncoding::wide) {
-    out.assign(static_cast<const wchar_t *>(path.data()), path.size());
+    out.assign(static_cast<const wchar_t*>(path.data()), path.size());
     return;
   }
   ScratchBuffer buffer;
@@ -333,7 +344,7 @@ SeparatorStep separator_step(std::string_view written) {
   return {size, true};
 }
 
-char *append_to_buffer_t::prepare(std::size_t n) {
+char* append_to_buffer_t::prepare(std::size_t n) {
   if (mode == Mode::replace) {
     buffer->clear();
   }
@@ -342,7 +353,7 @@ char *append_to_buffer_t::prepare(std::size_t n) {
   return buffer->data() + old_size;
 }
 
-std::string_view url_to_utf8_path(ScratchBuffer &buffer, boost::urls::url_view url) {
+std::string_view url_to_utf8_path(ScratchBuffer& buffer, boost::urls::url_view url) {
   std::string_view encoded = url_path_view(url);
   auto checked = boost::urls::make_pct_string_view(encoded);
   if (checked) {

@@ -1,17 +1,16 @@
 #include "fs/walk.hpp"
 
-#include "fs/paths.hpp"
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "fs/paths.hpp"
 
 namespace norvex::fs {
 namespace {
@@ -21,14 +20,22 @@ constexpr std::size_t initial_entries = 32;
 
 EntryType type_from_dirent(unsigned char type) {
   switch (type) {
-    case DT_REG: return EntryType::regular;
-    case DT_DIR: return EntryType::directory;
-    case DT_LNK: return EntryType::symlink;
-    case DT_BLK: return EntryType::block_device;
-    case DT_CHR: return EntryType::character_device;
-    case DT_FIFO: return EntryType::fifo;
-    case DT_SOCK: return EntryType::socket;
-    default: return EntryType::unknown;
+    case DT_REG:
+      return EntryType::regular;
+    case DT_DIR:
+      return EntryType::directory;
+    case DT_LNK:
+      return EntryType::symlink;
+    case DT_BLK:
+      return EntryType::block_device;
+    case DT_CHR:
+      return EntryType::character_device;
+    case DT_FIFO:
+      return EntryType::fifo;
+    case DT_SOCK:
+      return EntryType::socket;
+    default:
+      return EntryType::unknown;
   }
 }
 
@@ -43,16 +50,16 @@ EntryType type_from_mode(mode_t mode) {
   return EntryType::unknown;
 }
 
-std::string error_text(const std::error_code &error) { return error.message(); }
+std::string error_text(const std::error_code& error) { return error.message(); }
 
 // Reads the entries of an open directory once; false with errno set when reading failed.
-bool read_entries_once(ScanState &state, int directory_descriptor) {
+bool read_entries_once(ScanState& state, int directory_descriptor) {
   state.entries.clear();
   int copy = ::fcntl(directory_descriptor, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     return false;
   }
-  DIR *stream = ::fdopendir(copy);
+  DIR* stream = ::fdopendir(copy);
   if (stream == nullptr) {
     int saved = errno;
     ::close(copy);
@@ -62,7 +69,7 @@ bool read_entries_once(ScanState &state, int directory_descriptor) {
   ::rewinddir(stream);
   for (;;) {
     errno = 0;
-    const dirent *entry = ::readdir(stream);
+    const dirent* entry = ::readdir(stream);
     if (entry == nullptr) {
       int saved = errno;
       ::closedir(stream);
@@ -88,19 +95,19 @@ bool read_entries_once(ScanState &state, int directory_descriptor) {
 }
 
 // The process-wide stand-in base of walks without a base handle: the current directory.
-const std::shared_ptr<const PathHandle> &empty_base() {
+const std::shared_ptr<const PathHandle>& empty_base() {
   static const PathHandle handle;
-  static const std::shared_ptr<const PathHandle> shared(&handle, [](const PathHandle *) {});
+  static const std::shared_ptr<const PathHandle> shared(&handle, [](const PathHandle*) {});
   return shared;
 }
 
-void walk(std::string_view display, const PathHandle *base, PathView path, FileCallback on_file,
-          const ScanOptions &options) {
+void walk(std::string_view display, const PathHandle* base, PathView path, FileCallback on_file,
+          const ScanOptions& options) {
   ScanState state;
   if (!options.recursive) {
     auto dir = std::make_shared<DirectoryHandle>();
     read_directory(state, *dir, base != nullptr ? *base : *empty_base(), path);
-    for (const auto &entry : state.entries) {
+    for (const auto& entry : state.entries) {
       if (entry.stat.type != EntryType::directory) {
         on_file(DirEntry{dir, PathView(display), PathView(std::string_view(entry.leaf)), &entry.stat});
       }
@@ -112,7 +119,8 @@ void walk(std::string_view display, const PathHandle *base, PathView path, FileC
   if (base != nullptr && base->is_valid()) {
     auto copy = base->clone();
     if (!copy) {
-      throw std::filesystem::filesystem_error("duplicate handle", std::filesystem::path(display), copy.error());
+      throw std::filesystem::filesystem_error("duplicate handle", std::filesystem::path(display),
+                                              copy.error());
     }
     first_base = std::make_shared<const PathHandle>(std::move(*copy));
   } else {
@@ -129,14 +137,15 @@ void walk(std::string_view display, const PathHandle *base, PathView path, FileC
     item.base.reset();  // the parent stays open only while queued children need it
     std::shared_ptr<const DirectoryHandle> shared_dir = std::move(dir);
     const PathView display_view(std::string_view(item.display));
-    for (const auto &entry : state.entries) {
+    for (const auto& entry : state.entries) {
       DirEntry found{shared_dir, display_view, PathView(std::string_view(entry.leaf)), &entry.stat};
       if (entry.stat.type != EntryType::directory) {
         on_file(found);
       } else if (options.should_descend(found)) {
         std::pmr::string child_display(&state.pool);
         child_display.assign(join_utf8(display_view, found.leaf));
-        state.queue.push_back({shared_dir, std::pmr::string(entry.leaf, &state.pool), std::move(child_display)});
+        state.queue.push_back(
+            {shared_dir, std::pmr::string(entry.leaf, &state.pool), std::move(child_display)});
       }
     }
   }
@@ -144,7 +153,7 @@ void walk(std::string_view display, const PathHandle *base, PathView path, FileC
 
 }  // namespace
 
-void read_directory(ScanState &state, DirectoryHandle &out, const PathHandle &base, PathView path) {
+void read_directory(ScanState& state, DirectoryHandle& out, const PathHandle& base, PathView path) {
   auto opened = open_directory(base, path);
   if (!opened) {
     throw std::filesystem::filesystem_error("open directory", std::filesystem::path(native_path_text(path)),
@@ -169,14 +178,13 @@ void read_directory(ScanState &state, DirectoryHandle &out, const PathHandle &ba
              error_text(std::error_code(error, std::system_category())));
 }
 
-void for_each_file(PathView path, FileCallback on_file, const ScanOptions &options) {
-  std::string display = path.is_absolute()
-                            ? native_path_text(path)
-                            : join_utf8(PathView(std::filesystem::current_path()), path);
+void for_each_file(PathView path, FileCallback on_file, const ScanOptions& options) {
+  std::string display = path.is_absolute() ? native_path_text(path)
+                                           : join_utf8(PathView(std::filesystem::current_path()), path);
   walk(display, nullptr, path, on_file, options);
 }
 
-void for_each_file(const PathHandle &base, PathView path, FileCallback on_file, const ScanOptions &options) {
+void for_each_file(const PathHandle& base, PathView path, FileCallback on_file, const ScanOptions& options) {
   std::string display;
   if (auto where = handle_path(base); where && base.is_valid()) {
     display = join_utf8(PathView(*where), path);

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "fs/function_ref.hpp"
-#include "fs/handle.hpp"
-#include "fs/path_view.hpp"
-
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <memory_resource>
 #include <string>
 #include <vector>
+
+#include "fs/function_ref.hpp"
+#include "fs/handle.hpp"
+#include "fs/path_view.hpp"
 
 namespace norvex::fs {
 
@@ -37,18 +37,18 @@ struct DirEntry {
   // The directory's path for reporting: the root's display path joined with the relative path.
   PathView path;
   PathView leaf;
-  const EntryStat *stat;
+  const EntryStat* stat;
 };
 
-inline constexpr auto descend_always = [](const DirEntry &) { return true; };
+inline constexpr auto descend_always = [](const DirEntry&) { return true; };
 
 struct ScanOptions {
   bool recursive = true;
   // Asked before each subdirectory is entered; false leaves it unopened.
-  FunctionRef<bool(const DirEntry &)> should_descend = descend_always;
+  FunctionRef<bool(const DirEntry&)> should_descend = descend_always;
 };
 
-using FileCallback = FunctionRef<void(const DirEntry &)>;
+using FileCallback = FunctionRef<void(const DirEntry&)>;
 
 // One walk's reusable state: the entries of the directory being read and the work queue,
 // both served from one pool.
@@ -73,12 +73,13 @@ struct ScanState {
 // recursive and should_descend agrees. A directory that cannot be opened ends the walk with
 // std::filesystem::filesystem_error; one that cannot be read is reported on standard error and
 // skipped. A relative path is reported under the current directory.
-void for_each_file(PathView path, FileCallback on_file, const ScanOptions &options = {});
+void for_each_file(PathView path, FileCallback on_file, const ScanOptions& options = {});
 // The same for a path relative to an open directory.
-void for_each_file(const PathHandle &base, PathView path, FileCallback on_file, const ScanOptions &options = {});
+void for_each_file(const PathHandle& base, PathView path, FileCallback on_file,
+                   const ScanOptions& options = {});
 
 // Opens the directory at the path relative to the base and reads all its entries into the
 // state. Throws std::filesystem::filesystem_error when the directory cannot be opened.
-void read_directory(ScanState &state, DirectoryHandle &out, const PathHandle &base, PathView path);
+void read_directory(ScanState& state, DirectoryHandle& out, const PathHandle& base, PathView path);
 
 }  // namespace norvex::fs

@@ -15,41 +15,42 @@ Relationship& GenericRelatedElements::relationship(size_type i) const noexcept {
   return static_cast<Relationship&>(*relationships()[i]);
 }
 
-GenericRelatedElements::size_type GenericRelatedElements::push_back_unchecked(Relationship& relationship,
-                                                                              Element& element,
-                                                                              std::optional<allocator_type> allocator) {
+GenericRelatedElements::size_type GenericRelatedElements::push_back_unchecked(
+    Relationship& relationship, Element& element, std::optional<allocator_type> allocator) {
   Base::push_back(relationship.type_id(), element.type_id(), &relationship, &element, allocator);
   return size() - 1;
 }
 
-GenericRelatedElements::size_type GenericRelatedElements::push_back(Relationship& relationship, Element& element,
+GenericRelatedElements::size_type GenericRelatedElements::push_back(Relationship& relationship,
+                                                                    Element& element,
                                                                     std::optional<allocator_type> allocator) {
   assert_relationship_target_type(relationship.type_id(), element.type_id());
   return push_back_unchecked(relationship, element, allocator);
 }
 
-GenericRelatedElements::size_type GenericRelatedElements::insert_unchecked(size_type position,
-                                                                           Relationship& relationship,
-                                                                           Element& element,
-                                                                           std::optional<allocator_type> allocator) {
+GenericRelatedElements::size_type GenericRelatedElements::insert_unchecked(
+    size_type position, Relationship& relationship, Element& element,
+    std::optional<allocator_type> allocator) {
   // The first block must come from the owner's resource; later growth follows the block's own.
   if (allocator && size() == capacity()) Base::reserve(std::bit_ceil(size() + 1), allocator);
   Base::insert_at(position, relationship.type_id(), element.type_id(), &relationship, &element);
   return position;
 }
 
-GenericRelatedElements::size_type GenericRelatedElements::insert(size_type position, Relationship& relationship,
-                                                                 Element& element,
+GenericRelatedElements::size_type GenericRelatedElements::insert(size_type position,
+                                                                 Relationship& relationship, Element& element,
                                                                  std::optional<allocator_type> allocator) {
   assert_relationship_target_type(relationship.type_id(), element.type_id());
   return insert_unchecked(position, relationship, element, allocator);
 }
 
-OptionalNodeRef<Element> GenericRelatedElements::replace_at_unchecked(size_type index, Relationship& relationship,
+OptionalNodeRef<Element> GenericRelatedElements::replace_at_unchecked(size_type index,
+                                                                      Relationship& relationship,
                                                                       Element& element) {
   NORVEX_PRECONDITION(index < size(), "Index {} is out of bounds for size {}", index, size());
   Element* previous = related_elements()[index];
-  (*this)[index] = std::tuple{relationship.type_id(), element.type_id(), static_cast<Element*>(&relationship), &element};
+  (*this)[index] =
+      std::tuple{relationship.type_id(), element.type_id(), static_cast<Element*>(&relationship), &element};
   return previous;
 }
 
@@ -67,10 +68,9 @@ std::optional<GenericRelatedElements::size_type> GenericRelatedElements::find_re
   return std::nullopt;
 }
 
-OptionalNodeRef<Element> GenericRelatedElements::replace_related_element_unchecked(const Relationship& relationship,
-                                                                                   Element& element,
-                                                                                   std::optional<size_type>& hint,
-                                                                                   const Element* expected) {
+OptionalNodeRef<Element> GenericRelatedElements::replace_related_element_unchecked(
+    const Relationship& relationship, Element& element, std::optional<size_type>& hint,
+    const Element* expected) {
   if (!hint || *hint >= size() || relationships()[*hint] != &relationship) {
     hint = find_relationship(relationship);
     if (!hint) return {};
@@ -108,7 +108,8 @@ OptionalNodeRef<Element> GenericRelatedElements::remove_element(const Element& e
 }
 
 template <class T>
-typename NodeRefVector<T>::size_type NodeRefVector<T>::push_back(T& element, std::optional<allocator_type> allocator) {
+typename NodeRefVector<T>::size_type NodeRefVector<T>::push_back(T& element,
+                                                                 std::optional<allocator_type> allocator) {
   this->Base::push_back(element.type_id(), &element, allocator);
   return this->size() - 1;
 }
@@ -148,17 +149,17 @@ void check_relationship_kind(const RelatedElementsConfig& config, Types relation
                       relationship);
 }
 
-GenericRelatedElements::size_type runtime_push_back(GenericRelatedElements& container,
-                                                    const RelatedElementsConfig& config, Relationship& relationship,
-                                                    Element& element,
-                                                    std::optional<GenericRelatedElements::allocator_type> allocator) {
+GenericRelatedElements::size_type runtime_push_back(
+    GenericRelatedElements& container, const RelatedElementsConfig& config, Relationship& relationship,
+    Element& element, std::optional<GenericRelatedElements::allocator_type> allocator) {
   check_relationship_kind(config, relationship.type_id());
   return container.push_back(relationship, element, allocator);
 }
 
-OptionalNodeRef<Element> runtime_replace_at(GenericRelatedElements& container, const RelatedElementsConfig& config,
-                                            GenericRelatedElements::size_type index, Relationship& relationship,
-                                            Element& element) {
+OptionalNodeRef<Element> runtime_replace_at(GenericRelatedElements& container,
+                                            const RelatedElementsConfig& config,
+                                            GenericRelatedElements::size_type index,
+                                            Relationship& relationship, Element& element) {
   check_relationship_kind(config, relationship.type_id());
   return container.replace_at(index, relationship, element);
 }

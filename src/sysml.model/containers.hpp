@@ -14,8 +14,8 @@
 #include <span>
 
 #include "basic_parser/node_ref.hpp"
-#include "sysml.model/metaclass.hpp"
 #include "core/soa.hpp"
+#include "sysml.model/metaclass.hpp"
 
 namespace norvex::sysml {
 
@@ -27,8 +27,8 @@ class Relationship;
 class GenericRelatedElements : public SOA<Types, Types, Element*, Element*> {
  public:
   using Base = SOA<Types, Types, Element*, Element*>;
-  using Base::column;
   using Base::Base;
+  using Base::column;
 
   std::span<const Types> relationship_types() const noexcept { return column<0>(); }
   std::span<const Types> related_element_types() const noexcept { return column<1>(); }
@@ -45,15 +45,17 @@ class GenericRelatedElements : public SOA<Types, Types, Element*, Element*> {
                              std::optional<allocator_type> allocator = std::nullopt);
   size_type insert(size_type position, Relationship& relationship, Element& element,
                    std::optional<allocator_type> allocator = std::nullopt);
-  OptionalNodeRef<Element> replace_at_unchecked(size_type index, Relationship& relationship, Element& element);
+  OptionalNodeRef<Element> replace_at_unchecked(size_type index, Relationship& relationship,
+                                                Element& element);
   OptionalNodeRef<Element> replace_at(size_type index, Relationship& relationship, Element& element);
   // Swaps the related element of the relationship's row; `hint` caches the row between calls. Refuses
   // (returns none) when `expected` is given and is not the current related element.
-  OptionalNodeRef<Element> replace_related_element_unchecked(const Relationship& relationship, Element& element,
-                                                             std::optional<size_type>& hint,
+  OptionalNodeRef<Element> replace_related_element_unchecked(const Relationship& relationship,
+                                                             Element& element, std::optional<size_type>& hint,
                                                              const Element* expected = nullptr);
   OptionalNodeRef<Element> replace_related_element(const Relationship& relationship, Element& element,
-                                                   std::optional<size_type>& hint, const Element* expected = nullptr);
+                                                   std::optional<size_type>& hint,
+                                                   const Element* expected = nullptr);
   OptionalNodeRef<Element> remove_at(size_type index);
   OptionalNodeRef<Element> remove_relationship(const Relationship& relationship);
   OptionalNodeRef<Element> remove_element(const Element& element);
@@ -89,13 +91,13 @@ const char* intern_union_mask(std::span<const Types> types);
 
 // Contract check of a relationship's kind against a container's admitted kinds.
 void check_relationship_kind(const RelatedElementsConfig& config, Types relationship);
-GenericRelatedElements::size_type runtime_push_back(GenericRelatedElements& container,
-                                                    const RelatedElementsConfig& config, Relationship& relationship,
-                                                    Element& element,
-                                                    std::optional<GenericRelatedElements::allocator_type> allocator);
-OptionalNodeRef<Element> runtime_replace_at(GenericRelatedElements& container, const RelatedElementsConfig& config,
-                                            GenericRelatedElements::size_type index, Relationship& relationship,
-                                            Element& element);
+GenericRelatedElements::size_type runtime_push_back(
+    GenericRelatedElements& container, const RelatedElementsConfig& config, Relationship& relationship,
+    Element& element, std::optional<GenericRelatedElements::allocator_type> allocator);
+OptionalNodeRef<Element> runtime_replace_at(GenericRelatedElements& container,
+                                            const RelatedElementsConfig& config,
+                                            GenericRelatedElements::size_type index,
+                                            Relationship& relationship, Element& element);
 
 }  // namespace detail
 

@@ -15,8 +15,8 @@ namespace norvex::sysml {
 
 namespace {
 
-using ::norvex::detail::GenericArenaStorage;
 using detail::PoolDescriptor;
+using ::norvex::detail::GenericArenaStorage;
 using size_type = GenericArenaStorage::size_type;
 
 const PoolDescriptor* descriptor_of(Types type) noexcept {
@@ -43,7 +43,8 @@ void collect_children(const Element& element, std::vector<Element*>& out) {
 }  // namespace
 
 ArenaItems::iterator::value_type ArenaItems::iterator::operator*() const {
-  return std::launder(reinterpret_cast<Element*>(static_cast<std::byte*>(it_.block().get()) + it_.item() * size_));
+  return std::launder(
+      reinterpret_cast<Element*>(static_cast<std::byte*>(it_.block().get()) + it_.item() * size_));
 }
 
 GeneratedDocument::GeneratedDocument(DocumentOptions options)
@@ -119,12 +120,15 @@ Element* GeneratedDocument::try_construct(Types type) {
   return &construct_in_pool(*d, type);
 }
 
-std::optional<size_type> GeneratedDocument::slot_of(const PoolDescriptor& d, const Element& element) const noexcept {
+std::optional<size_type> GeneratedDocument::slot_of(const PoolDescriptor& d,
+                                                    const Element& element) const noexcept {
   const GenericArenaStorage& pool = pools_[d.pool_index];
   auto block = pool.find_block(&element, d.block_bytes());
   if (!block) return std::nullopt;
-  auto offset = reinterpret_cast<const std::byte*>(&element) - static_cast<const std::byte*>(pool.blocks()[*block]);
-  return static_cast<size_type>(*block * d.items_per_block + static_cast<std::size_t>(offset) / d.element_size);
+  auto offset =
+      reinterpret_cast<const std::byte*>(&element) - static_cast<const std::byte*>(pool.blocks()[*block]);
+  return static_cast<size_type>(*block * d.items_per_block +
+                                static_cast<std::size_t>(offset) / d.element_size);
 }
 
 void GeneratedDocument::release_by_type(Element& element, Types type) {
@@ -198,7 +202,8 @@ void GeneratedDocument::clear_pools() noexcept {
 
 void GeneratedDocument::clear() {
   clear_pools();
-  if (Element* root_element = static_cast<Element*>(root_node_ptr())) reuse_by_type(*root_element, root_element->type_id());
+  if (Element* root_element = static_cast<Element*>(root_node_ptr()))
+    reuse_by_type(*root_element, root_element->type_id());
 }
 
 void GeneratedDocument::detach_all_elements() noexcept {
@@ -281,8 +286,8 @@ void TypedElements::iterator::find_next_pool() {
 }
 
 TypedElements::iterator::value_type TypedElements::iterator::operator*() const {
-  return {current_,
-          std::launder(reinterpret_cast<Element*>(static_cast<std::byte*>(it_.block().get()) + it_.item() * element_size_))};
+  return {current_, std::launder(reinterpret_cast<Element*>(static_cast<std::byte*>(it_.block().get()) +
+                                                            it_.item() * element_size_))};
 }
 
 TypedElements::iterator& TypedElements::iterator::operator++() {
@@ -316,7 +321,8 @@ bool visit_end_documents(const detail::TypeRelationship& relationship,
   return for_each_end(relationship, [&](Element& end) { return visitor(*end.document()); });
 }
 
-void visit_end_elements(const detail::TypeRelationship& relationship, const std::function<void(Element&)>& visitor) {
+void visit_end_elements(const detail::TypeRelationship& relationship,
+                        const std::function<void(Element&)>& visitor) {
   for_each_end(relationship, [&](Element& end) {
     visitor(end);
     return true;
@@ -329,7 +335,8 @@ namespace norvex {
 
 // The walk over the model's own references lives in document_dependencies.cpp.
 
-bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(const BasicDocument&)>& visitor) const {
+bool Document<sysml::SysMLTraits>::visit_dependencies(
+    const std::function<bool(const BasicDocument&)>& visitor) const {
   return const_cast<Document*>(this)->visit_dependencies(
       std::function<bool(BasicDocument&)>{[&](BasicDocument& d) { return visitor(d); }});
 }
@@ -344,9 +351,13 @@ Document<sysml::SysMLTraits>::~Document() {
 
 sysml::RedefinedNameList& Document<sysml::SysMLTraits>::acquire_redefined_name_list() {
   if (auto free = redefined_name_lists_.take_free(redefined_name_lists_per_block))
-    return static_cast<sysml::RedefinedNameList*>(redefined_name_lists_.blocks()[*free / redefined_name_lists_per_block])[*free % redefined_name_lists_per_block];
-  auto position = redefined_name_lists_.emplace_slot(redefined_name_lists_per_block, sizeof(sysml::RedefinedNameList), 8);
-  void* slot = static_cast<sysml::RedefinedNameList*>(redefined_name_lists_.blocks()[position.block]) + position.item;
+    return static_cast<sysml::RedefinedNameList*>(
+        redefined_name_lists_
+            .blocks()[*free / redefined_name_lists_per_block])[*free % redefined_name_lists_per_block];
+  auto position =
+      redefined_name_lists_.emplace_slot(redefined_name_lists_per_block, sizeof(sysml::RedefinedNameList), 8);
+  void* slot =
+      static_cast<sysml::RedefinedNameList*>(redefined_name_lists_.blocks()[position.block]) + position.item;
   return *::new (slot) sysml::RedefinedNameList(memory_resource());
 }
 
@@ -366,9 +377,11 @@ void Document<sysml::SysMLTraits>::destroy_redefined_name_lists() noexcept {
   auto size = redefined_name_lists_.size(redefined_name_lists_per_block);
   auto blocks = redefined_name_lists_.blocks();
   for (std::uint32_t i = 0; i < size; ++i)
-    std::destroy_at(static_cast<sysml::RedefinedNameList*>(blocks[i / redefined_name_lists_per_block]) + i % redefined_name_lists_per_block);
+    std::destroy_at(static_cast<sysml::RedefinedNameList*>(blocks[i / redefined_name_lists_per_block]) +
+                    i % redefined_name_lists_per_block);
   for (void* block : blocks)
-    redefined_name_lists_.resource()->deallocate(block, redefined_name_lists_per_block * sizeof(sysml::RedefinedNameList), 8);
+    redefined_name_lists_.resource()->deallocate(
+        block, redefined_name_lists_per_block * sizeof(sysml::RedefinedNameList), 8);
   std::destroy_at(&redefined_name_lists_);
   std::construct_at(&redefined_name_lists_, memory_resource());
 }

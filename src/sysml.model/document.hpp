@@ -100,7 +100,9 @@ class TypedElements {
       ++*this;
       return copy;
     }
-    bool operator==(std::default_sentinel_t) const noexcept { return static_cast<std::uint8_t>(current_) > 174; }
+    bool operator==(std::default_sentinel_t) const noexcept {
+      return static_cast<std::uint8_t>(current_) > 174;
+    }
     Types current_type() const noexcept { return current_; }
 
    private:
@@ -113,7 +115,8 @@ class TypedElements {
     Types current_ = static_cast<Types>(255);
   };
 
-  TypedElements(Ref<GeneratedDocument> document, const char* mask) : document_{std::move(document)}, mask_{mask} {}
+  TypedElements(Ref<GeneratedDocument> document, const char* mask)
+      : document_{std::move(document)}, mask_{mask} {}
   iterator begin() const { return iterator{document_, mask_}; }
   std::default_sentinel_t end() const noexcept { return {}; }
 
@@ -185,8 +188,8 @@ class GeneratedDocument : public BasicDocument {
   void reuse_by_type(Element& element, Types type);
   void clear_pools() noexcept;
   void destroy_pools() noexcept;
-  std::optional<::norvex::detail::GenericArenaStorage::size_type> slot_of(const detail::PoolDescriptor& descriptor,
-                                                                const Element& element) const noexcept;
+  std::optional<::norvex::detail::GenericArenaStorage::size_type> slot_of(
+      const detail::PoolDescriptor& descriptor, const Element& element) const noexcept;
   static std::uint64_t hollow_key(std::uint8_t pool, std::uint32_t index) noexcept {
     return (std::uint64_t{pool} << 32) | index;
   }
@@ -212,7 +215,8 @@ bool in_placeholder_document(const Element& element) noexcept;
 bool visit_end_documents(const detail::TypeRelationship& relationship,
                          const std::function<bool(BasicDocument&)>& visitor);
 // The same tests, passing the end elements themselves; never stops.
-void visit_end_elements(const detail::TypeRelationship& relationship, const std::function<void(Element&)>& visitor);
+void visit_end_elements(const detail::TypeRelationship& relationship,
+                        const std::function<void(Element&)>& visitor);
 
 }  // namespace norvex::sysml
 
@@ -236,7 +240,9 @@ class Document<sysml::SysMLTraits> : public sysml::GeneratedDocument {
   // A type's record: the lowest released record is reused as it is, else a new one is made.
   sysml::RedefinedNameList& acquire_redefined_name_list();
   void release_redefined_name_list(sysml::RedefinedNameList& table);
-  const ::norvex::detail::GenericArenaStorage& redefined_name_lists() const noexcept { return redefined_name_lists_; }
+  const ::norvex::detail::GenericArenaStorage& redefined_name_lists() const noexcept {
+    return redefined_name_lists_;
+  }
 
  private:
   void destroy_redefined_name_lists() noexcept;
@@ -250,12 +256,15 @@ namespace detail {
 template <class Traits, class M>
 class ProtectedDocument final : public Document<Traits> {
  public:
-  explicit ProtectedDocument(DocumentOptions options) : Document<Traits>(std::move(options)) { this->ensure_root(); }
+  explicit ProtectedDocument(DocumentOptions options) : Document<Traits>(std::move(options)) {
+    this->ensure_root();
+  }
 
   // A single-threaded document names itself as its lock; a shared one its reader-writer lock.
   SharedMutexRef mutex() const noexcept override {
     if constexpr (std::is_same_v<M, noop_mutex>) {
-      return SharedMutexRef(const_cast<ProtectedDocument*>(this), ::norvex::detail::lock_operations_of<noop_mutex>);
+      return SharedMutexRef(const_cast<ProtectedDocument*>(this),
+                            ::norvex::detail::lock_operations_of<noop_mutex>);
     } else {
       return SharedMutexRef(mutex_);
     }

@@ -26,7 +26,9 @@ class Reporter {
   bool stopped_ = false;
 };
 
-bool placeholder(const Element* element) { return element != nullptr && sysml::in_placeholder_document(*element); }
+bool placeholder(const Element* element) {
+  return element != nullptr && sysml::in_placeholder_document(*element);
+}
 
 template <class F>
 void each(const sysml::GeneratedDocument& document, Types type, Reporter& reporter, F&& f) {
@@ -53,7 +55,8 @@ bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(B
   });
 
   // Ends that may be placeholders.
-  for (Types type : {Types::Membership, Types::MembershipImport, Types::MembershipExpose, Types::FeatureChaining}) {
+  for (Types type :
+       {Types::Membership, Types::MembershipImport, Types::MembershipExpose, Types::FeatureChaining}) {
     each(*this, type, reporter, [&](Relationship& r) {
       Element* target = r.target_element();
       if (!placeholder(target)) reporter.report(target);
@@ -61,19 +64,22 @@ bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(B
   }
   each(*this, Types::ConjugatedPortTyping, reporter, [&](Relationship& r) {
     Element* target = r.target_element();
-    if (target != nullptr && target->is(Types::ConjugatedPortDefinition) && !placeholder(target)) reporter.report(target);
+    if (target != nullptr && target->is(Types::ConjugatedPortDefinition) && !placeholder(target))
+      reporter.report(target);
   });
   each(*this, Types::PortConjugation, reporter, [&](Relationship& r) {
     Element* target = r.target_element();
-    if (target != nullptr && target->is(Types::PortDefinition) && !placeholder(target)) reporter.report(target);
+    if (target != nullptr && target->is(Types::PortDefinition) && !placeholder(target))
+      reporter.report(target);
   });
 
   // Ends that the relationship may own.
-  for (Types type : {Types::NamespaceImport, Types::NamespaceExpose, Types::ReferenceSubsetting, Types::Unioning,
-                     Types::Intersecting, Types::Differencing}) {
+  for (Types type : {Types::NamespaceImport, Types::NamespaceExpose, Types::ReferenceSubsetting,
+                     Types::Unioning, Types::Intersecting, Types::Differencing}) {
     each(*this, type, reporter, [&](Relationship& r) {
       Element* target = r.target_element();
-      if (target != nullptr && !placeholder(target) && target->parent_element() != &r) reporter.report(target);
+      if (target != nullptr && !placeholder(target) && target->parent_element() != &r)
+        reporter.report(target);
     });
   }
 
@@ -83,10 +89,12 @@ bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(B
                      Types::Redefinition}) {
     each(*this, type, reporter, [&](Relationship& r) {
       Element* source = r.source_element();
-      if (source != nullptr && !placeholder(source) && source->parent_element() != &r && source != r.parent_element())
+      if (source != nullptr && !placeholder(source) && source->parent_element() != &r &&
+          source != r.parent_element())
         reporter.report(source);
       Element* target = r.target_element();
-      if (target != nullptr && !placeholder(target) && target->parent_element() != &r) reporter.report(target);
+      if (target != nullptr && !placeholder(target) && target->parent_element() != &r)
+        reporter.report(target);
     });
   }
 
@@ -102,7 +110,8 @@ bool Document<sysml::SysMLTraits>::visit_dependencies(const std::function<bool(B
         reporter.report(static_cast<const sysml::OperatorExpression&>(expression).stored_instantiated_type());
         break;
       case Types::TriggerInvocationExpression:
-        reporter.report(static_cast<const sysml::TriggerInvocationExpression&>(expression).stored_instantiated_type());
+        reporter.report(
+            static_cast<const sysml::TriggerInvocationExpression&>(expression).stored_instantiated_type());
         break;
       default:
         break;

@@ -5,7 +5,9 @@
 
 namespace norvex::sysml {
 
-Ref<SysMLDocument> make_document_copy(const DocumentOptions& options) { return make_document(DocumentOptions(options)); }
+Ref<SysMLDocument> make_document_copy(const DocumentOptions& options) {
+  return make_document(DocumentOptions(options));
+}
 
 Ref<SysMLDocument> make_default_document() {
   static const StringID plaintext{"plaintext"};
@@ -23,7 +25,8 @@ void collect_exports(GeneratedDocument& document) {
   const Namespace* root = document.root();
   if (root == nullptr || root->member_names() == nullptr) return;
   for (const auto& [name, membership] : *root->member_names())
-    if (membership->visibility() == VisibilityKind::Public) document.exported_names().emplace(name, membership);
+    if (membership->visibility() == VisibilityKind::Public)
+      document.exported_names().emplace(name, membership);
 }
 
 }  // namespace norvex::sysml

@@ -53,7 +53,9 @@ BaseUUID base_uuid(const Element& element, std::string_view url) {
   return {url_uuid(document.url().buffer()), false};
 }
 
-BaseUUID base_uuid(const Element& element) { return base_uuid(element, namespace_url(element.document_ref())); }
+BaseUUID base_uuid(const Element& element) {
+  return base_uuid(element, namespace_url(element.document_ref()));
+}
 
 UUID derive_element_id(const Element& element) {
   BaseUUID base = base_uuid(element);

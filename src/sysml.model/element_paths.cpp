@@ -38,7 +38,8 @@ std::optional<StringID> name_segment(const Element& element) {
   const Element* owner = element.scoped_owner();
   if (owner != nullptr && owner->is(Types::Namespace)) {
     auto found = static_cast<const Namespace*>(owner)->find_member(*label);
-    if (found && found.get() != &element && found.get() != element.owning_relationship().get()) return std::nullopt;
+    if (found && found.get() != &element && found.get() != element.owning_relationship().get())
+      return std::nullopt;
   }
   return label;
 }
@@ -81,9 +82,9 @@ std::string_view plain_label(const Element& subject, std::optional<StringID>& ho
 }  // namespace
 
 bool is_type_relationship(Types kind) noexcept {
-  for (Types t : {Types::Specialization, Types::TypeFeaturing, Types::FeatureInverting, Types::FeatureChaining,
-                  Types::Conjugation, Types::PortConjugation, Types::Intersecting, Types::Unioning,
-                  Types::Disjoining, Types::Differencing})
+  for (Types t : {Types::Specialization, Types::TypeFeaturing, Types::FeatureInverting,
+                  Types::FeatureChaining, Types::Conjugation, Types::PortConjugation, Types::Intersecting,
+                  Types::Unioning, Types::Disjoining, Types::Differencing})
     if (is_subtype_of(kind, t)) return true;
   return false;
 }
@@ -92,7 +93,8 @@ std::optional<StringID> path_name_segment(const Element& element) {
   if (element.is(Types::Import) || element.is(Types::Annotation) || is_type_relationship(element.type_id())) {
     const Element* parent = element.parent_element();
     const bool through_relationship = parent != nullptr && parent->is(Types::Relationship);
-    if (!through_relationship && static_cast<const Relationship&>(element).owning_related_element() != nullptr)
+    if (!through_relationship &&
+        static_cast<const Relationship&>(element).owning_related_element() != nullptr)
       return std::nullopt;
   }
   return name_segment(element);
@@ -157,7 +159,8 @@ Path element_path_of(const Element& element) {
     path.to_owning_membership = is_owning_membership;
     return path;
   }
-  for (std::size_t i = met.size(); i > *topmost_unnamed + 1; --i) path.segments.emplace_back(std::move(*met[i - 1]));
+  for (std::size_t i = met.size(); i > *topmost_unnamed + 1; --i)
+    path.segments.emplace_back(std::move(*met[i - 1]));
   if (stop == nullptr) stop = root;
   const std::size_t first_index = path.segments.size();
   for (const Element* y = &element; y != nullptr && y != stop; y = y->parent_element())
@@ -245,8 +248,8 @@ std::pmr::string element_path(const Element& element, std::pmr::memory_resource*
 
 }  // namespace norvex::sysml
 
-fmt::format_context::iterator fmt::formatter<norvex::sysml::Element>::format(const norvex::sysml::Element& element,
-                                                                            fmt::format_context& ctx) const {
+fmt::format_context::iterator fmt::formatter<norvex::sysml::Element>::format(
+    const norvex::sysml::Element& element, fmt::format_context& ctx) const {
   fmt::memory_buffer out;
   norvex::sysml::write_element_path(out, element);
   return fmt::formatter<fmt::string_view>::format(fmt::string_view(out.data(), out.size()), ctx);

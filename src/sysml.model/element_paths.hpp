@@ -7,14 +7,14 @@
 // - the message form: one line for diagnostics that names every element on the way, anonymous ones
 //   by their metaclass; `fmt::formatter<Element>` writes it.
 
+#include <fmt/format.h>
+
+#include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <memory_resource>
 #include <optional>
 #include <string>
 #include <variant>
-
-#include <boost/container/small_vector.hpp>
-#include <fmt/format.h>
 
 #include "core/string_id.hpp"
 

@@ -1,8 +1,8 @@
 #include "sysml.model/member_accessor.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 #include "core/contract.hpp"
 #include "sysml.model/document.hpp"
@@ -30,8 +30,9 @@ void require_member(Element* element) {
 // two accessors of different kinds over one slot): the caller asked for something the slot cannot give.
 [[noreturn]] void throw_not_admitted(const Relationship& slot, Types admitted) {
   const Element* target = slot.target_element();
-  throw std::invalid_argument(fmt::format("The {} of the member slot holds {} instead of a {} element", slot.type_id(),
-                                          target != nullptr ? type_name(target->type_id()) : "nothing", admitted));
+  throw std::invalid_argument(
+      fmt::format("The {} of the member slot holds {} instead of a {} element", slot.type_id(),
+                  target != nullptr ? type_name(target->type_id()) : "nothing", admitted));
 }
 
 // Takes the relationship's target out of the slot's member hooks and drops it, whatever its kind.
@@ -40,7 +41,9 @@ void drop_target(Element& owner, Relationship& relationship) {
   relationship.remove_target(false);
 }
 
-bool owns_by_kind(Types relationship) noexcept { return is_subtype_of(relationship, Types::OwningMembership); }
+bool owns_by_kind(Types relationship) noexcept {
+  return is_subtype_of(relationship, Types::OwningMembership);
+}
 
 void apply_transition_kind(Relationship* slot, const MemberSlotTraits& traits) {
   if (!traits.transition_kind) return;
@@ -52,8 +55,9 @@ void apply_transition_kind(Relationship* slot, const MemberSlotTraits& traits) {
 void attach(Element& owner, Relationship*& slot, Relationship& relationship, Element& element, NameID name) {
   slot = &relationship;
   Element::take_ownership(owner, relationship);
-  RelatedElementOptions options =
-      owns_by_kind(relationship.type_id()) ? RelatedElementOptions::owning() : RelatedElementOptions::referencing(name);
+  RelatedElementOptions options = owns_by_kind(relationship.type_id())
+                                      ? RelatedElementOptions::owning()
+                                      : RelatedElementOptions::referencing(name);
   options.name = name;
   relationship.set_related_element(element, options);
   owner.on_member_added(relationship, element);
@@ -67,12 +71,15 @@ Element* admitted_member(const Relationship* slot, Types admitted) noexcept {
   return target != nullptr && is_subtype_of(target->type_id(), admitted) ? target : nullptr;
 }
 
-[[noreturn]] void missing_member_element(const Relationship& slot) { throw_not_admitted(slot, Types::ReferenceUsage); }
+[[noreturn]] void missing_member_element(const Relationship& slot) {
+  throw_not_admitted(slot, Types::ReferenceUsage);
+}
 
-MemberSlotRecord set_member(Element& owner, Relationship*& slot, const MemberSlotTraits& traits, MemberSpec spec,
-                            Element& element, NameID name) {
+MemberSlotRecord set_member(Element& owner, Relationship*& slot, const MemberSlotTraits& traits,
+                            MemberSpec spec, Element& element, NameID name) {
   Element* current = admitted_member(slot, traits.admitted);
-  bool reuse = slot != nullptr && (spec.relationship != nullptr ? slot == spec.relationship : slot->type_id() == spec.kind);
+  bool reuse = slot != nullptr &&
+               (spec.relationship != nullptr ? slot == spec.relationship : slot->type_id() == spec.kind);
   MemberSlotRecord result{};
   if (reuse && current == &element) {
     result = {slot->type_id(), element.type_id(), slot, &element};

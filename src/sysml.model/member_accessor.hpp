@@ -48,8 +48,8 @@ struct MemberSpec {
 // The slot's target when its kind is admitted, else null.
 Element* admitted_member(const Relationship* slot, Types admitted) noexcept;
 
-MemberSlotRecord set_member(Element& owner, Relationship*& slot, const MemberSlotTraits& traits, MemberSpec spec,
-                            Element& element, NameID name);
+MemberSlotRecord set_member(Element& owner, Relationship*& slot, const MemberSlotTraits& traits,
+                            MemberSpec spec, Element& element, NameID name);
 // Empties the slot; with `keep` an owned element survives without a parent. Returns the element.
 Element* remove_member(Element& owner, Relationship*& slot, Types admitted, bool keep);
 MemberSlotRecord add_member(Element& owner, Relationship*& slot, const MemberSlotTraits& traits);
@@ -64,11 +64,11 @@ template <>
 inline constexpr std::optional<TransitionFeatureKind>
     transition_kind_of<TransitionFeatureMembership, AcceptActionUsage> = TransitionFeatureKind::trigger;
 template <>
-inline constexpr std::optional<TransitionFeatureKind> transition_kind_of<TransitionFeatureMembership, Expression> =
-    TransitionFeatureKind::guard;
+inline constexpr std::optional<TransitionFeatureKind>
+    transition_kind_of<TransitionFeatureMembership, Expression> = TransitionFeatureKind::guard;
 template <>
-inline constexpr std::optional<TransitionFeatureKind> transition_kind_of<TransitionFeatureMembership, ActionUsage> =
-    TransitionFeatureKind::effect;
+inline constexpr std::optional<TransitionFeatureKind>
+    transition_kind_of<TransitionFeatureMembership, ActionUsage> = TransitionFeatureKind::effect;
 
 }  // namespace detail
 
@@ -99,45 +99,32 @@ class MemberAccessor {
   }
   bool has_value() const noexcept { return *slot_ != nullptr; }
 
-  Record set_member_element(M& element, NameID name = NameID::Regular) const
-    requires Mut
-  {
+  Record set_member_element(M& element, NameID name = NameID::Regular) const requires Mut {
     return record(detail::set_member(*owner_, *slot_, traits(), {metaclass_v<R>}, element, name));
   }
-  std::optional<Record> set_member_element(OptionalNodeRef<M> element, NameID name = NameID::Regular) const
-    requires Mut
-  {
+  std::optional<Record> set_member_element(OptionalNodeRef<M> element,
+                                           NameID name = NameID::Regular) const requires Mut {
     if (!element) {
       remove_member_element();
       return std::nullopt;
     }
     return set_member_element(*element, name);
   }
-  Record set_member_element(Types kind) const
-    requires(Mut && owning)
-  {
+  Record set_member_element(Types kind) const requires(Mut&& owning) {
     Element& element = detail::construct_member(*owner_, kind);
     return record(detail::set_member(*owner_, *slot_, traits(), {metaclass_v<R>}, element, NameID::Regular));
   }
-  Record set_member_element(R& relationship, M& element, NameID name = NameID::Regular) const
-    requires Mut
-  {
+  Record set_member_element(R& relationship, M& element, NameID name = NameID::Regular) const requires Mut {
     return record(
         detail::set_member(*owner_, *slot_, traits(), {metaclass_v<R>, &relationship}, element, name));
   }
-  Record add_member_element() const
-    requires(Mut && owning)
-  {
+  Record add_member_element() const requires(Mut&& owning) {
     return record(detail::add_member(*owner_, *slot_, traits()));
   }
-  void remove_member_element() const
-    requires Mut
-  {
+  void remove_member_element() const requires Mut {
     detail::remove_member(*owner_, *slot_, traits().admitted, false);
   }
-  OptionalNodeRef<M> extract_member_element() const
-    requires Mut
-  {
+  OptionalNodeRef<M> extract_member_element() const requires Mut {
     return static_cast<M*>(detail::remove_member(*owner_, *slot_, traits().admitted, true));
   }
 
@@ -146,7 +133,8 @@ class MemberAccessor {
     return {metaclass_v<M>, metaclass_v<R>, metaclass_v<M>, detail::transition_kind_of<R, M>};
   }
   static Record record(const detail::MemberSlotRecord& r) noexcept {
-    return {r.relationship_type, r.element_type, *static_cast<R*>(r.relationship), *static_cast<M*>(r.element)};
+    return {r.relationship_type, r.element_type, *static_cast<R*>(r.relationship),
+            *static_cast<M*>(r.element)};
   }
   OwnerPtr owner_;
   SlotPtr slot_;
@@ -163,18 +151,15 @@ class ChainedMemberAccessor : public MemberAccessor<Membership, Feature, Mut> {
 
   // The member becomes an owned Feature whose type relationships chain `chain`, in order; `name` has
   // no effect because the chainings name their features regularly.
-  Record set_member_element_chain(std::span<Feature* const> chain, NameID name = NameID::Regular) const
-    requires Mut
-  {
+  Record set_member_element_chain(std::span<Feature* const> chain,
+                                  NameID name = NameID::Regular) const requires Mut {
     (void)name;
     return Base::record(detail::set_member_chain(*this->owner_, *this->slot_, chain));
   }
   // The member becomes `element`, owned through an OwningMembership.
-  Record set_owned_member_element(Feature& element) const
-    requires Mut
-  {
-    return Base::record(detail::set_member(*this->owner_, *this->slot_, Base::traits(), {Types::OwningMembership},
-                                           element, NameID::Regular));
+  Record set_owned_member_element(Feature& element) const requires Mut {
+    return Base::record(detail::set_member(*this->owner_, *this->slot_, Base::traits(),
+                                           {Types::OwningMembership}, element, NameID::Regular));
   }
 };
 
@@ -194,37 +179,27 @@ class ParameterAccessor : public MemberAccessor<ParameterMembership, ReferenceUs
     if (!usage.has_value()) return {};
     return value_of(usage.get()).member_element();
   }
-  ArgumentRecord set_argument(Expression& expression) const
-    requires Mut
-  {
+  ArgumentRecord set_argument(Expression& expression) const requires Mut {
     if (!this->has_value()) this->set_member_element(Types::ReferenceUsage);
     return value_of(parameter()).set_member_element(expression);
   }
-  std::optional<ArgumentRecord> set_argument(OptionalNodeRef<Expression> expression) const
-    requires Mut
-  {
+  std::optional<ArgumentRecord> set_argument(OptionalNodeRef<Expression> expression) const requires Mut {
     if (!expression) {
       remove_argument();
       return std::nullopt;
     }
     return set_argument(*expression);
   }
-  ArgumentRecord set_argument(Types kind) const
-    requires Mut
-  {
+  ArgumentRecord set_argument(Types kind) const requires Mut {
     // A slot that cannot take an argument refuses before anything is constructed.
     if (this->has_value()) (void)parameter();
     return set_argument(static_cast<Expression&>(detail::construct_expression(*this->owner_, kind)));
   }
   // Nothing to remove or extract when the slot holds no ReferenceUsage.
-  void remove_argument() const
-    requires Mut
-  {
+  void remove_argument() const requires Mut {
     if (auto usage = this->member_element()) value_of(usage.get()).remove_member_element();
   }
-  OptionalNodeRef<Expression> extract_argument() const
-    requires Mut
-  {
+  OptionalNodeRef<Expression> extract_argument() const requires Mut {
     auto usage = this->member_element();
     if (!usage.has_value()) return {};
     return value_of(usage.get()).extract_member_element();

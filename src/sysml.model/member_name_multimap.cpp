@@ -16,11 +16,13 @@ struct ByName {
 
 }  // namespace
 
-std::vector<MemberNameMultimap::Entry>::const_iterator MemberNameMultimap::lower(const StringID& name) const noexcept {
+std::vector<MemberNameMultimap::Entry>::const_iterator MemberNameMultimap::lower(
+    const StringID& name) const noexcept {
   return std::lower_bound(entries_.begin(), entries_.end(), name, ByName{});
 }
 
-std::vector<MemberNameMultimap::Entry>::const_iterator MemberNameMultimap::upper(const StringID& name) const noexcept {
+std::vector<MemberNameMultimap::Entry>::const_iterator MemberNameMultimap::upper(
+    const StringID& name) const noexcept {
   return std::upper_bound(entries_.begin(), entries_.end(), name, ByName{});
 }
 
@@ -54,13 +56,15 @@ std::optional<std::size_t> MemberNameMultimap::index_of(const StringID& name) co
   return static_cast<std::size_t>(it - entries_.begin());
 }
 
-std::optional<std::size_t> MemberNameMultimap::index_of(const StringID& name, const Element* element) const noexcept {
+std::optional<std::size_t> MemberNameMultimap::index_of(const StringID& name,
+                                                        const Element* element) const noexcept {
   for (auto it = lower(name); it != entries_.end() && it->name == name; ++it)
     if (it->element == element) return static_cast<std::size_t>(it - entries_.begin());
   return std::nullopt;
 }
 
-std::span<const MemberNameMultimap::Entry> MemberNameMultimap::equal_range(const StringID& name) const noexcept {
+std::span<const MemberNameMultimap::Entry> MemberNameMultimap::equal_range(
+    const StringID& name) const noexcept {
   auto first = lower(name);
   auto last = upper(name);
   return {entries_.data() + (first - entries_.begin()), static_cast<std::size_t>(last - first)};

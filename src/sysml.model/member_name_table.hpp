@@ -3,13 +3,12 @@
 // name resolution finds a member in constant time. Names hash and compare by the identity of their
 // interned entry; the memory comes from the resource given at construction.
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory_resource>
 #include <type_traits>
 #include <utility>
-
-#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "core/hash.hpp"
 #include "core/string_id.hpp"
@@ -27,9 +26,9 @@ struct StringIdentityHash {
   }
 };
 
-using MemberNameTable =
-    boost::unordered_flat_map<StringID, sysml::Relationship*, StringIdentityHash, std::equal_to<>,
-                              std::pmr::polymorphic_allocator<std::pair<const StringID, sysml::Relationship*>>>;
+using MemberNameTable = boost::unordered_flat_map<
+    StringID, sysml::Relationship*, StringIdentityHash, std::equal_to<>,
+    std::pmr::polymorphic_allocator<std::pair<const StringID, sysml::Relationship*>>>;
 
 // The membership stored for the name, or null.
 inline sysml::Relationship* find_by_name(const MemberNameTable& table, const StringID& name) noexcept {

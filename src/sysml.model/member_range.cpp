@@ -19,13 +19,20 @@ constexpr bool exposes_only_of(std::uint32_t selector) noexcept { return ((selec
 // Hands the element's group to the visitor.
 VisitAction hand_over(const Element& element, std::uint8_t group, ChildrenVisitor& visitor) {
   switch (group) {
-    case 0: return element.visit_all_owned(visitor);
-    case 1: return element.visit_owned_a(visitor);
-    case 2: return element.visit_owned_b(visitor);
-    case 3: return element.visit_owned_c(visitor);
-    case 4: return visit_related_elements(visitor, element.cast<Type>().heritage_container());
-    case 5: return visit_related_elements(visitor, element.cast<Type>().type_relationships_container());
-    default: return visitor.action;
+    case 0:
+      return element.visit_all_owned(visitor);
+    case 1:
+      return element.visit_owned_a(visitor);
+    case 2:
+      return element.visit_owned_b(visitor);
+    case 3:
+      return element.visit_owned_c(visitor);
+    case 4:
+      return visit_related_elements(visitor, element.cast<Type>().heritage_container());
+    case 5:
+      return visit_related_elements(visitor, element.cast<Type>().type_relationships_container());
+    default:
+      return visitor.action;
   }
 }
 
@@ -55,7 +62,9 @@ void walk_owned_and_inherited(const Element& element, std::uint8_t group, Childr
         cache.set_depth(entry.depth);
       }
       previous_depth = entry.depth;
-      if (hand_over(*entry.general, group, visitor) == VisitAction::Stop || visitor.action == VisitAction::Stop) break;
+      if (hand_over(*entry.general, group, visitor) == VisitAction::Stop ||
+          visitor.action == VisitAction::Stop)
+        break;
     }
   }
   visitor.ref_cache = nullptr;
@@ -63,7 +72,8 @@ void walk_owned_and_inherited(const Element& element, std::uint8_t group, Childr
   cache.set_depth(0);
 }
 
-void walk_member_group(const Element& element, std::uint8_t group, std::uint32_t selector, ChildrenVisitor& visitor) {
+void walk_member_group(const Element& element, std::uint8_t group, std::uint32_t selector,
+                       ChildrenVisitor& visitor) {
   const std::uint8_t imports = imports_of(selector);
   if (imports != 2) {
     walk_owned_and_inherited(element, group, visitor, inheritance_of(selector), false);
@@ -106,7 +116,8 @@ void cache_redefinitions(const Feature& feature, RefCache& cache) {
     if (redefined == nullptr || !redefined->is(Types::Feature)) continue;
     cache.try_visit(redefined);
     if (redefined->type_id() == Types::Feature) {
-      if (Feature* last = last_chaining_feature(static_cast<const Feature&>(*redefined))) cache.try_visit(last);
+      if (Feature* last = last_chaining_feature(static_cast<const Feature&>(*redefined)))
+        cache.try_visit(last);
     }
   }
 }

@@ -23,10 +23,10 @@ enum class MemberGroup : std::uint8_t {
 // The four selector bytes as one value: group + 256 × inheritance + 65536 × imports +
 // 16777216 × exposes_only. Inheritance: 0 own only, 1 own and inherited, 2 inherited only. Imports:
 // 0 none, 1 own then imported, 2 imported only.
-constexpr std::uint32_t member_selector(MemberGroup group, std::uint8_t inheritance = 0, std::uint8_t imports = 0,
-                                        bool exposes_only = false) noexcept {
-  return static_cast<std::uint32_t>(group) | (std::uint32_t{inheritance} << 8) | (std::uint32_t{imports} << 16) |
-         (std::uint32_t{exposes_only ? 1u : 0u} << 24);
+constexpr std::uint32_t member_selector(MemberGroup group, std::uint8_t inheritance = 0,
+                                        std::uint8_t imports = 0, bool exposes_only = false) noexcept {
+  return static_cast<std::uint32_t>(group) | (std::uint32_t{inheritance} << 8) |
+         (std::uint32_t{imports} << 16) | (std::uint32_t{exposes_only ? 1u : 0u} << 24);
 }
 
 struct MemberRangeRef {
@@ -48,7 +48,8 @@ void visit_member_range(const Element& element, std::uint32_t selector, bool inc
                         ChildrenVisitor& visitor);
 // A range without an element visits nothing.
 inline void visit_member_range(const MemberRangeRef& range, ChildrenVisitor& visitor) {
-  if (range.element != nullptr) visit_member_range(*range.element, range.selector, range.include_implied, visitor);
+  if (range.element != nullptr)
+    visit_member_range(*range.element, range.selector, range.include_implied, visitor);
 }
 
 }  // namespace norvex::sysml

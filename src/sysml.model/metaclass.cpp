@@ -54,14 +54,14 @@ bool is_chaining_allowed(Types relationship) {
 
 void assert_relationship_source_type(Types relationship, Types source) {
   NORVEX_POSTCONDITION(is_valid_relationship_source(relationship, source),
-                       "Invalid source type {} for relationship {}, expected one of {}.", source, relationship,
-                       TypesList{valid_relationship_sources(relationship)});
+                       "Invalid source type {} for relationship {}, expected one of {}.", source,
+                       relationship, TypesList{valid_relationship_sources(relationship)});
 }
 
 void assert_relationship_target_type(Types relationship, Types target) {
   NORVEX_POSTCONDITION(is_valid_relationship_target(relationship, target),
-                       "Invalid target type {} for relationship {}, expected one of {}.", target, relationship,
-                       TypesList{valid_relationship_targets(relationship)});
+                       "Invalid target type {} for relationship {}, expected one of {}.", target,
+                       relationship, TypesList{valid_relationship_targets(relationship)});
 }
 
 const std::array<std::uint8_t, 7>& construction_flags_of(Types t) {
@@ -69,7 +69,8 @@ const std::array<std::uint8_t, 7>& construction_flags_of(Types t) {
 }
 
 std::uint8_t pool_index_of(Types t) noexcept {
-  return is_valid_type_id(t) ? detail::metaclass_layouts[static_cast<std::size_t>(t)].pool_index : detail::no_pool;
+  return is_valid_type_id(t) ? detail::metaclass_layouts[static_cast<std::size_t>(t)].pool_index
+                             : detail::no_pool;
 }
 
 std::uint8_t items_per_block_of(Types t) noexcept {

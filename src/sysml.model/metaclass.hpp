@@ -8,12 +8,12 @@
 // used as a table index they raise std::out_of_range. Everything here is constant data, lock-free and
 // allocation-free.
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "sysml.model/generated/types.hpp"
 

@@ -6,8 +6,12 @@ namespace norvex::sysml {
 namespace {
 
 // Saturating steps, so that the extreme bounds print without overflow.
-std::int64_t plus_one(std::int64_t v) noexcept { return v == std::numeric_limits<std::int64_t>::max() ? v : v + 1; }
-std::int64_t minus_one(std::int64_t v) noexcept { return v == std::numeric_limits<std::int64_t>::min() ? v : v - 1; }
+std::int64_t plus_one(std::int64_t v) noexcept {
+  return v == std::numeric_limits<std::int64_t>::max() ? v : v + 1;
+}
+std::int64_t minus_one(std::int64_t v) noexcept {
+  return v == std::numeric_limits<std::int64_t>::min() ? v : v - 1;
+}
 
 }  // namespace
 

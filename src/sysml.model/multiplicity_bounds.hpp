@@ -2,11 +2,11 @@
 // The integer bounds of a multiplicity or range: the half-open interval [lower, upper), where an
 // absent upper bound means unbounded (0..1 is {0, 2}, 1..* is {1, none}).
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace norvex::sysml {
 

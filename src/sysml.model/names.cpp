@@ -1,8 +1,8 @@
 #include "sysml.model/names.hpp"
 
-#include <array>
-
 #include <tree_sitter/api.h>
+
+#include <array>
 
 #include "tree_sitter/languages.hpp"
 
@@ -14,15 +14,24 @@ constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 constexpr std::string_view replacement_of(char c) noexcept {
   switch (c) {
-    case '\b': return "\\b";
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\f': return "\\f";
-    case '\r': return "\\r";
-    case '"': return "\\\"";
-    case '\'': return "\\'";
-    case '\\': return "\\\\";
-    default: return {};
+    case '\b':
+      return "\\b";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\f':
+      return "\\f";
+    case '\r':
+      return "\\r";
+    case '"':
+      return "\\\"";
+    case '\'':
+      return "\\'";
+    case '\\':
+      return "\\\\";
+    default:
+      return {};
   }
 }
 
@@ -40,20 +49,31 @@ constexpr std::array<EscapeTable, 3> escape_tables{
     make_table("\"\b\f\t\\"),
 };
 
-const EscapeTable& table_of(EscapeMode mode) noexcept { return escape_tables[static_cast<std::size_t>(mode)]; }
+const EscapeTable& table_of(EscapeMode mode) noexcept {
+  return escape_tables[static_cast<std::size_t>(mode)];
+}
 
 // The character a valid escape letter stands for.
 std::optional<char> unescaped(char c) noexcept {
   switch (c) {
-    case '"': return '"';
-    case '\'': return '\'';
-    case '\\': return '\\';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return std::nullopt;
+    case '"':
+      return '"';
+    case '\'':
+      return '\'';
+    case '\\':
+      return '\\';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return std::nullopt;
   }
 }
 
@@ -126,7 +146,8 @@ std::optional<Escapable> find_next_escapable(std::string_view text, EscapeMode m
   return std::nullopt;
 }
 
-std::optional<Escape> next_escape(std::string_view text, const EscapeReport& report, std::size_t base_offset) {
+std::optional<Escape> next_escape(std::string_view text, const EscapeReport& report,
+                                  std::size_t base_offset) {
   for (std::size_t i = text.find('\\'); i != std::string_view::npos; i = text.find('\\', i)) {
     if (i + 1 >= text.size()) return std::nullopt;
     if (auto c = unescaped(text[i + 1])) return Escape{i, *c};
@@ -136,7 +157,8 @@ std::optional<Escape> next_escape(std::string_view text, const EscapeReport& rep
   return std::nullopt;
 }
 
-void unescape(fmt::memory_buffer& out, std::string_view text, const EscapeReport& report, std::size_t base_offset) {
+void unescape(fmt::memory_buffer& out, std::string_view text, const EscapeReport& report,
+              std::size_t base_offset) {
   std::size_t done = 0;
   while (auto escape = next_escape(text.substr(done), report, base_offset + done)) {
     out.append(text.substr(done, escape->index));
@@ -149,7 +171,7 @@ void unescape(fmt::memory_buffer& out, std::string_view text, const EscapeReport
 }  // namespace norvex::sysml
 
 fmt::format_context::iterator fmt::formatter<norvex::sysml::NameID>::format(norvex::sysml::NameID name,
-                                                                           fmt::format_context& ctx) const {
+                                                                            fmt::format_context& ctx) const {
   std::string_view text = "unknown";
   if (name == norvex::sysml::NameID::Short) text = "short";
   if (name == norvex::sysml::NameID::Regular) text = "regular";

@@ -2,13 +2,13 @@
 // Names and texts of textual notation: the basic-name test, the keyword sets of the languages, the
 // escaping of unrestricted names and string literals when writing, and their unescaping when reading.
 
+#include <fmt/format.h>
+
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string_view>
-
-#include <boost/unordered/unordered_flat_set.hpp>
-#include <fmt/format.h>
 
 #include "core/string_id.hpp"
 #include "sysml.model/references.hpp"

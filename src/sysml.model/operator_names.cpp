@@ -9,11 +9,11 @@ template <std::size_t I>
 const StringID& name_of();
 
 // One function-local static per operator, so that asking for one name interns only that name.
-#define NORVEX_OPERATOR_NAME(index, text)  \
-  template <>                              \
-  const StringID& name_of<index>() {       \
-    static const StringID name{text};      \
-    return name;                           \
+#define NORVEX_OPERATOR_NAME(index, text) \
+  template <>                             \
+  const StringID& name_of<index>() {      \
+    static const StringID name{text};     \
+    return name;                          \
   }
 
 NORVEX_OPERATOR_NAME(0, "if")

@@ -30,7 +30,10 @@ void collect_children(ChildList& list, const Element& element, bool include_impl
 class Walk {
  public:
   Walk(PathWalker& walker, PathWalker::Callback callback, bool include_implied)
-      : walker_(walker), callback_(callback), include_implied_(include_implied), pool_(walker.resource),
+      : walker_(walker),
+        callback_(callback),
+        include_implied_(include_implied),
+        pool_(walker.resource),
         lists_(&pool_) {}
 
   void run(Element& start) {
@@ -116,8 +119,8 @@ class Walk {
     const bool to_membership = path.to_owning_membership;
     if (to_membership) text_.append(membership_suffix);
 
-    const bool descend =
-        callback_.function(callback_.user, x, PathWalkState{path, std::string_view(text_.data(), text_.size()), ids_});
+    const bool descend = callback_.function(
+        callback_.user, x, PathWalkState{path, std::string_view(text_.data(), text_.size()), ids_});
     if (!descend) {
       cut_to(frame);
       walker_.frames.pop_back();

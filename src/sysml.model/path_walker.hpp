@@ -59,13 +59,12 @@ class PathWalker {
 
   template <class F>
   void walk(Element& start, F& f, bool include_implied) {
-    walk(
-        start,
-        Callback{[](void* user, Element& element, const PathWalkState& state) {
-                   return (*static_cast<F*>(user))(element, state);
-                 },
-                 &f},
-        include_implied);
+    walk(start,
+         Callback{[](void* user, Element& element, const PathWalkState& state) {
+                    return (*static_cast<F*>(user))(element, state);
+                  },
+                  &f},
+         include_implied);
   }
 
   std::pmr::memory_resource* resource;

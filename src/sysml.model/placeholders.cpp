@@ -30,9 +30,9 @@ Ref<SysMLDocument> make_placeholder_document() {
   static const StringID membership_name{"<placeholder Membership>"};
   static const StringID conjugated_port_name{"<placeholder ConjugatedPortDefinition>"};
   const std::pair<Types, const StringID*> elements[]{
-      {Types::Classifier, &classifier_name},  {Types::Namespace, &namespace_name},
-      {Types::Feature, &feature_name},        {Types::Metaclass, &metaclass_name},
-      {Types::Membership, &membership_name},  {Types::ConjugatedPortDefinition, &conjugated_port_name},
+      {Types::Classifier, &classifier_name}, {Types::Namespace, &namespace_name},
+      {Types::Feature, &feature_name},       {Types::Metaclass, &metaclass_name},
+      {Types::Membership, &membership_name}, {Types::ConjugatedPortDefinition, &conjugated_port_name},
   };
   for (auto [type, name] : elements) {
     Element* element = document->try_construct(type);
@@ -50,12 +50,22 @@ Element* first_placeholder(Types type, bool skip_root = false) {
   NORVEX_PRECONDITION(it != std::default_sentinel, "The placeholder pool of {} is empty", type);
   if (skip_root) {
     ++it;
-    NORVEX_POSTCONDITION(it != std::default_sentinel, "The placeholder pool of {} has no second element", type);
+    NORVEX_POSTCONDITION(it != std::default_sentinel, "The placeholder pool of {} has no second element",
+                         type);
   }
   return *it;
 }
 
-enum class Slot : std::uint8_t { Membership, Metaclass, ConjugatedPort, Classifier, Type, Feature, Namespace, Element };
+enum class Slot : std::uint8_t {
+  Membership,
+  Metaclass,
+  ConjugatedPort,
+  Classifier,
+  Type,
+  Feature,
+  Namespace,
+  Element
+};
 
 // The accessor that stands for each metaclass, by the first matching rule of the metaclass tree.
 Slot slot_of(Types type) noexcept {
@@ -65,7 +75,8 @@ Slot slot_of(Types type) noexcept {
   if (is_subtype_of(type, Types::Classifier)) return Slot::Classifier;
   if (type == Types::Type) return Slot::Type;
   if (is_subtype_of(type, Types::Feature)) return Slot::Feature;
-  if (type == Types::Namespace || type == Types::Package || type == Types::LibraryPackage) return Slot::Namespace;
+  if (type == Types::Namespace || type == Types::Package || type == Types::LibraryPackage)
+    return Slot::Namespace;
   return Slot::Element;
 }
 

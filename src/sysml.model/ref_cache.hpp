@@ -4,12 +4,11 @@
 // the entries recorded in it. Inheritance walks keep one frame per level, so that a member met again
 // on the current path is skipped; chain walks use no frame and stop at the first repeated element.
 
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
 #include <vector>
-
-#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "core/tl_cache.hpp"
 
@@ -57,7 +56,9 @@ class RefCache {
   bool try_visit(std::uint64_t element);
   bool try_visit(const void* element) { return try_visit(reinterpret_cast<std::uint64_t>(element)); }
   bool contains(std::uint64_t element) const noexcept;
-  bool contains(const void* element) const noexcept { return contains(reinterpret_cast<std::uint64_t>(element)); }
+  bool contains(const void* element) const noexcept {
+    return contains(reinterpret_cast<std::uint64_t>(element));
+  }
   void clear() noexcept;
   // Another object of this thread's cache holding the same entries and frames.
   RefCache clone() const;

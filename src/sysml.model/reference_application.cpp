@@ -10,9 +10,7 @@ namespace {
 
 using Hint = std::optional<GenericRelatedElements::size_type>;
 
-Hint hint_of(std::optional<std::uint32_t> index) {
-  return index ? Hint{*index} : Hint{};
-}
+Hint hint_of(std::optional<std::uint32_t> index) { return index ? Hint{*index} : Hint{}; }
 
 // An end is unset while it holds nothing or a placeholder.
 bool is_set(const Element* element) noexcept { return element != nullptr && !is_placeholder(*element); }
@@ -53,15 +51,16 @@ GenericRelatedElements& declaration_container(Type& parent, const Relationship& 
 
 const char* declaration_container_name(const Relationship& relationship) {
   return relationship.is(Types::Specialization) || relationship.is(Types::Conjugation) ? "heritage"
-                                                                                      : "type relationships";
+                                                                                       : "type relationships";
 }
 
 // Exchanges the relationship's element in the parent's container; the relationship must be there.
-Element& replace_in(Element& parent, GenericRelatedElements& container, Relationship& relationship, Element& element,
-                    Hint& hint, const char* container_name, bool keep) {
+Element& replace_in(Element& parent, GenericRelatedElements& container, Relationship& relationship,
+                    Element& element, Hint& hint, const char* container_name, bool keep) {
   OptionalNodeRef<Element> previous = detail::RelatedElements::replace_relationship_end(
       parent, container, relationship, element, hint, nullptr, RelatedElementOptions::referencing(), keep);
-  NORVEX_POSTCONDITION(previous, "Internal error: referencing relationship {} is not in its parent's {} container!",
+  NORVEX_POSTCONDITION(previous,
+                       "Internal error: referencing relationship {} is not in its parent's {} container!",
                        relationship.type_id(), container_name);
   return *previous;
 }
@@ -73,7 +72,8 @@ ReferenceResult replace_relationship_end_with(Element& parent, GenericRelatedEle
   Hint hint = hint_of(context.index);
   Element& previous = replace_in(parent, container, relationship, element, hint, container_name, force);
   if (!force && !is_placeholder(previous)) {
-    if (&previous != &element) replace_in(parent, container, relationship, previous, hint, container_name, true);
+    if (&previous != &element)
+      replace_in(parent, container, relationship, previous, hint, container_name, true);
     return already_set(previous, element);
   }
   return ReferenceOk{element, context.info};
@@ -113,7 +113,8 @@ OwnedNodeReference<Type>& end_of(detail::TypeRelationship& relationship, Relatio
 // The end kind that a declared-member type relationship admits at `end`.
 Types end_kind(Types relationship, RelationshipEnd end) {
   if (is_subtype_of(relationship, Types::Subclassification)) return Types::Classifier;
-  if (relationship == Types::TypeFeaturing) return end == RelationshipEnd::Target ? Types::Type : Types::Feature;
+  if (relationship == Types::TypeFeaturing)
+    return end == RelationshipEnd::Target ? Types::Type : Types::Feature;
   if (is_subtype_of(relationship, Types::Subsetting) || relationship == Types::FeatureInverting)
     return Types::Feature;
   return Types::Type;
@@ -121,7 +122,8 @@ Types end_kind(Types relationship, RelationshipEnd end) {
 
 ReferenceResult apply_reference(detail::TypeRelationship& relationship, Types end_type, Element& reference,
                                 const ReferenceInfo& info, bool force) {
-  if (!reference.is(end_type)) return mismatch(valid_relationship_targets(relationship.type_id()).front(), reference);
+  if (!reference.is(end_type))
+    return mismatch(valid_relationship_targets(relationship.type_id()).front(), reference);
   OwnedNodeReference<Type>& end = end_of(relationship, info.end);
   if (!force && is_set(end.node)) return already_set(*end.node, reference);
   auto set = [&] { return relationship.try_set(end, static_cast<Type&>(reference)).has_value(); };
@@ -136,24 +138,25 @@ Element& conjugate_of_port(const Relationship& relationship, Element& reference)
   return reference;
 }
 
-ReferenceResult apply_to_type_relationship(Relationship& relationship, Element& raw, const ReferenceContext& context,
-                                           bool force) {
+ReferenceResult apply_to_type_relationship(Relationship& relationship, Element& raw,
+                                           const ReferenceContext& context, bool force) {
   Element* parent = relationship.parent_element();
   Type* owner = parent != nullptr ? parent->try_cast<Type>() : nullptr;
   if (owner != nullptr) {
     Element& reference = conjugate_of_port(relationship, unwrap(raw));
     if (!is_valid_relationship_target(relationship.type_id(), reference.type_id()))
       return mismatch(valid_relationship_targets(relationship.type_id()).front(), reference);
-    return replace_relationship_end_with(*owner, declaration_container(*owner, relationship), relationship, reference,
-                                         context, declaration_container_name(relationship), force);
+    return replace_relationship_end_with(*owner, declaration_container(*owner, relationship), relationship,
+                                         reference, context, declaration_container_name(relationship), force);
   }
   auto& typed = static_cast<detail::TypeRelationship&>(relationship);
   Element& reference = unwrap(raw);
-  return apply_reference(typed, end_kind(relationship.type_id(), context.info.end), reference, context.info, force);
+  return apply_reference(typed, end_kind(relationship.type_id(), context.info.end), reference, context.info,
+                         force);
 }
 
-ReferenceResult apply_to_chaining_like(Relationship& relationship, Element& raw, const ReferenceContext& context,
-                                       bool force) {
+ReferenceResult apply_to_chaining_like(Relationship& relationship, Element& raw,
+                                       const ReferenceContext& context, bool force) {
   Element& reference = unwrap(raw);
   Element* current = relationship.target_element();
   if (!force && is_set(current)) return already_set(*current, reference);
@@ -166,15 +169,16 @@ ReferenceResult apply_to_chaining_like(Relationship& relationship, Element& raw,
                                        context, "type relationships", force);
 }
 
-ReferenceResult apply_to_import(Relationship& relationship, Element& reference, const ReferenceContext& context,
-                                bool force, Types admitted) {
+ReferenceResult apply_to_import(Relationship& relationship, Element& reference,
+                                const ReferenceContext& context, bool force, Types admitted) {
   Element* current = relationship.target_element();
   if (!force && is_set(current)) return already_set(*current, reference);
   if (!reference.is(admitted)) return mismatch(admitted, reference);
   Element* parent = relationship.parent_element();
   auto* ns = parent != nullptr ? parent->try_cast<Namespace>() : nullptr;
   if (ns == nullptr) return ReferenceOk{reference, context.info};
-  return replace_relationship_end_with(*ns, ns->children(), relationship, reference, context, "children", force);
+  return replace_relationship_end_with(*ns, ns->children(), relationship, reference, context, "children",
+                                       force);
 }
 
 void check_member_relationship(const detail::TypeRelationship& referent) {
@@ -210,7 +214,8 @@ ReferenceResult apply_reference_to(Relationship& relationship, TypedRef<Element>
   if (is_membership_kind(kind)) {
     auto& membership = static_cast<Membership&>(relationship);
     Element& element = unwrap(raw);
-    if (!force && is_set(membership.member_element())) return already_set(*membership.member_element(), element);
+    if (!force && is_set(membership.member_element()))
+      return already_set(*membership.member_element(), element);
     if (auto failed = set_reference_on(membership, element, hint_of(context.index))) return *failed;
     return ReferenceOk{element, context.info};
   }
@@ -227,11 +232,12 @@ ReferenceResult apply_reference_to(Relationship& relationship, TypedRef<Element>
   return apply_to_type_relationship(relationship, raw, context, force);
 }
 
-ReferenceResult apply_member_relationship_reference_to(detail::TypeRelationship& relationship, Element& referent,
-                                                       ReferenceInfo info, bool force) {
+ReferenceResult apply_member_relationship_reference_to(detail::TypeRelationship& relationship,
+                                                       Element& referent, ReferenceInfo info, bool force) {
   check_member_relationship(relationship);
   ReferenceContext context{std::nullopt, info};
-  if (is_chaining_like(relationship.type_id())) return apply_to_chaining_like(relationship, referent, context, force);
+  if (is_chaining_like(relationship.type_id()))
+    return apply_to_chaining_like(relationship, referent, context, force);
   return apply_to_type_relationship(relationship, referent, context, force);
 }
 
@@ -268,8 +274,11 @@ ResetReferenceResult reset_reference_to(Relationship& relationship, Element& exp
   if (is_membership_kind(kind)) {
     auto& membership = static_cast<Membership&>(relationship);
     if (membership.member_element() != &expected) return different(membership.member_element(), expected);
-    auto reset = [&] { return !set_reference_on(membership, *placeholder_feature_reference(), std::nullopt); };
-    NORVEX_POSTCONDITION(reset(), "set_reference_on(referent, placeholder_feature_reference(), std::nullopt)");
+    auto reset = [&] {
+      return !set_reference_on(membership, *placeholder_feature_reference(), std::nullopt);
+    };
+    NORVEX_POSTCONDITION(reset(),
+                         "set_reference_on(referent, placeholder_feature_reference(), std::nullopt)");
     return {};
   }
   if (auto* annotation = relationship.try_cast<Annotation>()) {
@@ -288,17 +297,18 @@ ResetReferenceResult reset_reference_to(Relationship& relationship, Element& exp
     if (!is_set(target)) return different(nullptr, expected);
     if (target != &expected) return different(target, expected);
     Hint hint;
-    replace_in(*owner, owner->type_relationships_container(), relationship, *placeholder_feature_reference(), hint,
-               "type relationships", false);
+    replace_in(*owner, owner->type_relationships_container(), relationship, *placeholder_feature_reference(),
+               hint, "type relationships", false);
     return {};
   }
   auto& typed = static_cast<detail::TypeRelationship&>(relationship);
   if (owner != nullptr) {
     Element* target = typed.target();
     if (target != &expected) return different(target, expected);
-    Element& placeholder = is_subtype_of(kind, Types::Subclassification) || kind == Types::ConjugatedPortTyping
-                               ? static_cast<Element&>(*placeholder_conjugated_port_definition_reference())
-                               : static_cast<Element&>(*placeholder_feature_reference());
+    Element& placeholder =
+        is_subtype_of(kind, Types::Subclassification) || kind == Types::ConjugatedPortTyping
+            ? static_cast<Element&>(*placeholder_conjugated_port_definition_reference())
+            : static_cast<Element&>(*placeholder_feature_reference());
     Hint hint;
     replace_in(*owner, declaration_container(*owner, relationship), relationship, placeholder, hint,
                declaration_container_name(relationship), false);

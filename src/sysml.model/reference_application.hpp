@@ -51,8 +51,8 @@ using ResetReferenceResult = std::expected<void, UnexpectedDifferentReference>;
 ReferenceResult apply_reference_to(Relationship& relationship, TypedRef<Element> reference,
                                    const ReferenceContext& context, bool force);
 // The same for a type relationship declared as a namespace member (not owned by a Type).
-ReferenceResult apply_member_relationship_reference_to(detail::TypeRelationship& relationship, Element& referent,
-                                                       ReferenceInfo info, bool force);
+ReferenceResult apply_member_relationship_reference_to(detail::TypeRelationship& relationship,
+                                                       Element& referent, ReferenceInfo info, bool force);
 // Installs an owned feature chain as the end `info.end` of a type relationship declared as a member.
 std::expected<ReferenceOk, NotChainableError> apply_member_relationship_chaining_to(
     detail::TypeRelationship& relationship, Feature& chain, ReferenceInfo info);

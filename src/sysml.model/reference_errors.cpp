@@ -15,7 +15,6 @@ std::string_view relationship_end_name(RelationshipEnd end) noexcept {
   return "unknown";
 }
 
-
 }  // namespace norvex::sysml
 
 using norvex::sysml::element_path;

@@ -3,9 +3,9 @@
 // one message text each of them formats to ("{}"), naming elements by their message form. Element
 // fields are non-owning.
 
-#include <variant>
-
 #include <fmt/format.h>
+
+#include <variant>
 
 #include "basic_parser/node_ref.hpp"
 #include "sysml.model/metaclass.hpp"
@@ -48,23 +48,27 @@ std::string_view relationship_end_name(RelationshipEnd end) noexcept;
 
 template <>
 struct fmt::formatter<norvex::sysml::UnexpectedElementType> : fmt::formatter<std::string_view> {
-  fmt::format_context::iterator format(const norvex::sysml::UnexpectedElementType& e, fmt::format_context& ctx) const;
+  fmt::format_context::iterator format(const norvex::sysml::UnexpectedElementType& e,
+                                       fmt::format_context& ctx) const;
 };
 
 template <>
 struct fmt::formatter<norvex::sysml::ReferenceAlreadySet> : fmt::formatter<std::string_view> {
-  fmt::format_context::iterator format(const norvex::sysml::ReferenceAlreadySet& e, fmt::format_context& ctx) const;
+  fmt::format_context::iterator format(const norvex::sysml::ReferenceAlreadySet& e,
+                                       fmt::format_context& ctx) const;
 };
 
 template <>
 struct fmt::formatter<norvex::sysml::ReferenceError> : fmt::formatter<std::string_view> {
   // Throws std::bad_variant_access for a valueless error.
-  fmt::format_context::iterator format(const norvex::sysml::ReferenceError& e, fmt::format_context& ctx) const;
+  fmt::format_context::iterator format(const norvex::sysml::ReferenceError& e,
+                                       fmt::format_context& ctx) const;
 };
 
 template <>
 struct fmt::formatter<norvex::sysml::NotChainableError> : fmt::formatter<std::string_view> {
-  fmt::format_context::iterator format(const norvex::sysml::NotChainableError& e, fmt::format_context& ctx) const;
+  fmt::format_context::iterator format(const norvex::sysml::NotChainableError& e,
+                                       fmt::format_context& ctx) const;
 };
 
 template <>

@@ -30,7 +30,8 @@ ReferenceScope initial_scope(const Element& element) {
     if (is_exactly(n2, Types::ConstructorExpression)) {
       n1 = n2;
       n2 = owning_namespace(*n2);
-    } else if (is_exactly(n2, Types::Feature) && is_exactly(n2->parent_element(), Types::ReturnParameterMembership) &&
+    } else if (is_exactly(n2, Types::Feature) &&
+               is_exactly(n2->parent_element(), Types::ReturnParameterMembership) &&
                is_exactly(enclosing_namespace(*n2), Types::ConstructorExpression)) {
       n1 = n2;
       n2 = enclosing_namespace(*n2);
@@ -83,7 +84,8 @@ bool is_second_end(const Namespace& connector, const Element& feature) {
   const auto kinds = rows.relationship_types();
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     const Element* related = rows.related_elements()[i];
-    if (!is_subtype_of(kinds[i], Types::FeatureMembership) || !is_a(related, Types::Feature) || !is_end(*related))
+    if (!is_subtype_of(kinds[i], Types::FeatureMembership) || !is_a(related, Types::Feature) ||
+        !is_end(*related))
       continue;
     if (++ends == 2) return related == &feature;
   }
@@ -118,7 +120,8 @@ ReferenceScope feature_chaining_scope(const Element& element) {
     if (kinds[i] == Types::FeatureChaining) previous = rows.related_elements()[i];
   }
   if (previous != nullptr) {
-    NORVEX_POSTCONDITION(previous->is(Types::Feature), "Cannot cast {} to {}", previous->type_id(), Types::Feature);
+    NORVEX_POSTCONDITION(previous->is(Types::Feature), "Cannot cast {} to {}", previous->type_id(),
+                         Types::Feature);
     return {static_cast<const Namespace*>(previous), true, 0};
   }
   const Element* c = chained;
@@ -129,7 +132,8 @@ ReferenceScope feature_chaining_scope(const Element& element) {
     if (is_a(owner, Types::Feature)) {
       c = owner;
       n = owning_namespace(*owner);
-      if ((is_a(n, Types::Connector) || is_a(n, Types::ConnectorAsUsage)) && m->is(Types::ReferenceSubsetting))
+      if ((is_a(n, Types::Connector) || is_a(n, Types::ConnectorAsUsage)) &&
+          m->is(Types::ReferenceSubsetting))
         c = n;
     } else if (owner != nullptr) {
       const Namespace* scope = enclosing_namespace(*owner);
@@ -161,7 +165,8 @@ const Namespace* enclosing_namespace(const Element& element) noexcept {
 
 bool opens_arguments(const Namespace& ns) noexcept {
   if (ns.is(Types::InstantiationExpression)) return true;
-  return ns.type_id() == Types::Feature && is_exactly(ns.parent_element(), Types::ReturnParameterMembership) &&
+  return ns.type_id() == Types::Feature &&
+         is_exactly(ns.parent_element(), Types::ReturnParameterMembership) &&
          is_exactly(ns.scoped_owner(), Types::ConstructorExpression);
 }
 
@@ -246,7 +251,8 @@ ReferenceScope reference_scope(const Element& element) {
     case Types::ControlNode:
     case Types::LoopActionUsage:
     case Types::Expose:
-      NORVEX_PRECONDITION(!is_abstract_metaclass(kind), "No reference scope for the abstract metaclass {}", kind);
+      NORVEX_PRECONDITION(!is_abstract_metaclass(kind), "No reference scope for the abstract metaclass {}",
+                          kind);
       return {};
     default:
       if (is_membership_kind(kind)) return membership_scope(element);
@@ -280,7 +286,8 @@ const Namespace* outer_reference_scope(const Element& element) {
 const Namespace* reference_scope_at(const BasicDocument& document, std::uint32_t byte_offset) {
   const tree_sitter::Tree* tree = document.cst();
   if (tree == nullptr) return nullptr;
-  std::optional<tree_sitter::Node> node = tree->root_node().descendant_for_byte_range(byte_offset, byte_offset);
+  std::optional<tree_sitter::Node> node =
+      tree->root_node().descendant_for_byte_range(byte_offset, byte_offset);
   for (; node.has_value(); node = node->parent()) {
     const std::optional<NodeLink> link = document.find_ast_node(*node);
     if (!link) continue;

@@ -26,7 +26,9 @@ struct RelatedElementOptions {
   NameID name = NameID::Regular;
 
   static constexpr RelatedElementOptions owning() noexcept { return {1, NameID::Regular}; }
-  static constexpr RelatedElementOptions referencing(NameID name = NameID::Regular) noexcept { return {0, name}; }
+  static constexpr RelatedElementOptions referencing(NameID name = NameID::Regular) noexcept {
+    return {0, name};
+  }
   constexpr bool owned() const noexcept { return (flags & 1) != 0; }
 };
 

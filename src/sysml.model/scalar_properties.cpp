@@ -38,11 +38,17 @@ MemberRangeRef range(const Element& element, std::uint32_t selector, std::uint64
 }  // namespace
 
 bool is_standard(const Element& library_package) noexcept { return read(library_package, standard_bit); }
-void set_is_standard(Element& library_package, bool value) noexcept { write(library_package, standard_bit, value); }
+void set_is_standard(Element& library_package, bool value) noexcept {
+  write(library_package, standard_bit, value);
+}
 bool is_implied_relationship(const Element& element) noexcept { return read(element, implied_bit); }
-void set_is_implied_relationship(Element& element, bool value) noexcept { write(element, implied_bit, value); }
+void set_is_implied_relationship(Element& element, bool value) noexcept {
+  write(element, implied_bit, value);
+}
 bool is_negated(const Element& assert_constraint) noexcept { return read(assert_constraint, negated_bit); }
-void set_is_negated(Element& assert_constraint, bool value) noexcept { write(assert_constraint, negated_bit, value); }
+void set_is_negated(Element& assert_constraint, bool value) noexcept {
+  write(assert_constraint, negated_bit, value);
+}
 
 std::optional<PortionKind> portion_kind(const Element& occurrence) noexcept {
   if (!read(occurrence, portion_present_bit)) return std::nullopt;
@@ -57,7 +63,9 @@ void set_portion_kind(Element& occurrence, std::optional<PortionKind> kind) noex
 bool is_parallel(const Element& state) noexcept { return read(state, parallel_bit); }
 void set_is_parallel(Element& state, bool value) noexcept { write(state, parallel_bit, value); }
 
-std::optional<StringID> req_id(const Element& requirement) noexcept { return requirement.declared_short_name(); }
+std::optional<StringID> req_id(const Element& requirement) noexcept {
+  return requirement.declared_short_name();
+}
 void set_req_id(Element& requirement, std::optional<StringID> value) noexcept {
   requirement.set_declared_short_name(std::move(value));
 }
@@ -71,7 +79,9 @@ Type* type_intersected(const Element& intersecting) noexcept {
   return parent != nullptr ? parent->try_cast<Type>() : nullptr;
 }
 
-ActionUsage* body_action(const LoopActionUsage& loop) noexcept { return body_action_member(loop).member_element().get(); }
+ActionUsage* body_action(const LoopActionUsage& loop) noexcept {
+  return body_action_member(loop).member_element().get();
+}
 ActionParameterAccessor<true> body_action_member(LoopActionUsage& loop) noexcept {
   return {&loop, loop.body_action_slot()};
 }
@@ -96,7 +106,8 @@ VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer
   for (auto entry = walk.pop(); entry; entry = walk.pop()) {
     bool admitted = false;
     for (Types kind : kinds) admitted = admitted || is_subtype_of(entry->general_type, kind);
-    if (admitted && f(context, TypedRefOfType{entry->general_type, entry->general}) == VisitAction::Stop) return VisitAction::Stop;
+    if (admitted && f(context, TypedRefOfType{entry->general_type, entry->general}) == VisitAction::Stop)
+      return VisitAction::Stop;
   }
   return VisitAction::Continue;
 }

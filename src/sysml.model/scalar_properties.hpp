@@ -68,7 +68,8 @@ VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer
 template <class F>
 VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer_list<Types> kinds, F&& f) {
   return visit_heritage_range(
-      range, kinds, [](void* c, TypedRefOfType t) { return (*static_cast<std::remove_reference_t<F>*>(c))(t); },
+      range, kinds,
+      [](void* c, TypedRefOfType t) { return (*static_cast<std::remove_reference_t<F>*>(c))(t); },
       const_cast<void*>(static_cast<const void*>(&f)));
 }
 // The first such supertype.

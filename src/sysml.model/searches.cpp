@@ -11,7 +11,8 @@ std::optional<std::size_t> find_first_row(const GenericRelatedElements& rows, co
   const auto kinds = rows.relationship_types();
   const auto related_kinds = rows.related_element_types();
   for (std::size_t i = 0; i < kinds.size(); ++i)
-    if (mask_admits(relationships, kinds[i]) && (related == nullptr || mask_admits(related, related_kinds[i])))
+    if (mask_admits(relationships, kinds[i]) &&
+        (related == nullptr || mask_admits(related, related_kinds[i])))
       return i;
   return std::nullopt;
 }
@@ -19,8 +20,9 @@ std::optional<std::size_t> find_first_row(const GenericRelatedElements& rows, co
 std::optional<RelatedElement<Element, Element>> row_at(const GenericRelatedElements& rows,
                                                        std::optional<std::size_t> index) noexcept {
   if (!index) return std::nullopt;
-  return RelatedElement<Element, Element>{rows.relationship_types()[*index], rows.related_element_types()[*index],
-                                          rows.relationships()[*index], rows.related_elements()[*index]};
+  return RelatedElement<Element, Element>{rows.relationship_types()[*index],
+                                          rows.related_element_types()[*index], rows.relationships()[*index],
+                                          rows.related_elements()[*index]};
 }
 
 std::optional<RelatedElement<Element, Element>> first_subject_membership(const Namespace& ns) noexcept {
@@ -50,7 +52,8 @@ std::optional<std::size_t> first_result_parameter(const Namespace& ns) noexcept 
 
 Usage* subject_parameter(const Namespace& ns) {
   if (ns.type_id() == Types::SatisfyRequirementUsage) {
-    if (const Relationship* subject = static_cast<const SatisfyRequirementUsage&>(ns).satisfaction_subject_member()) {
+    if (const Relationship* subject =
+            static_cast<const SatisfyRequirementUsage&>(ns).satisfaction_subject_member()) {
       Element* target = subject->target_element();
       return target != nullptr && target->is(Types::ReferenceUsage) ? static_cast<Usage*>(target) : nullptr;
     }

@@ -1,9 +1,9 @@
 #include "sysml.model/sexp.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/tl_cache.hpp"
 #include "sysml.model/document.hpp"
@@ -30,7 +30,8 @@ struct SexpBuilder {
       stack.push_back(Entry{{element.type_id(), &element}, std::pmr::vector<TypedRef<Element>>(&pool)});
       auto& children = stack.back().children;
       for_each_child(element, [&](Types type, Element* child) {
-        if (include_implicit || (child->flag_byte(3) & flags::implied) == 0) children.push_back({type, child});
+        if (include_implicit || (child->flag_byte(3) & flags::implied) == 0)
+          children.push_back({type, child});
         return VisitAction::Continue;
       });
       std::reverse(children.begin(), children.end());

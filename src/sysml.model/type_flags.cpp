@@ -17,9 +17,13 @@ bool is_abstract(const Element& type) noexcept {
   return is_abstract_explicitly(type) || (type.flag_byte(2) & flags::variation) != 0;
 }
 
-void set_is_abstract(Element& type, bool value) noexcept { type.set_flag_bits(1, abstract_bit, value ? abstract_bit : 0); }
+void set_is_abstract(Element& type, bool value) noexcept {
+  type.set_flag_bits(1, abstract_bit, value ? abstract_bit : 0);
+}
 
-bool is_sufficient_explicitly(const Element& type) noexcept { return (type.flag_byte(1) & sufficient_bit) != 0; }
+bool is_sufficient_explicitly(const Element& type) noexcept {
+  return (type.flag_byte(1) & sufficient_bit) != 0;
+}
 
 bool is_sufficient(const Element& type) noexcept {
   return type.is(Types::ConnectionDefinition) || is_sufficient_explicitly(type);

@@ -11,9 +11,13 @@ MemberRangeRef type_relationships_of(const Type& type) noexcept {
 }  // namespace
 
 Visitable<Unioning, Type> owned_unionings(const Type& t) noexcept { return {type_relationships_of(t)}; }
-Visitable<Intersecting, Type> owned_intersectings(const Type& t) noexcept { return {type_relationships_of(t)}; }
+Visitable<Intersecting, Type> owned_intersectings(const Type& t) noexcept {
+  return {type_relationships_of(t)};
+}
 Visitable<Disjoining, Type> owned_disjoinings(const Type& t) noexcept { return {type_relationships_of(t)}; }
-Visitable<Differencing, Type> owned_differencings(const Type& t) noexcept { return {type_relationships_of(t)}; }
+Visitable<Differencing, Type> owned_differencings(const Type& t) noexcept {
+  return {type_relationships_of(t)};
+}
 
 OwnedMultiplicityAccessor<true> declared_multiplicity_member(Type& type) noexcept {
   return {&type, type.declared_multiplicity_slot()};

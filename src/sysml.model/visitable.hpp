@@ -26,8 +26,8 @@ class Visitable {
   template <class F>
   VisitAction visit(F&& f) const {
     using Chain = PredicateChain<Filter, filters::Skip>;
-    auto visitor = wrap_related_visitor<R, E>(f, range_.include_implied, Chain{{filter_, filters::Skip{range_.skip}}},
-                                              projection_);
+    auto visitor = wrap_related_visitor<R, E>(f, range_.include_implied,
+                                              Chain{{filter_, filters::Skip{range_.skip}}}, projection_);
     visit_member_range(range_, visitor);
     return visitor.action;
   }

@@ -30,7 +30,8 @@ namespace detail {
 
 bool membership_filter_admits(const ChildrenVisitor& visitor, const Element& relationship) {
   const auto& r = static_cast<const Relationship&>(relationship);
-  if (visitor.min_visibility != 0 && static_cast<std::uint8_t>(r.visibility()) < visitor.min_visibility) return false;
+  if (visitor.min_visibility != 0 && static_cast<std::uint8_t>(r.visibility()) < visitor.min_visibility)
+    return false;
   return visitor.include_implied || !r.is_implied();
 }
 

@@ -260,7 +260,8 @@ class RelatedElementVisitor final : public ChildrenVisitor {
     }
     if (!detail::membership_filter_admits(*this, r)) return VisitAction::Continue;
     if (e == nullptr) e = detail::related_element_of(r);
-    if (e == nullptr || !mask_admits(subtype_mask_of(metaclass_v<E>), e->type_id())) return VisitAction::Continue;
+    if (e == nullptr || !mask_admits(subtype_mask_of(metaclass_v<E>), e->type_id()))
+      return VisitAction::Continue;
     return yield(kind, r, e->type_id(), *e);
   }
 

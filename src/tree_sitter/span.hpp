@@ -15,11 +15,11 @@ namespace detail {
 // A borrowed view of an array that the runtime owns, with a checked `at`.
 template <typename T>
 class Span : public std::span<T> {
-public:
+ public:
   using std::span<T>::span;
   Span(std::span<T> other) noexcept : std::span<T>(other) {}
 
-  T &at(std::size_t index) const {
+  T& at(std::size_t index) const {
     if (index >= this->size()) detail::throw_out_of_range(index, this->size());
     return (*this)[index];
   }
@@ -34,32 +34,32 @@ public:
 // moved-from span is empty and releases nothing.
 template <typename T>
 class OwnedSpan {
-public:
+ public:
   OwnedSpan() noexcept = default;
-  OwnedSpan(T *data, std::size_t size) noexcept : data_(data), size_(size) {}
-  OwnedSpan(OwnedSpan &&other) noexcept
+  OwnedSpan(T* data, std::size_t size) noexcept : data_(data), size_(size) {}
+  OwnedSpan(OwnedSpan&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  OwnedSpan &operator=(OwnedSpan &&other) noexcept {
+  OwnedSpan& operator=(OwnedSpan&& other) noexcept {
     if (this != &other) {
-      std::free(const_cast<std::remove_const_t<T> *>(data_));
+      std::free(const_cast<std::remove_const_t<T>*>(data_));
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
     }
     return *this;
   }
-  OwnedSpan(const OwnedSpan &) = delete;
-  OwnedSpan &operator=(const OwnedSpan &) = delete;
-  ~OwnedSpan() { std::free(const_cast<std::remove_const_t<T> *>(data_)); }
+  OwnedSpan(const OwnedSpan&) = delete;
+  OwnedSpan& operator=(const OwnedSpan&) = delete;
+  ~OwnedSpan() { std::free(const_cast<std::remove_const_t<T>*>(data_)); }
 
-  T *data() const noexcept { return data_; }
+  T* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  T *begin() const noexcept { return data_; }
-  T *end() const noexcept { return data_ + size_; }
-  T &operator[](std::size_t index) const noexcept { return data_[index]; }
-  T &front() const noexcept { return data_[0]; }
-  T &back() const noexcept { return data_[size_ - 1]; }
-  T &at(std::size_t index) const {
+  T* begin() const noexcept { return data_; }
+  T* end() const noexcept { return data_ + size_; }
+  T& operator[](std::size_t index) const noexcept { return data_[index]; }
+  T& front() const noexcept { return data_[0]; }
+  T& back() const noexcept { return data_[size_ - 1]; }
+  T& at(std::size_t index) const {
     if (index >= size_) detail::throw_out_of_range(index, size_);
     return data_[index];
   }
@@ -70,9 +70,9 @@ public:
   }
   Span<T> view() const noexcept { return Span<T>(std::span<T>(data_, size_)); }
 
-private:
-  T *data_ = nullptr;
+ private:
+  T* data_ = nullptr;
   std::size_t size_ = 0;
 };
 
-} // namespace tree_sitter
+}  // namespace tree_sitter

@@ -1,14 +1,14 @@
 #include "tree_sitter/tree_sitter.hpp"
 
-#include "core/contract.hpp"
-
 #include <fmt/format.h>
-#include <gsl/narrow>
 
 #include <chrono>
 #include <cstring>
+#include <gsl/narrow>
 #include <new>
 #include <vector>
+
+#include "core/contract.hpp"
 
 namespace tree_sitter {
 
@@ -16,19 +16,19 @@ namespace detail {
 void throw_out_of_range(std::size_t index, std::size_t size) {
   throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, size));
 }
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
 // Lengths handed to the runtime are 32-bit; anything longer is refused before the call.
 std::uint32_t narrow_length(std::size_t length) { return gsl::narrow<std::uint32_t>(length); }
 
-std::optional<std::string_view> optional_string(const char *text) {
+std::optional<std::string_view> optional_string(const char* text) {
   if (text == nullptr) return std::nullopt;
   return std::string_view(text, std::strlen(text));
 }
 
-std::string_view string_or_empty(const char *text) {
+std::string_view string_or_empty(const char* text) {
   return text == nullptr ? std::string_view() : std::string_view(text, std::strlen(text));
 }
 
@@ -38,7 +38,7 @@ std::uint64_t now_micros() {
                                         .count());
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Node> make_node(TSNode node) noexcept {
   if (ts_node_is_null(node)) return std::nullopt;
@@ -80,14 +80,14 @@ std::optional<FieldId> LanguageRef::field_id_for_name(std::string_view name) con
 
 Span<const Symbol> LanguageRef::supertypes() const {
   std::uint32_t length = 0;
-  const TSSymbol *symbols = ts_language_supertypes(language_, &length);
-  return Span<const Symbol>(std::span<const Symbol>(reinterpret_cast<const Symbol *>(symbols), length));
+  const TSSymbol* symbols = ts_language_supertypes(language_, &length);
+  return Span<const Symbol>(std::span<const Symbol>(reinterpret_cast<const Symbol*>(symbols), length));
 }
 
 Span<const Symbol> LanguageRef::subtypes(Symbol supertype) const {
   std::uint32_t length = 0;
-  const TSSymbol *symbols = ts_language_subtypes(language_, static_cast<TSSymbol>(supertype), &length);
-  return Span<const Symbol>(std::span<const Symbol>(reinterpret_cast<const Symbol *>(symbols), length));
+  const TSSymbol* symbols = ts_language_subtypes(language_, static_cast<TSSymbol>(supertype), &length);
+  return Span<const Symbol>(std::span<const Symbol>(reinterpret_cast<const Symbol*>(symbols), length));
 }
 
 TSSymbolType LanguageRef::symbol_type(Symbol symbol) const {
@@ -102,20 +102,23 @@ std::uint32_t LanguageRef::version() const { return ts_language_abi_version(lang
 std::uint32_t LanguageRef::abi_version() const { return ts_language_abi_version(language_); }
 
 std::optional<LanguageMetadata> LanguageRef::metadata() const {
-  const TSLanguageMetadata *metadata = ts_language_metadata(language_);
+  const TSLanguageMetadata* metadata = ts_language_metadata(language_);
   if (metadata == nullptr) return std::nullopt;
   return LanguageMetadata{metadata->major_version, metadata->minor_version, metadata->patch_version};
 }
 
 StateId LanguageRef::next_state(StateId state, Symbol symbol) const {
-  return StateId{ts_language_next_state(language_, static_cast<TSStateId>(state), static_cast<TSSymbol>(symbol))};
+  return StateId{
+      ts_language_next_state(language_, static_cast<TSStateId>(state), static_cast<TSSymbol>(symbol))};
 }
 
-std::optional<std::string_view> LanguageRef::name() const { return optional_string(ts_language_name(language_)); }
+std::optional<std::string_view> LanguageRef::name() const {
+  return optional_string(ts_language_name(language_));
+}
 bool LanguageRef::is_wasm() const { return ts_language_is_wasm(language_); }
 
 std::optional<LookaheadIterator> LanguageRef::lookahead_iterator(StateId state) const {
-  TSLookaheadIterator *iterator = ts_lookahead_iterator_new(language_, static_cast<TSStateId>(state));
+  TSLookaheadIterator* iterator = ts_lookahead_iterator_new(language_, static_cast<TSStateId>(state));
   if (iterator == nullptr) return std::nullopt;
   return LookaheadIterator(iterator);
 }
@@ -133,7 +136,7 @@ TSPoint Node::start_point() const { return ts_node_start_point(node_); }
 TSPoint Node::end_point() const { return ts_node_end_point(node_); }
 
 OwnedSpan<char> Node::string() const {
-  char *text = ts_node_string(node_);
+  char* text = ts_node_string(node_);
   return OwnedSpan<char>(text, text == nullptr ? 0 : std::strlen(text));
 }
 
@@ -147,7 +150,7 @@ StateId Node::parse_state() const { return StateId{ts_node_parse_state(node_)}; 
 StateId Node::next_parse_state() const { return StateId{ts_node_next_parse_state(node_)}; }
 std::optional<Node> Node::parent() const { return make_node(ts_node_parent(node_)); }
 
-std::optional<Node> Node::child_with_descendant(const Node &descendant) const {
+std::optional<Node> Node::child_with_descendant(const Node& descendant) const {
   return make_node(ts_node_child_with_descendant(node_, descendant.node_));
 }
 
@@ -197,7 +200,7 @@ std::optional<Node> Node::named_descendant_for_point_range(TSPoint start, TSPoin
   return make_node(ts_node_named_descendant_for_point_range(node_, start, end));
 }
 
-void Node::edit(const TSInputEdit &edit) { ts_node_edit(&node_, &edit); }
+void Node::edit(const TSInputEdit& edit) { ts_node_edit(&node_, &edit); }
 
 std::string_view Node::text(std::string_view source) const noexcept {
   const std::uint32_t start = ts_node_start_byte(node_);
@@ -206,9 +209,9 @@ std::string_view Node::text(std::string_view source) const noexcept {
   return source.substr(start, end - start);
 }
 
-bool operator==(const Node &a, const Node &b) noexcept { return ts_node_eq(a.node_, b.node_); }
+bool operator==(const Node& a, const Node& b) noexcept { return ts_node_eq(a.node_, b.node_); }
 
-std::weak_ordering operator<=>(const Node &a, const Node &b) noexcept {
+std::weak_ordering operator<=>(const Node& a, const Node& b) noexcept {
   const std::uint32_t a_start = ts_node_start_byte(a.node_);
   const std::uint32_t b_start = ts_node_start_byte(b.node_);
   if (a_start != b_start) return a_start <=> b_start;
@@ -219,13 +222,13 @@ std::weak_ordering operator<=>(const Node &a, const Node &b) noexcept {
 
 // ---- TreeCursor
 
-TreeCursor::TreeCursor(const Node &node) : cursor_(ts_tree_cursor_new(node.raw())) {}
+TreeCursor::TreeCursor(const Node& node) : cursor_(ts_tree_cursor_new(node.raw())) {}
 
-TreeCursor::TreeCursor(TreeCursor &&other) noexcept : cursor_(other.cursor_) {
+TreeCursor::TreeCursor(TreeCursor&& other) noexcept : cursor_(other.cursor_) {
   std::memset(&other.cursor_, 0, sizeof other.cursor_);
 }
 
-TreeCursor &TreeCursor::operator=(TreeCursor &&other) noexcept {
+TreeCursor& TreeCursor::operator=(TreeCursor&& other) noexcept {
   std::swap(cursor_, other.cursor_);
   return *this;
 }
@@ -234,8 +237,8 @@ TreeCursor::~TreeCursor() {
   if (cursor_.tree != nullptr) ts_tree_cursor_delete(&cursor_);
 }
 
-void TreeCursor::reset(const Node &node) { ts_tree_cursor_reset(&cursor_, node.raw()); }
-void TreeCursor::reset_to(const TreeCursor &other) { ts_tree_cursor_reset_to(&cursor_, &other.cursor_); }
+void TreeCursor::reset(const Node& node) { ts_tree_cursor_reset(&cursor_, node.raw()); }
+void TreeCursor::reset_to(const TreeCursor& other) { ts_tree_cursor_reset_to(&cursor_, &other.cursor_); }
 TreeCursor TreeCursor::copy() const { return TreeCursor(ts_tree_cursor_copy(&cursor_)); }
 Node TreeCursor::current_node() const { return Node(ts_tree_cursor_current_node(&cursor_)); }
 
@@ -268,26 +271,26 @@ std::int64_t TreeCursor::goto_first_child_for_point(TSPoint point) {
 
 // ---- Tree
 
-Tree::Tree(TSTree *tree) : tree_(tree) { NORVEX_PRECONDITION(tree != nullptr); }
+Tree::Tree(TSTree* tree) : tree_(tree) { NORVEX_PRECONDITION(tree != nullptr); }
 
-Tree::Tree(const TSTree *tree) : tree_(nullptr) {
+Tree::Tree(const TSTree* tree) : tree_(nullptr) {
   NORVEX_PRECONDITION(tree != nullptr);
   tree_ = ts_tree_copy(tree);
   NORVEX_POSTCONDITION(tree_ != nullptr);
 }
 
-Tree::Tree(const Tree &other) : tree_(ts_tree_copy(other.tree_)) { NORVEX_POSTCONDITION(tree_ != nullptr); }
+Tree::Tree(const Tree& other) : tree_(ts_tree_copy(other.tree_)) { NORVEX_POSTCONDITION(tree_ != nullptr); }
 
-Tree &Tree::operator=(const Tree &other) {
+Tree& Tree::operator=(const Tree& other) {
   if (this == &other || tree_ == other.tree_) return *this;
-  TSTree *copy = ts_tree_copy(other.tree_);
+  TSTree* copy = ts_tree_copy(other.tree_);
   NORVEX_POSTCONDITION(copy != nullptr);
   if (tree_ != nullptr) ts_tree_delete(tree_);
   tree_ = copy;
   return *this;
 }
 
-Tree &Tree::operator=(Tree &&other) noexcept {
+Tree& Tree::operator=(Tree&& other) noexcept {
   if (this != &other) {
     if (tree_ != nullptr) ts_tree_delete(tree_);
     tree_ = std::exchange(other.tree_, nullptr);
@@ -307,15 +310,15 @@ LanguageRef Tree::language() const { return LanguageRef(ts_tree_language(tree_))
 
 OwnedSpan<TSRange> Tree::included_ranges() const {
   std::uint32_t length = 0;
-  TSRange *ranges = ts_tree_included_ranges(tree_, &length);
+  TSRange* ranges = ts_tree_included_ranges(tree_, &length);
   return OwnedSpan<TSRange>(ranges, length);
 }
 
-void Tree::edit(const TSInputEdit &edit) { ts_tree_edit(tree_, &edit); }
+void Tree::edit(const TSInputEdit& edit) { ts_tree_edit(tree_, &edit); }
 
-OwnedSpan<TSRange> Tree::changed_ranges(const Tree &old_tree, const Tree &new_tree) {
+OwnedSpan<TSRange> Tree::changed_ranges(const Tree& old_tree, const Tree& new_tree) {
   std::uint32_t length = 0;
-  TSRange *ranges = ts_tree_get_changed_ranges(old_tree.tree_, new_tree.tree_, &length);
+  TSRange* ranges = ts_tree_get_changed_ranges(old_tree.tree_, new_tree.tree_, &length);
   return OwnedSpan<TSRange>(ranges, length);
 }
 
@@ -323,9 +326,9 @@ void Tree::print_dot_graph(int file_descriptor) const { ts_tree_print_dot_graph(
 
 // ---- Parser
 
-void detail::logger_trampoline(void *payload, TSLogType type, const char *message) {
+void detail::logger_trampoline(void* payload, TSLogType type, const char* message) {
   if (message == nullptr || *message == '\0') return;
-  (*static_cast<Logger *>(payload))(type, std::string_view(message));
+  (*static_cast<Logger*>(payload))(type, std::string_view(message));
 }
 
 namespace {
@@ -334,11 +337,11 @@ namespace {
 // parse when it holds a non-zero value.
 struct ParseLimits {
   std::uint64_t deadline;
-  const std::size_t *cancellation_flag;
+  const std::size_t* cancellation_flag;
 };
 
-bool parse_progress(TSParseState *state) {
-  const auto *limits = static_cast<const ParseLimits *>(state->payload);
+bool parse_progress(TSParseState* state) {
+  const auto* limits = static_cast<const ParseLimits*>(state->payload);
   if (limits->cancellation_flag != nullptr &&
       __atomic_load_n(limits->cancellation_flag, __ATOMIC_RELAXED) != 0)
     return true;
@@ -349,8 +352,8 @@ struct StringInput {
   std::string_view text;
 };
 
-const char *read_string(void *payload, std::uint32_t byte_index, TSPoint, std::uint32_t *bytes_read) {
-  const auto *input = static_cast<const StringInput *>(payload);
+const char* read_string(void* payload, std::uint32_t byte_index, TSPoint, std::uint32_t* bytes_read) {
+  const auto* input = static_cast<const StringInput*>(payload);
   if (byte_index >= input->text.size()) {
     *bytes_read = 0;
     return "";
@@ -359,15 +362,16 @@ const char *read_string(void *payload, std::uint32_t byte_index, TSPoint, std::u
   return input->text.data() + byte_index;
 }
 
-} // namespace
+}  // namespace
 
 Parser::Parser() : parser_(ts_parser_new()) { NORVEX_POSTCONDITION(parser_ != nullptr); }
 
-Parser::Parser(Parser &&other) noexcept
-    : parser_(std::exchange(other.parser_, nullptr)), timeout_micros_(other.timeout_micros_),
+Parser::Parser(Parser&& other) noexcept
+    : parser_(std::exchange(other.parser_, nullptr)),
+      timeout_micros_(other.timeout_micros_),
       cancellation_flag_(other.cancellation_flag_) {}
 
-Parser &Parser::operator=(Parser &&other) noexcept {
+Parser& Parser::operator=(Parser&& other) noexcept {
   std::swap(parser_, other.parser_);
   std::swap(timeout_micros_, other.timeout_micros_);
   std::swap(cancellation_flag_, other.cancellation_flag_);
@@ -382,12 +386,14 @@ Parser::~Parser() {
 }
 
 std::optional<LanguageRef> Parser::language() const {
-  const TSLanguage *language = ts_parser_language(parser_);
+  const TSLanguage* language = ts_parser_language(parser_);
   if (language == nullptr) return std::nullopt;
   return LanguageRef(language);
 }
 
-bool Parser::set_language(const LanguageRef &language) { return ts_parser_set_language(parser_, language.get()); }
+bool Parser::set_language(const LanguageRef& language) {
+  return ts_parser_set_language(parser_, language.get());
+}
 
 bool Parser::set_included_ranges(Span<const TSRange> ranges) {
   return ts_parser_set_included_ranges(parser_, ranges.data(), narrow_length(ranges.size()));
@@ -395,12 +401,12 @@ bool Parser::set_included_ranges(Span<const TSRange> ranges) {
 
 Span<const TSRange> Parser::included_ranges() const {
   std::uint32_t length = 0;
-  const TSRange *ranges = ts_parser_included_ranges(parser_, &length);
+  const TSRange* ranges = ts_parser_included_ranges(parser_, &length);
   return Span<const TSRange>(std::span<const TSRange>(ranges, length));
 }
 
-std::optional<Tree> Parser::parse_checked(const Tree *old_tree, TSInput input) {
-  TSTree *tree = nullptr;
+std::optional<Tree> Parser::parse_checked(const Tree* old_tree, TSInput input) {
+  TSTree* tree = nullptr;
   if (timeout_micros_ == 0 && cancellation_flag_ == nullptr) {
     tree = ts_parser_parse(parser_, old_tree == nullptr ? nullptr : old_tree->get(), input);
   } else {
@@ -412,24 +418,26 @@ std::optional<Tree> Parser::parse_checked(const Tree *old_tree, TSInput input) {
   return Tree(tree);
 }
 
-std::optional<Tree> Parser::parse(const Tree *old_tree, TSInput input) { return parse_checked(old_tree, input); }
+std::optional<Tree> Parser::parse(const Tree* old_tree, TSInput input) {
+  return parse_checked(old_tree, input);
+}
 
-std::optional<Tree> Parser::parse_with_options(const Tree *old_tree, TSInput input, TSParseOptions options) {
-  TSTree *tree =
+std::optional<Tree> Parser::parse_with_options(const Tree* old_tree, TSInput input, TSParseOptions options) {
+  TSTree* tree =
       ts_parser_parse_with_options(parser_, old_tree == nullptr ? nullptr : old_tree->get(), input, options);
   if (tree == nullptr) return std::nullopt;
   return Tree(tree);
 }
 
-std::optional<Tree> Parser::parse_string(std::string_view text, const Tree *old_tree) {
+std::optional<Tree> Parser::parse_string(std::string_view text, const Tree* old_tree) {
   return parse_string_encoding(text, TSInputEncodingUTF8, old_tree);
 }
 
 std::optional<Tree> Parser::parse_string_encoding(std::string_view text, TSInputEncoding encoding,
-                                                  const Tree *old_tree) {
+                                                  const Tree* old_tree) {
   const std::uint32_t length = narrow_length(text.size());
   if (timeout_micros_ == 0 && cancellation_flag_ == nullptr) {
-    TSTree *tree = ts_parser_parse_string_encoding(parser_, old_tree == nullptr ? nullptr : old_tree->get(),
+    TSTree* tree = ts_parser_parse_string_encoding(parser_, old_tree == nullptr ? nullptr : old_tree->get(),
                                                    text.data(), length, encoding);
     if (tree == nullptr) return std::nullopt;
     return Tree(tree);
@@ -442,24 +450,24 @@ void Parser::reset() { ts_parser_reset(parser_); }
 
 void Parser::destroy_logger() {
   const TSLogger current = ts_parser_logger(parser_);
-  if (current.payload != nullptr) delete static_cast<Logger *>(current.payload);
+  if (current.payload != nullptr) delete static_cast<Logger*>(current.payload);
   ts_parser_set_logger(parser_, TSLogger{nullptr, nullptr});
 }
 
 void Parser::set_logger(Logger logger) {
   destroy_logger();
   if (!logger) return;
-  auto *installed = new Logger(std::move(logger));
+  auto* installed = new Logger(std::move(logger));
   ts_parser_set_logger(parser_, TSLogger{installed, &detail::logger_trampoline});
 }
 
-Logger *Parser::logger() const { return static_cast<Logger *>(ts_parser_logger(parser_).payload); }
+Logger* Parser::logger() const { return static_cast<Logger*>(ts_parser_logger(parser_).payload); }
 
 void Parser::print_dot_graphs(int file_descriptor) { ts_parser_print_dot_graphs(parser_, file_descriptor); }
-void Parser::set_wasm_store(TSWasmStore *store) { ts_parser_set_wasm_store(parser_, store); }
+void Parser::set_wasm_store(TSWasmStore* store) { ts_parser_set_wasm_store(parser_, store); }
 
-std::optional<TSWasmStore *> Parser::take_wasm_store() {
-  TSWasmStore *store = ts_parser_take_wasm_store(parser_);
+std::optional<TSWasmStore*> Parser::take_wasm_store() {
+  TSWasmStore* store = ts_parser_take_wasm_store(parser_);
   if (store == nullptr) return std::nullopt;
   return store;
 }
@@ -472,7 +480,7 @@ bool is_name_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-QueryError describe_query_error(const LanguageRef &language, std::string_view source, std::uint32_t offset,
+QueryError describe_query_error(const LanguageRef& language, std::string_view source, std::uint32_t offset,
                                 TSQueryError kind) {
   QueryError error;
   error.kind = kind;
@@ -503,37 +511,37 @@ QueryError describe_query_error(const LanguageRef &language, std::string_view so
     error.column = offset - line_start;
   }
   switch (kind) {
-  case TSQueryErrorNodeType:
-  case TSQueryErrorField:
-  case TSQueryErrorCapture: {
-    std::size_t end = offset;
-    while (end < source.size() && is_name_character(source[end])) ++end;
-    error.message = std::string(source.substr(std::min<std::size_t>(offset, source.size()),
-                                              end - std::min<std::size_t>(offset, source.size())));
-    break;
-  }
-  default:
-    if (line)
-      error.message = fmt::format("{}\n{: >{}}", *line, "^", error.column + 1);
-    else
-      error.message = "Unexpected EOF";
-    break;
+    case TSQueryErrorNodeType:
+    case TSQueryErrorField:
+    case TSQueryErrorCapture: {
+      std::size_t end = offset;
+      while (end < source.size() && is_name_character(source[end])) ++end;
+      error.message = std::string(source.substr(std::min<std::size_t>(offset, source.size()),
+                                                end - std::min<std::size_t>(offset, source.size())));
+      break;
+    }
+    default:
+      if (line)
+        error.message = fmt::format("{}\n{: >{}}", *line, "^", error.column + 1);
+      else
+        error.message = "Unexpected EOF";
+      break;
   }
   return error;
 }
 
-} // namespace
+}  // namespace
 
-std::expected<Query, QueryError> Query::create(const LanguageRef &language, std::string_view source) {
+std::expected<Query, QueryError> Query::create(const LanguageRef& language, std::string_view source) {
   const std::uint32_t length = narrow_length(source.size());
   std::uint32_t error_offset = 0;
   TSQueryError error_kind = TSQueryErrorNone;
-  TSQuery *query = ts_query_new(language.get(), source.data(), length, &error_offset, &error_kind);
+  TSQuery* query = ts_query_new(language.get(), source.data(), length, &error_offset, &error_kind);
   if (query != nullptr) return Query(query);
   return std::unexpected(describe_query_error(language, source, error_offset, error_kind));
 }
 
-Query &Query::operator=(Query &&other) noexcept {
+Query& Query::operator=(Query&& other) noexcept {
   if (this != &other) {
     if (query_ != nullptr) ts_query_delete(query_);
     query_ = std::exchange(other.query_, nullptr);
@@ -561,7 +569,7 @@ std::uint32_t Query::end_byte_for_pattern(std::uint32_t pattern) const {
 Span<const TSQueryPredicateStep> Query::predicates_for_pattern(std::uint32_t pattern) const {
   NORVEX_PRECONDITION(pattern < pattern_count());
   std::uint32_t length = 0;
-  const TSQueryPredicateStep *steps = ts_query_predicates_for_pattern(query_, pattern, &length);
+  const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query_, pattern, &length);
   return Span<const TSQueryPredicateStep>(std::span<const TSQueryPredicateStep>(steps, length));
 }
 
@@ -580,14 +588,14 @@ bool Query::is_pattern_guaranteed_at_step(std::uint32_t byte_offset) const {
 std::string_view Query::capture_name_for_id(std::uint32_t capture) const {
   NORVEX_PRECONDITION(capture < capture_count());
   std::uint32_t length = 0;
-  const char *name = ts_query_capture_name_for_id(query_, capture, &length);
+  const char* name = ts_query_capture_name_for_id(query_, capture, &length);
   return std::string_view(name, length);
 }
 
 std::string_view Query::string_value_for_id(std::uint32_t string) const {
   NORVEX_PRECONDITION(string < string_count());
   std::uint32_t length = 0;
-  const char *value = ts_query_string_value_for_id(query_, string, &length);
+  const char* value = ts_query_string_value_for_id(query_, string, &length);
   return std::string_view(value, length);
 }
 
@@ -607,18 +615,18 @@ void Query::disable_pattern(std::uint32_t pattern) {
 // ---- QueryCursor
 
 namespace {
-bool query_progress(TSQueryCursorState *state) {
-  const auto deadline = *static_cast<const std::uint64_t *>(state->payload);
+bool query_progress(TSQueryCursorState* state) {
+  const auto deadline = *static_cast<const std::uint64_t*>(state->payload);
   return deadline != 0 && now_micros() >= deadline;
 }
-} // namespace
+}  // namespace
 
 QueryCursor::QueryCursor() : cursor_(ts_query_cursor_new()) { NORVEX_POSTCONDITION(cursor_ != nullptr); }
 
-QueryCursor::QueryCursor(QueryCursor &&other) noexcept
+QueryCursor::QueryCursor(QueryCursor&& other) noexcept
     : cursor_(std::exchange(other.cursor_, nullptr)), timeout_micros_(other.timeout_micros_) {}
 
-QueryCursor &QueryCursor::operator=(QueryCursor &&other) noexcept {
+QueryCursor& QueryCursor::operator=(QueryCursor&& other) noexcept {
   std::swap(cursor_, other.cursor_);
   std::swap(timeout_micros_, other.timeout_micros_);
   return *this;
@@ -628,7 +636,7 @@ QueryCursor::~QueryCursor() {
   if (cursor_ != nullptr) ts_query_cursor_delete(cursor_);
 }
 
-void QueryCursor::exec(const Query &query, const Node &node) {
+void QueryCursor::exec(const Query& query, const Node& node) {
   if (timeout_micros_ == 0) {
     ts_query_cursor_exec(cursor_, query.get(), node.raw());
     return;
@@ -639,7 +647,8 @@ void QueryCursor::exec(const Query &query, const Node &node) {
   ts_query_cursor_exec_with_options(cursor_, query.get(), node.raw(), &options);
 }
 
-void QueryCursor::exec_with_options(const Query &query, const Node &node, const TSQueryCursorOptions &options) {
+void QueryCursor::exec_with_options(const Query& query, const Node& node,
+                                    const TSQueryCursorOptions& options) {
   ts_query_cursor_exec_with_options(cursor_, query.get(), node.raw(), &options);
 }
 
@@ -656,8 +665,9 @@ bool QueryCursor::set_point_range(TSPoint start, TSPoint end) {
 std::optional<QueryMatch> QueryCursor::next_match() {
   TSQueryMatch match;
   if (!ts_query_cursor_next_match(cursor_, &match)) return std::nullopt;
-  return QueryMatch{match.id, match.pattern_index,
-                    Span<const TSQueryCapture>(std::span<const TSQueryCapture>(match.captures, match.capture_count))};
+  return QueryMatch{
+      match.id, match.pattern_index,
+      Span<const TSQueryCapture>(std::span<const TSQueryCapture>(match.captures, match.capture_count))};
 }
 
 void QueryCursor::remove_match(std::uint32_t id) { ts_query_cursor_remove_match(cursor_, id); }
@@ -672,11 +682,13 @@ std::optional<std::pair<QueryMatch, std::uint32_t>> QueryCursor::next_capture() 
                    capture_index};
 }
 
-void QueryCursor::set_max_start_depth(std::uint32_t depth) { ts_query_cursor_set_max_start_depth(cursor_, depth); }
+void QueryCursor::set_max_start_depth(std::uint32_t depth) {
+  ts_query_cursor_set_max_start_depth(cursor_, depth);
+}
 
 // ---- LookaheadIterator
 
-LookaheadIterator &LookaheadIterator::operator=(LookaheadIterator &&other) noexcept {
+LookaheadIterator& LookaheadIterator::operator=(LookaheadIterator&& other) noexcept {
   if (this != &other) {
     if (iterator_ != nullptr) ts_lookahead_iterator_delete(iterator_);
     iterator_ = std::exchange(other.iterator_, nullptr);
@@ -691,35 +703,41 @@ LookaheadIterator::~LookaheadIterator() {
 bool LookaheadIterator::reset_state(StateId state) {
   return ts_lookahead_iterator_reset_state(iterator_, static_cast<TSStateId>(state));
 }
-bool LookaheadIterator::reset(const LanguageRef &language, StateId state) {
+bool LookaheadIterator::reset(const LanguageRef& language, StateId state) {
   return ts_lookahead_iterator_reset(iterator_, language.get(), static_cast<TSStateId>(state));
 }
-LanguageRef LookaheadIterator::language() const { return LanguageRef(ts_lookahead_iterator_language(iterator_)); }
+LanguageRef LookaheadIterator::language() const {
+  return LanguageRef(ts_lookahead_iterator_language(iterator_));
+}
 bool LookaheadIterator::next() { return ts_lookahead_iterator_next(iterator_); }
-Symbol LookaheadIterator::current_symbol() const { return Symbol{ts_lookahead_iterator_current_symbol(iterator_)}; }
+Symbol LookaheadIterator::current_symbol() const {
+  return Symbol{ts_lookahead_iterator_current_symbol(iterator_)};
+}
 std::string_view LookaheadIterator::current_symbol_name() const {
   return string_or_empty(ts_lookahead_iterator_current_symbol_name(iterator_));
 }
 
-void set_allocator(void *(*new_malloc)(std::size_t), void *(*new_calloc)(std::size_t, std::size_t),
-                   void *(*new_realloc)(void *, std::size_t), void (*new_free)(void *)) {
+void set_allocator(void* (*new_malloc)(std::size_t), void* (*new_calloc)(std::size_t, std::size_t),
+                   void* (*new_realloc)(void*, std::size_t), void (*new_free)(void*)) {
   ts_set_allocator(new_malloc, new_calloc, new_realloc, new_free);
 }
 
-} // namespace tree_sitter
+}  // namespace tree_sitter
 
-bool operator==(const TSPoint &a, const TSPoint &b) noexcept { return a.row == b.row && a.column == b.column; }
+bool operator==(const TSPoint& a, const TSPoint& b) noexcept {
+  return a.row == b.row && a.column == b.column;
+}
 
-std::strong_ordering operator<=>(const TSPoint &a, const TSPoint &b) noexcept {
+std::strong_ordering operator<=>(const TSPoint& a, const TSPoint& b) noexcept {
   if (a.row != b.row) return a.row <=> b.row;
   return a.column <=> b.column;
 }
 
-bool operator==(const TSRange &a, const TSRange &b) noexcept {
+bool operator==(const TSRange& a, const TSRange& b) noexcept {
   return a.start_byte == b.start_byte && a.end_byte == b.end_byte;
 }
 
-std::strong_ordering operator<=>(const TSRange &a, const TSRange &b) noexcept {
+std::strong_ordering operator<=>(const TSRange& a, const TSRange& b) noexcept {
   if (a.start_byte != b.start_byte) return a.start_byte <=> b.start_byte;
   return a.end_byte <=> b.end_byte;
 }

@@ -1,9 +1,9 @@
 // Entry point of the extension module norvex.core.
-#include "core/version.hpp"
-
 #include <nanobind/nanobind.h>
 
 #include <string_view>
+
+#include "core/version.hpp"
 
 namespace nb = nanobind;
 

@@ -2,9 +2,8 @@
 // Turns contract failures into exceptions for the duration of a test, so that a test can check the
 // condition text and the message of a broken contract without ending the process.
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
@@ -15,13 +14,15 @@ namespace norvex::testing {
 
 struct ContractFailure : std::runtime_error {
   ContractFailure(std::string condition, std::string message)
-      : std::runtime_error(condition + ": " + message), condition{std::move(condition)}, message{std::move(message)} {}
+      : std::runtime_error(condition + ": " + message),
+        condition{std::move(condition)},
+        message{std::move(message)} {}
   std::string condition;
   std::string message;
 };
 
-inline void throwing_contract_handler(std::string_view condition, std::source_location, fmt::string_view message,
-                                      fmt::format_args args) {
+inline void throwing_contract_handler(std::string_view condition, std::source_location,
+                                      fmt::string_view message, fmt::format_args args) {
   throw ContractFailure(std::string{condition}, fmt::vformat(message, args));
 }
 

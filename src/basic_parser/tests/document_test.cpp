@@ -1,10 +1,11 @@
+#include "basic_parser/document.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "basic_parser/document.hpp"
 #include "basic_parser/tests/contract_capture.hpp"
 
 namespace norvex {

@@ -1,8 +1,8 @@
-#include "core/lock_free_pool.hpp"
-
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "core/lock_free_pool.hpp"
 
 namespace {
 
@@ -11,8 +11,8 @@ struct Scratch {
 };
 
 // Borrow and give back with a spare object in the pool: no allocation, no lock.
-void BM_PoolBorrowReturn(benchmark::State &state) {
-  static norvex::LockFreePool<Scratch> *pool = nullptr;
+void BM_PoolBorrowReturn(benchmark::State& state) {
+  static norvex::LockFreePool<Scratch>* pool = nullptr;
   if (state.thread_index() == 0) {
     pool = new norvex::LockFreePool<Scratch>(64);
   }
@@ -28,7 +28,7 @@ void BM_PoolBorrowReturn(benchmark::State &state) {
 BENCHMARK(BM_PoolBorrowReturn)->ThreadRange(1, 8)->UseRealTime();
 
 // Several objects borrowed at once, as nested users do.
-void BM_PoolBorrowFour(benchmark::State &state) {
+void BM_PoolBorrowFour(benchmark::State& state) {
   norvex::LockFreePool<Scratch> pool(8);
   for (auto _ : state) {
     auto a = pool.borrow();
@@ -41,7 +41,7 @@ void BM_PoolBorrowFour(benchmark::State &state) {
 BENCHMARK(BM_PoolBorrowFour);
 
 // A pool whose capacity is exceeded destroys and recreates objects: the price of a bound.
-void BM_PoolOverCapacity(benchmark::State &state) {
+void BM_PoolOverCapacity(benchmark::State& state) {
   norvex::LockFreePool<Scratch> pool(1);
   for (auto _ : state) {
     auto a = pool.borrow();

@@ -1,10 +1,10 @@
-#include "core/string_id.hpp"
-
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "core/string_id.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::vector<std::string> make_names(std::size_t n) {
 }
 
 // Interning a text that is already held: one lock, one hash and one lookup.
-void BM_InternExisting(benchmark::State &state) {
+void BM_InternExisting(benchmark::State& state) {
   const auto names = make_names(static_cast<std::size_t>(state.range(0)));
   std::vector<StringID> held(names.begin(), names.end());
   std::size_t i = 0;
@@ -33,7 +33,7 @@ void BM_InternExisting(benchmark::State &state) {
 BENCHMARK(BM_InternExisting)->Arg(64)->Arg(65536)->ThreadRange(1, 8);
 
 // Interning a text nobody holds: insertion, then erasure at release.
-void BM_InternAndDropNew(benchmark::State &state) {
+void BM_InternAndDropNew(benchmark::State& state) {
   const auto names = make_names(1024);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -45,7 +45,7 @@ void BM_InternAndDropNew(benchmark::State &state) {
 BENCHMARK(BM_InternAndDropNew)->ThreadRange(1, 8);
 
 // Copy and release of a handle that is not the last: one atomic each, no lock.
-void BM_CopyAndRelease(benchmark::State &state) {
+void BM_CopyAndRelease(benchmark::State& state) {
   const StringID id("declaredName");
   for (auto _ : state) {
     StringID copy = id;
@@ -54,7 +54,7 @@ void BM_CopyAndRelease(benchmark::State &state) {
 }
 BENCHMARK(BM_CopyAndRelease)->ThreadRange(1, 8);
 
-void BM_Equality(benchmark::State &state) {
+void BM_Equality(benchmark::State& state) {
   const StringID a("isAbstract");
   const StringID b("isAbstract");
   const StringID c("isComposite");
@@ -66,7 +66,7 @@ void BM_Equality(benchmark::State &state) {
 BENCHMARK(BM_Equality);
 
 // Lookup in a hash map keyed by interned names, as name indexes do.
-void BM_MapLookup(benchmark::State &state) {
+void BM_MapLookup(benchmark::State& state) {
   const auto names = make_names(static_cast<std::size_t>(state.range(0)));
   std::unordered_map<StringID, std::size_t> index;
   std::vector<StringID> keys;

@@ -17,9 +17,9 @@ constexpr std::size_t alignment = alignof(std::uint64_t);
 
 // Owns the blocks, as the typed layer does.
 class Arena : public testing::Test {
-protected:
+ protected:
   ~Arena() override {
-    for (void *block : storage.blocks()) {
+    for (void* block : storage.blocks()) {
       resource.deallocate(block, items_per_block * item_size, alignment);
     }
   }
@@ -32,8 +32,8 @@ protected:
     return positions;
   }
 
-  void *address(std::uint32_t flat) const {
-    return static_cast<std::byte *>(storage.blocks()[flat / items_per_block]) +
+  void* address(std::uint32_t flat) const {
+    return static_cast<std::byte*>(storage.blocks()[flat / items_per_block]) +
            (flat % items_per_block) * item_size;
   }
 
@@ -127,15 +127,11 @@ TEST_F(Arena, IterationSkipsReleasedRuns) {
     std::vector<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {6, {0, 1}, {2, 3, 4, 5}},
-      {6, {0, 1, 2, 3}, {4, 5}},
-      {6, {0, 1, 2, 3, 4, 5}, {}},
-      {6, {3, 4}, {0, 1, 2, 5}},
-      {6, {5}, {0, 1, 2, 3, 4}},
-      {3, {}, {0, 1, 2}},
+      {6, {0, 1}, {2, 3, 4, 5}},          {6, {0, 1, 2, 3}, {4, 5}}, {6, {0, 1, 2, 3, 4, 5}, {}},
+      {6, {3, 4}, {0, 1, 2, 5}},          {6, {5}, {0, 1, 2, 3, 4}}, {3, {}, {0, 1, 2}},
       {9, {1, 3, 4, 7}, {0, 2, 5, 6, 8}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     std::pmr::monotonic_buffer_resource local_resource;
     GenericArenaStorage local(&local_resource);
     for (int i = 0; i < c.slots; ++i) {
@@ -150,7 +146,7 @@ TEST_F(Arena, IterationSkipsReleasedRuns) {
       EXPECT_EQ(it.index(), it.position().block * items_per_block + it.item());
     }
     EXPECT_EQ(visited, c.expected) << "slots " << c.slots;
-    for (void *block : local.blocks()) {
+    for (void* block : local.blocks()) {
       local_resource.deallocate(block, items_per_block * item_size, alignment);
     }
   }
@@ -183,8 +179,7 @@ TEST_F(ArenaDeathTest, MisuseEndsTheProcess) {
   EXPECT_EXIT(storage.vrelease(1), testing::ExitedWithCode(1),
               "Precondition failed: !free_items_.test\\(idx\\): Double release");
   const std::uint64_t elsewhere = 0;
-  EXPECT_EXIT(GenericArenaStorage::assert_idx(
-                  storage.find_block(&elsewhere, items_per_block * item_size)),
+  EXPECT_EXIT(GenericArenaStorage::assert_idx(storage.find_block(&elsewhere, items_per_block * item_size)),
               testing::ExitedWithCode(1),
               "Precondition failed: idx.has_value\\(\\): Cannot release item not from this arena");
   storage.release_all(items_per_block);

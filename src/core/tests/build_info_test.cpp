@@ -28,9 +28,9 @@ TEST(BuildInfo, TimeIsIsoUtcAndMatchesItsFields) {
 }
 
 TEST(BuildInfo, VersionTextJoinsItsNumbers) {
-  EXPECT_EQ(std::string(NORVEX_VERSION_TEXT),
-            std::to_string(NORVEX_VERSION_MAJOR) + "." + std::to_string(NORVEX_VERSION_MINOR) + "." +
-                std::to_string(NORVEX_VERSION_PATCH));
+  EXPECT_EQ(std::string(NORVEX_VERSION_TEXT), std::to_string(NORVEX_VERSION_MAJOR) + "." +
+                                                  std::to_string(NORVEX_VERSION_MINOR) + "." +
+                                                  std::to_string(NORVEX_VERSION_PATCH));
 }
 
 }  // namespace

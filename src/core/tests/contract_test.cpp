@@ -1,21 +1,21 @@
 #include "core/contract.hpp"
-#include "core/crash_hook.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pty.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ostream_sink.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
-#include <pty.h>
-#include <unistd.h>
 #include <source_location>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include "core/crash_hook.hpp"
 
 namespace {
 
@@ -36,8 +36,8 @@ struct Recorded : std::runtime_error {
 
 // Records the call and leaves through an exception, so the check site is left without ending
 // the process.
-void throwing_handler(std::string_view condition, std::source_location location,
-                      fmt::string_view message, fmt::format_args args) {
+void throwing_handler(std::string_view condition, std::source_location location, fmt::string_view message,
+                      fmt::format_args args) {
   recorded.condition = std::string(condition);
   recorded.message = fmt::vformat(message, args);
   recorded.function = location.function_name();
@@ -48,12 +48,12 @@ void throwing_handler(std::string_view condition, std::source_location location,
 void returning_handler(std::string_view, std::source_location, fmt::string_view, fmt::format_args) {}
 
 class ScopedHandler {
-public:
+ public:
   explicit ScopedHandler(ContractHandler handler)
       : previous_(norvex::detail::set_contract_handler(handler)) {}
   ~ScopedHandler() { norvex::detail::set_contract_handler(previous_); }
 
-private:
+ private:
   ContractHandler previous_;
 };
 
@@ -88,18 +88,18 @@ TEST(ContractHandler, FailedChecksPassConditionTextLocationAndFormattedMessage) 
   ScopedHandler scope(&throwing_handler);
   struct Case {
     void (*fail)();
-    const char *condition;
-    const char *message;
-    const char *function;
+    const char* condition;
+    const char* message;
+    const char* function;
   };
   const Case cases[] = {
-      {[] { checked_at(3, 3); }, "Precondition failed: index < size",
-       "Index 3 is out of bounds for size 3", "checked_at"},
+      {[] { checked_at(3, 3); }, "Precondition failed: index < size", "Index 3 is out of bounds for size 3",
+       "checked_at"},
       {[] { check_positive(0); }, "Postcondition failed: value > 0", "", "check_positive"},
       {[] { check_with_plain_message(false); }, "Precondition failed: ok", "Double release",
        "check_with_plain_message"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     recorded = {};
     EXPECT_THROW(c.fail(), Recorded);
     EXPECT_EQ(recorded.condition, c.condition);
@@ -121,12 +121,13 @@ TEST(ContractHandler, FileNamesLoseTheSourceRootAndOneSlash) {
       {root + "/src/core/arena.cpp", "src/core/arena.cpp"},
       {root + "//src/core/arena.cpp", "/src/core/arena.cpp"},
       {root + "src/x.cpp", "src/x.cpp"},
-      {"/home/build/agent/work/norvex-src/other/src/x.cpp", "/home/build/agent/work/norvex-src/other/src/x.cpp"},
+      {"/home/build/agent/work/norvex-src/other/src/x.cpp",
+       "/home/build/agent/work/norvex-src/other/src/x.cpp"},
       {"/home/build", "/home/build"},
       {"../src/core/arena.cpp", "../src/core/arena.cpp"},
       {"", ""},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(strip_source_root(c.file, root), c.expected) << c.file;
   }
 }
@@ -139,8 +140,7 @@ TEST(ContractDeathTest, DefaultHandlerReportsAndExitsWithOne) {
   EXPECT_EXIT(checked_at(7, 4), testing::ExitedWithCode(1),
               "src/core/tests/contract_test.cpp:[0-9]+:[0-9]+: .*checked_at.*:\n  "
               "Precondition failed: index < size: Index 7 is out of bounds for size 4\n");
-  EXPECT_EXIT(check_positive(-1), testing::ExitedWithCode(1),
-              ":\n  Postcondition failed: value > 0\n$");
+  EXPECT_EXIT(check_positive(-1), testing::ExitedWithCode(1), ":\n  Postcondition failed: value > 0\n$");
 }
 
 TEST(ContractDeathTest, FileNameIsRelativeToTheSourceRoot) {
@@ -179,8 +179,8 @@ TEST(ContractDeathTest, ReturningReplacementHandlerTerminates) {
 int saved_stderr = -1;
 
 // Shows the report on the saved standard error with its escape sequences spelled out.
-std::uint64_t show_report(norvex::detail::ReportBuffer &out,
-                          norvex::detail::ThreadDescriptionWriter describe, std::uint32_t flags) {
+std::uint64_t show_report(norvex::detail::ReportBuffer& out, norvex::detail::ThreadDescriptionWriter describe,
+                          std::uint32_t flags) {
   describe(out);
   const auto shown = fmt::format("flags={:#x} {:?}\n", flags, std::string_view(out.data(), out.size()));
   [[maybe_unused]] const auto written = write(saved_stderr, shown.data(), shown.size());
@@ -216,13 +216,13 @@ TEST(ContractDeathTest, InstalledReportWriterFramesTheDescription) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        norvex::detail::set_violation_report_writer(
-            [](norvex::detail::ReportBuffer &out, norvex::detail::ThreadDescriptionWriter describe,
-               std::uint32_t flags) -> std::uint64_t {
-              fmt::format_to(fmt::appender(out), "REPORT flags={:#x}\nThread 1: ", flags);
-              describe(out);
-              return 42;
-            });
+        norvex::detail::set_violation_report_writer([](norvex::detail::ReportBuffer& out,
+                                                       norvex::detail::ThreadDescriptionWriter describe,
+                                                       std::uint32_t flags) -> std::uint64_t {
+          fmt::format_to(fmt::appender(out), "REPORT flags={:#x}\nThread 1: ", flags);
+          describe(out);
+          return 42;
+        });
         check_positive(0);
       },
       testing::ExitedWithCode(1), "REPORT flags=0x10000\nThread 1: src/core/tests/.*value > 0\n");
@@ -244,14 +244,14 @@ TEST(ContractDeathTest, CrashLoggerReceivesTheReportAtCriticalLevel) {
 
 TEST(ReportFatalMessage, LoggerFailureIsNoticedOnStandardError) {
   struct ThrowingSink : spdlog::sinks::sink {
-    void log(const spdlog::details::log_msg &) override { throw std::runtime_error("disk full"); }
+    void log(const spdlog::details::log_msg&) override { throw std::runtime_error("disk full"); }
     void flush() override {}
-    void set_pattern(const std::string &) override {}
+    void set_pattern(const std::string&) override {}
     void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
   };
   auto logger = std::make_shared<spdlog::logger>("crash", std::make_shared<ThrowingSink>());
   // spdlog catches sink errors itself unless told to rethrow them.
-  logger->set_error_handler([](const std::string &message) { throw std::runtime_error(message); });
+  logger->set_error_handler([](const std::string& message) { throw std::runtime_error(message); });
   norvex::crash_reports::set_logger(logger);
   testing::internal::CaptureStderr();
   norvex::detail::report_fatal_message("fatal text");

@@ -1,14 +1,14 @@
 #include "core/grapheme.hpp"
 
-#include "core/detail/width_table.hpp"
-#include "core/text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/detail/width_table.hpp"
+#include "core/text.hpp"
 
 namespace norvex {
 namespace {
@@ -53,7 +53,7 @@ TEST(GraphemeClusterIterator, PassesTheUnicodeConformanceTests) {
     EXPECT_EQ(clusters_of(text), expected) << line;
     // text_width takes shortcuts over ASCII; it must agree with the cluster-by-cluster sum.
     std::size_t width = 0;
-    for (const auto &cluster : expected) width += grapheme_width(cluster);
+    for (const auto& cluster : expected) width += grapheme_width(cluster);
     EXPECT_EQ(text_width(text), width) << line;
     ++checked;
   }
@@ -61,7 +61,9 @@ TEST(GraphemeClusterIterator, PassesTheUnicodeConformanceTests) {
 }
 
 TEST(GraphemeClusterIterator, IllFormedBytesAreClustersOfTheirOwn) {
-  EXPECT_EQ(clusters_of("a\xFF\xFE" "b"), (std::vector<std::string>{"a", "\xFF", "\xFE", "b"}));
+  EXPECT_EQ(clusters_of("a\xFF\xFE"
+                        "b"),
+            (std::vector<std::string>{"a", "\xFF", "\xFE", "b"}));
   EXPECT_EQ(clusters_of("\xE2\x82x"), (std::vector<std::string>{"\xE2\x82", "x"}));
 }
 

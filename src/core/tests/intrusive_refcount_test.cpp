@@ -1,8 +1,8 @@
 #include "core/intrusive_refcount.hpp"
 
-#include <gsl/pointers>
 #include <gtest/gtest.h>
 
+#include <gsl/pointers>
 #include <thread>
 #include <vector>
 
@@ -13,9 +13,9 @@ using norvex::Ref;
 using norvex::share_ref;
 
 struct Counted : norvex::AtomicIntrusiveBase {
-  explicit Counted(int *deletions) : deletions(deletions) {}
+  explicit Counted(int* deletions) : deletions(deletions) {}
   ~Counted() override { ++*deletions; }
-  int *deletions;
+  int* deletions;
 };
 
 TEST(Ref, CopiesCountAndTheLastOwnerDeletesOnce) {
@@ -40,7 +40,7 @@ TEST(Ref, AssignmentsBetweenHandlesOfOneObjectKeepTheCount) {
   int deletions = 0;
   Ref<Counted> a(adopt_ref, new Counted(&deletions));
   Ref<Counted> b = a;
-  auto &self = a;
+  auto& self = a;
   a = self;
   EXPECT_EQ(a->use_count(), 2u);
   a = b;
@@ -56,7 +56,7 @@ TEST(Ref, AssignmentReleasesTheOldTarget) {
   int deletions = 0;
   Ref<Counted> a(adopt_ref, new Counted(&deletions));
   Ref<Counted> b(adopt_ref, new Counted(&deletions));
-  Counted *second = b.get();
+  Counted* second = b.get();
   a = b;
   EXPECT_EQ(deletions, 1);
   EXPECT_EQ(second->use_count(), 2u);
@@ -82,7 +82,7 @@ TEST(Ref, ReleaseAndAdoptKeepTheCount) {
   int deletions = 0;
   Ref<Counted> a(adopt_ref, new Counted(&deletions));
   Ref<Counted> keep = a;
-  Counted *raw = a.release();
+  Counted* raw = a.release();
   EXPECT_FALSE(a);
   EXPECT_EQ(raw->use_count(), 2u);
   Ref<Counted> back(adopt_ref, raw);
@@ -97,7 +97,7 @@ TEST(Ref, SharingConstructionsAddOne) {
   Ref<Counted> owner(adopt_ref, new Counted(&deletions));
   Ref<Counted> from_pointer(share_ref, owner.get());
   Ref<Counted> from_reference(*owner);
-  Ref<Counted> from_not_null(gsl::not_null<Counted *>(owner.get()));
+  Ref<Counted> from_not_null(gsl::not_null<Counted*>(owner.get()));
   EXPECT_EQ(owner->use_count(), 4u);
   Ref<Counted> null(share_ref, nullptr);
   EXPECT_FALSE(null);
@@ -116,7 +116,7 @@ TEST(Ref, ConcurrentCopiesAndReleasesDeleteExactlyOnce) {
         }
       });
     }
-    for (auto &thread : threads) {
+    for (auto& thread : threads) {
       thread.join();
     }
     EXPECT_EQ(shared->use_count(), 1u);

@@ -1,6 +1,3 @@
-#include "core/lock_free_pool.hpp"
-#include "core/lock_free_stack.hpp"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +5,9 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "core/lock_free_pool.hpp"
+#include "core/lock_free_stack.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(LockFreeStack, PopsInReverseOrderAndCountsSize) {
   EXPECT_EQ(stack.pop(), nullptr);
   EXPECT_EQ(stack.size(), 0u);
   BasicNode nodes[3];
-  for (auto &node : nodes) {
+  for (auto& node : nodes) {
     stack.push(&node);
   }
   EXPECT_EQ(stack.size(), 3u);
@@ -52,7 +52,7 @@ TEST(LockFreeStack, ConcurrentPushAndPopHandEachNodeToOneOwner) {
   };
   LockFreeStackStorage stack;
   std::vector<Flagged> nodes(64);
-  for (auto &node : nodes) {
+  for (auto& node : nodes) {
     stack.push(&node);
   }
   std::atomic<bool> shared{false};
@@ -60,7 +60,7 @@ TEST(LockFreeStack, ConcurrentPushAndPopHandEachNodeToOneOwner) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 50000; ++i) {
-        auto *node = static_cast<Flagged *>(stack.pop());
+        auto* node = static_cast<Flagged*>(stack.pop());
         if (node == nullptr) {
           continue;
         }
@@ -72,7 +72,7 @@ TEST(LockFreeStack, ConcurrentPushAndPopHandEachNodeToOneOwner) {
       }
     });
   }
-  for (auto &thread : threads) {
+  for (auto& thread : threads) {
     thread.join();
   }
   EXPECT_FALSE(shared);
@@ -94,7 +94,7 @@ struct Tracked {
 
 TEST(LockFreePool, ReusesGivenBackObjects) {
   LockFreePool<Tracked> pool(4);
-  Tracked *first = nullptr;
+  Tracked* first = nullptr;
   {
     auto handle = pool.borrow();
     first = handle.get();
@@ -117,7 +117,7 @@ TEST(LockFreePool, KeepsAtMostItsCapacity) {
     }
     EXPECT_EQ(Tracked::alive - before, 5);
     std::vector<bool> kept;
-    for (auto &handle : handles) {
+    for (auto& handle : handles) {
       kept.push_back(handle.give_back());
     }
     EXPECT_EQ(kept, (std::vector<bool>{true, true, true, true, false}));
@@ -152,11 +152,11 @@ TEST(LockFreePool, HandleOutlivesItsPool) {
 TEST(LockFreePool, FactoryMakesObjectsAndItsFailureLeavesThePoolUnchanged) {
   int made = 0;
   bool fail = false;
-  LockFreePool<Tracked> pool(2, [&](norvex::LockFreeStack<Tracked> &stack) {
+  LockFreePool<Tracked> pool(2, [&](norvex::LockFreeStack<Tracked>& stack) {
     if (fail) {
       throw std::runtime_error("no more");
     }
-    auto *object = stack.create_object();
+    auto* object = stack.create_object();
     object->value = ++made;
     return object;
   });
@@ -191,7 +191,7 @@ TEST(LockFreePool, ConcurrentBorrowersNeverShareAnObject) {
         }
       });
     }
-    for (auto &thread : threads) {
+    for (auto& thread : threads) {
       thread.join();
     }
     EXPECT_FALSE(shared);
@@ -204,8 +204,7 @@ TEST(LockFreePool, ConcurrentBorrowersNeverShareAnObject) {
 TEST(LockFreeStackDeathTest, PushingNullEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   LockFreeStackStorage stack;
-  EXPECT_EXIT(stack.push(nullptr), testing::ExitedWithCode(1),
-              "Precondition failed: node != nullptr");
+  EXPECT_EXIT(stack.push(nullptr), testing::ExitedWithCode(1), "Precondition failed: node != nullptr");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "core/process.hpp"
 
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -18,7 +17,7 @@ namespace {
 // Sets or unsets environment variables for one test and restores them afterwards.
 class ScopedEnvironment {
  public:
-  void set(const char *name, const char *value) {
+  void set(const char* name, const char* value) {
     remember(name);
     if (value == nullptr) {
       ::unsetenv(name);
@@ -27,7 +26,7 @@ class ScopedEnvironment {
     }
   }
   ~ScopedEnvironment() {
-    for (auto &[name, value] : saved_) {
+    for (auto& [name, value] : saved_) {
       if (value) {
         ::setenv(name.c_str(), value->c_str(), 1);
       } else {
@@ -37,11 +36,11 @@ class ScopedEnvironment {
   }
 
  private:
-  void remember(const char *name) {
-    for (auto &entry : saved_) {
+  void remember(const char* name) {
+    for (auto& entry : saved_) {
       if (entry.first == name) return;
     }
-    const char *old = std::getenv(name);
+    const char* old = std::getenv(name);
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
@@ -77,7 +76,8 @@ TEST(UserDirectories, FallBackToHomeAndXdg) {
 
 TEST(UserDirectories, ThrowWhenNothingIsSet) {
   ScopedEnvironment env;
-  for (const char *name : {"USERPROFILE", "HOME", "APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+  for (const char* name :
+       {"USERPROFILE", "HOME", "APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
     env.set(name, nullptr);
   }
   EXPECT_THROW(user_home_dir(), std::bad_optional_access);
@@ -122,7 +122,7 @@ TEST(Locale, ParsesLocaleNames) {
       {"en-Lat1-US", {locale_tag("en"), 0, locale_tag("US")}},
       {"en-ABCDE-US", {locale_tag("en"), 0, 0}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(detail::parse_locale_name(c.name), c.expected) << c.name;
   }
   EXPECT_EQ(locale_tag("en"), 0x656E0000u);
@@ -150,8 +150,8 @@ TEST(QueueWorkItem, RunsOnAnotherThreadAndFallsBackInline) {
     std::atomic<std::thread::id> thread{};
     detail::Event done = detail::Event::create().value();
   } context;
-  auto work = [](void *p) -> std::uint32_t {
-    auto *c = static_cast<Context *>(p);
+  auto work = [](void* p) -> std::uint32_t {
+    auto* c = static_cast<Context*>(p);
     c->thread = std::this_thread::get_id();
     c->done.set();
     return 7;
@@ -164,9 +164,9 @@ TEST(QueueWorkItem, RunsOnAnotherThreadAndFallsBackInline) {
 }
 
 TEST(ThreadRandomEngine, IsPerThread) {
-  auto *mine = &detail::thread_random_engine();
+  auto* mine = &detail::thread_random_engine();
   EXPECT_EQ(mine, &detail::thread_random_engine());
-  detail::ThreadRandomEngine *other = nullptr;
+  detail::ThreadRandomEngine* other = nullptr;
   std::thread([&] { other = &detail::thread_random_engine(); }).join();
   EXPECT_NE(mine, other);
   auto copy = *mine;
@@ -227,7 +227,10 @@ std::string thread_name_after(std::string_view name) {
 
 TEST(SetThreadName, ReplacesInvalidUtf8AndCutsAtCodePoints) {
   EXPECT_EQ(thread_name_after("watchdog"), "watchdog");
-  EXPECT_EQ(thread_name_after("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(thread_name_after("a\xFF"
+                              "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(thread_name_after("norvex-timers-and-more"), "norvex-timers-a");
   // 14 ASCII bytes and a two-byte letter: the letter does not fit whole.
   EXPECT_EQ(thread_name_after("abcdefghijklmn\xC3\xA9"), "abcdefghijklmn");

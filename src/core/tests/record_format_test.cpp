@@ -33,25 +33,25 @@ struct Local {
 
 template <>
 struct fmt::formatter<sample::Pair> : norvex::detail::RecordFormatterBase<sample::Pair> {
-  static void fields(norvex::detail::RecordFormatter &out, const sample::Pair &p) {
+  static void fields(norvex::detail::RecordFormatter& out, const sample::Pair& p) {
     out.field("{}", "a", p.a);
     out.field("{:?}", "b", p.b);
   }
 };
 template <>
 struct fmt::formatter<sample::Empty> : norvex::detail::RecordFormatterBase<sample::Empty> {
-  static void fields(norvex::detail::RecordFormatter &, const sample::Empty &) {}
+  static void fields(norvex::detail::RecordFormatter&, const sample::Empty&) {}
 };
 template <>
 struct fmt::formatter<sample::Outer> : norvex::detail::RecordFormatterBase<sample::Outer> {
-  static void fields(norvex::detail::RecordFormatter &out, const sample::Outer &o) {
+  static void fields(norvex::detail::RecordFormatter& out, const sample::Outer& o) {
     out.field("{}", "x", o.x);
     out.field("{}", "inner", out.nested(o.inner));
   }
 };
 template <>
 struct fmt::formatter<hidden::Local> : norvex::detail::RecordFormatterBase<hidden::Local> {
-  static void fields(norvex::detail::RecordFormatter &out, const hidden::Local &l) {
+  static void fields(norvex::detail::RecordFormatter& out, const hidden::Local& l) {
     out.field("{}", "v", l.v);
   }
 };
@@ -77,11 +77,10 @@ TEST(RecordFormat, Shapes) {
       {fmt::format("{:?}", sample::Empty{}), "{\n}"},
       {fmt::format("{}", outer), R"({ .x = 7, .inner = { .a = 1, .b = "x", }, })"},
       {fmt::format("{:#}", outer), R"(Outer { .x = 7, .inner = Pair { .a = 1, .b = "x", }, })"},
-      {fmt::format("{:?}", outer),
-       "{\n  .x = 7,\n  .inner = {\n    .a = 1,\n    .b = \"x\",\n  },\n}"},
+      {fmt::format("{:?}", outer), "{\n  .x = 7,\n  .inner = {\n    .a = 1,\n    .b = \"x\",\n  },\n}"},
       {fmt::format("{:#}", hidden::Local{3}), "Local { .v = 3, }"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(c.actual, c.expected);
   }
 }
@@ -100,7 +99,7 @@ TEST(RecordFormat, TypeNamesAndTheirShortForms) {
       {"{anonymous}::hidden::Local", "Local"},
       {"outer::Inner::Nested", "Nested"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(short_type_name(c.name), c.expected) << c.name;
   }
 }
@@ -140,7 +139,7 @@ TEST(WriteEscaped, EscapesAsFmtDebugWithExtraBackslashes) {
       {"bad\xff", 3, R"(bad\\\\xff)"},
       {"", 2, ""},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(escaped(c.text, c.extra), c.expected) << c.text;
   }
 }

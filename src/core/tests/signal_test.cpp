@@ -39,13 +39,13 @@ TEST(Signal, DroppingTheHandleKeepsTheSlotConnected) {
 }
 
 TEST(Signal, ArgumentsArePassedByReference) {
-  Signal<void(const std::string &, int &)> signal;
-  std::vector<const std::string *> seen;
-  signal.connect([&](const std::string &text, int &counter) {
+  Signal<void(const std::string&, int&)> signal;
+  std::vector<const std::string*> seen;
+  signal.connect([&](const std::string& text, int& counter) {
     seen.push_back(&text);
     ++counter;
   });
-  signal.connect([&](const std::string &text, int &counter) {
+  signal.connect([&](const std::string& text, int& counter) {
     seen.push_back(&text);
     ++counter;
   });
@@ -53,7 +53,7 @@ TEST(Signal, ArgumentsArePassedByReference) {
   int counter = 0;
   signal(text, counter);
   EXPECT_EQ(counter, 2);
-  EXPECT_EQ(seen, (std::vector<const std::string *>{&text, &text}));
+  EXPECT_EQ(seen, (std::vector<const std::string*>{&text, &text}));
 }
 
 TEST(Signal, SlotDisconnectingItselfRunsOnceAndTheOthersStillRun) {
@@ -115,8 +115,8 @@ TEST(Signal, NonVoidSlotsAreReachedThroughTheSnapshot) {
   signal.connect([](int v) { return v * 10; });
   std::vector<int> results;
   const auto snapshot = signal.state()->snapshot();
-  for (const auto &slot : snapshot.slots()) {
-    results.push_back((*static_cast<Signal<int(int)>::State::Slot *>(slot.get()))(4));
+  for (const auto& slot : snapshot.slots()) {
+    results.push_back((*static_cast<Signal<int(int)>::State::Slot*>(slot.get()))(4));
   }
   EXPECT_EQ(results, (std::vector<int>{5, 40}));
 }
@@ -148,7 +148,7 @@ TEST(Signal, SlotCountStaysExactWhenDisconnectsRaceDisconnectAll) {
       slots.push_back(signal.connect([] {}));
     }
     std::thread remover([&] {
-      for (auto &slot : slots) {
+      for (auto& slot : slots) {
         slot->disconnect();
       }
     });
@@ -175,7 +175,7 @@ TEST(Signal, EmissionsAndChangesOnManyThreads) {
       }
     });
   }
-  for (auto &thread : threads) {
+  for (auto& thread : threads) {
     thread.join();
   }
   EXPECT_EQ(total, 4 * 2000);

@@ -13,25 +13,25 @@ using norvex::SOA;
 
 // Counts the bytes it hands out and takes back.
 class CountingResource : public std::pmr::memory_resource {
-public:
+ public:
   std::size_t outstanding = 0;
   int allocations = 0;
 
-private:
-  void *do_allocate(std::size_t bytes, std::size_t alignment) override {
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
     outstanding += bytes;
     ++allocations;
     return std::pmr::new_delete_resource()->allocate(bytes, alignment);
   }
-  void do_deallocate(void *p, std::size_t bytes, std::size_t alignment) override {
+  void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
     outstanding -= bytes;
     std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
   }
-  bool do_is_equal(const memory_resource &other) const noexcept override { return this == &other; }
+  bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
 };
 
 template <class... T>
-std::vector<std::tuple<T...>> rows(const SOA<T...> &table) {
+std::vector<std::tuple<T...>> rows(const SOA<T...>& table) {
   std::vector<std::tuple<T...>> out;
   for (auto row : table) {
     out.emplace_back(row);
@@ -43,7 +43,7 @@ using Table = SOA<char, std::string>;
 using Rows = std::vector<std::tuple<char, std::string>>;
 
 TEST(SOA, FreshHandleIsEmptyAndOneWord) {
-  static_assert(sizeof(Table) == sizeof(void *));
+  static_assert(sizeof(Table) == sizeof(void*));
   const Table table;
   EXPECT_EQ(table.size(), 0u);
   EXPECT_EQ(table.capacity(), 0u);
@@ -185,8 +185,7 @@ TEST(SOADeathTest, OutOfRangeAndEmptyReallocEndTheProcess) {
   EXPECT_EXIT((void)table[5], testing::ExitedWithCode(1), "Index 5 is out of bounds for size 3");
   Table empty;
   EXPECT_EXIT(empty.shrink_to_fit(), testing::ExitedWithCode(1), "Precondition failed: cap > 0");
-  EXPECT_EXIT((void)empty.extract_at(0), testing::ExitedWithCode(1),
-              "Index 0 is out of bounds for size 0");
+  EXPECT_EXIT((void)empty.extract_at(0), testing::ExitedWithCode(1), "Index 0 is out of bounds for size 0");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(StringID, EmbeddedNulsCountFromViewsButEndCStrings) {
 
 TEST(StringID, CopiesAndMovesKeepTheEntryAlive) {
   StringID a("copied text 2");
-  const auto *kept = a.entry();
+  const auto* kept = a.entry();
   StringID b = a;
   StringID c = std::move(a);
   EXPECT_EQ(a.view(), "copied text 2");
@@ -73,7 +73,7 @@ TEST(StringID, CopiesAndMovesKeepTheEntryAlive) {
 
 TEST(StringID, LastReleaseErasesTheEntry) {
   const StringID keeper("stays");
-  const auto *keeper_entry = keeper.entry();
+  const auto* keeper_entry = keeper.entry();
   {
     StringID a("goes away");
     EXPECT_EQ(a.entry()->handles.load(), 1u);
@@ -92,7 +92,7 @@ TEST(StringID, ConcurrentInternAndReleaseNeverLoseAHeldEntry) {
   // One thread holds the text throughout; the others churn interns and releases of it and of
   // a text nobody holds.
   const StringID held("contended held");
-  const auto *held_entry = held.entry();
+  const auto* held_entry = held.entry();
   std::atomic<bool> lost{false};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -107,7 +107,7 @@ TEST(StringID, ConcurrentInternAndReleaseNeverLoseAHeldEntry) {
       }
     });
   }
-  for (auto &thread : threads) {
+  for (auto& thread : threads) {
     thread.join();
   }
   EXPECT_FALSE(lost);

@@ -1,10 +1,10 @@
 #include "core/text.hpp"
 
-#include "core/detail/width_table.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/detail/width_table.hpp"
 
 namespace norvex {
 namespace {
@@ -27,7 +27,7 @@ TEST(Trim, RemovesExactlyTheSixWhitespaceCharacters) {
       // U+00A0 (no-break space) is not whitespace.
       {"\xC2\xA0x ", "\xC2\xA0x ", "\xC2\xA0x", "\xC2\xA0x"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
     EXPECT_EQ(trim_left(c.input), c.left);
     EXPECT_EQ(trim_right(c.input), c.right);
@@ -47,15 +47,11 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanningInsertedText) {
     std::string_view text, from, to, expected;
   };
   const Case cases[] = {
-      {"aaa", "a", "aa", "aaaaaa"},
-      {"aaa", "aa", "b", "ba"},
-      {"abc", "", "x", "abc"},
-      {"abcabc", "bc", "", "aa"},
-      {"x", "xyz", "q", "x"},
-      {"a.b.c", ".", "::", "a::b::c"},
+      {"aaa", "a", "aa", "aaaaaa"}, {"aaa", "aa", "b", "ba"}, {"abc", "", "x", "abc"},
+      {"abcabc", "bc", "", "aa"},   {"x", "xyz", "q", "x"},   {"a.b.c", ".", "::", "a::b::c"},
       {"", "a", "b", ""},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     std::string text(c.text);
     replace_all(text, c.from, c.to);
     EXPECT_EQ(text, c.expected) << c.text << " / " << c.from << " -> " << c.to;
@@ -80,22 +76,21 @@ TEST(CodePointWidth, ClassesAndFastPaths) {
     int width;
   };
   const Case cases[] = {
-      {U'a', 1},      {0x20, 1},      {0x7E, 1},      {0x00, 0},     {0x1F, 0},     {0x7F, 0},
-      {0x9F, 0},      {0xAD, 0},      {0x200B, 0},    {0x2028, 0},   {0xFEFF, 0},   {0xE0001, 0},
-      {0xD800, 0},    {0x0301, 0},    {0x0300, 0},    {0x036F, 0},   {0x0489, 0},   {0xE0100, 0},
-      {0xFDD0, 0},    {0xFFFE, 0},    {0x10FFFF, 0},  {0x1FFFE, 0},  {0xE000, 1},   {0xF0000, 1},
-      {0x10FFFD, 1},  {0x00A1, 1},    {0xFFFD, 1},    {0x2592, 1},   {0x1100, 2},   {0x115F, 2},
-      {0x231A, 2},    {0x2329, 2},    {0x3000, 2},    {0x4E00, 2},   {0xAC00, 2},   {0xFF01, 2},
-      {0x1F600, 2},   {0x20000, 2},   {0x2FFFD, 2},   {0x3FFFD, 2},  {0x1F6E1, 2},  {0x2139, 2},
-      {0x0100, 1},    {0x0410, 1},    {0x1160, 1},
+      {U'a', 1},    {0x20, 1},    {0x7E, 1},    {0x00, 0},     {0x1F, 0},    {0x7F, 0},    {0x9F, 0},
+      {0xAD, 0},    {0x200B, 0},  {0x2028, 0},  {0xFEFF, 0},   {0xE0001, 0}, {0xD800, 0},  {0x0301, 0},
+      {0x0300, 0},  {0x036F, 0},  {0x0489, 0},  {0xE0100, 0},  {0xFDD0, 0},  {0xFFFE, 0},  {0x10FFFF, 0},
+      {0x1FFFE, 0}, {0xE000, 1},  {0xF0000, 1}, {0x10FFFD, 1}, {0x00A1, 1},  {0xFFFD, 1},  {0x2592, 1},
+      {0x1100, 2},  {0x115F, 2},  {0x231A, 2},  {0x2329, 2},   {0x3000, 2},  {0x4E00, 2},  {0xAC00, 2},
+      {0xFF01, 2},  {0x1F600, 2}, {0x20000, 2}, {0x2FFFD, 2},  {0x3FFFD, 2}, {0x1F6E1, 2}, {0x2139, 2},
+      {0x0100, 1},  {0x0410, 1},  {0x1160, 1},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(code_point_width(c.cp), c.width) << std::hex << static_cast<std::uint32_t>(c.cp);
   }
 }
 
 TEST(WidthTable, RangesAreSortedAndDisjoint) {
-  const auto &ranges = detail::width_ranges;
+  const auto& ranges = detail::width_ranges;
   for (std::size_t i = 0; i < detail::width_range_count; ++i) {
     EXPECT_LE(ranges[i].first, ranges[i].last) << i;
     if (i > 0) {
@@ -112,17 +107,17 @@ TEST(GraphemeWidth, OneCluster) {
   const Case cases[] = {
       {"", 0},
       {"a", 1},
-      {"\xE4\xB8\x80", 2},                  // U+4E00
-      {"\xCC\x81", 0},                      // U+0301 alone
-      {"e\xCC\x81", 1},                     // e + U+0301
-      {"a\xE2\x80\x8D", 2},                 // a + ZWJ
-      {"\xE2\x98\x80\xEF\xB8\x8F", 2},      // U+2600 + VS16
-      {"\xC2\xA1", 1},                      // ambiguous
-      {"\xEE\x80\x80", 1},                  // private use
-      {"\xEF\xBF\xBE", 0},                  // noncharacter U+FFFE
-      {"\xFF", 1},                          // ill-formed, U+FFFD
+      {"\xE4\xB8\x80", 2},              // U+4E00
+      {"\xCC\x81", 0},                  // U+0301 alone
+      {"e\xCC\x81", 1},                 // e + U+0301
+      {"a\xE2\x80\x8D", 2},             // a + ZWJ
+      {"\xE2\x98\x80\xEF\xB8\x8F", 2},  // U+2600 + VS16
+      {"\xC2\xA1", 1},                  // ambiguous
+      {"\xEE\x80\x80", 1},              // private use
+      {"\xEF\xBF\xBE", 0},              // noncharacter U+FFFE
+      {"\xFF", 1},                      // ill-formed, U+FFFD
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(grapheme_width(c.cluster), c.width) << testing::PrintToString(std::string(c.cluster));
   }
 }
@@ -135,18 +130,18 @@ TEST(TextWidth, SumsClusterWidths) {
   const Case cases[] = {
       {"", 0},
       {"hello, world", 12},
-      {"\xE4\xB8\x80\xE4\xBA\x8C", 4},                                     // two ideographs
-      {"e\xCC\x81", 1},                                                     // e + combining acute
+      {"\xE4\xB8\x80\xE4\xBA\x8C", 4},  // two ideographs
+      {"e\xCC\x81", 1},                 // e + combining acute
       // Family: man ZWJ woman ZWJ girl.
       {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 2},
       {"\xFF", 1},
-      {"\xFF\xFE", 2},                                                      // two stray bytes, two clusters
+      {"\xFF\xFE", 2},  // two stray bytes, two clusters
       {"\xC2\xA1", 1},
-      {"a\tb", 2},                                                          // a tab has no width
-      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},                              // one flag (two indicators)
+      {"a\tb", 2},                              // a tab has no width
+      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},  // one flag (two indicators)
       {"x\xE4\xB8\x80y", 4},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(text_width(c.text), c.width) << testing::PrintToString(std::string(c.text));
   }
 }
@@ -159,14 +154,14 @@ TEST(Utf8, DecodesMaximalIllFormedSubpartsAsReplacementCharacters) {
   const Case cases[] = {
       {"a\xC3\xA9", U"a\u00E9"},
       {"\xF0\x9F\x98\x80", U"\U0001F600"},
-      {"\xE2\x82", U"\uFFFD"},                       // truncated sequence: one subpart
+      {"\xE2\x82", U"\uFFFD"},  // truncated sequence: one subpart
       {"\xE2\x82x", U"\uFFFDx"},
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},                 // overlong lead is never valid
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},       // encoded surrogate
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong lead is never valid
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\x80\xBF", U"\uFFFD\uFFFD"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     std::u32string decoded;
     for (std::size_t pos = 0; pos < c.text.size();) {
       decoded += detail::decode_utf8(c.text, pos);
@@ -177,8 +172,8 @@ TEST(Utf8, DecodesMaximalIllFormedSubpartsAsReplacementCharacters) {
 
 TEST(Utf8, EncodesAndReplacesInvalidCodePoints) {
   std::string out;
-  for (char32_t cp : {U'a', char32_t{0xE9}, char32_t{0x4E00}, char32_t{0x1F600}, char32_t{0xD800},
-                      char32_t{0x110000}}) {
+  for (char32_t cp :
+       {U'a', char32_t{0xE9}, char32_t{0x4E00}, char32_t{0x1F600}, char32_t{0xD800}, char32_t{0x110000}}) {
     detail::append_utf8(out, cp);
   }
   EXPECT_EQ(out, "a\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");

@@ -40,7 +40,7 @@ void on_fresh_thread(F f) {
 
 TEST(TLCache, BorrowAgainReturnsTheSameObjectInItsState) {
   on_fresh_thread([] {
-    Scratch *first = nullptr;
+    Scratch* first = nullptr;
     {
       auto handle = TLCache<Scratch>::borrow();
       first = handle.get();
@@ -67,8 +67,8 @@ TEST(TLCache, TypesThatOptInAreEmptiedOnReturn) {
 
 TEST(TLCache, NestedBorrowsGetDistinctObjectsAndBothStayCached) {
   on_fresh_thread([] {
-    Scratch *outer_object = nullptr;
-    Scratch *inner_object = nullptr;
+    Scratch* outer_object = nullptr;
+    Scratch* inner_object = nullptr;
     {
       auto outer = TLCache<Scratch>::borrow();
       {
@@ -91,10 +91,10 @@ TEST(TLCache, EightNestedBorrowsLeaveTheFiveCreatedFirst) {
   // Return orders: innermost first, outermost first, interleaved.
   const std::vector<std::vector<int>> orders{
       {7, 6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5, 6, 7}, {3, 7, 0, 5, 1, 6, 2, 4}};
-  for (const auto &order : orders) {
+  for (const auto& order : orders) {
     on_fresh_thread([&] {
       std::vector<std::optional<Borrowed<Scratch>>> handles;
-      std::vector<Scratch *> objects;
+      std::vector<Scratch*> objects;
       for (int i = 0; i < 8; ++i) {
         handles.emplace_back(TLCache<Scratch>::borrow());
         objects.push_back(handles.back()->get());
@@ -122,8 +122,8 @@ TEST(TLCache, GrowsPastTheFirstGroupAndShrinksBack) {
         handles.push_back(TLCache<Scratch>::borrow());
       }
       // Items never move while the pool grows.
-      std::vector<Scratch *> objects;
-      for (auto &h : handles) {
+      std::vector<Scratch*> objects;
+      for (auto& h : handles) {
         objects.push_back(h.get());
       }
       std::sort(objects.begin(), objects.end());
@@ -152,7 +152,7 @@ TEST(TLCache, CopiedHandleReleasedOnAnotherThreadLeavesTheItemToItsOwner) {
     // The owner's handle is gone; the copy keeps the item busy.
     auto other = TLCache<Resettable>::borrow();
     EXPECT_NE(other.get(), copy->get());
-    Resettable *shared = copy->get();
+    Resettable* shared = copy->get();
     std::thread([&] { copy.reset(); }).join();
     EXPECT_EQ(TLCache<Resettable>::item_count(), 2u);
     auto reused = TLCache<Resettable>::borrow();
@@ -210,12 +210,10 @@ TEST(TLCache, OwnerEndingWhileOtherThreadsReleaseDestroysEveryItemOnce) {
 TEST(TLCacheDeathTest, EmptyHandleEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Borrowed<Scratch> empty;
-  EXPECT_EXIT((void)empty->data, testing::ExitedWithCode(1),
-              "Postcondition failed: ptr_ != nullptr");
+  EXPECT_EXIT((void)empty->data, testing::ExitedWithCode(1), "Postcondition failed: ptr_ != nullptr");
   auto handle = TLCache<Scratch>::borrow();
   Borrowed<Scratch> moved = std::move(handle);
-  EXPECT_EXIT((void)handle->data, testing::ExitedWithCode(1),
-              "Postcondition failed: ptr_ != nullptr");
+  EXPECT_EXIT((void)handle->data, testing::ExitedWithCode(1), "Postcondition failed: ptr_ != nullptr");
 }
 
 }  // namespace

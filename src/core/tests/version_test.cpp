@@ -1,6 +1,3 @@
-#include "core/build_info.hpp"
-#include "core/semantic_version.hpp"
-#include "core/uuid.hpp"
 #include "core/version.hpp"
 
 #include <fmt/format.h>
@@ -9,22 +6,23 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/build_info.hpp"
+#include "core/semantic_version.hpp"
+#include "core/uuid.hpp"
+
 namespace {
 
 using norvex::SemanticVersion;
 
 TEST(Version, ConstantsAgreeWithEachOther) {
   const auto numbers = norvex::version_numbers();
-  EXPECT_EQ(norvex::version(),
-            fmt::format("{}.{}.{}", numbers.major, numbers.minor, numbers.patch));
+  EXPECT_EQ(norvex::version(), fmt::format("{}.{}.{}", numbers.major, numbers.minor, numbers.patch));
   EXPECT_EQ(norvex::build_commit().size(), 40u);
-  EXPECT_EQ(norvex::build_version(),
-            fmt::format("{} ({})", norvex::version(), norvex::build_commit()));
+  EXPECT_EQ(norvex::build_version(), fmt::format("{} ({})", norvex::version(), norvex::build_commit()));
   const auto date = norvex::build_date();
-  EXPECT_EQ(norvex::build_time(),
-            fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year, date.month, date.day,
-                        date.hour, date.minute, date.second));
-  const auto &semantic = norvex::semantic_version();
+  EXPECT_EQ(norvex::build_time(), fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year, date.month,
+                                              date.day, date.hour, date.minute, date.second));
+  const auto& semantic = norvex::semantic_version();
   EXPECT_EQ(semantic.major, numbers.major);
   EXPECT_EQ(semantic.minor, numbers.minor);
   EXPECT_EQ(semantic.patch, numbers.patch);
@@ -50,7 +48,7 @@ TEST(SemanticVersion, ParsesValidTexts) {
       {"18446744073709551615.0.1", 18446744073709551615ULL, 0, 1, "", ""},
       {"1.2.3-rc.1+b-1.0", 1, 2, 3, "rc.1", "b-1.0"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     const auto parsed = SemanticVersion::parse(c.text);
     ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
     EXPECT_EQ(parsed->major, c.major) << c.text;
@@ -87,7 +85,7 @@ TEST(SemanticVersion, RejectsInvalidTextsWithTheirMessage) {
       {"1.2.3-a+b+c", R"(Invalid build metadata: Invalid identifier: "b+c")"},
       {"1.2.3-a\nb", R"(Invalid prerelease: Invalid identifier: "a\nb")"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     const auto parsed = SemanticVersion::parse(c.text);
     ASSERT_FALSE(parsed) << c.text;
     EXPECT_EQ(parsed.error(), c.message) << c.text;
@@ -97,8 +95,7 @@ TEST(SemanticVersion, RejectsInvalidTextsWithTheirMessage) {
 TEST(SemanticVersion, FactoriesCheckIdentifiers) {
   EXPECT_TRUE(SemanticVersion::Prerelease::from(std::string_view("")));
   EXPECT_TRUE(SemanticVersion::Prerelease::from(std::string("0.a-1")));
-  EXPECT_EQ(SemanticVersion::BuildMetadata::from(std::string("x y")).error(),
-            R"(Invalid identifier: "x y")");
+  EXPECT_EQ(SemanticVersion::BuildMetadata::from(std::string("x y")).error(), R"(Invalid identifier: "x y")");
   std::string moved = "rc.2";
   const auto prerelease = SemanticVersion::Prerelease::from(std::move(moved));
   ASSERT_TRUE(prerelease);
@@ -106,10 +103,10 @@ TEST(SemanticVersion, FactoriesCheckIdentifiers) {
 }
 
 TEST(SemanticVersion, PrecedenceFollowsSemver) {
-  const char *ordered[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta",
-                           "1.0.0-beta",   "1.0.0-beta.2",  "1.0.0-beta.11",
-                           "1.0.0-rc.1",   "1.0.0",         "1.0.1",
-                           "1.1.0",        "2.0.0",         "10.0.0"};
+  const char* ordered[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                           "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                           "1.0.0-rc.1",  "1.0.0",         "1.0.1",
+                           "1.1.0",       "2.0.0",         "10.0.0"};
   const std::size_t n = std::size(ordered);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
@@ -120,8 +117,7 @@ TEST(SemanticVersion, PrecedenceFollowsSemver) {
     }
   }
   EXPECT_EQ(SemanticVersion::parse("1.0.0+a").value(), SemanticVersion::parse("1.0.0+b").value());
-  EXPECT_EQ(SemanticVersion::parse("1.0.0-x.1+a").value(),
-            SemanticVersion::parse("1.0.0-x.1").value());
+  EXPECT_EQ(SemanticVersion::parse("1.0.0-x.1+a").value(), SemanticVersion::parse("1.0.0-x.1").value());
   EXPECT_LT(SemanticVersion::parse("1.0.0-2").value(), SemanticVersion::parse("1.0.0-10").value());
   EXPECT_LT(SemanticVersion::parse("1.0.0-99").value(), SemanticVersion::parse("1.0.0-a").value());
 }
@@ -135,7 +131,7 @@ TEST(UUID, TextFormAndStandardSpecifications) {
   EXPECT_EQ(fmt::format("{:>40}", uuid), "    00010203-0405-0607-0809-0a0b0c0d0e0f");
   EXPECT_EQ(fmt::format("{:*<38}", uuid), "00010203-0405-0607-0809-0a0b0c0d0e0f**");
   norvex::UUID high;
-  for (auto &byte : high.data) {
+  for (auto& byte : high.data) {
     byte = 0xAB;
   }
   EXPECT_EQ(fmt::format("{}", high), "abababab-abab-abab-abab-abababababab");

@@ -1,10 +1,10 @@
 #include "fs/detail/case_folding.hpp"
 
-#include "core/text.hpp"
-#include "fs/detail/case_folding_table.hpp"
-
 #include <algorithm>
 #include <iterator>
+
+#include "core/text.hpp"
+#include "fs/detail/case_folding_table.hpp"
 
 namespace norvex::fs::detail {
 
@@ -13,8 +13,9 @@ std::size_t case_fold(char32_t cp, char32_t out[3]) {
     out[0] = cp >= U'A' && cp <= U'Z' ? cp - U'A' + U'a' : cp;
     return 1;
   }
-  const auto *found = std::lower_bound(std::begin(case_foldings), std::end(case_foldings), cp,
-                                       [](const CaseFolding &entry, char32_t value) { return entry.code_point < value; });
+  const auto* found =
+      std::lower_bound(std::begin(case_foldings), std::end(case_foldings), cp,
+                       [](const CaseFolding& entry, char32_t value) { return entry.code_point < value; });
   if (found == std::end(case_foldings) || found->code_point != cp) {
     out[0] = cp;
     return 1;
@@ -28,7 +29,7 @@ std::size_t case_fold(char32_t cp, char32_t out[3]) {
   return count;
 }
 
-bool starts_with_folded(std::string_view text, std::string_view prefix, std::size_t &matched_bytes) {
+bool starts_with_folded(std::string_view text, std::string_view prefix, std::size_t& matched_bytes) {
   // Folded code points of the prefix still to be matched, produced lazily.
   char32_t prefix_folded[3];
   std::size_t prefix_count = 0;

@@ -12,6 +12,6 @@ std::size_t case_fold(char32_t cp, char32_t out[3]);
 // Whether `text` begins with `prefix` under full case folding; on success the number of
 // bytes of `text` that the prefix covers (which may differ from the prefix's length).
 // A match must end at a code-point boundary of `text` and cover whole foldings.
-bool starts_with_folded(std::string_view text, std::string_view prefix, std::size_t &matched_bytes);
+bool starts_with_folded(std::string_view text, std::string_view prefix, std::size_t& matched_bytes);
 
 }  // namespace norvex::fs::detail

@@ -1,21 +1,19 @@
 #include "fs/async_stream.hpp"
 
-#include "temp_dir.hpp"
-
-#include <gtest/gtest.h>
-
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/detached.hpp>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
 #include <csignal>
 #include <exception>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "temp_dir.hpp"
 
 namespace norvex::fs {
 namespace {
@@ -24,7 +22,7 @@ using testing::TempDir;
 
 // Runs one operation to its end on this thread and returns its value or rethrows its error.
 template <class T>
-T run(asio::io_context &context, asio::awaitable<T> operation) {
+T run(asio::io_context& context, asio::awaitable<T> operation) {
   std::exception_ptr error;
   std::optional<T> value;
   asio::co_spawn(context, std::move(operation), [&](std::exception_ptr e, T v) {
@@ -37,7 +35,7 @@ T run(asio::io_context &context, asio::awaitable<T> operation) {
   return std::move(*value);
 }
 
-inline void run(asio::io_context &context, asio::awaitable<void> operation) {
+inline void run(asio::io_context& context, asio::awaitable<void> operation) {
   std::exception_ptr error;
   asio::co_spawn(context, std::move(operation), [&](std::exception_ptr e) { error = e; });
   context.restart();
@@ -78,9 +76,9 @@ struct Pipe {
 };
 
 // Reads until end of input, checking that every result hands back the very same buffer.
-asio::awaitable<std::string> read_all(AsyncReader &reader) {
+asio::awaitable<std::string> read_all(AsyncReader& reader) {
   auto buffer = make_fixed_buffer(3);
-  IOBuffer *original = buffer.get();
+  IOBuffer* original = buffer.get();
   std::string text;
   for (;;) {
     ReadResult result = co_await reader.read(std::move(buffer));
@@ -128,7 +126,7 @@ TEST(StdoutAsyncWriter, FailedWriteIsAnError) {
     ScopedStandardDescriptor redirect(1, full);
     try {
       run(context, writer.write(std::string_view("lost")));
-    } catch (const std::system_error &error) {
+    } catch (const std::system_error& error) {
       threw = error.code() == std::errc::no_space_on_device;
     }
   }
@@ -259,7 +257,7 @@ TEST(AsioRw, WriteToAClosedPipeIsAnError) {
   try {
     run(context, stream.write(std::string_view("x")));
     ADD_FAILURE() << "the write succeeded";
-  } catch (const std::system_error &error) {
+  } catch (const std::system_error& error) {
     EXPECT_EQ(error.code(), std::errc::broken_pipe);
   }
 }

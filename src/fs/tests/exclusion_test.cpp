@@ -10,11 +10,11 @@ namespace {
 ExclusionMatcher::Input glob_input(std::string_view text) { return GlobPattern::compile(text).value(); }
 
 // The text of a found entry, for comparisons: the plain text or the glob's pattern.
-std::string found_text(const ExclusionMatcher::Entry *entry) {
+std::string found_text(const ExclusionMatcher::Entry* entry) {
   if (entry == nullptr) {
     return "<none>";
   }
-  if (const auto *text = std::get_if<std::string>(entry)) {
+  if (const auto* text = std::get_if<std::string>(entry)) {
     return *text;
   }
   return std::string(std::get<GlobPattern>(*entry).pattern());
@@ -28,11 +28,11 @@ TEST(ExclusionMatcher, PlainEntriesMatchWholeComponentsCaseInsensitively) {
     bool matches;
   };
   const Case cases[] = {
-      {"/p/build", true},          {"/p/build/x.sysml", true}, {"/p/BUILD/x", true},
-      {"/p/builds/x", false},      {"/p/rebuild/build/x", false}, {"build", true},
-      {"/p/Build", true},          {"/p/xbuild", false},
+      {"/p/build", true},     {"/p/build/x.sysml", true},    {"/p/BUILD/x", true},
+      {"/p/builds/x", false}, {"/p/rebuild/build/x", false}, {"build", true},
+      {"/p/Build", true},     {"/p/xbuild", false},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(matcher.find(c.path) != nullptr, c.matches) << c.path;
   }
 }
@@ -57,11 +57,11 @@ TEST(ExclusionMatcher, GlobEntriesAndOrder) {
     std::string_view found;
   };
   const Case cases[] = {
-      {"/p/a.tmp", "*.tmp"},        {"/p/x/y.tmp", "*.tmp"},   {"/p/.tmp", "<none>"},
-      {"/p/.git/config", ".git"},   {"/p/.GIT", ".git"},       {"/p/gen/a.x", "**/gen/*.x"},
-      {"/p/.git/a.tmp", "*.tmp"},   {"/p/a.sysml", "<none>"},
+      {"/p/a.tmp", "*.tmp"},      {"/p/x/y.tmp", "*.tmp"},  {"/p/.tmp", "<none>"},
+      {"/p/.git/config", ".git"}, {"/p/.GIT", ".git"},      {"/p/gen/a.x", "**/gen/*.x"},
+      {"/p/.git/a.tmp", "*.tmp"}, {"/p/a.sysml", "<none>"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(found_text(matcher.find(c.path)), c.found) << c.path;
   }
 }

@@ -1,15 +1,14 @@
 #include "fs/files.hpp"
 
-#include "temp_dir.hpp"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory_resource>
 #include <optional>
 #include <vector>
+
+#include "temp_dir.hpp"
 
 namespace norvex::fs {
 namespace {
@@ -18,22 +17,28 @@ using testing::TempDir;
 
 class ScopedVariable {
  public:
-  ScopedVariable(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedVariable() {
-    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
-  const char *name_;
+  const char* name_;
   std::optional<std::string> old_;
 };
 
 class ScopedCurrentDirectory {
  public:
-  explicit ScopedCurrentDirectory(const std::filesystem::path &path) : old_(std::filesystem::current_path()) {
+  explicit ScopedCurrentDirectory(const std::filesystem::path& path) : old_(std::filesystem::current_path()) {
     std::filesystem::current_path(path);
   }
   ~ScopedCurrentDirectory() { std::filesystem::current_path(old_); }
@@ -164,8 +169,8 @@ TEST(FindUpward, SearchesParentsAndStops) {
   ASSERT_FALSE(nowhere.has_value());
   EXPECT_EQ(nowhere.error().path, "/no-such-norvex-file");
 
-  auto missing_start = find_upward({"x", [](PathView) { return false; }}, (dir.path() / "nope").native(),
-                                   AccessMode::read);
+  auto missing_start =
+      find_upward({"x", [](PathView) { return false; }}, (dir.path() / "nope").native(), AccessMode::read);
   ASSERT_FALSE(missing_start.has_value());
   EXPECT_EQ(missing_start.error().path, dir.path() / "nope");
 }
@@ -216,7 +221,8 @@ TEST(ResolveProgramPath, SearchesFoldersForBareNames) {
 
   std::string path_variable = (dir.path() / "bin1").native() + ":" + (dir.path() / "bin3").native();
   ScopedVariable path("PATH", path_variable.c_str());
-  EXPECT_EQ(resolve_program_path("tool", std::nullopt, false), std::filesystem::canonical(dir.path() / "bin3/tool"));
+  EXPECT_EQ(resolve_program_path("tool", std::nullopt, false),
+            std::filesystem::canonical(dir.path() / "bin3/tool"));
 }
 
 TEST(ResolveProgramPath, PathsWithDirectoryStepsAreNotSearched) {
@@ -239,7 +245,8 @@ TEST(ResolveProgramPath, ReadLinkReturnsTheStoredTarget) {
   std::filesystem::create_symlink("real-tool", dir.path() / "bin/tool");
   std::string list = (dir.path() / "bin").native();
   EXPECT_EQ(resolve_program_path("tool", list, true), "real-tool");
-  EXPECT_EQ(resolve_program_path("tool", list, false), std::filesystem::canonical(dir.path() / "bin") / "tool");
+  EXPECT_EQ(resolve_program_path("tool", list, false),
+            std::filesystem::canonical(dir.path() / "bin") / "tool");
 }
 
 TEST(ResolveProgramPath, UnexaminableFolderThrows) {

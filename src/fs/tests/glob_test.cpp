@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/container/throw_exception.hpp>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -35,7 +34,7 @@ TEST(GlobCompile, PatternsWithoutWildcardsArePaths) {
       {".", ""},
       {"ab\\c", "abc"},  // an escape as second-to-last byte ends the scan
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     auto compiled = GlobPattern::compile(c.pattern, false);
     ASSERT_TRUE(compiled.has_value()) << c.pattern;
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(*compiled)) << c.pattern;
@@ -75,7 +74,7 @@ TEST(GlobCompile, TranslatesBodies) {
       {"{a,{b,c}}?", "", "(a|(b|c))[^/]"},
       {"(x)$^|#&~ ?", "", "\\(x\\)\\$\\^\\|\\#\\&\\~\\ [^/]"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     auto pattern = compile_glob(c.pattern);
     EXPECT_EQ(pattern.prefix(), c.prefix) << c.pattern;
     EXPECT_EQ(pattern.full_expression().value_or("<none>"), c.expression) << c.pattern;
@@ -108,7 +107,7 @@ TEST(GlobCompile, DirectoryExpressions) {
       // An escaped "/" is not a component separator.
       {"*\\/x/*.y", "([^./][^/]*\\/x|$)"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     auto pattern = compile_glob(c.pattern);
     EXPECT_EQ(pattern.directory_expression(), c.expression) << c.pattern;
   }
@@ -138,7 +137,7 @@ TEST(GlobCompile, DeepNestingThrowsTheContainerOutOfMemoryError) {
 }
 
 TEST(GlobCompile, TildeExpandsToTheHomeDirectory) {
-  const char *old_profile = std::getenv("USERPROFILE");
+  const char* old_profile = std::getenv("USERPROFILE");
   std::string saved = old_profile ? old_profile : "";
   ::setenv("USERPROFILE", "c:\\Users\\me", 1);
   auto pattern = compile_glob("~/models/*.kerml");
@@ -147,7 +146,7 @@ TEST(GlobCompile, TildeExpandsToTheHomeDirectory) {
   ::setenv("USERPROFILE", "/home/me", 1);
   EXPECT_EQ(compile_glob("~/*.kerml").prefix(), "/home/me/");
   // With no home directory at all, compiling such a pattern fails with the lookup's exception.
-  const char *old_home = std::getenv("HOME");
+  const char* old_home = std::getenv("HOME");
   std::string saved_home = old_home ? old_home : "";
   ::unsetenv("USERPROFILE");
   ::unsetenv("HOME");
@@ -195,7 +194,7 @@ TEST(GlobMatch, Files) {
       {"src/gen/**", "src/gen/a", anchored_full, true},
       {"src/gen/**", "src/gen/a/b", loose, true},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     auto pattern = compile_glob(c.pattern);
     EXPECT_EQ(pattern.matches(c.path, c.options), c.matches)
         << c.pattern << " on " << c.path << " anchored=" << c.options.anchored << " full=" << c.options.full;
@@ -207,7 +206,10 @@ TEST(GlobMatch, CaseInsensitive) {
   EXPECT_TRUE(pattern.matches("src/a.kerml", anchored_full));
   EXPECT_TRUE(pattern.matches("SRC/A.KERML", anchored_full));
   // The prefix compares under full case folding: "STRASSE" folds like "straße".
-  auto folded = compile_glob("stra\xC3\x9F" "e/*.x", true);
+  auto folded = compile_glob(
+      "stra\xC3\x9F"
+      "e/*.x",
+      true);
   EXPECT_TRUE(folded.matches("STRASSE/a.x", anchored_full));
   EXPECT_FALSE(compile_glob("Src/*.kerml").matches("src/a.kerml", anchored_full));
 }
@@ -260,18 +262,23 @@ TEST(FindText, CaseSensitiveAndFolded) {
       {"/p/build/x", "build", false, TextSpan{3, 8}},
       {"/p/BUILD/x", "build", false, std::nullopt},
       {"/p/BUILD/x", "build", true, TextSpan{3, 8}},
-      {"Stra\xC3\x9F" "e", "STRASSE", true, TextSpan{0, 7}},
-      {"STRASSE", "stra\xC3\x9F" "e", true, TextSpan{0, 7}},
-      {"x\xC3\x9F", "s", true, std::nullopt},           // half of a folding is not a match
+      {"Stra\xC3\x9F"
+       "e",
+       "STRASSE", true, TextSpan{0, 7}},
+      {"STRASSE",
+       "stra\xC3\x9F"
+       "e",
+       true, TextSpan{0, 7}},
+      {"x\xC3\x9F", "s", true, std::nullopt},                  // half of a folding is not a match
       {"\xCE\xA3\xCE\xA3", "\xCF\x83", true, TextSpan{0, 2}},  // Σ folds to σ
-      {"/x/\xE2\x84\xAA", "k", true, TextSpan{3, 6}},  // the Kelvin sign folds to k
+      {"/x/\xE2\x84\xAA", "k", true, TextSpan{3, 6}},          // the Kelvin sign folds to k
       {"/A/bUiLd/", "build", true, TextSpan{3, 8}},
       {"/A/bUiLd/", "buildx", true, std::nullopt},
       {"abc", "", false, TextSpan{0, 0}},
       {"abc", "", true, TextSpan{0, 0}},
       {"", "a", true, std::nullopt},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(find_text(c.text, c.needle, c.case_insensitive), c.span) << c.text << " / " << c.needle;
   }
   TextSpan span{1, 4};

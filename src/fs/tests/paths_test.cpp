@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/url/parse.hpp>
-
 #include <string>
 #include <vector>
 
@@ -52,7 +51,7 @@ TEST(FileUrl, FromUtf8Path) {
       {"/srv/~user_1-a.b", "file:///srv/~user_1-a.b"},
       {"/q?#", "file:///q%3F%23"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(url_of(c.path), c.url) << c.path;
   }
 }
@@ -92,7 +91,9 @@ TEST(AppendUtf8, ReencodesUtf16AndWideText) {
   ScratchBuffer buffer;
   const char16_t unpaired[] = {u'a', 0xD800, u'b', 0xDC00};
   append_utf8(buffer, PathView(std::u16string_view(unpaired, 4)));
-  EXPECT_EQ(std::string(buffer.data(), buffer.size()), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(std::string(buffer.data(), buffer.size()),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
   buffer.clear();
   append_utf8(buffer, PathView(std::u16string_view(u"\U0001F600")));
   EXPECT_EQ(std::string(buffer.data(), buffer.size()), "\xF0\x9F\x98\x80");
@@ -128,7 +129,7 @@ TEST(FileUriToPath, CanonicalFormInPlace) {
       {"", ""},
       {"//", "/"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     std::string storage(c.input);
     std::string_view result = file_uri_to_path(storage);
     EXPECT_EQ(result, c.output) << c.input;
@@ -137,8 +138,8 @@ TEST(FileUriToPath, CanonicalFormInPlace) {
 }
 
 TEST(SeparatorStep, Rules) {
-  using detail::SeparatorStep;
   using detail::separator_step;
+  using detail::SeparatorStep;
   struct Case {
     std::string_view written;
     SeparatorStep step;
@@ -161,7 +162,7 @@ TEST(SeparatorStep, Rules) {
       {"ab/..", {0, false}},
       {"a.", {2, true}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(separator_step(c.written), c.step) << c.written;
   }
 }
@@ -180,7 +181,7 @@ TEST(UrlPathView, StripsSchemeAuthorityMarkerAndDriveSlash) {
       {"file:///a?q#f", "/a?q#f"},
       {"//x/y", "x/y"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     auto url = boost::urls::parse_uri_reference(c.url).value();
     EXPECT_EQ(url_path_view(url), c.path) << c.url;
   }
@@ -199,14 +200,26 @@ TEST(VirtualDocuments, EditorSchemesAndVirtualUrls) {
     bool is_virtual;
   };
   const Case cases[] = {
-      {"git:/x", true, true},           {"github:x", true, true},      {"vscode-userdata:/x", true, true},
-      {"vim:x", true, true},            {"vi:x", true, true},          {"nvim:x", true, true},
-      {"zed:x", true, true},            {"eclipse:x", true, true},     {"v:x", false, false},
-      {"GIT:x", false, false},          {"file:///x", false, false},   {"ftp:x", false, false},
-      {"untitled:Untitled-1", false, true}, {"foo:", false, true},     {"foo://", false, true},
-      {"file:", false, true},           {"mailto:a", false, false},    {"https://", false, true},
+      {"git:/x", true, true},
+      {"github:x", true, true},
+      {"vscode-userdata:/x", true, true},
+      {"vim:x", true, true},
+      {"vi:x", true, true},
+      {"nvim:x", true, true},
+      {"zed:x", true, true},
+      {"eclipse:x", true, true},
+      {"v:x", false, false},
+      {"GIT:x", false, false},
+      {"file:///x", false, false},
+      {"ftp:x", false, false},
+      {"untitled:Untitled-1", false, true},
+      {"foo:", false, true},
+      {"foo://", false, true},
+      {"file:", false, true},
+      {"mailto:a", false, false},
+      {"https://", false, true},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     auto url = boost::urls::parse_uri(c.url).value();
     EXPECT_EQ(is_editor_scheme(url), c.editor) << c.url;
     EXPECT_EQ(is_virtual_document_url(url), c.is_virtual) << c.url;
@@ -264,14 +277,14 @@ TEST(AppendToBuffer, ReplaceAndAppendModes) {
   buffer.append(std::string_view("old"));
   {
     detail::append_to_buffer_t sink(buffer, detail::append_to_buffer_t::Mode::append);
-    char *p = sink.prepare(2);
+    char* p = sink.prepare(2);
     p[0] = 'x';
     p[1] = 'y';
   }
   EXPECT_EQ(std::string(buffer.data(), buffer.size()), "oldxy");
   {
     detail::append_to_buffer_t sink(buffer);
-    char *p = sink.prepare(1);
+    char* p = sink.prepare(1);
     p[0] = 'z';
   }
   EXPECT_EQ(std::string(buffer.data(), buffer.size()), "z");

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -27,10 +26,10 @@ class TempDir {
                                  ignored);
     std::filesystem::remove_all(path_, ignored);
   }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path &path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
 
   // Writes a file (creating its folders) and returns its path.
   std::filesystem::path write(std::string_view relative, std::string_view content = {}) const {

@@ -1,8 +1,5 @@
 #include "fs/walk.hpp"
 
-#include "fs/files.hpp"
-#include "temp_dir.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +7,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "fs/files.hpp"
+#include "temp_dir.hpp"
 
 namespace norvex::fs {
 namespace {
@@ -26,14 +26,15 @@ std::vector<Seen> walk(PathView root, ScanOptions options = {}) {
   std::vector<Seen> seen;
   for_each_file(
       root,
-      [&](const DirEntry &entry) {
-        seen.push_back({std::string(entry.path.narrow_text()), std::string(entry.leaf.narrow_text()), entry.stat->type});
+      [&](const DirEntry& entry) {
+        seen.push_back(
+            {std::string(entry.path.narrow_text()), std::string(entry.leaf.narrow_text()), entry.stat->type});
       },
       options);
   return seen;
 }
 
-std::string relative(const TempDir &dir, const Seen &seen) {
+std::string relative(const TempDir& dir, const Seen& seen) {
   std::string full = seen.directory + "/" + seen.leaf;
   return full.substr(dir.path().native().size() + 1);
 }
@@ -45,7 +46,7 @@ TEST(ForEachFile, ReportsEveryFileOfALargeDirectoryOnce) {
   }
   auto seen = walk(dir.path().native());
   std::set<std::string> leaves;
-  for (const auto &s : seen) {
+  for (const auto& s : seen) {
     leaves.insert(s.leaf);
     EXPECT_EQ(s.type, EntryType::regular);
     EXPECT_EQ(s.directory, dir.path().native());
@@ -63,12 +64,14 @@ TEST(ForEachFile, BreadthFirstOrder) {
   dir.write("b/b2.sysml");
   auto seen = walk(dir.path().native());
   std::vector<std::string> order;
-  for (const auto &s : seen) order.push_back(relative(dir, s));
+  for (const auto& s : seen) order.push_back(relative(dir, s));
   ASSERT_EQ(order.size(), 5u);
   EXPECT_EQ(order.front(), "root.sysml");
   EXPECT_EQ(order.back(), "a/deep/d.sysml");
   // Level by level, and the files of one folder together in the order its folder was queued.
-  auto position = [&](std::string_view name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  auto position = [&](std::string_view name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
   bool a_first = position("a/a1.sysml") < position("b/b1.sysml");
   if (a_first) {
     EXPECT_LT(position("a/a1.sysml"), position("b/b2.sysml"));
@@ -83,7 +86,7 @@ TEST(ForEachFile, NonRecursiveWalkSkipsFolders) {
   dir.write("top.kerml");
   dir.write("sub/inner.kerml");
   bool asked = false;
-  auto descend = [&](const DirEntry &) {
+  auto descend = [&](const DirEntry&) {
     asked = true;
     return true;
   };
@@ -99,7 +102,7 @@ TEST(ForEachFile, ShouldDescendGuardsOpening) {
   dir.write("skip/s.sysml");
   dir.mkdir("gone");
   // Removing a folder before answering makes opening it fail: harmless when it is not entered.
-  auto descend = [&](const DirEntry &entry) {
+  auto descend = [&](const DirEntry& entry) {
     if (entry.leaf.narrow_text() == "gone") {
       std::filesystem::remove(dir.path() / "gone");
       return false;
@@ -111,7 +114,7 @@ TEST(ForEachFile, ShouldDescendGuardsOpening) {
   EXPECT_EQ(relative(dir, seen[0]), "keep/k.sysml");
 
   dir.mkdir("gone");
-  auto enter_gone = [&](const DirEntry &entry) {
+  auto enter_gone = [&](const DirEntry& entry) {
     if (entry.leaf.narrow_text() == "gone") {
       std::filesystem::remove(dir.path() / "gone");
     }
@@ -125,13 +128,13 @@ TEST(ForEachFile, SymbolicLinksAreFilesAndNeverFollowed) {
   dir.write("target/t.sysml");
   std::filesystem::create_directory_symlink(dir.path() / "target", dir.path() / "link");
   std::vector<std::string> descended;
-  auto descend = [&](const DirEntry &entry) {
+  auto descend = [&](const DirEntry& entry) {
     descended.emplace_back(entry.leaf.narrow_text());
     return true;
   };
   auto seen = walk(dir.path().native(), {true, descend});
   std::map<std::string, EntryType> by_path;
-  for (const auto &s : seen) by_path[relative(dir, s)] = s.type;
+  for (const auto& s : seen) by_path[relative(dir, s)] = s.type;
   EXPECT_EQ(by_path, (std::map<std::string, EntryType>{{"link", EntryType::symlink},
                                                        {"target/t.sysml", EntryType::regular}}));
   EXPECT_EQ(descended, std::vector<std::string>{"target"});
@@ -153,7 +156,7 @@ TEST(ForEachFile, RelativeRootIsReportedUnderTheCurrentDirectory) {
   for (bool recursive : {true, false}) {
     auto seen = walk("models", {recursive});
     ASSERT_FALSE(seen.empty());
-    for (const auto &s : seen) {
+    for (const auto& s : seen) {
       EXPECT_TRUE(s.directory.starts_with(cwd + "/models")) << s.directory;
     }
     EXPECT_EQ(seen.size(), recursive ? 2u : 1u);
@@ -167,7 +170,7 @@ TEST(ForEachFile, RelativeToABaseHandleAndKeepingTheDirectory) {
   auto base = open_path_handle(PathHandle(), dir.path() / "ws").value();
   std::vector<std::pair<std::shared_ptr<const DirectoryHandle>, std::string>> kept;
   std::vector<std::string> directories;
-  for_each_file(base, "models", [&](const DirEntry &entry) {
+  for_each_file(base, "models", [&](const DirEntry& entry) {
     kept.emplace_back(entry.dir, std::string(entry.leaf.narrow_text()));
     directories.emplace_back(entry.path.narrow_text());
   });

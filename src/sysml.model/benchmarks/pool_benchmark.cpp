@@ -43,8 +43,8 @@ DocumentOptions bench_options() {
 }
 
 // Creates `total` elements cycling through the concrete metaclasses, releasing them in batches.
-void create_and_release(SysMLDocument& doc, const std::vector<Types>& types, std::size_t total, std::size_t batch,
-                        std::vector<Element*>& live) {
+void create_and_release(SysMLDocument& doc, const std::vector<Types>& types, std::size_t total,
+                        std::size_t batch, std::vector<Element*>& live) {
   for (std::size_t i = 0; i < total; ++i) {
     live.push_back(&doc.construct(types[i % types.size()]));
     if (live.size() == batch) {
@@ -80,7 +80,8 @@ void BM_FirstCreation(benchmark::State& state) {
   const auto types = concrete_types();
   for (auto _ : state) {
     auto doc = make_document_st(bench_options());
-    for (std::size_t i = 0; i < 100'000; ++i) benchmark::DoNotOptimize(&doc->construct(types[i % types.size()]));
+    for (std::size_t i = 0; i < 100'000; ++i)
+      benchmark::DoNotOptimize(&doc->construct(types[i % types.size()]));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 100'000));
 }

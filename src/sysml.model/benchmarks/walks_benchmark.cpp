@@ -49,8 +49,8 @@ struct Model {
       Type& t = doc->create<Type>();
       for (int f = 0; f < 4; ++f) {
         Feature& feature = doc->create<Feature>();
-        RelatedElementsAdapter<Namespace::ChildrenContainer>{t, t.children()}.push_back(feature,
-                                                                                      Types::FeatureMembership);
+        RelatedElementsAdapter<Namespace::ChildrenContainer>{t, t.children()}.push_back(
+            feature, Types::FeatureMembership);
       }
       types.push_back(&t);
     }
@@ -64,8 +64,8 @@ struct Model {
     Package* at = importer;
     for (int depth = 0; depth < 8; ++depth) {
       Package& inner = doc->create<Package>();
-      RelatedElementsAdapter<Namespace::ChildrenContainer>{*at, at->children()}.push_back(inner,
-                                                                                        Types::OwningMembership);
+      RelatedElementsAdapter<Namespace::ChildrenContainer>{*at, at->children()}.push_back(
+          inner, Types::OwningMembership);
       import_recursively(inner, *importer);
       at = &inner;
     }

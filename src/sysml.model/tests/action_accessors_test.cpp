@@ -1,11 +1,12 @@
+#include "sysml.model/types/action_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/scalar_properties.hpp"
-#include "sysml.model/types/action_accessors.hpp"
+#include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/flag_layout.hpp"
 
 namespace norvex::sysml {
@@ -20,8 +21,9 @@ class ActionAccessorsTest : public testing::ModelTest {
   Ref<SysMLDocument> doc = new_document();
 
   // A parameter of `owner` with a literal value; returns the membership and the value.
-  std::pair<Relationship*, Expression*> parameter(Element& owner, Types membership = Types::ParameterMembership,
-                                                  std::optional<FeatureDirectionKind> direction = std::nullopt) {
+  std::pair<Relationship*, Expression*> parameter(
+      Element& owner, Types membership = Types::ParameterMembership,
+      std::optional<FeatureDirectionKind> direction = std::nullopt) {
     auto& usage = doc->create<ReferenceUsage>();
     Relationship& m = own(owner, usage, membership);
     usage.set_direction(direction);
@@ -110,11 +112,14 @@ TEST_F(ActionAccessorsTest, SpecialMembershipsAdmitTheirKinds) {
     bool admitted;
   };
   const Case cases[] = {
-      {Types::StakeholderMembership, Types::PartUsage, true},  {Types::StakeholderMembership, Types::ItemUsage, false},
-      {Types::SubjectMembership, Types::ReferenceUsage, true}, {Types::SubjectMembership, Types::PartUsage, false},
+      {Types::StakeholderMembership, Types::PartUsage, true},
+      {Types::StakeholderMembership, Types::ItemUsage, false},
+      {Types::SubjectMembership, Types::ReferenceUsage, true},
+      {Types::SubjectMembership, Types::PartUsage, false},
       {Types::ViewRenderingMembership, Types::RenderingUsage, true},
       {Types::ViewRenderingMembership, Types::PartUsage, false},
-      {Types::VariantMembership, Types::PartUsage, true},      {Types::VariantMembership, Types::Feature, false},
+      {Types::VariantMembership, Types::PartUsage, true},
+      {Types::VariantMembership, Types::Feature, false},
       {Types::StateSubactionMembership, Types::StateUsage, true},
       {Types::StateSubactionMembership, Types::PartUsage, false},
   };
@@ -123,11 +128,21 @@ TEST_F(ActionAccessorsTest, SpecialMembershipsAdmitTheirKinds) {
     Relationship& m = own(owner, member, c.membership);
     Element* found = nullptr;
     switch (c.membership) {
-      case Types::StakeholderMembership: found = owned_stakeholder_parameter(m.cast<StakeholderMembership>()); break;
-      case Types::SubjectMembership: found = owned_subject_parameter(m.cast<SubjectMembership>()); break;
-      case Types::ViewRenderingMembership: found = owned_rendering(m.cast<ViewRenderingMembership>()); break;
-      case Types::VariantMembership: found = owned_variant_usage(m.cast<VariantMembership>()); break;
-      default: found = state_subaction(m.cast<StateSubactionMembership>()); break;
+      case Types::StakeholderMembership:
+        found = owned_stakeholder_parameter(m.cast<StakeholderMembership>());
+        break;
+      case Types::SubjectMembership:
+        found = owned_subject_parameter(m.cast<SubjectMembership>());
+        break;
+      case Types::ViewRenderingMembership:
+        found = owned_rendering(m.cast<ViewRenderingMembership>());
+        break;
+      case Types::VariantMembership:
+        found = owned_variant_usage(m.cast<VariantMembership>());
+        break;
+      default:
+        found = state_subaction(m.cast<StateSubactionMembership>());
+        break;
     }
     EXPECT_EQ(found, c.admitted ? &member : nullptr) << type_name(c.membership) << " " << type_name(c.member);
   }
@@ -181,15 +196,16 @@ TEST_F(ActionAccessorsTest, CaseDefinitionsOfUsages) {
     testing::add_member(*doc->root(), usage);
     auto& definition = static_cast<Type&>(doc->construct(definition_kind));
     testing::add_member(*doc->root(), definition);
-    RelatedElementsAdapter<Type::HeritageContainer>{usage, usage.heritage_container()}.push_back(definition,
-                                                                                                 Types::FeatureTyping);
+    RelatedElementsAdapter<Type::HeritageContainer>{usage, usage.heritage_container()}.push_back(
+        definition, Types::FeatureTyping);
     return {&usage, &definition};
   };
   auto [use_case, use_case_def] = typed(Types::UseCaseUsage, Types::UseCaseDefinition);
   EXPECT_EQ(use_case_definition(use_case->cast<UseCaseUsage>()), use_case_def);
   auto [other_use, action_def] = typed(Types::UseCaseUsage, Types::ActionDefinition);
   EXPECT_EQ(use_case_definition(other_use->cast<UseCaseUsage>()), nullptr);
-  auto [verification, verification_def] = typed(Types::VerificationCaseUsage, Types::VerificationCaseDefinition);
+  auto [verification, verification_def] =
+      typed(Types::VerificationCaseUsage, Types::VerificationCaseDefinition);
   EXPECT_EQ(verification_case_definition(verification->cast<VerificationCaseUsage>()), verification_def);
   auto [other_verification, case_def] = typed(Types::VerificationCaseUsage, Types::CaseDefinition);
   EXPECT_EQ(verification_case_definition(other_verification->cast<VerificationCaseUsage>()), nullptr);

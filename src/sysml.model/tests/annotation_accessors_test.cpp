@@ -19,8 +19,9 @@ class AnnotationAccessorsTest : public testing::ModelTest {};
 
 // A comment about `about`, with its annotation in the comment's about list.
 Annotation& comment_about(Comment& comment, Element& about) {
-  auto result = RelatedElementsAdapter<AnnotatingElement::AnnotationsContainer>{comment, comment.annotations()}.push_back(
-      about, Types::Annotation);
+  auto result =
+      RelatedElementsAdapter<AnnotatingElement::AnnotationsContainer>{comment, comment.annotations()}
+          .push_back(about, Types::Annotation);
   return static_cast<Annotation&>(*result.relationship);
 }
 
@@ -155,9 +156,9 @@ TEST_F(AnnotationAccessorsTest, CommentLocale) {
 TEST_F(AnnotationAccessorsTest, AnnotatingKinds) {
   for (std::size_t i = 0; i < metaclass_count; ++i) {
     auto type = static_cast<Types>(i);
-    bool expected = type == Types::AnnotatingElement || type == Types::Comment || type == Types::Documentation ||
-                    type == Types::TextualRepresentation || type == Types::MetadataFeature ||
-                    type == Types::MetadataUsage;
+    bool expected = type == Types::AnnotatingElement || type == Types::Comment ||
+                    type == Types::Documentation || type == Types::TextualRepresentation ||
+                    type == Types::MetadataFeature || type == Types::MetadataUsage;
     EXPECT_EQ(is_annotating_kind(type), expected) << type_name(type);
   }
 }
@@ -174,8 +175,9 @@ using testing::add_new_member;
 using testing::new_document;
 
 Annotation& comment_about(AnnotatingElement& comment, Element& about) {
-  auto result = RelatedElementsAdapter<AnnotatingElement::AnnotationsContainer>{comment, comment.annotations()}.push_back(
-      about, Types::Annotation);
+  auto result =
+      RelatedElementsAdapter<AnnotatingElement::AnnotationsContainer>{comment, comment.annotations()}
+          .push_back(about, Types::Annotation);
   return static_cast<Annotation&>(*result.relationship);
 }
 

@@ -1,10 +1,11 @@
+#include "sysml.model/types/connector_ends.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/types/connector_ends.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -47,10 +48,14 @@ TEST_F(ConnectorEndsTest, NewEndFeatureKinds) {
     Types connector;
     Types end;
   };
-  const Case cases[] = {{Types::Connector, Types::Feature},          {Types::Flow, Types::FlowEnd},
-                        {Types::SuccessionFlow, Types::FlowEnd},     {Types::BindingConnector, Types::Feature},
-                        {Types::InterfaceUsage, Types::PortUsage},   {Types::FlowUsage, Types::FlowEnd},
-                        {Types::SuccessionFlowUsage, Types::FlowEnd}, {Types::ConnectionUsage, Types::ReferenceUsage},
+  const Case cases[] = {{Types::Connector, Types::Feature},
+                        {Types::Flow, Types::FlowEnd},
+                        {Types::SuccessionFlow, Types::FlowEnd},
+                        {Types::BindingConnector, Types::Feature},
+                        {Types::InterfaceUsage, Types::PortUsage},
+                        {Types::FlowUsage, Types::FlowEnd},
+                        {Types::SuccessionFlowUsage, Types::FlowEnd},
+                        {Types::ConnectionUsage, Types::ReferenceUsage},
                         {Types::AllocationUsage, Types::ReferenceUsage}};
   for (const Case& c : cases) {
     Element& element = doc->construct(c.connector);
@@ -148,7 +153,9 @@ TEST_F(ConnectorEndsTest, BinaryDefinitionsCountEndsExactly) {
   const Case cases[] = {
       {{{Types::EndFeatureMembership, false}, {Types::EndFeatureMembership, false}}, true},
       {{{Types::FeatureMembership, true}, {Types::FeatureMembership, true}}, true},
-      {{{Types::EndFeatureMembership, false}, {Types::FeatureMembership, true}, {Types::FeatureMembership, true}},
+      {{{Types::EndFeatureMembership, false},
+        {Types::FeatureMembership, true},
+        {Types::FeatureMembership, true}},
        false},
       {{{Types::EndFeatureMembership, false}, {Types::FeatureMembership, false}}, false},
       {{{Types::EndFeatureMembership, false}, {Types::OwningMembership, true}}, false},
@@ -173,10 +180,10 @@ TEST_F(ConnectorEndsTest, BinaryConnectorsCountDeclaredAndBodyEnds) {
     bool binary;
   };
   const Case cases[] = {
-      {Types::Connector, 2, 0, true},        {Types::Connector, 1, 1, true},
-      {Types::Connector, 1, 0, false},       {Types::Connector, 3, 0, false},
-      {Types::Succession, 0, 2, true},       {Types::Flow, 2, 1, false},
-      {Types::ConnectionUsage, 2, 0, true},  {Types::FlowUsage, 1, 1, true},
+      {Types::Connector, 2, 0, true},          {Types::Connector, 1, 1, true},
+      {Types::Connector, 1, 0, false},         {Types::Connector, 3, 0, false},
+      {Types::Succession, 0, 2, true},         {Types::Flow, 2, 1, false},
+      {Types::ConnectionUsage, 2, 0, true},    {Types::FlowUsage, 1, 1, true},
       {Types::SuccessionAsUsage, 1, 0, false},
   };
   for (const Case& c : cases) {

@@ -63,8 +63,8 @@ TEST_F(CrossDocumentTest, AVanishedTargetIsReplacedInTheOwnersListsToo) {
   auto& chain = add_new_member<Feature>(*referrer->root());
   RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(
       general, Types::Subclassification);
-  RelatedElementsAdapter<Type::TypeRelationshipsContainer>{chain, chain.type_relationships_container()}.push_back(
-      chained, Types::FeatureChaining);
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer>{chain, chain.type_relationships_container()}
+      .push_back(chained, Types::FeatureChaining);
   testing::settle({target.get(), referrer.get()});
 
   target->release_element(*general.parent_element());
@@ -134,7 +134,7 @@ TEST_F(CrossDocumentTest, ATargetDocumentDiesAfterItsReferrers) {
     auto& feature = add_new_member<Feature>(*target->root());
     link_across(*referrer, feature);
     EXPECT_EQ(target->use_count(), 2u);
-    target = nullptr;  // kept alive by the link
+    target = nullptr;    // kept alive by the link
     referrer = nullptr;  // teardown unlinks and releases the target
   }
   EXPECT_EQ(testing::empty_name_handles(), baseline);

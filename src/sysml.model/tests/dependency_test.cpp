@@ -14,7 +14,9 @@ using testing::new_document;
 
 class DependencyTest : public testing::ModelTest {};
 
-std::vector<Element*> listed(DependencyEndsAccessor<false> ends) { return {ends.elements().begin(), ends.elements().end()}; }
+std::vector<Element*> listed(DependencyEndsAccessor<false> ends) {
+  return {ends.elements().begin(), ends.elements().end()};
+}
 
 TEST_F(DependencyTest, ANewDependencyHasNoEnds) {
   auto doc = new_document();

@@ -1,9 +1,10 @@
+#include "sysml.model/types/derived_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/action_accessors.hpp"
 #include "sysml.model/types/connector_ends.hpp"
-#include "sysml.model/types/derived_accessors.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
 
 namespace norvex::sysml {
@@ -50,18 +51,26 @@ TEST_F(DerivedAccessorsTest, ReferenceTargetsOfAKind) {
     }
     Feature* found = nullptr;
     switch (c.usage) {
-      case Types::EventOccurrenceUsage: found = event_occurrence(usage.cast<EventOccurrenceUsage>()); break;
-      case Types::PerformActionUsage: found = performed_action(usage.cast<PerformActionUsage>()); break;
-      default: found = asserted_constraint(usage); break;
+      case Types::EventOccurrenceUsage:
+        found = event_occurrence(usage.cast<EventOccurrenceUsage>());
+        break;
+      case Types::PerformActionUsage:
+        found = performed_action(usage.cast<PerformActionUsage>());
+        break;
+      default:
+        found = asserted_constraint(usage);
+        break;
     }
-    EXPECT_EQ(found, c.self_or_found ? expected : nullptr) << type_name(c.usage) << " " << type_name(c.referenced);
+    EXPECT_EQ(found, c.self_or_found ? expected : nullptr)
+        << type_name(c.usage) << " " << type_name(c.referenced);
   }
 }
 
 TEST_F(DerivedAccessorsTest, ReferencedRenderingNeedsARenderingMember) {
   auto& view = make<ViewUsage>();
   auto& rendering = doc->create<RenderingUsage>();
-  auto& membership = static_cast<ViewRenderingMembership&>(add_member(view, rendering, Types::ViewRenderingMembership));
+  auto& membership =
+      static_cast<ViewRenderingMembership&>(add_member(view, rendering, Types::ViewRenderingMembership));
   EXPECT_EQ(referenced_rendering(membership), &rendering);
   auto& target = make<RenderingUsage>();
   relate(rendering, target, Types::ReferenceSubsetting);
@@ -112,8 +121,10 @@ TEST_F(DerivedAccessorsTest, StateActionsByKind) {
   auto& state = make<StateDefinition>();
   auto& entry = doc->create<ActionUsage>();
   auto& exit = doc->create<ActionUsage>();
-  auto& entry_membership = static_cast<StateSubactionMembership&>(add_member(state, entry, Types::StateSubactionMembership));
-  auto& exit_membership = static_cast<StateSubactionMembership&>(add_member(state, exit, Types::StateSubactionMembership));
+  auto& entry_membership =
+      static_cast<StateSubactionMembership&>(add_member(state, entry, Types::StateSubactionMembership));
+  auto& exit_membership =
+      static_cast<StateSubactionMembership&>(add_member(state, exit, Types::StateSubactionMembership));
   set_state_subaction_kind(entry_membership, StateSubactionKind::entry);
   set_state_subaction_kind(exit_membership, StateSubactionKind::exit);
   EXPECT_EQ(state_action(state, 0), &entry);

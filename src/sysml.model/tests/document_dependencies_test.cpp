@@ -45,7 +45,8 @@ TEST_F(DocumentDependenciesTest, SpecializationsReportTheirGeneralTypesOnly) {
 
 TEST_F(DocumentDependenciesTest, ImportsReportImportedNamespacesTheyDoNotOwn) {
   auto& package = add_new_member<Package>(*away->root());
-  auto& import = static_cast<Import&>(*children(*home->root()).push_back(package, Types::NamespaceImport).relationship);
+  auto& import =
+      static_cast<Import&>(*children(*home->root()).push_back(package, Types::NamespaceImport).relationship);
   EXPECT_EQ(reported(), std::vector<const BasicDocument*>{away.get()});
   import.remove_target(false);
   testing::settle({home.get(), away.get()});

@@ -46,7 +46,8 @@ TEST_F(DocumentTest, AbstractMetaclassesAreRefused) {
       {Types::Import, "Cannot construct an abstract element of type Import"},
       {Types::AnnotatingElement, "Cannot construct an abstract element of type AnnotatingElement"},
       {Types::LiteralExpression, "Cannot construct an abstract element of type LiteralExpression"},
-      {Types::InstantiationExpression, "Cannot construct an abstract element of type InstantiationExpression"},
+      {Types::InstantiationExpression,
+       "Cannot construct an abstract element of type InstantiationExpression"},
       {Types::ConnectorAsUsage, "Cannot construct an abstract element of type ConnectorAsUsage"},
       {Types::ControlNode, "Cannot construct an abstract element of type ControlNode"},
       {Types::LoopActionUsage, "Cannot construct an abstract element of type LoopActionUsage"},
@@ -272,12 +273,13 @@ TEST_F(DocumentTest, KeysNameSlots) {
   EXPECT_EQ(&successor, &comment);
   EXPECT_TRUE(successor.is_alive());
 
-  const ElementKey absent[] = {{Types::Element, {0, 0}},        {Types::Expose, {0, 0}},
+  const ElementKey absent[] = {{Types::Element, {0, 0}},          {Types::Expose, {0, 0}},
                                {static_cast<Types>(175), {0, 0}}, {Types::Namespace, {0, 4}},
-                               {Types::Comment, {0, 16}},        {Types::Comment, {1, 0}},
-                               {Types::Comment, {0, 1}},         {Types::Feature, {0, 0}}};
+                               {Types::Comment, {0, 16}},         {Types::Comment, {1, 0}},
+                               {Types::Comment, {0, 1}},          {Types::Feature, {0, 0}}};
   for (auto key : absent) {
-    EXPECT_EQ(doc->element_at_key(key), nullptr) << type_name(key.type) << key.position.block << key.position.item;
+    EXPECT_EQ(doc->element_at_key(key), nullptr)
+        << type_name(key.type) << key.position.block << key.position.item;
     EXPECT_EQ(doc->element_at_key_const(key), nullptr);
   }
   EXPECT_EQ(doc->element_at_key_const({Types::Namespace, {0, 0}}), doc->root());
@@ -389,7 +391,9 @@ TEST_F(DocumentTest, RedefinedNameListsReuseTheLowestReleasedRecord) {
 }
 
 // A descriptor whose constructor fails after its slot was taken.
-Element* failing_construct(void*, GeneratedDocument&, Types) { throw std::runtime_error("construction failed"); }
+Element* failing_construct(void*, GeneratedDocument&, Types) {
+  throw std::runtime_error("construction failed");
+}
 
 TEST_F(DocumentTest, AFailedConstructionLeavesNoSlotForTeardown) {
   const auto baseline = testing::empty_name_handles();

@@ -23,18 +23,24 @@ TEST_F(ElementDefaultsTest, ModelLevelEvaluableOfExpressions) {
     bool fixed;
   };
   const Case cases[]{
-      {Types::LiteralString, true, true},      {Types::LiteralRational, true, true},
-      {Types::LiteralInteger, true, true},     {Types::LiteralBoolean, true, true},
-      {Types::LiteralInfinity, true, true},    {Types::NullExpression, true, true},
+      {Types::LiteralString, true, true},
+      {Types::LiteralRational, true, true},
+      {Types::LiteralInteger, true, true},
+      {Types::LiteralBoolean, true, true},
+      {Types::LiteralInfinity, true, true},
+      {Types::NullExpression, true, true},
       {Types::MetadataAccessExpression, true, true},
       {Types::FeatureReferenceExpression, false, false},
       {Types::InvocationExpression, false, false},
       {Types::ConstructorExpression, false, false},
       {Types::OperatorExpression, false, false},
-      {Types::SelectExpression, false, false}, {Types::CollectExpression, false, false},
+      {Types::SelectExpression, false, false},
+      {Types::CollectExpression, false, false},
       {Types::FeatureChainExpression, false, false},
-      {Types::Expression, false, false},       {Types::BooleanExpression, false, false},
-      {Types::Invariant, false, false},        {Types::TriggerInvocationExpression, false, false},
+      {Types::Expression, false, false},
+      {Types::BooleanExpression, false, false},
+      {Types::Invariant, false, false},
+      {Types::TriggerInvocationExpression, false, false},
       {Types::IndexExpression, false, false},
   };
   auto doc = new_document();
@@ -49,10 +55,12 @@ TEST_F(ElementDefaultsTest, ModelLevelEvaluableOfExpressions) {
 }
 
 TEST_F(ElementDefaultsTest, ConstraintAndCalculationUsagesAreFixedFalse) {
-  const Types types[]{Types::ConstraintUsage,    Types::RequirementUsage,      Types::ConcernUsage,
-                      Types::ViewpointUsage,     Types::AssertConstraintUsage, Types::SatisfyRequirementUsage,
-                      Types::CalculationUsage,   Types::CaseUsage,             Types::AnalysisCaseUsage,
-                      Types::VerificationCaseUsage, Types::UseCaseUsage,       Types::IncludeUseCaseUsage};
+  const Types types[]{Types::ConstraintUsage,       Types::RequirementUsage,
+                      Types::ConcernUsage,          Types::ViewpointUsage,
+                      Types::AssertConstraintUsage, Types::SatisfyRequirementUsage,
+                      Types::CalculationUsage,      Types::CaseUsage,
+                      Types::AnalysisCaseUsage,     Types::VerificationCaseUsage,
+                      Types::UseCaseUsage,          Types::IncludeUseCaseUsage};
   auto doc = new_document();
   for (Types type : types) {
     Element& usage = doc->construct(type);
@@ -210,10 +218,11 @@ TEST_F(ElementDefaultsTest, HeaderFlagsOfNewElements) {
 TEST_F(ElementDefaultsTest, ReusedSlotsStartWithEmptyMemberSlots) {
   auto doc = new_document();
   auto& transition = doc->create<TransitionUsage>();
-  for (auto setter : {&TransitionUsage::set_source_member, &TransitionUsage::set_transition_link_source_member,
-                      &TransitionUsage::set_payload_member, &TransitionUsage::set_trigger_action_member,
-                      &TransitionUsage::set_guard_expression_member, &TransitionUsage::set_effect_action_member,
-                      &TransitionUsage::set_succession_member, &TransitionUsage::set_transition_link_member})
+  for (auto setter :
+       {&TransitionUsage::set_source_member, &TransitionUsage::set_transition_link_source_member,
+        &TransitionUsage::set_payload_member, &TransitionUsage::set_trigger_action_member,
+        &TransitionUsage::set_guard_expression_member, &TransitionUsage::set_effect_action_member,
+        &TransitionUsage::set_succession_member, &TransitionUsage::set_transition_link_member})
     (transition.*setter)(&doc->create<ParameterMembership>());
   auto& loop = doc->create<ForLoopActionUsage>();
   loop.set_body_action_member(&doc->create<ParameterMembership>());
@@ -274,8 +283,8 @@ TEST_F(ElementDefaultsTest, ReleaseEmptiesEveryMemberSlot) {
   metadata.annotations().push_back(doc->create<Annotation>(), doc->create<Package>(),
                                    GenericRelatedElements::allocator_type(doc->memory_resource()));
 
-  for (Element* e : std::initializer_list<Element*>{&function, &flow, &range, &access, &send, &terminate, &loop,
-                                                    &choice, &metadata})
+  for (Element* e : std::initializer_list<Element*>{&function, &flow, &range, &access, &send, &terminate,
+                                                    &loop, &choice, &metadata})
     doc->release_element(*e);
   EXPECT_EQ(function.result_expression_member(), nullptr);
   EXPECT_EQ(flow.payload_feature_member(), nullptr);

@@ -1,22 +1,22 @@
+#include "sysml.model/element_paths.hpp"
+
 #include <gtest/gtest.h>
 
+#include <boost/uuid/string_generator.hpp>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <boost/uuid/string_generator.hpp>
-
 #include "sysml.model/element_ids.hpp"
-#include "sysml.model/element_paths.hpp"
 #include "sysml.model/tests/path_fixture.hpp"
 
 namespace norvex::sysml {
 namespace {
 
 using testing::add_member;
-using testing::new_document;
 using testing::ElementPathTest;
 using testing::named;
+using testing::new_document;
 
 std::optional<std::string> qualified_text(const Element& e) {
   auto name = qualified_name(e);
@@ -32,10 +32,17 @@ TEST_F(ElementPathTest, QualifiedNames) {
     std::optional<std::string> text;
   };
   const std::vector<Case> cases{
-      {root, ""},          {P, "P"},           {A, "P::A"},         {b, "P::A::b"},
-      {spaced, "P::A::'my part'"}, {anonymous, std::nullopt}, {c, std::nullopt}, {bm, std::nullopt},
+      {root, ""},
+      {P, "P"},
+      {A, "P::A"},
+      {b, "P::A::b"},
+      {spaced, "P::A::'my part'"},
+      {anonymous, std::nullopt},
+      {c, std::nullopt},
+      {bm, std::nullopt},
   };
-  for (const auto& [element, text] : cases) EXPECT_EQ(qualified_text(*element), text) << element_path(*element);
+  for (const auto& [element, text] : cases)
+    EXPECT_EQ(qualified_text(*element), text) << element_path(*element);
 }
 
 TEST_F(ElementPathTest, Paths) {
@@ -144,7 +151,8 @@ TEST_F(ElementPathTest, DetachedSubtrees) {
 
 // Asks Python's uuid module for uuid5(namespace, name); empty when no interpreter runs.
 std::string python_uuid5(std::string_view namespace_text, std::string_view name) {
-  std::string command = "python3 -c 'import sys,uuid; print(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2]))' '";
+  std::string command =
+      "python3 -c 'import sys,uuid; print(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2]))' '";
   command.append(namespace_text);
   command.append("' '");
   for (char ch : name) {

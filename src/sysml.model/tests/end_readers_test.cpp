@@ -17,13 +17,16 @@ class EndReadersTest : public testing::ModelTest {
   // A relationship of the kind written in the body of `owner`: its source end stays empty.
   template <class R>
   R& in_heritage_of(Type& owner, Type& general, Types kind) {
-    auto result = RelatedElementsAdapter<Type::HeritageContainer>{owner, owner.heritage_container()}.push_back(general, kind);
+    auto result =
+        RelatedElementsAdapter<Type::HeritageContainer>{owner, owner.heritage_container()}.push_back(general,
+                                                                                                     kind);
     return static_cast<R&>(*result.relationship);
   }
   template <class R>
   R& in_type_relationships_of(Type& owner, Type& target, Types kind) {
-    auto result = RelatedElementsAdapter<Type::TypeRelationshipsContainer>{owner, owner.type_relationships_container()}
-                      .push_back(target, kind);
+    auto result =
+        RelatedElementsAdapter<Type::TypeRelationshipsContainer>{owner, owner.type_relationships_container()}
+            .push_back(target, kind);
     return static_cast<R&>(*result.relationship);
   }
   // A relationship declared on its own in the package, naming both ends.

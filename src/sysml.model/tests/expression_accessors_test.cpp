@@ -1,10 +1,11 @@
+#include "sysml.model/types/expression_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/connector_ends.hpp"
-#include "sysml.model/types/expression_accessors.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
 
 namespace norvex::sysml {
@@ -171,7 +172,8 @@ TEST_F(PortConjugateTest, InstallingAConjugateLinksItOnce) {
   EXPECT_EQ(conjugate.heritage_container().related_elements()[0], &port);
 
   auto& linked = doc->create<ConjugatedPortDefinition>();
-  RelatedElementsAdapter<Type::HeritageContainer>{linked, linked.heritage_container()}.push_back(port, Types::PortConjugation);
+  RelatedElementsAdapter<Type::HeritageContainer>{linked, linked.heritage_container()}.push_back(
+      port, Types::PortConjugation);
   ASSERT_TRUE(port.set_conjugated_port_definition(membership, linked));
   EXPECT_EQ(linked.heritage_container().size(), 1u);
 
@@ -193,9 +195,9 @@ TEST_F(ConstructionPresetTest, FixedOperatorsEndsAndKinds) {
     Types kind;
     Operator op;
   };
-  for (const Case& c : {Case{Types::FeatureChainExpression, Operator::Dot}, Case{Types::IndexExpression, Operator::Index},
-                        Case{Types::SelectExpression, Operator::Select},
-                        Case{Types::CollectExpression, Operator::Collect}}) {
+  for (const Case& c :
+       {Case{Types::FeatureChainExpression, Operator::Dot}, Case{Types::IndexExpression, Operator::Index},
+        Case{Types::SelectExpression, Operator::Select}, Case{Types::CollectExpression, Operator::Collect}}) {
     auto& expression = static_cast<OperatorExpression&>(doc->construct(c.kind));
     EXPECT_EQ(expression.operator_kind(), c.op) << type_name(c.kind);
     EXPECT_EQ(expression.stored_instantiated_type(), nullptr);

@@ -1,8 +1,9 @@
+#include "sysml.model/feature_members.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "sysml.model/feature_members.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 
 namespace norvex::sysml {
@@ -43,7 +44,8 @@ TEST_F(FeatureMembersTest, HeritageViewsKeepTheirRelationshipKind) {
 TEST_F(FeatureMembersTest, ChainingFeaturesInChainOrder) {
   auto& a = add_new_member<Feature>(owner, Types::FeatureMembership);
   auto& b = add_new_member<Feature>(owner, Types::FeatureMembership);
-  RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{feature, feature.type_relationships_container()};
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{feature,
+                                                                feature.type_relationships_container()};
   rows.push_back(b, Types::FeatureChaining);
   rows.push_back(owner, Types::TypeFeaturing);
   rows.push_back(a, Types::FeatureChaining);

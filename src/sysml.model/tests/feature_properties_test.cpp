@@ -8,8 +8,8 @@
 namespace norvex::sysml {
 namespace {
 
-using testing::relate;
 using testing::chain;
+using testing::relate;
 
 using testing::add_member;
 using testing::named;
@@ -18,7 +18,6 @@ using testing::new_document;
 class FeaturePropertiesTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document("memory://features.sysml");
-
 };
 
 TEST_F(FeaturePropertiesTest, StoredFlags) {
@@ -152,7 +151,8 @@ TEST_F(FeaturePropertiesTest, ChainsAndReferences) {
 }
 
 TEST_F(FeaturePropertiesTest, TypesOfAFeature) {
-  auto &u = named<Classifier>(*doc, "U"), &t = named<Classifier>(*doc, "T"), &base = named<Classifier>(*doc, "B");
+  auto &u = named<Classifier>(*doc, "U"), &t = named<Classifier>(*doc, "T"),
+       &base = named<Classifier>(*doc, "B");
   auto &f = named<Feature>(*doc, "f"), &g = named<Feature>(*doc, "g"), &h = named<Feature>(*doc, "h");
   relate(f, g, Types::Subsetting);
   relate(f, u, Types::FeatureTyping);
@@ -181,9 +181,11 @@ TEST_F(FeaturePropertiesTest, ParameterMembershipsGiveTheDirection) {
     std::optional<FeatureDirectionKind> direction;
   };
   const Case cases[]{
-      {"plain parameter declared out", Types::ParameterMembership, FeatureDirectionKind::out, FeatureDirectionKind::in},
+      {"plain parameter declared out", Types::ParameterMembership, FeatureDirectionKind::out,
+       FeatureDirectionKind::in},
       {"plain parameter undeclared", Types::ParameterMembership, std::nullopt, FeatureDirectionKind::in},
-      {"return parameter", Types::ReturnParameterMembership, FeatureDirectionKind::in, FeatureDirectionKind::out},
+      {"return parameter", Types::ReturnParameterMembership, FeatureDirectionKind::in,
+       FeatureDirectionKind::out},
       {"feature membership", Types::FeatureMembership, FeatureDirectionKind::out, FeatureDirectionKind::out},
       {"feature membership undeclared", Types::FeatureMembership, std::nullopt, std::nullopt},
   };
@@ -195,8 +197,8 @@ TEST_F(FeaturePropertiesTest, ParameterMembershipsGiveTheDirection) {
     EXPECT_EQ(parameter.direction(), c.direction) << c.name;
     EXPECT_EQ(parameter.explicit_direction(), c.declared) << c.name;
     // Leaving the membership gives the declared direction back.
-    RelatedElementsAdapter<Namespace::ChildrenContainer>{function, function.children()}.erase_relationship(membership,
-                                                                                                           true);
+    RelatedElementsAdapter<Namespace::ChildrenContainer>{function, function.children()}.erase_relationship(
+        membership, true);
     EXPECT_EQ(parameter.direction(), c.declared) << c.name;
   }
 }

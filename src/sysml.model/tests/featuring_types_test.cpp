@@ -1,9 +1,10 @@
+#include "sysml.model/walks/featuring_types.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sysml.model/tests/path_fixture.hpp"
-#include "sysml.model/walks/featuring_types.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -17,7 +18,8 @@ class FeaturingTypesTest : public testing::ModelTest {
   Ref<SysMLDocument> doc = new_document("memory://featuring.sysml");
 
   Relationship& feature_by(Feature& feature, Type& featuring) {
-    RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{feature, feature.type_relationships_container()};
+    RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{feature,
+                                                                  feature.type_relationships_container()};
     return static_cast<Relationship&>(*rows.push_back(featuring, Types::TypeFeaturing).relationship);
   }
   static std::vector<const Type*> walk(const Feature& f, FeaturingTypesOptions options = {}) {
@@ -44,8 +46,8 @@ TEST_F(FeaturingTypesTest, ExplicitThenOwnerThenChainEachOnce) {
 }
 
 TEST_F(FeaturingTypesTest, ImpliedAndTransitive) {
-  auto &t = named<Type>(*doc, "T");
-  auto &g = named<Feature>(*doc, "g");
+  auto& t = named<Type>(*doc, "T");
+  auto& g = named<Feature>(*doc, "g");
   auto& f = named<Feature>(*doc, "f");
   feature_by(f, g).set_implied(true);
   feature_by(g, t);

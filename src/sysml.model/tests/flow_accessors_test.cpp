@@ -1,9 +1,10 @@
+#include "sysml.model/types/flow_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/types/flow_accessors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -15,7 +16,6 @@ using testing::own;
 class FlowAccessorsTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document();
-
 };
 
 TEST_F(FlowAccessorsTest, ForLoopMembers) {

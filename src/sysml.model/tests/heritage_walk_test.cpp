@@ -9,8 +9,8 @@
 namespace norvex::sysml {
 namespace {
 
-using testing::relate;
 using testing::chain;
+using testing::relate;
 
 using testing::add_member;
 using testing::named;
@@ -41,7 +41,6 @@ class HeritageWalkTest : public testing::ModelTest {
 
   Type& type(std::string_view name) { return named<Type>(*doc, name); }
   Feature& feature(std::string_view name) { return named<Feature>(*doc, name); }
-
 };
 
 TEST_F(HeritageWalkTest, NoHeritage) {

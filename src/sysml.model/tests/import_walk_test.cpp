@@ -25,7 +25,8 @@ class ImportWalkTest : public testing::ModelTest {
   // Adds an import of `target` to `ns`; the flags are written as the builders do.
   Relationship& import(Namespace& ns, Element& target, Types kind, bool recursive = false, bool all = false,
                        std::optional<VisibilityKind> visibility = std::nullopt) {
-    auto& relationship = static_cast<Relationship&>(*testing::children(ns).push_back(target, kind).relationship);
+    auto& relationship =
+        static_cast<Relationship&>(*testing::children(ns).push_back(target, kind).relationship);
     relationship.set_flag_bits(2, 1, recursive ? 1 : 0);
     relationship.set_flag_bits(1, 0x10, all ? 0x10 : 0);
     if (visibility) relationship.set_visibility(visibility);
@@ -88,7 +89,8 @@ TEST_F(ImportWalkTest, ExpansionsFollowEveryOwnedMembershipInVisitingOrder) {
   auto& multiplicity = doc->create<MultiplicityRange>();
   OwnedMultiplicityAccessor<true>{&t, t.declared_multiplicity_slot()}.set_member_element(multiplicity);
   auto& metadata = named<MetadataUsage>(*doc, "meta");
-  RelatedElementsAdapter<Namespace::PrefixesContainer>{t, t.prefixes()}.push_back(metadata, Types::OwningMembership);
+  RelatedElementsAdapter<Namespace::PrefixesContainer>{t, t.prefixes()}.push_back(metadata,
+                                                                                  Types::OwningMembership);
   import(s, a, Types::NamespaceImport, true, true);
   EXPECT_EQ(items(s), (std::vector<const Element*>{&a, &t, &metadata, &multiplicity, &f}));
 }

@@ -1,3 +1,5 @@
+#include "sysml.model/member_accessor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "sysml.model/member_accessor.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 
 namespace norvex::sysml {
@@ -32,7 +33,9 @@ class MemberAccessorTest : public testing::ModelTest {
     return element;
   }
 
-  OptionalNodeRef<Relationship> member_named(const char* name) const { return owner->find_member(StringID(name)); }
+  OptionalNodeRef<Relationship> member_named(const char* name) const {
+    return owner->find_member(StringID(name));
+  }
 
   Ref<SysMLDocument> doc;
   Package* owner = nullptr;
@@ -163,26 +166,55 @@ TEST_F(MemberAccessorTest, AddingCreatesTheDefaultPairOnce) {
     return std::pair{first.relationship->type_id(), first.element->type_id()};
   };
   const std::vector<Case> cases{
-      {"parameter", [&](Element* o, Relationship** s) { return twice(ReferenceParameterAccessor<true>{o, s}); },
+      {"parameter",
+       [&](Element* o, Relationship** s) {
+         return twice(ReferenceParameterAccessor<true>{o, s});
+       },
        Types::ParameterMembership, Types::ReferenceUsage},
-      {"payload", [&](Element* o, Relationship** s) { return twice(PayloadFeatureAccessor<true>{o, s}); },
+      {"payload",
+       [&](Element* o, Relationship** s) {
+         return twice(PayloadFeatureAccessor<true>{o, s});
+       },
        Types::FeatureMembership, Types::PayloadFeature},
-      {"result", [&](Element* o, Relationship** s) { return twice(ResultExpressionAccessor<true>{o, s}); },
+      {"result",
+       [&](Element* o, Relationship** s) {
+         return twice(ResultExpressionAccessor<true>{o, s});
+       },
        Types::ResultExpressionMembership, Types::Expression},
-      {"value", [&](Element* o, Relationship** s) { return twice(FeatureValueAccessor<true>{o, s}); },
+      {"value",
+       [&](Element* o, Relationship** s) {
+         return twice(FeatureValueAccessor<true>{o, s});
+       },
        Types::FeatureValue, Types::Expression},
-      {"action parameter", [&](Element* o, Relationship** s) { return twice(ActionParameterAccessor<true>{o, s}); },
+      {"action parameter",
+       [&](Element* o, Relationship** s) {
+         return twice(ActionParameterAccessor<true>{o, s});
+       },
        Types::ParameterMembership, Types::ActionUsage},
       {"conjugate",
-       [&](Element* o, Relationship** s) { return twice(OwnedConjugatedPortDefinitionAccessor<true>{o, s}); },
+       [&](Element* o, Relationship** s) {
+         return twice(OwnedConjugatedPortDefinitionAccessor<true>{o, s});
+       },
        Types::OwningMembership, Types::ConjugatedPortDefinition},
-      {"subject", [&](Element* o, Relationship** s) { return twice(SatisfactionSubjectAccessor<true>{o, s}); },
+      {"subject",
+       [&](Element* o, Relationship** s) {
+         return twice(SatisfactionSubjectAccessor<true>{o, s});
+       },
        Types::SubjectMembership, Types::ReferenceUsage},
-      {"succession", [&](Element* o, Relationship** s) { return twice(OwnedSuccessionAccessor<true>{o, s}); },
+      {"succession",
+       [&](Element* o, Relationship** s) {
+         return twice(OwnedSuccessionAccessor<true>{o, s});
+       },
        Types::OwningMembership, Types::SuccessionAsUsage},
-      {"multiplicity", [&](Element* o, Relationship** s) { return twice(OwnedMultiplicityAccessor<true>{o, s}); },
+      {"multiplicity",
+       [&](Element* o, Relationship** s) {
+         return twice(OwnedMultiplicityAccessor<true>{o, s});
+       },
        Types::OwningMembership, Types::MultiplicityRange},
-      {"feature", [&](Element* o, Relationship** s) { return twice(OwnedFeatureAccessor<true>{o, s}); },
+      {"feature",
+       [&](Element* o, Relationship** s) {
+         return twice(OwnedFeatureAccessor<true>{o, s});
+       },
        Types::OwningMembership, Types::Feature},
   };
   for (const Case& c : cases) {
@@ -232,11 +264,13 @@ TEST_F(MemberAccessorTest, TransitionMembersGetTheirKindAfterEverySet) {
     c.set_twice(owner, &own_slot);
     ASSERT_NE(own_slot, nullptr) << c.name;
     ASSERT_EQ(own_slot->type_id(), Types::TransitionFeatureMembership) << c.name;
-    EXPECT_EQ(transition_feature_kind(static_cast<TransitionFeatureMembership&>(*own_slot)), c.kind) << c.name;
+    EXPECT_EQ(transition_feature_kind(static_cast<TransitionFeatureMembership&>(*own_slot)), c.kind)
+        << c.name;
   }
   Relationship* added = nullptr;
   GuardAccessor<true>{owner, &added}.add_member_element();
-  EXPECT_EQ(transition_feature_kind(static_cast<TransitionFeatureMembership&>(*added)), TransitionFeatureKind::guard);
+  EXPECT_EQ(transition_feature_kind(static_cast<TransitionFeatureMembership&>(*added)),
+            TransitionFeatureKind::guard);
 }
 
 TEST_F(MemberAccessorTest, SettingByKindConstructsTheElement) {
@@ -403,7 +437,8 @@ TEST_F(MemberAccessorTest, ArgumentsThatCannotBeSetAreRefused) {
   EXPECT_FALSE(accessor.extract_argument().has_value());
   const auto live_expressions = [&] {
     std::size_t n = 0;
-    for (auto [kind, element] : doc->elements_with_subtypes(Types::OperatorExpression)) n += element->is_alive() ? 1 : 0;
+    for (auto [kind, element] : doc->elements_with_subtypes(Types::OperatorExpression))
+      n += element->is_alive() ? 1 : 0;
     return n;
   };
   const std::size_t before = live_expressions();

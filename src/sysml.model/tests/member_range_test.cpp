@@ -1,8 +1,9 @@
+#include "sysml.model/member_range.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "sysml.model/member_range.hpp"
 #include "sysml.model/tests/path_fixture.hpp"
 
 namespace norvex::sysml {
@@ -22,7 +23,8 @@ class MemberRangeTest : public testing::ModelTest {
  protected:
   Ref<SysMLDocument> doc = new_document("memory://ranges.sysml");
 
-  Feature& feature(Type& owner, std::string_view name, std::optional<VisibilityKind> visibility = std::nullopt) {
+  Feature& feature(Type& owner, std::string_view name,
+                   std::optional<VisibilityKind> visibility = std::nullopt) {
     auto& f = named<Feature>(*doc, name);
     auto& membership = add_member(owner, f, Types::FeatureMembership);
     if (visibility) membership.set_visibility(visibility);
@@ -34,8 +36,8 @@ class MemberRangeTest : public testing::ModelTest {
   }
 
   // The related elements that a membership walk of the range yields, stopping after `limit`.
-  static std::vector<const Element*> walk(const Element& element, std::uint32_t selector, std::size_t limit = 100,
-                                          bool include_implied = true) {
+  static std::vector<const Element*> walk(const Element& element, std::uint32_t selector,
+                                          std::size_t limit = 100, bool include_implied = true) {
     std::vector<const Element*> out;
     auto record = [&](const RelatedElement<Membership, Element>& value) {
       out.push_back(value.element);
@@ -88,7 +90,9 @@ TEST_F(MemberRangeTest, FeaturesOfOtherKindsStillHideWhatTheyRedefine) {
   specialize(b, a);
 
   std::vector<const Element*> parts;
-  auto record = [&](const RelatedElement<FeatureMembership, PartUsage>& value) { parts.push_back(value.element); };
+  auto record = [&](const RelatedElement<FeatureMembership, PartUsage>& value) {
+    parts.push_back(value.element);
+  };
   auto visitor = wrap_related_visitor<FeatureMembership, PartUsage>(record);
   visit_member_range(c, inherited_features, true, visitor);
   EXPECT_EQ(parts, std::vector<const Element*>{&kept});
@@ -115,7 +119,8 @@ TEST_F(MemberRangeTest, ImportedMembersArePublicUnlessImportingAll) {
   add_member(p, shown);
   auto& hidden = named<Package>(*doc, "hidden");
   add_member(p, hidden).set_visibility(VisibilityKind::Private);
-  auto& import = static_cast<Relationship&>(*testing::children(s).push_back(p, Types::NamespaceImport).relationship);
+  auto& import =
+      static_cast<Relationship&>(*testing::children(s).push_back(p, Types::NamespaceImport).relationship);
 
   // The import itself is an owned relationship of S but no membership.
   EXPECT_EQ(walk(s, members_with_imports), (std::vector<const Element*>{&own, &shown}));
@@ -135,8 +140,8 @@ TEST_F(MemberRangeTest, ImportedTypesBringTheirInheritedMembersButNotImpliedOnes
   specialize(t, implied).set_implied(true);
   auto& holder = named<Package>(*doc, "holder");
   auto& membership = add_member(holder, t);
-  auto& import =
-      static_cast<Relationship&>(*testing::children(s).push_back(membership, Types::MembershipImport).relationship);
+  auto& import = static_cast<Relationship&>(
+      *testing::children(s).push_back(membership, Types::MembershipImport).relationship);
   import.set_flag_bits(2, 1, 1);
   const auto seen = walk(s, imported_only);
   EXPECT_EQ(seen.front(), &t);
@@ -156,8 +161,8 @@ TEST_F(MemberRangeTest, ImportedMembershipsWithoutMembersAreNotExpanded) {
   auto& kept = named<Package>(*doc, "kept");
   auto& kept_membership = add_member(holder, kept);
   for (Membership* target : {&emptied, &kept_membership}) {
-    auto& import =
-        static_cast<Relationship&>(*testing::children(s).push_back(*target, Types::MembershipImport).relationship);
+    auto& import = static_cast<Relationship&>(
+        *testing::children(s).push_back(*target, Types::MembershipImport).relationship);
     import.set_flag_bits(2, 1, 1);
   }
   emptied.remove_target(false);
@@ -177,7 +182,8 @@ TEST_F(MemberRangeTest, EmptyRanges) {
 
 TEST_F(MemberRangeTest, HeritageGroupOfANonTypeBreaksTheContract) {
   auto& p = named<Package>(*doc, "P");
-  auto failure = norvex::testing::expect_contract_failure([&] { walk(p, member_selector(MemberGroup::heritage)); });
+  auto failure =
+      norvex::testing::expect_contract_failure([&] { walk(p, member_selector(MemberGroup::heritage)); });
   EXPECT_NE(failure.condition.find("is<T>()"), std::string::npos) << failure.condition;
 }
 

@@ -36,8 +36,8 @@ class MemberViewsTest : public testing::ModelTest {
   static std::vector<const Element*> features(const DirectedMemberRange& range) {
     std::vector<const Element*> out;
     auto record = [&](const RelatedElement<FeatureMembership, Feature>& v) { out.push_back(v.element); };
-    auto visitor =
-        wrap_related_visitor<FeatureMembership, Feature>(record, true, filters::WithDirection{range.direction});
+    auto visitor = wrap_related_visitor<FeatureMembership, Feature>(record, true,
+                                                                    filters::WithDirection{range.direction});
     visit_member_range(range.range, visitor);
     return out;
   }
@@ -51,10 +51,17 @@ TEST_F(MemberViewsTest, SelectorsOfTheViews) {
     std::uint32_t selector;
   };
   const std::vector<Case> cases{
-      {package.owned_membership(), 0},  {package.owned_import(), 2},       {package.membership(), 65536},
-      {type.membership(), 65792},       {package.imported_membership(), 131072},
-      {type.owned_specialization(), 4}, {type.owned_feature(), 3},         {type.feature_membership(), 259},
-      {type.inherited_membership(), 512}, {type.inherited_feature(), 515}, {type.type_relationships_range(), 5},
+      {package.owned_membership(), 0},
+      {package.owned_import(), 2},
+      {package.membership(), 65536},
+      {type.membership(), 65792},
+      {package.imported_membership(), 131072},
+      {type.owned_specialization(), 4},
+      {type.owned_feature(), 3},
+      {type.feature_membership(), 259},
+      {type.inherited_membership(), 512},
+      {type.inherited_feature(), 515},
+      {type.type_relationships_range(), 5},
   };
   for (const auto& [range, selector] : cases) {
     EXPECT_EQ(range.selector, selector);

@@ -219,10 +219,8 @@ TEST_F(MembershipTest, NewMembershipsStartEmptyAndPublic) {
     EXPECT_TRUE(membership.owned_relationships_list().empty()) << type_name(type);
     EXPECT_EQ(membership.visibility(), VisibilityKind::Public) << type_name(type);
     EXPECT_FALSE(membership.has_visibility()) << type_name(type);
-    const std::uint8_t kind = type == Types::RequirementVerificationMembership ||
-                                      type == Types::FramedConcernMembership
-                                  ? 1
-                                  : 0;
+    const std::uint8_t kind =
+        type == Types::RequirementVerificationMembership || type == Types::FramedConcernMembership ? 1 : 0;
     EXPECT_EQ(membership.flag_byte(3) & flags::membership_kind, kind) << type_name(type);
   }
 }
@@ -266,7 +264,8 @@ TEST_F(MembershipTest, AllOwnedVisitsTheMemberFirst) {
   auto& membership = static_cast<Membership&>(*feature.parent_element());
   auto& body = doc->create<Subsetting>();
   Element::take_ownership(membership, body);
-  membership.owned_relationships_list().push_back(body, NodeRefVector<Element>::allocator_type(doc->memory_resource()));
+  membership.owned_relationships_list().push_back(
+      body, NodeRefVector<Element>::allocator_type(doc->memory_resource()));
 
   struct Collect final : ChildrenVisitor {
     std::vector<const Element*> seen;

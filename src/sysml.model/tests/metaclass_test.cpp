@@ -1,13 +1,13 @@
+#include "sysml.model/metaclass.hpp"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <tuple>
 
-#include <fmt/format.h>
-
 #include "basic_parser/tests/contract_capture.hpp"
-#include "sysml.model/metaclass.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -21,20 +21,28 @@ std::size_t count_ones(const char* mask) { return std::count(mask, mask + metacl
 
 TEST(Metaclass, NamesFollowIdentifiers) {
   const std::tuple<int, std::string_view> cases[] = {
-      {0, "Element"},   {1, "Relationship"},        {5, "Namespace"},         {18, "Feature"},
-      {44, "LiteralExpression"}, {99, "ConjugatedPortDefinition"}, {161, "Expose"}, {174, "CrossSubsetting"},
-      {175, "unknown"}, {255, "unknown"}};
+      {0, "Element"},  {1, "Relationship"},       {5, "Namespace"},
+      {18, "Feature"}, {44, "LiteralExpression"}, {99, "ConjugatedPortDefinition"},
+      {161, "Expose"}, {174, "CrossSubsetting"},  {175, "unknown"},
+      {255, "unknown"}};
   for (auto [value, name] : cases) EXPECT_EQ(type_name(id(value)), name) << value;
   EXPECT_EQ(static_cast<int>(Types::Feature), 18);
 }
 
 TEST(Metaclass, SubtypeMaskSizes) {
-  const std::tuple<Types, std::size_t> cases[] = {
-      {Types::Element, 175},        {Types::Namespace, 124}, {Types::Type, 121},
-      {Types::Feature, 83},         {Types::Usage, 50},      {Types::Relationship, 46},
-      {Types::OccurrenceUsage, 38}, {Types::ActionUsage, 24}, {Types::Expression, 21},
-      {Types::Membership, 20},      {Types::OwningMembership, 19}, {Types::CrossSubsetting, 1},
-      {Types::MetadataUsage, 1}};
+  const std::tuple<Types, std::size_t> cases[] = {{Types::Element, 175},
+                                                  {Types::Namespace, 124},
+                                                  {Types::Type, 121},
+                                                  {Types::Feature, 83},
+                                                  {Types::Usage, 50},
+                                                  {Types::Relationship, 46},
+                                                  {Types::OccurrenceUsage, 38},
+                                                  {Types::ActionUsage, 24},
+                                                  {Types::Expression, 21},
+                                                  {Types::Membership, 20},
+                                                  {Types::OwningMembership, 19},
+                                                  {Types::CrossSubsetting, 1},
+                                                  {Types::MetadataUsage, 1}};
   for (auto [type, size] : cases) EXPECT_EQ(count_ones(subtype_mask_of(type)), size) << type_name(type);
 }
 
@@ -84,10 +92,11 @@ TEST(Metaclass, SupertypesOfLeaves) {
             (std::vector<Types>{Types::Element, Types::Namespace, Types::Type, Types::Feature, Types::Usage,
                                 Types::OccurrenceUsage, Types::ItemUsage, Types::MetadataUsage}));
   EXPECT_EQ(supertypes_of(Types::ConjugatedPortTyping),
-            (std::vector<Types>{Types::Element, Types::Relationship, Types::Specialization, Types::FeatureTyping,
-                                Types::ConjugatedPortTyping}));
-  EXPECT_EQ(supertypes_of(Types::PortConjugation),
-            (std::vector<Types>{Types::Element, Types::Relationship, Types::Conjugation, Types::PortConjugation}));
+            (std::vector<Types>{Types::Element, Types::Relationship, Types::Specialization,
+                                Types::FeatureTyping, Types::ConjugatedPortTyping}));
+  EXPECT_EQ(
+      supertypes_of(Types::PortConjugation),
+      (std::vector<Types>{Types::Element, Types::Relationship, Types::Conjugation, Types::PortConjugation}));
 }
 
 TEST(Metaclass, IndexAbove174IsOutOfRange) {
@@ -125,7 +134,8 @@ TEST(Metaclass, RelationshipEnds) {
     EXPECT_FALSE(is_valid_relationship_target(Types::Import, id(i))) << i;
     EXPECT_FALSE(is_valid_relationship_source(Types::Namespace, id(i))) << i;
   }
-  EXPECT_EQ(fmt::format("{}", TypesList{valid_relationship_targets(Types::Expose)}), "[Namespace, Membership]");
+  EXPECT_EQ(fmt::format("{}", TypesList{valid_relationship_targets(Types::Expose)}),
+            "[Namespace, Membership]");
   EXPECT_EQ(fmt::format("{}", TypesList{valid_relationship_sources(Types::ActorMembership)}),
             "[RequirementUsage, RequirementDefinition, CaseDefinition, CaseUsage]");
   EXPECT_EQ(fmt::format("{}", TypesList{valid_relationship_sources(Types::SubjectMembership)}),
@@ -137,9 +147,9 @@ TEST(Metaclass, ChainingAllowedForElevenRelationships) {
   for (int i = 0; i < 175; ++i)
     if (is_chaining_allowed(id(i))) chainable.push_back(id(i));
   EXPECT_EQ(chainable, (std::vector<Types>{Types::Specialization, Types::Subsetting, Types::Redefinition,
-                                           Types::FeatureInverting, Types::ReferenceSubsetting, Types::Conjugation,
-                                           Types::Intersecting, Types::Unioning, Types::Disjoining,
-                                           Types::Differencing, Types::CrossSubsetting}));
+                                           Types::FeatureInverting, Types::ReferenceSubsetting,
+                                           Types::Conjugation, Types::Intersecting, Types::Unioning,
+                                           Types::Disjoining, Types::Differencing, Types::CrossSubsetting}));
 }
 
 TEST(Metaclass, RelationshipCount) {
@@ -160,12 +170,21 @@ TEST(Metaclass, Formatting) {
 }
 
 TEST(Metaclass, PoolLayout) {
-  const std::tuple<Types, int, int> cases[] = {
-      {Types::Dependency, 0, 4},   {Types::Membership, 1, 16},      {Types::OwningMembership, 2, 16},
-      {Types::Namespace, 3, 4},    {Types::Comment, 4, 16},         {Types::Type, 12, 16},
-      {Types::Feature, 14, 16},    {Types::LiteralString, 40, 16},  {Types::InvocationExpression, 44, 16},
-      {Types::Usage, 74, 16},      {Types::OccurrenceUsage, 75, 16}, {Types::ActionUsage, 94, 16},
-      {Types::JoinNode, 141, 16},  {Types::MembershipExpose, 152, 16}, {Types::CrossSubsetting, 164, 16}};
+  const std::tuple<Types, int, int> cases[] = {{Types::Dependency, 0, 4},
+                                               {Types::Membership, 1, 16},
+                                               {Types::OwningMembership, 2, 16},
+                                               {Types::Namespace, 3, 4},
+                                               {Types::Comment, 4, 16},
+                                               {Types::Type, 12, 16},
+                                               {Types::Feature, 14, 16},
+                                               {Types::LiteralString, 40, 16},
+                                               {Types::InvocationExpression, 44, 16},
+                                               {Types::Usage, 74, 16},
+                                               {Types::OccurrenceUsage, 75, 16},
+                                               {Types::ActionUsage, 94, 16},
+                                               {Types::JoinNode, 141, 16},
+                                               {Types::MembershipExpose, 152, 16},
+                                               {Types::CrossSubsetting, 164, 16}};
   for (auto [type, pool, items] : cases) {
     EXPECT_EQ(pool_index_of(type), pool) << type_name(type);
     EXPECT_EQ(items_per_block_of(type), items) << type_name(type);
@@ -193,7 +212,8 @@ TEST(Metaclass, ConstructionFlags) {
   // Constructors that change a field give their metaclass, and its subtypes, other values.
   EXPECT_EQ(construction_flags_of(Types::CollectExpression)[4] & 0x3F, 37);
   EXPECT_EQ(construction_flags_of(Types::CollectExpression)[4] & 0xC0, 0xC0);
-  // isModelLevelEvaluable: value bit 4, fixed mark bit 5; constraint and calculation usages start false and fixed.
+  // isModelLevelEvaluable: value bit 4, fixed mark bit 5; constraint and calculation usages start false and
+  // fixed.
   EXPECT_EQ(construction_flags_of(Types::CalculationUsage)[6], 0x20);
   EXPECT_EQ(construction_flags_of(Types::UseCaseUsage)[6], 0x20);
   EXPECT_EQ(construction_flags_of(Types::RequirementUsage)[6], 0x20);
@@ -204,10 +224,13 @@ TEST(Metaclass, ConstructionFlags) {
 class MetaclassContracts : public ContractCapture {};
 
 TEST_F(MetaclassContracts, InvalidEndTypesAreBrokenContracts) {
-  auto failure = expect_contract_failure([] { assert_relationship_target_type(Types::FeatureTyping, Types::Package); });
+  auto failure =
+      expect_contract_failure([] { assert_relationship_target_type(Types::FeatureTyping, Types::Package); });
   EXPECT_EQ(failure.condition, "Postcondition failed: is_valid_relationship_target(relationship, target)");
-  EXPECT_EQ(failure.message, "Invalid target type Package for relationship FeatureTyping, expected one of [Type].");
-  failure = expect_contract_failure([] { assert_relationship_source_type(Types::Annotation, Types::Package); });
+  EXPECT_EQ(failure.message,
+            "Invalid target type Package for relationship FeatureTyping, expected one of [Type].");
+  failure =
+      expect_contract_failure([] { assert_relationship_source_type(Types::Annotation, Types::Package); });
   EXPECT_EQ(failure.condition, "Postcondition failed: is_valid_relationship_source(relationship, source)");
   EXPECT_EQ(failure.message,
             "Invalid source type Package for relationship Annotation, expected one of "

@@ -52,13 +52,15 @@ inline Relationship& own(Element& owner, Element& member, Types kind = Types::Ow
 // Makes `general` a general of `specific` through a new relationship of `kind` in its heritage list.
 inline Relationship& relate(Type& specific, Type& general, Types kind,
                             detail::Ownership ownership = detail::Ownership::automatic) {
-  RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container(), ownership};
+  RelatedElementsAdapter<Type::HeritageContainer> heritage{specific, specific.heritage_container(),
+                                                           ownership};
   return static_cast<Relationship&>(*heritage.push_back(general, kind).relationship);
 }
 
 // Makes `chained` the chain of the given features, in order.
 inline void chain(Feature& chained, std::initializer_list<Feature*> links) {
-  RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chained, chained.type_relationships_container()};
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chained,
+                                                                chained.type_relationships_container()};
   for (Feature* link : links) rows.push_back(*link, Types::FeatureChaining);
 }
 

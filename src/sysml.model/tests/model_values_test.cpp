@@ -123,7 +123,8 @@ TEST_F(MemberNameMultimapTest, EqualNamesKeepInsertionOrder) {
   ASSERT_TRUE(map.index_of(a, &z));
   EXPECT_EQ(map.entries()[*map.index_of(a, &z)].element, &z);
   EXPECT_EQ(*map.index_of(a, &z), *map.index_of(a) + 1);
-  for (std::size_t i = 1; i < map.size(); ++i) EXPECT_LE(map.entries()[i - 1].name.compare(map.entries()[i].name), 0);
+  for (std::size_t i = 1; i < map.size(); ++i)
+    EXPECT_LE(map.entries()[i - 1].name.compare(map.entries()[i].name), 0);
 }
 
 TEST_F(MemberNameMultimapTest, EraseAndRelease) {

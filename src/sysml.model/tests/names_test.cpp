@@ -1,10 +1,11 @@
+#include "sysml.model/names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "sysml.model/names.hpp"
 #include "sysml.model/operator_names.hpp"
 
 namespace norvex::sysml {
@@ -14,19 +15,45 @@ std::string text_of(const fmt::memory_buffer& buffer) { return std::string(buffe
 
 TEST(OperatorNames, EveryOperatorHasItsSymbolOrKeyword) {
   const std::vector<std::pair<Operator, std::string_view>> cases{
-      {Operator::If, "if"},           {Operator::NullCoalescing, "??"}, {Operator::Implies, "implies"},
-      {Operator::LogicalOr, "or"},    {Operator::Or, "|"},              {Operator::Xor, "xor"},
-      {Operator::LogicalAnd, "and"},  {Operator::And, "&"},             {Operator::Equals, "=="},
-      {Operator::Same, "==="},        {Operator::NotEquals, "!="},      {Operator::NotSame, "!=="},
-      {Operator::IsType, "istype"},   {Operator::HasType, "hastype"},   {Operator::At, "@"},
-      {Operator::AtAt, "@@"},         {Operator::As, "as"},             {Operator::Meta, "meta"},
-      {Operator::Less, "<"},          {Operator::LessEqual, "<="},      {Operator::Greater, ">"},
-      {Operator::GreaterEqual, ">="}, {Operator::Range, ".."},          {Operator::Plus, "+"},
-      {Operator::Minus, "-"},         {Operator::Multiply, "*"},        {Operator::Divide, "/"},
-      {Operator::Modulo, "%"},        {Operator::ExponentStar, "**"},   {Operator::ExponentCaret, "^"},
-      {Operator::Conjugation, "~"},   {Operator::Not, "not"},           {Operator::All, "all"},
-      {Operator::Quantity, "["},      {Operator::Comma, ","},           {Operator::Index, "#"},
-      {Operator::Dot, "."},           {Operator::Collect, "collect"},   {Operator::Select, ".?"},
+      {Operator::If, "if"},
+      {Operator::NullCoalescing, "??"},
+      {Operator::Implies, "implies"},
+      {Operator::LogicalOr, "or"},
+      {Operator::Or, "|"},
+      {Operator::Xor, "xor"},
+      {Operator::LogicalAnd, "and"},
+      {Operator::And, "&"},
+      {Operator::Equals, "=="},
+      {Operator::Same, "==="},
+      {Operator::NotEquals, "!="},
+      {Operator::NotSame, "!=="},
+      {Operator::IsType, "istype"},
+      {Operator::HasType, "hastype"},
+      {Operator::At, "@"},
+      {Operator::AtAt, "@@"},
+      {Operator::As, "as"},
+      {Operator::Meta, "meta"},
+      {Operator::Less, "<"},
+      {Operator::LessEqual, "<="},
+      {Operator::Greater, ">"},
+      {Operator::GreaterEqual, ">="},
+      {Operator::Range, ".."},
+      {Operator::Plus, "+"},
+      {Operator::Minus, "-"},
+      {Operator::Multiply, "*"},
+      {Operator::Divide, "/"},
+      {Operator::Modulo, "%"},
+      {Operator::ExponentStar, "**"},
+      {Operator::ExponentCaret, "^"},
+      {Operator::Conjugation, "~"},
+      {Operator::Not, "not"},
+      {Operator::All, "all"},
+      {Operator::Quantity, "["},
+      {Operator::Comma, ","},
+      {Operator::Index, "#"},
+      {Operator::Dot, "."},
+      {Operator::Collect, "collect"},
+      {Operator::Select, ".?"},
   };
   ASSERT_EQ(cases.size(), operator_count);
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -46,8 +73,8 @@ TEST(OperatorNames, NamesAreTheInternedEntries) {
 
 TEST(Names, BasicNames) {
   const std::vector<std::pair<std::string_view, bool>> cases{
-      {"_", true},      {"a1", true},     {"A_b9", true},  {"", false},         {"1a", false},
-      {"a-b", false},   {"a b", false},   {"é", false},    {"na\xC3\xAFve", false}, {"'a'", false},
+      {"_", true},    {"a1", true}, {"A_b9", true},          {"", false},    {"1a", false}, {"a-b", false},
+      {"a b", false}, {"é", false}, {"na\xC3\xAFve", false}, {"'a'", false},
   };
   for (const auto& [text, basic] : cases) EXPECT_EQ(is_basic_name(text), basic) << text;
 }
@@ -57,7 +84,8 @@ TEST(Names, KermlKeywordsComeFromTheGrammar) {
   EXPECT_EQ(&keywords, &kerml_keywords());
   for (std::string_view k : {"package", "feature", "classifier", "specializes", "import", "private"})
     EXPECT_TRUE(keywords.contains(StringID(k))) << k;
-  for (std::string_view k : {"foo", "::", ";", "{", "part"}) EXPECT_FALSE(keywords.contains(StringID(k))) << k;
+  for (std::string_view k : {"foo", "::", ";", "{", "part"})
+    EXPECT_FALSE(keywords.contains(StringID(k))) << k;
   EXPECT_TRUE(needs_quoting_kerml(StringID("package")));
   EXPECT_FALSE(needs_quoting_kerml(StringID("foo")));
   EXPECT_TRUE(needs_quoting_kerml(StringID("a b")));
@@ -92,8 +120,9 @@ TEST(Names, NeedsQuotingWithAGivenSet) {
 
 TEST(Names, WriteName) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases{
-      {"part", "part"},          {"a b", "'a b'"},        {"it's", "'it\\'s'"},
-      {"say \"x\"", "'say \"x\"'"}, {"a\\b", "'a\\\\b'"},  {"tab\there", "'tab\\there'"},
+      {"part", "part"},     {"a b", "'a b'"},
+      {"it's", "'it\\'s'"}, {"say \"x\"", "'say \"x\"'"},
+      {"a\\b", "'a\\\\b'"}, {"tab\there", "'tab\\there'"},
       {"", "''"},
   };
   for (const auto& [name, written] : cases) {
@@ -151,7 +180,8 @@ TEST(Names, Unescape) {
     std::vector<std::pair<std::size_t, std::string>> reports;
     fmt::memory_buffer out;
     unescape(
-        out, c.text, [&](std::size_t offset, std::string_view rest) { reports.emplace_back(offset, rest); }, 10);
+        out, c.text, [&](std::size_t offset, std::string_view rest) { reports.emplace_back(offset, rest); },
+        10);
     EXPECT_EQ(text_of(out), c.expected) << c.text;
     EXPECT_EQ(reports, c.reports) << c.text;
   }
@@ -159,7 +189,8 @@ TEST(Names, Unescape) {
 
 TEST(Names, NextEscapeStopsAtTheFirstValidOne) {
   std::vector<std::size_t> reported;
-  auto escape = next_escape("a\\x\\tb", [&](std::size_t offset, std::string_view) { reported.push_back(offset); });
+  auto escape =
+      next_escape("a\\x\\tb", [&](std::size_t offset, std::string_view) { reported.push_back(offset); });
   EXPECT_EQ(escape, (Escape{3, '\t'}));
   EXPECT_EQ(reported, std::vector<std::size_t>{1});
   EXPECT_EQ(next_escape("no escapes"), std::nullopt);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <boost/uuid/string_generator.hpp>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <boost/uuid/string_generator.hpp>
 
 #include "sysml.model/element_ids.hpp"
 #include "sysml.model/path_walker.hpp"
@@ -54,11 +53,20 @@ TEST_F(PathWalkTest, TextsFromTheRoot) {
     std::string_view text;
   };
   const std::vector<Case> cases{
-      {root, ""},           {pm, "P/owningMembership"}, {P, "P"},         {am, "P::A/owningMembership"},
-      {A, "P::A"},          {b, "P::A::b"},             {spaced, "P::A::'my part'"},
-      {anon_m, "P::A/3"},   {anonymous, "P::A/3/1"},    {c, "P::A/3/1/1/1"}, {typing, "P::x/1"},
+      {root, ""},
+      {pm, "P/owningMembership"},
+      {P, "P"},
+      {am, "P::A/owningMembership"},
+      {A, "P::A"},
+      {b, "P::A::b"},
+      {spaced, "P::A::'my part'"},
+      {anon_m, "P::A/3"},
+      {anonymous, "P::A/3/1"},
+      {c, "P::A/3/1/1/1"},
+      {typing, "P::x/1"},
   };
-  for (const auto& [element, text] : cases) EXPECT_EQ(text_of(visits, element), text) << element_path(*element);
+  for (const auto& [element, text] : cases)
+    EXPECT_EQ(text_of(visits, element), text) << element_path(*element);
   EXPECT_EQ(visits.front().element, root);
 }
 
@@ -139,7 +147,8 @@ TEST_F(PrecomputeTest, SameIdentifiersAsLazyDerivation) {
   }
 
   precompute_element_ids(*doc);
-  for (const auto& [element, id] : expected) EXPECT_EQ(element->stored_element_id(), id) << element_path(*element);
+  for (const auto& [element, id] : expected)
+    EXPECT_EQ(element->stored_element_id(), id) << element_path(*element);
   EXPECT_EQ(P->stored_element_id(), url_uuid(std::string(sysml_namespace_url) + "P"));
 
   precompute_element_ids(*doc);
@@ -190,7 +199,8 @@ TEST_F(SexpTest, IndentedAndSingleLine) {
   add_member(*small->root(), p);
   add_member(p, named<PartDefinition>(*small, "A"));
   EXPECT_EQ(sexp(*small->root()),
-            "(Namespace\n  (OwningMembership\n    (Package P\n      (OwningMembership\n        (PartDefinition A)))))");
+            "(Namespace\n  (OwningMembership\n    (Package P\n      (OwningMembership\n        "
+            "(PartDefinition A)))))");
   EXPECT_EQ(sexp(*small->root(), {.indent = 0}),
             "(Namespace (OwningMembership (Package P (OwningMembership (PartDefinition A)))))");
   const std::string three = sexp(*small->root(), {.indent = 3});
@@ -206,7 +216,8 @@ TEST_F(SexpTest, References) {
   EXPECT_EQ(sexp(*x, {.indent = 0, .print_references = true}), "(PartUsage x (FeatureTyping to P::A))");
   // An owning membership writes no reference even though it has a target.
   EXPECT_EQ(sexp(*A, {.indent = 0, .print_references = true}).find(" to "), std::string::npos);
-  EXPECT_NE(sexp(*P, {.indent = 0, .print_references = true}).find("(FeatureTyping to P::A)"), std::string::npos);
+  EXPECT_NE(sexp(*P, {.indent = 0, .print_references = true}).find("(FeatureTyping to P::A)"),
+            std::string::npos);
 
   // A relationship whose target it owns itself writes none either.
   auto& owner = named<PartUsage>(*doc, "o");
@@ -230,7 +241,8 @@ TEST_F(SexpTest, ImpliedSubtreesCanBeLeftOut) {
   const std::string full = sexp(*A, {.indent = 0});
   static_cast<Relationship*>(anon_m)->set_implied(true);
   const std::string pruned = sexp(*A, {.indent = 0, .include_implicit = false});
-  EXPECT_EQ(pruned, "(PartDefinition A (OwningMembership (PartUsage b)) (OwningMembership (PartUsage my part)))");
+  EXPECT_EQ(pruned,
+            "(PartDefinition A (OwningMembership (PartUsage b)) (OwningMembership (PartUsage my part)))");
   EXPECT_NE(full, pruned);
 }
 

@@ -1,10 +1,11 @@
+#include "sysml.model/placeholders.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
 #include <vector>
 
-#include "sysml.model/placeholders.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 
 namespace norvex::sysml {
@@ -20,7 +21,8 @@ TEST(Placeholders, DocumentHoldsTheRootAndSixNamedElements) {
   EXPECT_EQ(document->url().buffer(), "memory://placeholders.sysml");
   EXPECT_EQ(document->language(), StringID("sysml"));
   std::vector<std::pair<Types, std::string>> seen;
-  for (auto [type, element] : document->elements_with_subtypes(Types::Element)) seen.emplace_back(type, declared(*element));
+  for (auto [type, element] : document->elements_with_subtypes(Types::Element))
+    seen.emplace_back(type, declared(*element));
   const std::vector<std::pair<Types, std::string>> expected{
       {Types::Membership, "<placeholder Membership>"},
       {Types::Namespace, ""},
@@ -85,7 +87,8 @@ TEST(Placeholders, SelectionFollowsTheMetaclassTree) {
       {Types::PartUsage, "<placeholder Feature>"},
       {Types::MultiplicityRange, "<placeholder Feature>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(declared(*select_placeholder_reference(c.type)), c.name) << type_name(c.type);
+  for (const auto& c : cases)
+    EXPECT_EQ(declared(*select_placeholder_reference(c.type)), c.name) << type_name(c.type);
   EXPECT_EQ(select_placeholder_reference(Types::Type).get(), placeholder_classifier_reference().get());
 }
 
@@ -132,7 +135,8 @@ TEST(PlaceholdersDeathTest, ConcurrentFirstUseCreatesOneDocument) {
         }
         for (auto& t : threads) t.join();
         std::size_t live = 0;
-        for ([[maybe_unused]] auto entry : placeholder_document()->elements_with_subtypes(Types::Element)) ++live;
+        for ([[maybe_unused]] auto entry : placeholder_document()->elements_with_subtypes(Types::Element))
+          ++live;
         bool one = std::set<const Element*>(features.begin(), features.end()).size() == 1 &&
                    std::set<const void*>(documents.begin(), documents.end()).size() == 1 && live == 7;
         std::exit(one ? 0 : 1);

@@ -1,10 +1,11 @@
+#include "sysml.model/types/range_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/tests/recording_visitor.hpp"
-#include "sysml.model/types/range_accessors.hpp"
 
 namespace norvex::sysml {
 namespace {

@@ -10,7 +10,8 @@ namespace norvex::sysml::testing {
 
 class RecordingVisitor : public ChildrenVisitor {
  public:
-  explicit RecordingVisitor(std::size_t stop_after = static_cast<std::size_t>(-1)) : stop_after_{stop_after} {}
+  explicit RecordingVisitor(std::size_t stop_after = static_cast<std::size_t>(-1))
+      : stop_after_{stop_after} {}
 
   std::vector<const Element*> seen;
 
@@ -20,12 +21,8 @@ class RecordingVisitor : public ChildrenVisitor {
     }
     return action;
   }
-  VisitAction visit(const NodeRefVector<Element>& vector) override {
-    return visit(vector.elements());
-  }
-  VisitAction visit(const GenericRelatedElements& related) override {
-    return visit(related.relationships());
-  }
+  VisitAction visit(const NodeRefVector<Element>& vector) override { return visit(vector.elements()); }
+  VisitAction visit(const GenericRelatedElements& related) override { return visit(related.relationships()); }
 
  private:
   VisitAction record(const Element* e) {

@@ -1,10 +1,11 @@
+#include "sysml.model/ref_cache.hpp"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "basic_parser/tests/contract_capture.hpp"
 #include "sysml.model/member_name_table.hpp"
-#include "sysml.model/ref_cache.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 
 namespace norvex {

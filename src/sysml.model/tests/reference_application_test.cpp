@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "sysml.model/reference_application.hpp"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <variant>
 
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/placeholders.hpp"
-#include "sysml.model/reference_application.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/port_definition.hpp"
 
@@ -35,7 +35,9 @@ class ReferenceApplicationTest : public testing::ModelTest {
     return relationship;
   }
 
-  static ReferenceContext at(RelationshipEnd end, NameID name = NameID::Regular) { return {std::nullopt, {end, name}}; }
+  static ReferenceContext at(RelationshipEnd end, NameID name = NameID::Regular) {
+    return {std::nullopt, {end, name}};
+  }
   static TypedRef<Element> ref(Element& element) { return {element.type_id(), &element}; }
 
   Ref<SysMLDocument> doc = testing::new_document();
@@ -46,7 +48,8 @@ class ReferenceApplicationTest : public testing::ModelTest {
 
 TEST_F(ReferenceApplicationTest, AMemberSpecializationTakesOneGeneralUnlessForced) {
   auto& specialization = member_relationship<Specialization>();
-  ASSERT_TRUE(specialization.try_set(specialization.target_end(), *placeholder_classifier_reference()).has_value());
+  ASSERT_TRUE(
+      specialization.try_set(specialization.target_end(), *placeholder_classifier_reference()).has_value());
   auto first = apply_reference_to(specialization, ref(a), at(RelationshipEnd::Target, NameID::Short), false);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->element.get(), &a);
@@ -88,7 +91,8 @@ TEST_F(ReferenceApplicationTest, KindMismatchesAreResults) {
   auto& subsetting = member_relationship<Subsetting>();
   const Case cases[]{
       {"typing", &typing, &pkg, RelationshipEnd::Target, Types::Type},
-      {"subsetting", &subsetting, &a, RelationshipEnd::Target, valid_relationship_targets(Types::Subsetting).front()},
+      {"subsetting", &subsetting, &a, RelationshipEnd::Target,
+       valid_relationship_targets(Types::Subsetting).front()},
   };
   for (const Case& c : cases) {
     auto result = apply_reference_to(*c.relationship, ref(*c.reference), at(c.end), false);
@@ -119,7 +123,8 @@ TEST_F(ReferenceApplicationTest, ImportsAdmitTheirTargetKinds) {
   ASSERT_FALSE(mismatch.has_value());
   EXPECT_EQ(std::get<UnexpectedElementType>(mismatch.error()).expected, Types::Membership);
   Membership& alias = add_member(pkg, b, Types::Membership);
-  ASSERT_TRUE(apply_reference_to(membership_import, ref(alias), at(RelationshipEnd::Target), false).has_value());
+  ASSERT_TRUE(
+      apply_reference_to(membership_import, ref(alias), at(RelationshipEnd::Target), false).has_value());
   EXPECT_EQ(membership_import.target_element(), &alias);
 
   ASSERT_TRUE(reset_reference_to(membership_import, alias).has_value());
@@ -139,8 +144,9 @@ TEST_F(ReferenceApplicationTest, AMembershipInANamespaceIsSetAndResetThroughTheC
   auto wrong = reset_reference_to(alias, a);
   ASSERT_FALSE(wrong.has_value());
   EXPECT_EQ(wrong.error().found.get(), &feature);
-  EXPECT_EQ(fmt::format("{}", wrong.error()), fmt::format("Cannot reset reference {}, expected {}",
-                                                          static_cast<Element&>(feature), static_cast<Element&>(a)));
+  EXPECT_EQ(fmt::format("{}", wrong.error()),
+            fmt::format("Cannot reset reference {}, expected {}", static_cast<Element&>(feature),
+                        static_cast<Element&>(a)));
   ASSERT_TRUE(reset_reference_to(alias, feature).has_value());
   EXPECT_EQ(alias.member_element(), placeholder_feature_reference().get());
   EXPECT_TRUE(feature.is_alive());
@@ -166,8 +172,8 @@ TEST_F(ReferenceApplicationTest, DependenciesAppendToTheirEndLists) {
 TEST_F(ReferenceApplicationTest, ChainsInstallOnlyWhereTheEndAdmitsThem) {
   auto& subclassification = member_relationship<Subclassification>();
   auto& chain = doc->create<Feature>();
-  auto refused =
-      apply_member_relationship_chaining_to(subclassification, chain, {RelationshipEnd::Target, NameID::Regular});
+  auto refused = apply_member_relationship_chaining_to(subclassification, chain,
+                                                       {RelationshipEnd::Target, NameID::Regular});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(fmt::format("{}", refused.error()), "Subclassification::target cannot be chained");
 
@@ -204,7 +210,9 @@ TEST_F(ReferenceApplicationTest, DeclarationsGoThroughTheOwnersHeritage) {
   auto failure = expect_contract_failure(
       [&] { (void)apply_reference_to(stray, ref(a), at(RelationshipEnd::Target), false); });
   EXPECT_EQ(failure.condition, "Postcondition failed: previous");
-  EXPECT_EQ(failure.message, "Internal error: referencing relationship FeatureTyping is not in its parent's heritage container!");
+  EXPECT_EQ(
+      failure.message,
+      "Internal error: referencing relationship FeatureTyping is not in its parent's heritage container!");
 }
 
 TEST_F(ReferenceApplicationTest, AConjugatedPortTypingTakesThePortsConjugate) {
@@ -214,7 +222,8 @@ TEST_F(ReferenceApplicationTest, AConjugatedPortTypingTakesThePortsConjugate) {
   ASSERT_NE(conjugate, nullptr);
   auto& usage = add_new_member<PortUsage>(pkg, Types::FeatureMembership);
   RelatedElementsAdapter<Type::HeritageContainer> heritage{usage, usage.heritage_container()};
-  auto row = heritage.push_back(*placeholder_conjugated_port_definition_reference(), Types::ConjugatedPortTyping);
+  auto row =
+      heritage.push_back(*placeholder_conjugated_port_definition_reference(), Types::ConjugatedPortTyping);
   auto& typing = static_cast<detail::TypeRelationship&>(*row.relationship);
   ASSERT_TRUE(apply_reference_to(typing, ref(port), at(RelationshipEnd::Target), false).has_value());
   EXPECT_EQ(typing.target(), conjugate);

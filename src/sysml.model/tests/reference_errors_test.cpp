@@ -1,6 +1,7 @@
+#include "sysml.model/reference_errors.hpp"
+
 #include <gtest/gtest.h>
 
-#include "sysml.model/reference_errors.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 
 namespace norvex::sysml {

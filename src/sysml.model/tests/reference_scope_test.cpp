@@ -1,7 +1,8 @@
+#include "sysml.model/reference_scope.hpp"
+
 #include <gtest/gtest.h>
 
 #include "sysml.model/element_paths.hpp"
-#include "sysml.model/reference_scope.hpp"
 #include "sysml.model/tests/path_fixture.hpp"
 #include "tree_sitter/languages.hpp"
 #include "tree_sitter/tree_sitter.hpp"
@@ -29,7 +30,6 @@ class ReferenceScopeTest : public testing::ModelTest {
     add_member(p, t);
     add_member(d, x, Types::FeatureMembership);
   }
-
 };
 
 TEST_F(ReferenceScopeTest, ScopesByKind) {
@@ -37,7 +37,8 @@ TEST_F(ReferenceScopeTest, ScopesByKind) {
   auto& general = named<PartDefinition>(*doc, "G");
   add_member(p, general);
   auto& subclassification = relate(d, general, Types::Subclassification);
-  auto& import = static_cast<Relationship&>(*testing::children(d).push_back(general, Types::NamespaceImport).relationship);
+  auto& import = static_cast<Relationship&>(
+      *testing::children(d).push_back(general, Types::NamespaceImport).relationship);
   const Relationship& x_membership = *x.owning_relationship();
 
   struct Case {
@@ -49,7 +50,7 @@ TEST_F(ReferenceScopeTest, ScopesByKind) {
       {&subclassification, {&p, false, 0}},  // D :> G resolves around D
       {&import, {&d, false, 0}},
       {&x_membership, {&d, false, 0}},
-      {&d, {&d, false, 0}},                   // a namespace is its own scope
+      {&d, {&d, false, 0}},  // a namespace is its own scope
       {&p, {&p, false, 0}},
   };
   for (const auto& [element, scope] : cases) {
@@ -128,7 +129,9 @@ TEST_F(ReferenceScopeTest, ScopeAtATextPosition) {
     const auto offset = static_cast<std::uint32_t>(text.find(needle));
     return *root.descendant_for_byte_range(offset, offset);
   };
-  const auto offset_of = [&](std::string_view needle) { return static_cast<std::uint32_t>(text.find(needle)); };
+  const auto offset_of = [&](std::string_view needle) {
+    return static_cast<std::uint32_t>(text.find(needle));
+  };
 
   // Nothing built from the syntax yet.
   EXPECT_EQ(reference_scope_at(*doc, offset_of("x;")), nullptr);

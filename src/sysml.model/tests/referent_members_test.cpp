@@ -1,3 +1,5 @@
+#include "sysml.model/types/referent_members.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -6,7 +8,6 @@
 
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/tests/recording_visitor.hpp"
-#include "sysml.model/types/referent_members.hpp"
 
 namespace norvex::sysml {
 namespace {

@@ -16,7 +16,9 @@ using testing::new_document;
 
 using RelatedElementsTest = testing::ModelTest;
 
-std::vector<Element*> related(const GenericRelatedElements& c) { return {c.related_elements().begin(), c.related_elements().end()}; }
+std::vector<Element*> related(const GenericRelatedElements& c) {
+  return {c.related_elements().begin(), c.related_elements().end()};
+}
 std::vector<Types> kinds(const GenericRelatedElements& c) {
   return {c.relationship_types().begin(), c.relationship_types().end()};
 }
@@ -36,7 +38,8 @@ TEST_F(RelatedElementsTest, ContainerRowsKeepKindsInStep) {
   rows.push_back(m2, e2);
   rows.insert(0, m2, e3);
   EXPECT_EQ(related(rows), (std::vector<Element*>{&e3, &e1, &e2}));
-  EXPECT_EQ(kinds(rows), (std::vector<Types>{Types::FeatureMembership, Types::OwningMembership, Types::FeatureMembership}));
+  EXPECT_EQ(kinds(rows), (std::vector<Types>{Types::FeatureMembership, Types::OwningMembership,
+                                             Types::FeatureMembership}));
   EXPECT_EQ(rows.related_element_types()[0], Types::PartUsage);
 
   std::optional<GenericRelatedElements::size_type> hint = 1;  // stale: row 1 is m1
@@ -60,7 +63,8 @@ TEST_F(RelatedElementsTest, ContainerContracts) {
   auto& feature = doc->create<Feature>();
   auto& comment = doc->create<Comment>();
   auto failure = expect_contract_failure([&] { rows.push_back(membership, comment); });
-  EXPECT_EQ(failure.message, "Invalid target type Comment for relationship FeatureMembership, expected one of [Feature].");
+  EXPECT_EQ(failure.message,
+            "Invalid target type Comment for relationship FeatureMembership, expected one of [Feature].");
   rows.push_back(membership, feature);
   failure = expect_contract_failure([&] { rows.replace_at_unchecked(1, membership, feature); });
   EXPECT_EQ(failure.condition, "Precondition failed: index < size()");
@@ -99,13 +103,16 @@ TEST_F(RelatedElementsTest, CheckedInsertionsRefuseWrongKinds) {
   auto doc = new_document();
   Namespace& root = *doc->root();
   auto& comment = doc->create<Comment>();
-  auto failure = expect_contract_failure([&] { children(root).push_back(comment, Types::FeatureMembership); });
+  auto failure =
+      expect_contract_failure([&] { children(root).push_back(comment, Types::FeatureMembership); });
   EXPECT_EQ(failure.message, "Invalid FeatureMembership target type Comment, expected Feature");
   EXPECT_EQ(failure.condition, "Precondition failed: is_valid_relationship_target(relationship, element)");
 
   auto& type = doc->create<Type>();
   failure = expect_contract_failure([&] { children(root).push_back(type, Types::Specialization); });
-  EXPECT_EQ(failure.message, "Invalid relationship type Specialization, expected MembershipImport | NamespaceImport | Membership");
+  EXPECT_EQ(
+      failure.message,
+      "Invalid relationship type Specialization, expected MembershipImport | NamespaceImport | Membership");
   EXPECT_EQ(failure.condition,
             "Precondition failed: RelatedElements::check_valid_relationship_type(relationship, config)");
 
@@ -116,8 +123,9 @@ TEST_F(RelatedElementsTest, CheckedInsertionsRefuseWrongKinds) {
   EXPECT_EQ(failure.message, "Only OwningMembership or Annotation can own their targets, got Membership");
   EXPECT_EQ(failure.condition,
             "Precondition failed: RelatedElements::check_valid_ownership(relationship, ownership, must_own)");
-  RelatedElements::assert_related_element_types(Types::OwningMembership, Namespace::ChildrenContainer::config(),
-                                                Types::Namespace, detail::Ownership::automatic, true);
+  RelatedElements::assert_related_element_types(Types::OwningMembership,
+                                                Namespace::ChildrenContainer::config(), Types::Namespace,
+                                                detail::Ownership::automatic, true);
   EXPECT_TRUE(root.children().empty());
 
   RelatedElementsAdapter<Type::HeritageContainer> heritage{type, type.heritage_container()};

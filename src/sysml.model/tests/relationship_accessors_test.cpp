@@ -1,9 +1,10 @@
+#include "sysml.model/types/relationship_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/types/relationship_accessors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -19,7 +20,8 @@ class RelationshipAccessorsTest : public testing::ModelTest {
   Ref<SysMLDocument> doc = new_document();
 
   Relationship& type_relationship(Type& owner, Type& target, Types kind) {
-    RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{owner, owner.type_relationships_container()};
+    RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{owner,
+                                                                  owner.type_relationships_container()};
     return static_cast<Relationship&>(*rows.push_back(target, kind).relationship);
   }
 };
@@ -33,7 +35,8 @@ TEST_F(RelationshipAccessorsTest, EndsOfFeatureRelationships) {
   EXPECT_EQ(chaining_feature(chaining), &other);
   EXPECT_EQ(feature_chained(chaining), &feature);
 
-  auto& inverting = static_cast<FeatureInverting&>(type_relationship(feature, other, Types::FeatureInverting));
+  auto& inverting =
+      static_cast<FeatureInverting&>(type_relationship(feature, other, Types::FeatureInverting));
   EXPECT_EQ(inverting_feature(inverting), &other);
   EXPECT_EQ(feature_inverted(inverting), &feature);
   EXPECT_EQ(owning_feature(inverting), &feature);
@@ -88,7 +91,8 @@ TEST_F(RelationshipAccessorsTest, FramedConcerns) {
   auto& requirement = add_new_member<RequirementDefinition>(*doc->root());
   auto& target = add_new_member<ConcernUsage>(*doc->root());
   auto& concern = doc->create<ConcernUsage>();
-  auto& framed = static_cast<FramedConcernMembership&>(add_member(requirement, concern, Types::FramedConcernMembership));
+  auto& framed =
+      static_cast<FramedConcernMembership&>(add_member(requirement, concern, Types::FramedConcernMembership));
   EXPECT_EQ(owned_concern(framed), &concern);
   EXPECT_EQ(referenced_concern(framed), nullptr);
   relate(concern, target, Types::ReferenceSubsetting);
@@ -203,7 +207,8 @@ TEST_F(RelationshipAccessorsTest, EndHandlesOfInvertingsAndTypings) {
   EXPECT_EQ(type_target(typing).node, &type);
   EXPECT_EQ(typed_feature_target(typing).node, nullptr);  // the owner stands in for the typed feature
   EXPECT_EQ(&type_target(typing), &typing.target_end());
-  auto& inverting = static_cast<FeatureInverting&>(type_relationship(feature, other, Types::FeatureInverting));
+  auto& inverting =
+      static_cast<FeatureInverting&>(type_relationship(feature, other, Types::FeatureInverting));
   EXPECT_EQ(inverting_feature_target(inverting).node, &other);
   EXPECT_EQ(&feature_inverted_target(inverting), &inverting.source_end());
   EXPECT_EQ(inverting_feature(inverting), &other);

@@ -1,7 +1,8 @@
+#include "sysml.model/types/relationship_body.hpp"
+
 #include <gtest/gtest.h>
 
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/types/relationship_body.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -120,7 +121,8 @@ TEST_F(RelationshipBodyTest, ClearReleasesEveryElement) {
 
 TEST_F(RelationshipBodyTest, CheckedOperationsRefuseOtherKinds) {
   auto failure = expect_contract_failure([&] { body.create_owned_related_element_checked(Types::Comment); });
-  EXPECT_EQ(failure.condition, "Precondition failed: RelationshipChildren::check_element_type_is_valid(type)");
+  EXPECT_EQ(failure.condition,
+            "Precondition failed: RelationshipChildren::check_element_type_is_valid(type)");
   EXPECT_EQ(failure.message, "Invalid relationship owned related element type Comment");
   failure = expect_contract_failure([&] { body.create_owned_annotation_checked(Types::Feature); });
   EXPECT_EQ(failure.message, "Invalid relationship owned annotating element type Feature");
@@ -155,7 +157,8 @@ TEST_F(ContainerTest, RuntimeCheckedKinds) {
   root.children().runtime_push_back(doc->create<MembershipExpose>(), doc->create<Membership>());
   root.children().runtime_push_back(doc->create<OwningMembership>(), package);
   EXPECT_EQ(root.children().size(), 2u);
-  failure = expect_contract_failure([&] { root.children().runtime_push_back(doc->create<Annotation>(), package); });
+  failure =
+      expect_contract_failure([&] { root.children().runtime_push_back(doc->create<Annotation>(), package); });
   EXPECT_EQ(failure.message, "Invalid relationship type Annotation");
   EXPECT_EQ(root.children().size(), 2u);
 }
@@ -167,7 +170,8 @@ TEST_F(ContainerTest, OutOfRangeAndUnknownRowsChangeNothing) {
   EXPECT_FALSE(children(root).erase_at(root.children().size()).has_value());
   EXPECT_EQ(root.children().size(), 1u);
   auto& stranger = doc->create<OwningMembership>();
-  EXPECT_FALSE(children(root).runtime_replace_relationship_end_non_notifying(stranger, doc->create<Feature>()));
+  EXPECT_FALSE(
+      children(root).runtime_replace_relationship_end_non_notifying(stranger, doc->create<Feature>()));
   EXPECT_EQ(root.children().related_elements()[0], &feature);
 }
 

@@ -14,7 +14,9 @@ using testing::new_document;
 
 using RelationshipEndsTest = testing::ModelTest;
 
-RelatedElementsAdapter<Type::HeritageContainer> heritage(Type& type) { return {type, type.heritage_container()}; }
+RelatedElementsAdapter<Type::HeritageContainer> heritage(Type& type) {
+  return {type, type.heritage_container()};
+}
 
 TEST_F(RelationshipEndsTest, TargetsMustBeTypes) {
   auto doc = new_document();
@@ -26,10 +28,12 @@ TEST_F(RelationshipEndsTest, TargetsMustBeTypes) {
   EXPECT_EQ(failure.message, "Can only specialize Types! Package is not a Type");
 
   auto& chaining = doc->create<FeatureChaining>();
-  failure = expect_contract_failure([&] { chaining.set_related_element(package, RelatedElementOptions::referencing()); });
+  failure = expect_contract_failure(
+      [&] { chaining.set_related_element(package, RelatedElementOptions::referencing()); });
   EXPECT_EQ(failure.message, "Expected a Type related element!");
   auto& usage = doc->create<PartUsage>();
-  failure = expect_contract_failure([&] { chaining.set_related_element(usage, RelatedElementOptions::owning()); });
+  failure =
+      expect_contract_failure([&] { chaining.set_related_element(usage, RelatedElementOptions::owning()); });
   EXPECT_EQ(failure.condition, "Postcondition failed: target->type_id() == Types::Feature");
   EXPECT_EQ(failure.message, "Owned declaration relationship types can only be Features!");
   auto& feature = doc->create<Feature>();
@@ -61,7 +65,8 @@ TEST_F(RelationshipEndsTest, EndsOfARelationshipOwnedByATypeCannotBeChanged) {
   auto& type = doc->create<Type>();
   auto& general = doc->create<Type>();
   auto& other = doc->create<Type>();
-  auto& specialization = static_cast<Specialization&>(*heritage(type).push_back(general, Types::Specialization).relationship);
+  auto& specialization =
+      static_cast<Specialization&>(*heritage(type).push_back(general, Types::Specialization).relationship);
   EXPECT_FALSE(specialization.modifiable());
   EXPECT_EQ(specialization.source(), &type);
   EXPECT_EQ(specialization.owning_type(), &type);
@@ -117,10 +122,12 @@ TEST_F(RelationshipEndsTest, ReleasedRelationshipsCannotReference) {
   auto& typing = doc->create<FeatureTyping>();
   auto& type = doc->create<Type>();
   doc->release_element(typing);
-  auto failure = expect_contract_failure([&] { typing.set_related_element(type, RelatedElementOptions::referencing()); });
+  auto failure = expect_contract_failure(
+      [&] { typing.set_related_element(type, RelatedElementOptions::referencing()); });
   EXPECT_EQ(failure.message, "Invalid referent - must be alive!");
   EXPECT_EQ(failure.condition, "Precondition failed: detail::RelatedElements::check_valid_owner(*this)");
-  failure = expect_contract_failure([&] { typing.set_related_element(type, RelatedElementOptions::owning()); });
+  failure =
+      expect_contract_failure([&] { typing.set_related_element(type, RelatedElementOptions::owning()); });
   EXPECT_EQ(failure.message, "Invalid owner - must be alive!");
 }
 
@@ -155,11 +162,11 @@ TEST_F(RelationshipEndsTest, AVanishedTargetBecomesThePlaceholderOfItsKind) {
   auto& feature = doc->create<Feature>();
   subsetting.try_set(subsetting.target_end(), feature);
   auto& unrelated = doc->create<Feature>();
-  subsetting.do_update_reference_link(unrelated, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular),
-                                      std::nullopt);
+  subsetting.do_update_reference_link(
+      unrelated, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular), std::nullopt);
   EXPECT_EQ(subsetting.target(), &feature);
-  subsetting.do_update_reference_link(feature, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular),
-                                      std::nullopt);
+  subsetting.do_update_reference_link(
+      feature, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular), std::nullopt);
   EXPECT_EQ(subsetting.target(), placeholder_feature_reference().get());
   EXPECT_TRUE(subsetting.target_end().referenced());
 

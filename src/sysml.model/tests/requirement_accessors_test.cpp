@@ -1,10 +1,11 @@
+#include "sysml.model/types/requirement_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/types/requirement_accessors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -20,15 +21,19 @@ using RequirementAccessorsTest = testing::DocumentTest;
 
 TEST_F(RequirementAccessorsTest, ParameterDirections) {
   auto& accept = make<AcceptActionUsage>();
-  auto& payload = static_cast<ParameterMembership&>(own(accept, doc->create<ReferenceUsage>(), Types::ParameterMembership));
+  auto& payload = static_cast<ParameterMembership&>(
+      own(accept, doc->create<ReferenceUsage>(), Types::ParameterMembership));
   accept.set_payload_member(&payload);
-  auto& other = static_cast<ParameterMembership&>(own(accept, doc->create<ReferenceUsage>(), Types::ParameterMembership));
-  auto& result = static_cast<ParameterMembership&>(own(accept, doc->create<ReferenceUsage>(), Types::ReturnParameterMembership));
+  auto& other = static_cast<ParameterMembership&>(
+      own(accept, doc->create<ReferenceUsage>(), Types::ParameterMembership));
+  auto& result = static_cast<ParameterMembership&>(
+      own(accept, doc->create<ReferenceUsage>(), Types::ReturnParameterMembership));
   EXPECT_EQ(parameter_direction(payload), FeatureDirectionKind::inout);
   EXPECT_EQ(parameter_direction(other), FeatureDirectionKind::in);
   EXPECT_EQ(parameter_direction(result), FeatureDirectionKind::out);
   auto& function = make<Function>();
-  auto& ret = static_cast<ParameterMembership&>(own(function, doc->create<Feature>(), Types::ReturnParameterMembership));
+  auto& ret = static_cast<ParameterMembership&>(
+      own(function, doc->create<Feature>(), Types::ReturnParameterMembership));
   EXPECT_EQ(parameter_direction(ret), FeatureDirectionKind::out);
   EXPECT_EQ(owned_member_parameter(ret), ret.member_element());
 }
@@ -39,9 +44,10 @@ TEST_F(RequirementAccessorsTest, ConstraintKinds) {
     RequirementConstraintKind initial;
     bool settable;
   };
-  const Case cases[] = {{Types::RequirementConstraintMembership, RequirementConstraintKind::assumption, true},
-                        {Types::RequirementVerificationMembership, RequirementConstraintKind::requirement, false},
-                        {Types::FramedConcernMembership, RequirementConstraintKind::requirement, false}};
+  const Case cases[] = {
+      {Types::RequirementConstraintMembership, RequirementConstraintKind::assumption, true},
+      {Types::RequirementVerificationMembership, RequirementConstraintKind::requirement, false},
+      {Types::FramedConcernMembership, RequirementConstraintKind::requirement, false}};
   for (const Case& c : cases) {
     auto& m = static_cast<RequirementConstraintMembership&>(doc->construct(c.membership));
     EXPECT_EQ(requirement_constraint_kind(m), c.initial) << type_name(c.membership);
@@ -73,7 +79,8 @@ TEST_F(RequirementAccessorsTest, ReferencedAndVerifiedRequirements) {
   for (const Case& c : cases) {
     auto& owned = static_cast<Feature&>(doc->construct(c.owned));
     if (c.referenced != nullptr) relate(owned, *c.referenced, Types::ReferenceSubsetting);
-    auto& m = static_cast<RequirementVerificationMembership&>(own(requirement, owned, Types::RequirementVerificationMembership));
+    auto& m = static_cast<RequirementVerificationMembership&>(
+        own(requirement, owned, Types::RequirementVerificationMembership));
     Element* expected = c.referenced_is_owned ? &owned : c.referenced;
     EXPECT_EQ(referenced_constraint(m), expected) << type_name(c.owned);
     EXPECT_EQ(verified_requirement(m), c.verified ? expected : nullptr) << type_name(c.owned);

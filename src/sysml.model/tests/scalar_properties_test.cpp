@@ -1,10 +1,11 @@
+#include "sysml.model/scalar_properties.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
 #include "sysml.model/placeholders.hpp"
-#include "sysml.model/scalar_properties.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/loop_action_usage.hpp"
 #include "sysml.model/types/metadata_access_expression.hpp"
@@ -37,8 +38,7 @@ TEST_F(ScalarPropertiesTest, FlagsRewriteOnlyTheirOwnBit) {
       {"negated", Types::AssertConstraintUsage, is_negated, set_is_negated},
       {"parallel state", Types::StateUsage, is_parallel, set_is_parallel},
       {"parallel definition", Types::StateDefinition, is_parallel, set_is_parallel},
-      {"implied connector", Types::Connector,
-       is_implied_relationship, set_is_implied_relationship},
+      {"implied connector", Types::Connector, is_implied_relationship, set_is_implied_relationship},
       {"implied association", Types::Association, is_implied_relationship, set_is_implied_relationship},
   };
   for (const Case& c : cases) {
@@ -162,7 +162,6 @@ TEST_F(ScalarPropertiesTest, SelectorsNameTheirGroupAndInheritance) {
   }
 }
 
-
 // The body of a loop is owned through its slot; an action of another kind in the slot is no body.
 TEST_F(ScalarPropertiesTest, BodyActionSlot) {
   auto& loop = doc->create<WhileLoopActionUsage>();
@@ -231,7 +230,8 @@ TEST_F(ScalarPropertiesTest, HeritageRangeKeepsSuitableSupertypes) {
     ++definitions;
     return VisitAction::Continue;
   };
-  visit_heritage_range(heritage_ranges::action_definition(usage), {Types::ActionDefinition}, count_definitions);
+  visit_heritage_range(heritage_ranges::action_definition(usage), {Types::ActionDefinition},
+                       count_definitions);
   EXPECT_EQ(definitions, 2u);
 
   auto first = first_in_heritage_range(heritage_ranges::action_definition(usage), {Types::ActionDefinition});

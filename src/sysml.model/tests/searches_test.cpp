@@ -1,8 +1,9 @@
+#include "sysml.model/searches.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "sysml.model/searches.hpp"
 #include "sysml.model/tests/path_fixture.hpp"
 
 namespace norvex::sysml {
@@ -78,7 +79,8 @@ TEST_F(SearchTest, SubjectParameters) {
 
 TEST_F(SearchTest, FeatureTypesFollowSubsettingsButNotSupertypes) {
   auto &f = named<Feature>(*doc, "f"), &g = named<Feature>(*doc, "g");
-  auto &t1 = named<Classifier>(*doc, "T1"), &t2 = named<Classifier>(*doc, "T2"), &base = named<Classifier>(*doc, "B");
+  auto &t1 = named<Classifier>(*doc, "T1"), &t2 = named<Classifier>(*doc, "T2"),
+       &base = named<Classifier>(*doc, "B");
   relate(f, t1, Types::FeatureTyping);
   relate(f, g, Types::Subsetting);
   relate(g, t2, Types::FeatureTyping);
@@ -118,7 +120,8 @@ TEST_F(SearchTest, UnionHandlesTakeTheFirstAdmittingAlternative) {
 
   auto action_or_expression = [](Element* e) { return required_union<ActionUsage, Expression>(e); };
   EXPECT_EQ(action_or_expression(&doc->create<Expression>()).index(), 1u);
-  auto failure = norvex::testing::expect_contract_failure([&] { action_or_expression(&doc->create<PartUsage>()); });
+  auto failure =
+      norvex::testing::expect_contract_failure([&] { action_or_expression(&doc->create<PartUsage>()); });
   EXPECT_NE(failure.condition.find("has_value()"), std::string::npos);
 }
 

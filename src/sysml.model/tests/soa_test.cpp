@@ -1,3 +1,5 @@
+#include "core/soa.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "basic_parser/tests/contract_capture.hpp"
-#include "core/soa.hpp"
 
 namespace norvex {
 namespace {

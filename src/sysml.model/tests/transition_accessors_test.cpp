@@ -1,10 +1,11 @@
+#include "sysml.model/types/transition_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/tests/recording_visitor.hpp"
 #include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/flag_layout.hpp"
-#include "sysml.model/types/transition_accessors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -85,7 +86,8 @@ TEST_F(TransitionAccessorsTest, ASourceChainResolvesToItsLastFeature) {
     auto& b = static_cast<Feature&>(doc->construct(c.last));
     testing::add_member(*doc->root(), b, Types::FeatureMembership);
     auto& chain = add_new_member<Feature>(*doc->root(), Types::FeatureMembership);
-    RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chain, chain.type_relationships_container()};
+    RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chain,
+                                                                  chain.type_relationships_container()};
     rows.push_back(a, Types::FeatureChaining);
     rows.push_back(b, Types::FeatureChaining);
     transition.set_source_member(&reference(chain));
@@ -107,16 +109,27 @@ TEST_F(TransitionAccessorsTest, SlotsAdmitTheirKindsOnly) {
   auto link = [](const TransitionUsage& t) -> Element* { return transition_link(t); };
   auto link_source = [](const TransitionUsage& t) -> Element* { return transition_link_source(t); };
   const Case cases[] = {
-      {Types::AcceptActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_trigger_action_member(r); }, trigger, true},
-      {Types::ActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_trigger_action_member(r); }, trigger, false},
-      {Types::LiteralBoolean, [](TransitionUsage& t, Relationship* r) { t.set_guard_expression_member(r); }, guard, true},
-      {Types::Feature, [](TransitionUsage& t, Relationship* r) { t.set_guard_expression_member(r); }, guard, false},
-      {Types::SendActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_effect_action_member(r); }, effect, true},
-      {Types::Expression, [](TransitionUsage& t, Relationship* r) { t.set_effect_action_member(r); }, effect, false},
-      {Types::ReferenceUsage, [](TransitionUsage& t, Relationship* r) { t.set_payload_member(r); }, payload, true},
-      {Types::AttributeUsage, [](TransitionUsage& t, Relationship* r) { t.set_payload_member(r); }, payload, false},
-      {Types::ReferenceUsage, [](TransitionUsage& t, Relationship* r) { t.set_transition_link_member(r); }, link, true},
-      {Types::ReferenceUsage, [](TransitionUsage& t, Relationship* r) { t.set_transition_link_source_member(r); }, link_source, true},
+      {Types::AcceptActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_trigger_action_member(r); },
+       trigger, true},
+      {Types::ActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_trigger_action_member(r); },
+       trigger, false},
+      {Types::LiteralBoolean, [](TransitionUsage& t, Relationship* r) { t.set_guard_expression_member(r); },
+       guard, true},
+      {Types::Feature, [](TransitionUsage& t, Relationship* r) { t.set_guard_expression_member(r); }, guard,
+       false},
+      {Types::SendActionUsage, [](TransitionUsage& t, Relationship* r) { t.set_effect_action_member(r); },
+       effect, true},
+      {Types::Expression, [](TransitionUsage& t, Relationship* r) { t.set_effect_action_member(r); }, effect,
+       false},
+      {Types::ReferenceUsage, [](TransitionUsage& t, Relationship* r) { t.set_payload_member(r); }, payload,
+       true},
+      {Types::AttributeUsage, [](TransitionUsage& t, Relationship* r) { t.set_payload_member(r); }, payload,
+       false},
+      {Types::ReferenceUsage, [](TransitionUsage& t, Relationship* r) { t.set_transition_link_member(r); },
+       link, true},
+      {Types::ReferenceUsage,
+       [](TransitionUsage& t, Relationship* r) { t.set_transition_link_source_member(r); }, link_source,
+       true},
   };
   for (const Case& c : cases) {
     Relationship& member = slot(c.member, Types::TransitionFeatureMembership);
@@ -127,16 +140,19 @@ TEST_F(TransitionAccessorsTest, SlotsAdmitTheirKindsOnly) {
 }
 
 TEST_F(TransitionAccessorsTest, TransitionFeatureMembershipKindAndFeature) {
-  auto& membership = static_cast<TransitionFeatureMembership&>(slot(Types::ActionUsage, Types::TransitionFeatureMembership));
+  auto& membership =
+      static_cast<TransitionFeatureMembership&>(slot(Types::ActionUsage, Types::TransitionFeatureMembership));
   EXPECT_EQ(transition_feature_kind(membership), TransitionFeatureKind::trigger);
   const std::uint8_t before = membership.flag_byte(3) & ~flags::membership_kind;
-  for (auto kind : {TransitionFeatureKind::effect, TransitionFeatureKind::guard, TransitionFeatureKind::trigger}) {
+  for (auto kind :
+       {TransitionFeatureKind::effect, TransitionFeatureKind::guard, TransitionFeatureKind::trigger}) {
     set_transition_feature_kind(membership, kind);
     EXPECT_EQ(transition_feature_kind(membership), kind);
     EXPECT_EQ(membership.flag_byte(3) & ~flags::membership_kind, before);
   }
   EXPECT_EQ(transition_feature(membership), membership.member_element());
-  auto& attribute = static_cast<TransitionFeatureMembership&>(slot(Types::AttributeUsage, Types::TransitionFeatureMembership));
+  auto& attribute = static_cast<TransitionFeatureMembership&>(
+      slot(Types::AttributeUsage, Types::TransitionFeatureMembership));
   EXPECT_EQ(transition_feature(attribute), nullptr);
 }
 
@@ -151,7 +167,8 @@ TEST_F(TransitionAccessorsTest, TriggerKindKeepsTheOtherFlags) {
     set_trigger_kind(trigger, kind);
     EXPECT_EQ(trigger_kind(trigger), kind);
     auto after = trigger.flag_bytes();
-    after[3] = static_cast<std::uint8_t>((after[3] & ~flags::trigger_kind) | (before[3] & flags::trigger_kind));
+    after[3] =
+        static_cast<std::uint8_t>((after[3] & ~flags::trigger_kind) | (before[3] & flags::trigger_kind));
     EXPECT_EQ(after, before);
   }
   // A fresh one is not affected by the kind of another.

@@ -1,8 +1,9 @@
+#include "sysml.model/type_flags.hpp"
+
 #include <gtest/gtest.h>
 
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/type_flags.hpp"
 #include "sysml.model/types/import.hpp"
 #include "sysml.model/types/usage_accessors.hpp"
 
@@ -39,8 +40,9 @@ TEST_F(TypeFlagsTest, ConnectionDefinitionsAreAlwaysSufficient) {
     bool sufficient_without_bit;
   };
   const Case cases[]{
-      {Types::ConnectionDefinition, true}, {Types::AllocationDefinition, true}, {Types::InterfaceDefinition, true},
-      {Types::PartDefinition, false},      {Types::Classifier, false},          {Types::Feature, false},
+      {Types::ConnectionDefinition, true}, {Types::AllocationDefinition, true},
+      {Types::InterfaceDefinition, true},  {Types::PartDefinition, false},
+      {Types::Classifier, false},          {Types::Feature, false},
   };
   for (const Case& c : cases) {
     Element& type = doc->construct(c.kind);

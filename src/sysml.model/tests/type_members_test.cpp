@@ -1,9 +1,10 @@
+#include "sysml.model/type_members.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/type_members.hpp"
 
 namespace norvex::sysml {
 namespace {

@@ -1,3 +1,5 @@
+#include "sysml.model/types/usage_accessors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/tests/recording_visitor.hpp"
-#include "sysml.model/types/usage_accessors.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -75,10 +76,18 @@ TEST_F(UsageAccessorsTest, DefinitionKindsAdmittedPerProperty) {
     relate(usage, definition, Types::FeatureTyping);
     Type* found = nullptr;
     switch (c.usage) {
-      case Types::ConcernUsage: found = concern_definition(usage.cast<ConcernUsage>()); break;
-      case Types::AnalysisCaseUsage: found = analysis_case_definition(usage.cast<AnalysisCaseUsage>()); break;
-      case Types::ViewpointUsage: found = viewpoint_definition(usage.cast<ViewpointUsage>()); break;
-      default: found = constraint_definition(usage.cast<ConstraintUsage>()); break;
+      case Types::ConcernUsage:
+        found = concern_definition(usage.cast<ConcernUsage>());
+        break;
+      case Types::AnalysisCaseUsage:
+        found = analysis_case_definition(usage.cast<AnalysisCaseUsage>());
+        break;
+      case Types::ViewpointUsage:
+        found = viewpoint_definition(usage.cast<ViewpointUsage>());
+        break;
+      default:
+        found = constraint_definition(usage.cast<ConstraintUsage>());
+        break;
     }
     EXPECT_EQ(found, c.found ? &definition : nullptr) << type_name(c.usage) << " " << type_name(c.definition);
   }
@@ -115,7 +124,8 @@ TEST_F(UsageAccessorsTest, PortConjugation) {
   EXPECT_EQ(original_port_definition(lone), nullptr);
   EXPECT_EQ(owned_port_conjugator(lone), nullptr);
   auto& other = make<PartDefinition>();
-  RelatedElementsAdapter<Type::HeritageContainer>{lone, lone.heritage_container()}.push_back(other, Types::Conjugation);
+  RelatedElementsAdapter<Type::HeritageContainer>{lone, lone.heritage_container()}.push_back(
+      other, Types::Conjugation);
   EXPECT_EQ(owned_port_conjugator(lone), nullptr);
 
   // A model read from outside may pair a conjugated port typing with any type.
@@ -239,7 +249,8 @@ TEST_F(MemberAccessorsTest, ExhibitedState) {
     if (c.chained) {
       auto& chain = make<Feature>();
       auto& head = make<Feature>();
-      RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chain, chain.type_relationships_container()};
+      RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{chain,
+                                                                    chain.type_relationships_container()};
       rows.push_back(head, Types::FeatureChaining);
       rows.push_back(target, Types::FeatureChaining);
       referenced = &chain;

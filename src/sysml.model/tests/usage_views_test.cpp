@@ -1,9 +1,10 @@
+#include "sysml.model/types/usage_views.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/types/usage_views.hpp"
 
 namespace norvex::sysml {
 namespace {

@@ -1,10 +1,11 @@
+#include "sysml.model/visitable.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sysml.model/scalar_properties.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/visitable.hpp"
 
 namespace norvex::sysml {
 namespace {

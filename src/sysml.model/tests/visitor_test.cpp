@@ -58,14 +58,16 @@ TEST_F(VisitorTest, TypeOrder) {
   auto& multiplicity = doc->create<OwningMembership>();
   type.set_declared_multiplicity_member(&multiplicity);
   RelatedElementsAdapter<Type::HeritageContainer> heritage{type, type.heritage_container()};
-  RelatedElementsAdapter<Type::TypeRelationshipsContainer> relationships{type, type.type_relationships_container()};
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer> relationships{type,
+                                                                         type.type_relationships_container()};
   auto* specialization = heritage.push_back(doc->create<Type>(), Types::Specialization).relationship;
   auto* disjoining = relationships.push_back(doc->create<Type>(), Types::Disjoining).relationship;
   auto& body = add_new_member<Feature>(type, Types::FeatureMembership);
   Element* body_membership = body.parent_element();
   EXPECT_EQ(children_of(type),
             (std::vector<Element*>{&prefix, &multiplicity, specialization, disjoining, body_membership}));
-  EXPECT_EQ(children_of(type, specialization), (std::vector<Element*>{&prefix, &multiplicity, specialization}));
+  EXPECT_EQ(children_of(type, specialization),
+            (std::vector<Element*>{&prefix, &multiplicity, specialization}));
   EXPECT_EQ(children_of(type, &prefix), (std::vector<Element*>{&prefix}));
 }
 
@@ -247,7 +249,8 @@ TEST_F(VisitorTest, UntypedVisitsSeeTheSameChildren) {
       seen.insert(seen.end(), nodes.begin(), nodes.end());
       return VisitAction::Continue;
     }
-    VisitAction visit_typed(std::span<const std::uint8_t> ids, std::span<BasicAstNode* const> nodes) override {
+    VisitAction visit_typed(std::span<const std::uint8_t> ids,
+                            std::span<BasicAstNode* const> nodes) override {
       types.insert(types.end(), ids.begin(), ids.end());
       return visit(nodes);
     }
@@ -292,7 +295,8 @@ TEST_F(VisitorTest, ShippedCallables) {
   EXPECT_EQ(third->type, Types::Membership);
 
   std::vector<TypedRef<Element>> all;
-  detail::OutputAppender<std::back_insert_iterator<std::vector<TypedRef<Element>>>> append{std::back_inserter(all)};
+  detail::OutputAppender<std::back_insert_iterator<std::vector<TypedRef<Element>>>> append{
+      std::back_inserter(all)};
   auto append_visitor = wrap_visitor<Element>(append);
   root.do_visit(static_cast<AstNodeVisitor<Element>&>(append_visitor));
   EXPECT_EQ(all.size(), 3u);
@@ -347,7 +351,8 @@ TEST_F(VisitorTest, RelationshipWalksYieldTheRelatedEnd) {
     seen.emplace_back(value.relationship_type, value.element);
   };
   auto visitor = wrap_related_visitor<Relationship, Element>(collect);
-  Element* const relationships[] = {&membership, &annotation, &empty_feature_membership, &other_feature_membership};
+  Element* const relationships[] = {&membership, &annotation, &empty_feature_membership,
+                                    &other_feature_membership};
   visitor.visit(std::span<Element* const>{relationships});
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], (std::pair<Types, Element*>{Types::OwningMembership, &member}));
@@ -355,12 +360,15 @@ TEST_F(VisitorTest, RelationshipWalksYieldTheRelatedEnd) {
   EXPECT_EQ(seen[2].first, Types::FeatureMembership);
 
   seen.clear();
-  auto without_annotations = wrap_related_visitor<Relationship, Element>(collect, true, filters::NotAnnotation{});
+  auto without_annotations =
+      wrap_related_visitor<Relationship, Element>(collect, true, filters::NotAnnotation{});
   without_annotations.visit(std::span<Element* const>{relationships});
   EXPECT_EQ(seen.size(), 2u);
 
   std::vector<Usage*> usages;
-  auto collect_usages = [&](const RelatedElement<Relationship, Usage>& value) { usages.push_back(value.element); };
+  auto collect_usages = [&](const RelatedElement<Relationship, Usage>& value) {
+    usages.push_back(value.element);
+  };
   auto only_usages = wrap_related_visitor<Relationship, Usage>(collect_usages);
   only_usages.visit(std::span<Element* const>{relationships});
   ASSERT_EQ(usages.size(), 1u);

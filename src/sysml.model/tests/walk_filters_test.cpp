@@ -72,7 +72,8 @@ TEST_F(WalkFiltersTest, DirectionsAndFindIf) {
   auto collect = [&](FeatureDirectionKind kind) {
     std::vector<Feature*> seen;
     auto record = [&](const Pair& value) { seen.push_back(value.element); };
-    auto visitor = wrap_related_visitor<FeatureMembership, Feature>(record, true, filters::WithDirection{kind});
+    auto visitor =
+        wrap_related_visitor<FeatureMembership, Feature>(record, true, filters::WithDirection{kind});
     visit_member_range(owner, member_selector(MemberGroup::owned_c), true, visitor);
     return seen;
   };

@@ -84,7 +84,9 @@ RenderingUsage* owned_rendering(const ViewRenderingMembership& membership) noexc
   return member_as<RenderingUsage>(membership);
 }
 
-Usage* owned_variant_usage(const VariantMembership& membership) noexcept { return member_as<Usage>(membership); }
+Usage* owned_variant_usage(const VariantMembership& membership) noexcept {
+  return member_as<Usage>(membership);
+}
 
 ActionUsage* state_subaction(const StateSubactionMembership& membership) noexcept {
   return member_as<ActionUsage>(membership);

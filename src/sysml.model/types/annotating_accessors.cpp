@@ -14,7 +14,8 @@ const GenericRelatedElements* annotation_container(const Element& element) noexc
 
 Annotation* owning_annotating_relationship(const Element& element) noexcept {
   Element* parent = element.parent_element();
-  return parent != nullptr && parent->type_id() == Types::Annotation ? static_cast<Annotation*>(parent) : nullptr;
+  return parent != nullptr && parent->type_id() == Types::Annotation ? static_cast<Annotation*>(parent)
+                                                                     : nullptr;
 }
 
 std::span<Element* const> owned_annotating_relationships(const Element& element) noexcept {

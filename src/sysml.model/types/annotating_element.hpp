@@ -2,8 +2,8 @@
 // AnnotatingElement: comments, documentation and textual representations. Its only children are the
 // annotations it owns, kept in one related-elements container.
 
-#include "sysml.model/generated/class/element.hpp"
 #include "sysml.model/containers.hpp"
+#include "sysml.model/generated/class/element.hpp"
 
 namespace norvex::sysml {
 

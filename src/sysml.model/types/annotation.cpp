@@ -13,7 +13,9 @@ bool is_annotating_kind(Types type) noexcept {
 
 namespace {
 
-bool annotates(const Element* element) noexcept { return element != nullptr && is_annotating_kind(element->type_id()); }
+bool annotates(const Element* element) noexcept {
+  return element != nullptr && is_annotating_kind(element->type_id());
+}
 
 // The `about` rows of an annotating owner; null for an owner that keeps none.
 GenericRelatedElements* about_of(Element& owner) noexcept {

@@ -5,7 +5,9 @@
 namespace norvex::sysml {
 
 Comment::Comment(GeneratedDocument& document, Types kind) noexcept
-    : AnnotatingElement{document, kind}, body_{document.memory_resource()}, locale_{document.memory_resource()} {}
+    : AnnotatingElement{document, kind},
+      body_{document.memory_resource()},
+      locale_{document.memory_resource()} {}
 
 std::optional<std::string_view> Comment::locale() const noexcept {
   if (locale_.empty()) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
-// ConnectorAsUsage keeps its end relationships in a dedicated related-elements container, visited before its body.
+// ConnectorAsUsage keeps its end relationships in a dedicated related-elements container, visited before its
+// body.
 
 #include "sysml.model/generated/class/usage.hpp"
 

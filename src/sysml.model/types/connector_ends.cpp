@@ -1,15 +1,14 @@
 #include "sysml.model/types/connector_ends.hpp"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <boost/container/small_vector.hpp>
+#include <stdexcept>
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
-
-#include <boost/container/small_vector.hpp>
 
 namespace norvex::sysml {
 
@@ -74,7 +73,8 @@ ConnectorEnd ConnectorEndsAccessor<Mutable>::row(std::size_t index) const noexce
 template <bool Mutable>
 ConnectorEnd ConnectorEndsAccessor<Mutable>::at(std::size_t index) const {
   // Indexes come from Python callers too: a bad one is an exception, not the end of the process.
-  if (index >= size()) throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, size()));
+  if (index >= size())
+    throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, size()));
   return row(index);
 }
 
@@ -94,28 +94,25 @@ Types ConnectorEndsAccessor<Mutable>::new_end_kind() const noexcept {
 }
 
 template <bool Mutable>
-RelatedElementsAdapter<typename ConnectorEndsAccessor<Mutable>::Container> ConnectorEndsAccessor<Mutable>::adapter()
-    const
-  requires Mutable
-{
+RelatedElementsAdapter<typename ConnectorEndsAccessor<Mutable>::Container>
+ConnectorEndsAccessor<Mutable>::adapter() const requires Mutable {
   return {*owner_, *ends_};
 }
 
 template <bool Mutable>
-std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::push_back(Feature& feature) const
-  requires Mutable
-{
+std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::push_back(
+    Feature& feature) const requires Mutable {
   if (!can_change()) return std::nullopt;
   adapter().push_back(feature, Types::EndFeatureMembership);
   return row(ends_->size() - 1);
 }
 
 template <bool Mutable>
-std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::emplace(Relationship& relationship, Feature& feature) const
-  requires Mutable
-{
+std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::emplace(Relationship& relationship,
+                                                                    Feature& feature) const requires Mutable {
   const Types kind = relationship.type_id();
-  const bool admitted = kind == Types::EndFeatureMembership || (usage_form_ && is_subtype_of(kind, Types::ParameterMembership));
+  const bool admitted =
+      kind == Types::EndFeatureMembership || (usage_form_ && is_subtype_of(kind, Types::ParameterMembership));
   if (!admitted)
     throw std::invalid_argument(fmt::format("Invalid connector end relationship type {}", type_name(kind)));
   if (!can_change()) return std::nullopt;
@@ -124,17 +121,14 @@ std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::emplace(Relationship
 }
 
 template <bool Mutable>
-std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::push_back_new() const
-  requires Mutable
-{
+std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::push_back_new() const requires Mutable {
   if (!can_change()) return std::nullopt;
   return push_back(owner_->document_ref().construct(new_end_kind()).template cast<Feature>());
 }
 
 template <bool Mutable>
-std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::insert(std::size_t index, Feature& feature) const
-  requires Mutable
-{
+std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::insert(std::size_t index,
+                                                                   Feature& feature) const requires Mutable {
   if (!can_change()) return std::nullopt;
   if (index > ends_->size())
     throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, ends_->size()));
@@ -143,9 +137,8 @@ std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::insert(std::size_t i
 }
 
 template <bool Mutable>
-std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::insert_new(std::size_t index) const
-  requires Mutable
-{
+std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::insert_new(
+    std::size_t index) const requires Mutable {
   if (!can_change()) return std::nullopt;
   if (index > ends_->size())
     throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, ends_->size()));
@@ -153,18 +146,14 @@ std::optional<ConnectorEnd> ConnectorEndsAccessor<Mutable>::insert_new(std::size
 }
 
 template <bool Mutable>
-bool ConnectorEndsAccessor<Mutable>::remove_at(std::size_t index) const
-  requires Mutable
-{
+bool ConnectorEndsAccessor<Mutable>::remove_at(std::size_t index) const requires Mutable {
   if (index >= size()) return false;
   adapter().erase_at(index, false);
   return true;
 }
 
 template <bool Mutable>
-Feature* ConnectorEndsAccessor<Mutable>::extract_at(std::size_t index) const
-  requires Mutable
-{
+Feature* ConnectorEndsAccessor<Mutable>::extract_at(std::size_t index) const requires Mutable {
   if (index >= size()) return nullptr;
   Feature* feature = row(index).feature;
   adapter().erase_at(index, true);
@@ -172,27 +161,31 @@ Feature* ConnectorEndsAccessor<Mutable>::extract_at(std::size_t index) const
 }
 
 template <bool Mutable>
-void ConnectorEndsAccessor<Mutable>::clear() const
-  requires Mutable
-{
+void ConnectorEndsAccessor<Mutable>::clear() const requires Mutable {
   if (can_change()) adapter().clear();
 }
 
 template class ConnectorEndsAccessor<true>;
 template class ConnectorEndsAccessor<false>;
 
-ConnectorEndsAccessor<true> connector_ends(Connector& connector) noexcept { return ConnectorEndsAccessor<true>{connector}; }
+ConnectorEndsAccessor<true> connector_ends(Connector& connector) noexcept {
+  return ConnectorEndsAccessor<true>{connector};
+}
 ConnectorEndsAccessor<false> connector_ends(const Connector& connector) noexcept {
   return ConnectorEndsAccessor<false>{connector};
 }
-ConnectorEndsAccessor<true> connector_ends(ConnectorAsUsage& usage) noexcept { return ConnectorEndsAccessor<true>{usage}; }
+ConnectorEndsAccessor<true> connector_ends(ConnectorAsUsage& usage) noexcept {
+  return ConnectorEndsAccessor<true>{usage};
+}
 ConnectorEndsAccessor<false> connector_ends(const ConnectorAsUsage& usage) noexcept {
   return ConnectorEndsAccessor<false>{usage};
 }
 
 std::size_t related_feature_count_raw(const Connector& connector) noexcept { return connector.ends().size(); }
 
-std::size_t related_feature_count(const ConnectorAsUsage& usage) noexcept { return connector_ends(usage).size(); }
+std::size_t related_feature_count(const ConnectorAsUsage& usage) noexcept {
+  return connector_ends(usage).size();
+}
 
 bool is_end_feature(const Element& feature) noexcept {
   return feature.is(Types::Feature) && (feature.flag_byte(6) & 3) != 0;
@@ -274,7 +267,8 @@ std::vector<Feature*> end_features(const Element& element) {
   const auto& body = type->children();
   for (std::size_t i = 0; i < body.size(); ++i) {
     Element* feature = body.related_elements()[i];
-    if (feature == nullptr || !is_subtype_of(body.relationship_types()[i], Types::FeatureMembership)) continue;
+    if (feature == nullptr || !is_subtype_of(body.relationship_types()[i], Types::FeatureMembership))
+      continue;
     if (body.relationship_types()[i] == Types::EndFeatureMembership || is_end_feature(*feature))
       ends.push_back(static_cast<Feature*>(feature));
   }
@@ -293,7 +287,9 @@ Feature* connector_source_feature(const Element& connector) {
   return nullptr;
 }
 
-Feature* flow_end_feature(const Element& flow, std::size_t index) { return flow_end_feature(flow, index, {}); }
+Feature* flow_end_feature(const Element& flow, std::size_t index) {
+  return flow_end_feature(flow, index, {});
+}
 
 Feature* flow_end_feature(const Element& flow, std::size_t index, std::span<Feature* const> given) {
   std::vector<Feature*> own;
@@ -351,7 +347,8 @@ Type* context_type(const Element& connector) {
                                    [&](Type* t) { return t->specializes(*candidate); });
       if (narrower != featuring.end()) {
         candidates[i++] = *narrower;
-      } else if (std::any_of(featuring.begin(), featuring.end(), [&](Type* t) { return candidate->specializes(*t); })) {
+      } else if (std::any_of(featuring.begin(), featuring.end(),
+                             [&](Type* t) { return candidate->specializes(*t); })) {
         ++i;
       } else {
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));

@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/generated/class/connector.hpp"
 #include "sysml.model/generated/class/connector_as_usage.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
 
 namespace norvex::sysml {
 
@@ -39,7 +39,8 @@ class ConnectorEndsAccessor {
  public:
   using Owner = std::conditional_t<Mutable, Element, const Element>;
 
-  explicit ConnectorEndsAccessor(std::conditional_t<Mutable, Connector&, const Connector&> connector) noexcept;
+  explicit ConnectorEndsAccessor(
+      std::conditional_t<Mutable, Connector&, const Connector&> connector) noexcept;
   explicit ConnectorEndsAccessor(
       std::conditional_t<Mutable, ConnectorAsUsage&, const ConnectorAsUsage&> usage) noexcept;
 
@@ -57,34 +58,25 @@ class ConnectorEndsAccessor {
   Feature* feature_at(std::size_t index) const { return at(index).feature; }
 
   // Each change answers empty when the usage form refuses it.
-  std::optional<ConnectorEnd> push_back(Feature& feature) const
-    requires Mutable;
+  std::optional<ConnectorEnd> push_back(Feature& feature) const requires Mutable;
   // Appends `relationship` owning `feature`; std::invalid_argument for a relationship kind the form
   // does not admit (EndFeatureMembership, and for the usage form also ParameterMembership kinds).
-  std::optional<ConnectorEnd> emplace(Relationship& relationship, Feature& feature) const
-    requires Mutable;
-  std::optional<ConnectorEnd> push_back_new() const
-    requires Mutable;
-  std::optional<ConnectorEnd> insert(std::size_t index, Feature& feature) const
-    requires Mutable;
-  std::optional<ConnectorEnd> insert_new(std::size_t index) const
-    requires Mutable;
+  std::optional<ConnectorEnd> emplace(Relationship& relationship, Feature& feature) const requires Mutable;
+  std::optional<ConnectorEnd> push_back_new() const requires Mutable;
+  std::optional<ConnectorEnd> insert(std::size_t index, Feature& feature) const requires Mutable;
+  std::optional<ConnectorEnd> insert_new(std::size_t index) const requires Mutable;
   // False for an index at or past the size.
-  bool remove_at(std::size_t index) const
-    requires Mutable;
+  bool remove_at(std::size_t index) const requires Mutable;
   // The end feature taken out alive without a parent; null for an index out of range.
-  Feature* extract_at(std::size_t index) const
-    requires Mutable;
-  void clear() const
-    requires Mutable;
+  Feature* extract_at(std::size_t index) const requires Mutable;
+  void clear() const requires Mutable;
 
   // The metaclass of the end features that push_back_new creates.
   Types new_end_kind() const noexcept;
 
  private:
   using Container = Connector::EndsContainer;
-  RelatedElementsAdapter<Container> adapter() const
-    requires Mutable;
+  RelatedElementsAdapter<Container> adapter() const requires Mutable;
   ConnectorEnd row(std::size_t index) const noexcept;
 
   Owner* owner_;

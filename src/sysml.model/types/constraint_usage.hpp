@@ -2,8 +2,8 @@
 // ConstraintUsage keeps its result expression in a dedicated member slot, visited after its body.
 // A new one is not model-level evaluable, and that value is fixed (its construction flags).
 
-#include "sysml.model/types/model_level_evaluable.hpp"
 #include "sysml.model/generated/class/occurrence_usage.hpp"
+#include "sysml.model/types/model_level_evaluable.hpp"
 
 namespace norvex::sysml {
 
@@ -12,7 +12,9 @@ class ConstraintUsage : public OccurrenceUsage {
   using OccurrenceUsage::OccurrenceUsage;
 
   Relationship* result_expression_member() const noexcept { return result_expression_member_; }
-  void set_result_expression_member(Relationship* membership) noexcept { result_expression_member_ = membership; }
+  void set_result_expression_member(Relationship* membership) noexcept {
+    result_expression_member_ = membership;
+  }
   bool is_model_level_evaluable() const noexcept { return model_level_evaluable(*this); }
   void set_is_model_level_evaluable(bool value) noexcept { set_model_level_evaluable(*this, value); }
 

@@ -1,8 +1,8 @@
 #include "sysml.model/types/dependency.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/visitors.hpp"
@@ -81,7 +81,8 @@ Element* const* DependencyEndsAccessor<Mutable>::end() const noexcept {
 
 template <bool Mutable>
 Element* DependencyEndsAccessor<Mutable>::at(std::size_t index) const {
-  if (index >= size()) throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, size()));
+  if (index >= size())
+    throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, size()));
   return elements()[index];
 }
 
@@ -91,19 +92,16 @@ Element* DependencyEndsAccessor<Mutable>::get(std::size_t index) const noexcept 
 }
 
 template <bool Mutable>
-void DependencyEndsAccessor<Mutable>::push_back(Element& element, NameID name)
-  requires Mutable
-{
+void DependencyEndsAccessor<Mutable>::push_back(Element& element, NameID name) requires Mutable {
   ReferenceLink link = dependency_->link_end(element, end_, name);
-  dependency_->end_list(end_).push_back(&element, link,
-                                        std::pmr::polymorphic_allocator<std::byte>{
-                                            dependency_->document_ref().memory_resource()});
+  dependency_->end_list(end_).push_back(
+      &element, link,
+      std::pmr::polymorphic_allocator<std::byte>{dependency_->document_ref().memory_resource()});
 }
 
 template <bool Mutable>
-Element* DependencyEndsAccessor<Mutable>::replace_at(std::size_t index, Element& element, NameID name)
-  requires Mutable
-{
+Element* DependencyEndsAccessor<Mutable>::replace_at(std::size_t index, Element& element,
+                                                     NameID name) requires Mutable {
   auto& list = dependency_->end_list(end_);
   if (index >= list.size())
     throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, list.size()));
@@ -118,9 +116,7 @@ Element* DependencyEndsAccessor<Mutable>::replace_at(std::size_t index, Element&
 }
 
 template <bool Mutable>
-bool DependencyEndsAccessor<Mutable>::remove_at(std::size_t index)
-  requires Mutable
-{
+bool DependencyEndsAccessor<Mutable>::remove_at(std::size_t index) requires Mutable {
   auto& list = dependency_->end_list(end_);
   if (index >= list.size()) return false;
   Element* old = list.template column<0>()[index];
@@ -130,9 +126,7 @@ bool DependencyEndsAccessor<Mutable>::remove_at(std::size_t index)
 }
 
 template <bool Mutable>
-bool DependencyEndsAccessor<Mutable>::remove(const Element& element)
-  requires Mutable
-{
+bool DependencyEndsAccessor<Mutable>::remove(const Element& element) requires Mutable {
   auto span = elements();
   for (std::size_t i = 0; i < span.size(); ++i) {
     if (span[i] == &element) return remove_at(i);
@@ -141,9 +135,7 @@ bool DependencyEndsAccessor<Mutable>::remove(const Element& element)
 }
 
 template <bool Mutable>
-void DependencyEndsAccessor<Mutable>::clear()
-  requires Mutable
-{
+void DependencyEndsAccessor<Mutable>::clear() requires Mutable {
   for (std::size_t i = size(); i > 0; --i) remove_at(i - 1);
 }
 
@@ -161,9 +153,13 @@ VisitAction Dependency::visit_owned_a(ChildrenVisitor& visitor) const {
   return visit_node_vector(visitor, body_);
 }
 
-VisitAction Dependency::visit_owned_b(ChildrenVisitor& visitor) const { return visit_node_vector(visitor, body_); }
+VisitAction Dependency::visit_owned_b(ChildrenVisitor& visitor) const {
+  return visit_node_vector(visitor, body_);
+}
 
-VisitAction Dependency::visit_owned_c(ChildrenVisitor& visitor) const { return visit_node_vector(visitor, body_); }
+VisitAction Dependency::visit_owned_c(ChildrenVisitor& visitor) const {
+  return visit_node_vector(visitor, body_);
+}
 
 VisitAction Dependency::visit_all_owned(ChildrenVisitor& visitor) const {
   if (visit_related_elements(visitor, prefixes_) == VisitAction::Stop) return VisitAction::Stop;

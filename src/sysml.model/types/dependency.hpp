@@ -35,19 +35,14 @@ class DependencyEndsAccessor {
   RelationshipEnd which() const noexcept { return end_; }
 
   // Appends a referenced end; std::logic_error when the dependency is released.
-  void push_back(Element& element, NameID name = NameID::Regular)
-    requires Mutable;
+  void push_back(Element& element, NameID name = NameID::Regular) requires Mutable;
   // Replaces the element at `index` and returns the previous one (its reference is undone);
   // std::out_of_range past the end.
-  Element* replace_at(std::size_t index, Element& element, NameID name = NameID::Regular)
-    requires Mutable;
-  bool remove_at(std::size_t index)
-    requires Mutable;
+  Element* replace_at(std::size_t index, Element& element, NameID name = NameID::Regular) requires Mutable;
+  bool remove_at(std::size_t index) requires Mutable;
   // Removes the first row holding `element`.
-  bool remove(const Element& element)
-    requires Mutable;
-  void clear()
-    requires Mutable;
+  bool remove(const Element& element) requires Mutable;
+  void clear() requires Mutable;
 
   friend bool operator==(const DependencyEndsAccessor& a, const DependencyEndsAccessor& b) noexcept {
     return a.dependency_ == b.dependency_ && a.end_ == b.end_;
@@ -71,7 +66,9 @@ class Dependency : public Relationship {
   DependencyEndsAccessor<false> clients() const noexcept { return {*this, RelationshipEnd::Source}; }
   DependencyEndsAccessor<true> suppliers() noexcept { return {*this, RelationshipEnd::Target}; }
   DependencyEndsAccessor<false> suppliers() const noexcept { return {*this, RelationshipEnd::Target}; }
-  EndList& end_list(RelationshipEnd end) noexcept { return end == RelationshipEnd::Source ? clients_ : suppliers_; }
+  EndList& end_list(RelationshipEnd end) noexcept {
+    return end == RelationshipEnd::Source ? clients_ : suppliers_;
+  }
   const EndList& end_list(RelationshipEnd end) const noexcept {
     return end == RelationshipEnd::Source ? clients_ : suppliers_;
   }

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/member_range.hpp"
 #include "sysml.model/types/action_accessors.hpp"
 #include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/range_accessors.hpp"
-#include "sysml.model/types/usage_accessors.hpp"
-#include "sysml.model/visitable.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/types/requirement_accessors.hpp"
-#include "sysml.model/member_range.hpp"
+#include "sysml.model/types/usage_accessors.hpp"
+#include "sysml.model/visitable.hpp"
 #include "sysml.model/walks/filters.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
@@ -58,8 +58,9 @@ Feature* event_occurrence(const EventOccurrenceUsage& usage) noexcept {
 }
 
 Feature* performed_action(const PerformActionUsage& usage) noexcept {
-  return reference_target_where(
-      usage, [](Types t) { return is_subtype_of(t, Types::ActionUsage) || is_subtype_of(t, Types::FlowUsage); });
+  return reference_target_where(usage, [](Types t) {
+    return is_subtype_of(t, Types::ActionUsage) || is_subtype_of(t, Types::FlowUsage);
+  });
 }
 
 RenderingUsage* referenced_rendering(const ViewRenderingMembership& membership) noexcept {
@@ -77,17 +78,22 @@ Type* boolean_predicate(const BooleanExpression& expression) {
 }
 
 Type* individual_definition(const OccurrenceUsage& usage) {
-  return first_supertype_where(usage, [](const Type& t) { return t.is(Types::OccurrenceDefinition) && is_individual(t); });
+  return first_supertype_where(
+      usage, [](const Type& t) { return t.is(Types::OccurrenceDefinition) && is_individual(t); });
 }
 
 Feature* payload_feature(const Flow& flow) noexcept {
-  Element* target = flow.payload_feature_member() != nullptr ? flow.payload_feature_member()->target_element() : nullptr;
-  return target != nullptr && target->type_id() == Types::PayloadFeature ? static_cast<Feature*>(target) : nullptr;
+  Element* target =
+      flow.payload_feature_member() != nullptr ? flow.payload_feature_member()->target_element() : nullptr;
+  return target != nullptr && target->type_id() == Types::PayloadFeature ? static_cast<Feature*>(target)
+                                                                         : nullptr;
 }
 
 Feature* payload_feature(const FlowUsage& flow) noexcept {
-  Element* target = flow.payload_feature_member() != nullptr ? flow.payload_feature_member()->target_element() : nullptr;
-  return target != nullptr && target->type_id() == Types::PayloadFeature ? static_cast<Feature*>(target) : nullptr;
+  Element* target =
+      flow.payload_feature_member() != nullptr ? flow.payload_feature_member()->target_element() : nullptr;
+  return target != nullptr && target->type_id() == Types::PayloadFeature ? static_cast<Feature*>(target)
+                                                                         : nullptr;
 }
 
 Expression* result_expression(const Element& element) noexcept {
@@ -144,7 +150,8 @@ Feature* type_result(const Type& type) {
 Feature* expression_result(const Type& expression) {
   if (Feature* own = owned_result_parameter(expression)) return own;
   Type* function = first_supertype_where(expression, [](const Type& t) {
-    return is_subtype_of(t.type_id(), Types::CalculationDefinition) || is_subtype_of(t.type_id(), Types::Function);
+    return is_subtype_of(t.type_id(), Types::CalculationDefinition) ||
+           is_subtype_of(t.type_id(), Types::Function);
   });
   return function != nullptr ? type_result(*function) : nullptr;
 }
@@ -166,7 +173,8 @@ namespace {
 
 bool is_step_kind(Types t) noexcept {
   return is_subtype_of(t, Types::Step) || is_subtype_of(t, Types::ActionUsage) ||
-         is_subtype_of(t, Types::ConstraintUsage) || is_subtype_of(t, Types::Flow) || is_subtype_of(t, Types::FlowUsage);
+         is_subtype_of(t, Types::ConstraintUsage) || is_subtype_of(t, Types::Flow) ||
+         is_subtype_of(t, Types::FlowUsage);
 }
 
 // Collects the features of the visited feature memberships.
@@ -231,7 +239,8 @@ Type* association_source_type(const Element& association) {
 }
 
 RenderingUsage* view_rendering(const Element& view_definition) {
-  auto memberships = Visitable<ViewRenderingMembership, Feature>{MemberRangeRef{&view_definition, features_selector, true}};
+  auto memberships =
+      Visitable<ViewRenderingMembership, Feature>{MemberRangeRef{&view_definition, features_selector, true}};
   auto first = memberships.front();
   return first ? referenced_rendering(*first->relationship) : nullptr;
 }

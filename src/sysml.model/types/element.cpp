@@ -23,7 +23,8 @@ class UntypedForwarder final : public AstNodeVisitor<sysml::Element> {
     if (nodes.empty()) return target_.action;
     return target_.action = target_.visit(as_nodes(nodes));
   }
-  VisitAction visit_typed(std::span<const sysml::Types> types, std::span<sysml::Element* const> nodes) override {
+  VisitAction visit_typed(std::span<const sysml::Types> types,
+                          std::span<sysml::Element* const> nodes) override {
     if (target_.action == VisitAction::Stop) return VisitAction::Stop;
     if (nodes.empty()) return target_.action;
     std::span<const std::uint8_t> raw{reinterpret_cast<const std::uint8_t*>(types.data()), types.size()};
@@ -85,13 +86,16 @@ bool is_owning_parent(const Element& parent) noexcept {
 
 }  // namespace
 
-Element::Element(GeneratedDocument& document, Types kind) noexcept : AstNode{document, static_cast<std::uint8_t>(kind)} {
+Element::Element(GeneratedDocument& document, Types kind) noexcept
+    : AstNode{document, static_cast<std::uint8_t>(kind)} {
   node_flags() = construction_flags_of(kind);
 }
 
 Element::~Element() = default;
 
-GeneratedDocument& Element::document_ref() const noexcept { return static_cast<GeneratedDocument&>(*document()); }
+GeneratedDocument& Element::document_ref() const noexcept {
+  return static_cast<GeneratedDocument&>(*document());
+}
 
 void Element::lock_id() const noexcept {
   while (id_lock_.exchange(1, std::memory_order_acquire) == 1) {
@@ -191,7 +195,9 @@ void Element::store_name(bool is_name, StringID value) {
   else if (is(Types::Membership))
     membership = static_cast<Relationship*>(this);
   if (ns != nullptr && membership != nullptr) {
-    auto as_optional = [](const StringID& s) { return s.empty() ? std::nullopt : std::optional<StringID>{s}; };
+    auto as_optional = [](const StringID& s) {
+      return s.empty() ? std::nullopt : std::optional<StringID>{s};
+    };
     ns->rename_member(*membership, as_optional(old), as_optional(slot));
   }
   on_name_changed(is_name, old, slot);
@@ -254,7 +260,8 @@ bool Element::is_library_element() const noexcept {
 void Element::take_ownership(Element& parent, Element& child, OptionalNodeRef<Element> owner) {
   NORVEX_PRECONDITION(detail::RelatedElements::check_valid_owner(parent), "Invalid owner - must be alive!");
   NORVEX_PRECONDITION(child.parent().is_none() || child.parent() == parent, "Cannot steal ownership!");
-  NORVEX_PRECONDITION(&child.document_ref() == &parent.document_ref(), "Can only own elements in the same document!");
+  NORVEX_PRECONDITION(&child.document_ref() == &parent.document_ref(),
+                      "Can only own elements in the same document!");
   if (!child.is_alive()) child.document_ref().vreuse(child);
   if (child.parent_element() == &parent) return;
   OptionalNodeRef<BasicAstNode> old_parent = child.parent();

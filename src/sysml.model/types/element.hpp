@@ -11,14 +11,13 @@
 
 #include <array>
 #include <atomic>
+#include <boost/uuid/uuid.hpp>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/uuid/uuid.hpp>
 
 #include "basic_parser/ast_node.hpp"
 #include "basic_parser/node_ref.hpp"
@@ -67,7 +66,7 @@ namespace flags {
 inline constexpr std::uint8_t released = 1u << 4;       // byte 0
 inline constexpr std::uint8_t declared_name = 1u << 6;  // byte 0
 inline constexpr std::uint8_t declared_short_name = 1u << 7;
-inline constexpr std::uint8_t implied = 1u << 6;  // byte 3, relationships
+inline constexpr std::uint8_t implied = 1u << 6;                 // byte 3, relationships
 inline constexpr std::uint8_t end_through_membership = 1u << 1;  // byte 6, features
 }  // namespace flags
 
@@ -148,9 +147,11 @@ class Element : public AstNode<SysMLTraits> {
   VisitAction do_visit(AstNodeVisitor<Element>& visitor) const final;
   using AstNode<SysMLTraits>::do_visit;
 
-  virtual void on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent, OptionalNodeRef<BasicAstNode> new_parent);
+  virtual void on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent,
+                                 OptionalNodeRef<BasicAstNode> new_parent);
   virtual void on_scoped_owner_changed(OptionalNodeRef<BasicAstNode> old_parent,
-                                       OptionalNodeRef<BasicAstNode> new_parent, OptionalNodeRef<Element> old_owner,
+                                       OptionalNodeRef<BasicAstNode> new_parent,
+                                       OptionalNodeRef<Element> old_owner,
                                        OptionalNodeRef<Element> new_owner);
   virtual void on_member_added(Relationship& relationship, Element& element);
   virtual void on_member_removed(Relationship& relationship, Element& element);
@@ -211,7 +212,9 @@ T& Element::cast() {
 }
 
 // The subtype test of an element's own metaclass.
-inline bool is_subtype_of(const Element& element, Types super) { return is_subtype_of(element.type_id(), super); }
+inline bool is_subtype_of(const Element& element, Types super) {
+  return is_subtype_of(element.type_id(), super);
+}
 
 // Clears the parent and scoped owner of an element owned through a relationship end, with the hooks.
 void detach_owned_end(Element& element, Element& old_parent);

@@ -16,9 +16,11 @@ class ElementFilterMembership : public OwningMembership {
   // The member element when it is an Expression.
   Expression* condition() const noexcept;
 
-  void on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent, OptionalNodeRef<BasicAstNode> new_parent) override;
-  void on_scoped_owner_changed(OptionalNodeRef<BasicAstNode> old_parent, OptionalNodeRef<BasicAstNode> new_parent,
-                               OptionalNodeRef<Element> old_owner, OptionalNodeRef<Element> new_owner) override;
+  void on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent,
+                         OptionalNodeRef<BasicAstNode> new_parent) override;
+  void on_scoped_owner_changed(OptionalNodeRef<BasicAstNode> old_parent,
+                               OptionalNodeRef<BasicAstNode> new_parent, OptionalNodeRef<Element> old_owner,
+                               OptionalNodeRef<Element> new_owner) override;
 
  private:
   void apply_filter_visibility() noexcept;

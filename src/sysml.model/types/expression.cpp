@@ -8,7 +8,9 @@ namespace norvex::sysml {
 
 bool Expression::is_model_level_evaluable() const noexcept { return model_level_evaluable(*this); }
 
-void Expression::set_is_model_level_evaluable(bool value) noexcept { set_model_level_evaluable(*this, value); }
+void Expression::set_is_model_level_evaluable(bool value) noexcept {
+  set_model_level_evaluable(*this, value);
+}
 
 VisitAction Expression::visit_owned_c(ChildrenVisitor& visitor) const {
   if (Step::visit_owned_c(visitor) == VisitAction::Stop) return VisitAction::Stop;

@@ -22,9 +22,13 @@ class Expression : public Step {
   using Step::Step;
 
   Relationship* result_expression_member() const noexcept { return result_expression_member_; }
-  void set_result_expression_member(Relationship* membership) noexcept { result_expression_member_ = membership; }
+  void set_result_expression_member(Relationship* membership) noexcept {
+    result_expression_member_ = membership;
+  }
 
-  ResultTyping cached_result_type() const noexcept { return {cached_result_type_.get(), cached_result_type_.tagged()}; }
+  ResultTyping cached_result_type() const noexcept {
+    return {cached_result_type_.get(), cached_result_type_.tagged()};
+  }
   void set_cached_result_type(ResultTyping typing) noexcept {
     cached_result_type_.set(*this, typing.type, typing.guard);
   }

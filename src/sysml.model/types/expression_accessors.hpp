@@ -18,8 +18,12 @@ Expression* bounds_expression(const MultiplicityRange& range) noexcept;
 // (lower, upper): a `..` operator expression gives its first two input arguments, or (none, the only
 // one); any other bound expression is the upper bound alone; no bound expression gives (none, none).
 std::pair<Expression*, Expression*> multiplicity_bounds(const MultiplicityRange& range) noexcept;
-inline Expression* lower_bound(const MultiplicityRange& range) noexcept { return multiplicity_bounds(range).first; }
-inline Expression* upper_bound(const MultiplicityRange& range) noexcept { return multiplicity_bounds(range).second; }
+inline Expression* lower_bound(const MultiplicityRange& range) noexcept {
+  return multiplicity_bounds(range).first;
+}
+inline Expression* upper_bound(const MultiplicityRange& range) noexcept {
+  return multiplicity_bounds(range).second;
+}
 
 // The conjugation's target when it is a port definition (conjugated or not).
 PortDefinition* original_port_definition(const PortConjugation& conjugation) noexcept;

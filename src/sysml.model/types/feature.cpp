@@ -8,7 +8,8 @@
 namespace norvex::sysml {
 
 VisitAction Feature::visit_type_owned(ChildrenVisitor& visitor) const {
-  if (visit_declaration_group(visitor, is_end_through_membership()) == VisitAction::Stop) return VisitAction::Stop;
+  if (visit_declaration_group(visitor, is_end_through_membership()) == VisitAction::Stop)
+    return VisitAction::Stop;
   return visit_one(visitor, feature_value_member_);
 }
 

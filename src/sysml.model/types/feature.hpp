@@ -25,7 +25,9 @@ class Feature : public Type {
   Relationship* const* feature_value_slot() const noexcept { return &feature_value_member_; }
   Relationship** cross_feature_slot() noexcept { return &cross_feature_member_; }
   Relationship* const* cross_feature_slot() const noexcept { return &cross_feature_member_; }
-  bool is_end_through_membership() const noexcept { return (flag_byte(6) & flags::end_through_membership) != 0; }
+  bool is_end_through_membership() const noexcept {
+    return (flag_byte(6) & flags::end_through_membership) != 0;
+  }
 
   // The direction given by an owning parameter membership, else the declared one.
   std::optional<FeatureDirectionKind> direction() const noexcept {
@@ -36,7 +38,8 @@ class Feature : public Type {
     return direction_bits(static_cast<std::uint8_t>(flag_byte(4) >> 6));
   }
   void set_direction(std::optional<FeatureDirectionKind> direction) noexcept {
-    set_flag_bits(4, 0xC0, static_cast<std::uint8_t>((direction ? static_cast<std::uint8_t>(*direction) : 3) << 6));
+    set_flag_bits(4, 0xC0,
+                  static_cast<std::uint8_t>((direction ? static_cast<std::uint8_t>(*direction) : 3) << 6));
   }
 
   bool is_unique() const noexcept { return (flag_byte(5) & 0x08) == 0; }
@@ -87,7 +90,8 @@ class Feature : public Type {
 
   // Keeps the owner-dependent flags: owned through a feature or variant membership, and end through the
   // membership.
-  void on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent, OptionalNodeRef<BasicAstNode> new_parent) override;
+  void on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent,
+                         OptionalNodeRef<BasicAstNode> new_parent) override;
 
   VisitAction visit_type_owned(ChildrenVisitor& visitor) const override;
   VisitAction visit_all_owned(ChildrenVisitor& visitor) const override;

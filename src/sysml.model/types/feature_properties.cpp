@@ -34,7 +34,9 @@ Relationship* first_heritage_row(const Feature& f, Types kind) noexcept {
   return nullptr;
 }
 
-Feature* as_feature(Element* e) noexcept { return e != nullptr && e->is(Types::Feature) ? static_cast<Feature*>(e) : nullptr; }
+Feature* as_feature(Element* e) noexcept {
+  return e != nullptr && e->is(Types::Feature) ? static_cast<Feature*>(e) : nullptr;
+}
 
 }  // namespace
 
@@ -104,7 +106,9 @@ Relationship* Feature::owned_reference_subsetting() const noexcept {
   return first_heritage_row(*this, Types::ReferenceSubsetting);
 }
 
-Relationship* Feature::owned_cross_subsetting() const noexcept { return first_heritage_row(*this, Types::CrossSubsetting); }
+Relationship* Feature::owned_cross_subsetting() const noexcept {
+  return first_heritage_row(*this, Types::CrossSubsetting);
+}
 
 Feature* Feature::referenced_feature() const noexcept {
   const Relationship* r = owned_reference_subsetting();
@@ -126,7 +130,9 @@ Feature* Feature::first_chaining_feature() const noexcept {
   return nullptr;
 }
 
-Feature* Feature::last_chaining_feature() const noexcept { return ::norvex::sysml::last_chaining_feature(*this); }
+Feature* Feature::last_chaining_feature() const noexcept {
+  return ::norvex::sysml::last_chaining_feature(*this);
+}
 
 const Feature* Feature::feature_target() const noexcept {
   const Feature* last = last_chaining_feature();
@@ -153,17 +159,20 @@ Element* Feature::feature_value_expression() const noexcept {
   return target != nullptr && target->is(Types::Expression) ? target : nullptr;
 }
 
-void Feature::on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent, OptionalNodeRef<BasicAstNode> new_parent) {
+void Feature::on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent,
+                                OptionalNodeRef<BasicAstNode> new_parent) {
   Type::on_parent_changed(old_parent, new_parent);
   const auto* parent = static_cast<const Element*>(new_parent.get());
   set_flag_bits(2, 0x10, parent != nullptr && parent->is(Types::FeatureMembership) ? 0x10 : 0);
   set_flag_bits(1, 0x04, parent != nullptr && parent->type_id() == Types::VariantMembership ? 0x04 : 0);
-  const bool end = type_id() == Types::FlowEnd || (parent != nullptr && parent->type_id() == Types::EndFeatureMembership);
+  const bool end =
+      type_id() == Types::FlowEnd || (parent != nullptr && parent->type_id() == Types::EndFeatureMembership);
   set_flag_bits(6, flags::end_through_membership, end ? flags::end_through_membership : 0);
   // A parameter takes its direction from its parameter membership, whatever it declares.
   std::uint8_t parameter = 3;
   if (parent != nullptr && parent->is(Types::ParameterMembership))
-    parameter = static_cast<std::uint8_t>(parameter_direction(static_cast<const ParameterMembership&>(*parent)));
+    parameter =
+        static_cast<std::uint8_t>(parameter_direction(static_cast<const ParameterMembership&>(*parent)));
   set_flag_bits(5, 0x03, parameter);
 }
 

@@ -12,7 +12,7 @@ namespace norvex::sysml::flags {
 
 inline constexpr std::uint8_t initial_node = 1u << 5;  // byte 0, plain memberships
 
-inline constexpr std::uint8_t import_all = 1u << 4;  // byte 1, imports
+inline constexpr std::uint8_t import_all = 1u << 4;        // byte 1, imports
 inline constexpr std::uint8_t import_recursive = 1u << 0;  // byte 2, imports
 
 // Byte 3, memberships: the kind of a requirement-constraint (bit 0), state-subaction or

@@ -1,8 +1,8 @@
 #include "sysml.model/types/flow_accessors.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
@@ -19,7 +19,9 @@ T* target_as(const Relationship* slot) noexcept {
 
 }  // namespace
 
-ReferenceUsage* seq_parameter(const ForLoopActionUsage& loop) noexcept { return target_as<ReferenceUsage>(loop.seq_member()); }
+ReferenceUsage* seq_parameter(const ForLoopActionUsage& loop) noexcept {
+  return target_as<ReferenceUsage>(loop.seq_member());
+}
 
 Expression* seq_argument(const ForLoopActionUsage& loop) noexcept {
   ReferenceUsage* parameter = seq_parameter(loop);
@@ -30,9 +32,15 @@ ReferenceUsage* loop_variable(const ForLoopActionUsage& loop) noexcept {
   return target_as<ReferenceUsage>(loop.loop_variable_member());
 }
 
-Expression* if_argument(const IfActionUsage& action) noexcept { return target_as<Expression>(action.if_argument_member()); }
-ActionUsage* then_action(const IfActionUsage& action) noexcept { return target_as<ActionUsage>(action.then_action_member()); }
-ActionUsage* else_action(const IfActionUsage& action) noexcept { return target_as<ActionUsage>(action.else_action_member()); }
+Expression* if_argument(const IfActionUsage& action) noexcept {
+  return target_as<Expression>(action.if_argument_member());
+}
+ActionUsage* then_action(const IfActionUsage& action) noexcept {
+  return target_as<ActionUsage>(action.then_action_member());
+}
+ActionUsage* else_action(const IfActionUsage& action) noexcept {
+  return target_as<ActionUsage>(action.else_action_member());
+}
 
 MessagesAccessor::MessagesAccessor(Flow& flow) noexcept : owner_{&flow}, ends_{&flow.ends()} {}
 MessagesAccessor::MessagesAccessor(FlowUsage& flow) noexcept : owner_{&flow}, ends_{&flow.ends()} {}
@@ -52,7 +60,8 @@ std::span<Element* const> MessagesAccessor::messages() const noexcept {
 }
 
 ConnectorEnd MessagesAccessor::at(std::size_t index) const {
-  if (index >= size()) throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, size()));
+  if (index >= size())
+    throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, size()));
   return {ends_->relationship_types()[index], ends_->related_element_types()[index],
           static_cast<Relationship*>(ends_->relationships()[index]),
           static_cast<Feature*>(ends_->related_elements()[index])};
@@ -60,7 +69,8 @@ ConnectorEnd MessagesAccessor::at(std::size_t index) const {
 
 std::optional<ConnectorEnd> MessagesAccessor::push_back(Feature& message) const {
   if (hiding()) return std::nullopt;
-  detail::RelatedElements::push_back({*owner_, *ends_, Container::config()}, {message, Types::ParameterMembership});
+  detail::RelatedElements::push_back({*owner_, *ends_, Container::config()},
+                                     {message, Types::ParameterMembership});
   return at(ends_->size() - 1);
 }
 
@@ -68,7 +78,8 @@ std::optional<ConnectorEnd> MessagesAccessor::insert(std::size_t index, Feature&
   if (hiding()) return std::nullopt;
   if (index > ends_->size())
     throw std::out_of_range(fmt::format("Index {} is out of bounds for size {}", index, ends_->size()));
-  detail::RelatedElements::insert({*owner_, *ends_, Container::config()}, index, {message, Types::ParameterMembership});
+  detail::RelatedElements::insert({*owner_, *ends_, Container::config()}, index,
+                                  {message, Types::ParameterMembership});
   return at(index);
 }
 

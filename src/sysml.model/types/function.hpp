@@ -11,7 +11,9 @@ class Function : public Behavior {
   using Behavior::Behavior;
 
   Relationship* result_expression_member() const noexcept { return result_expression_member_; }
-  void set_result_expression_member(Relationship* membership) noexcept { result_expression_member_ = membership; }
+  void set_result_expression_member(Relationship* membership) noexcept {
+    result_expression_member_ = membership;
+  }
 
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;

@@ -1,8 +1,8 @@
 #include "sysml.model/types/import.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/placeholders.hpp"
@@ -52,14 +52,16 @@ void Import::do_update_reference_link(BasicAstNode& target, ReferenceMetadata me
   if (imported_.node != &target) return refuse_link(target, link);
   if (!update_end(imported_.node, imported_.link, link)) return;
   const bool membership_import = type_id() == Types::MembershipImport || type_id() == Types::MembershipExpose;
-  NodeRef<Element> row_placeholder =
-      membership_import ? NodeRef<Element>(placeholder_membership_reference()) : placeholder_namespace_reference();
+  NodeRef<Element> row_placeholder = membership_import ? NodeRef<Element>(placeholder_membership_reference())
+                                                       : placeholder_namespace_reference();
   if (Namespace* owner = import_owning_namespace()) {
     std::optional<GenericRelatedElements::size_type> hint;
-    bool replaced = owner->children().replace_related_element_unchecked(*this, *row_placeholder, hint).has_value();
+    bool replaced =
+        owner->children().replace_related_element_unchecked(*this, *row_placeholder, hint).has_value();
     NORVEX_POSTCONDITION(replaced, "The import is missing from its owner's children");
   }
-  set_related_element(*placeholder_namespace_reference(), RelatedElementOptions::referencing(name_of(metadata)));
+  set_related_element(*placeholder_namespace_reference(),
+                      RelatedElementOptions::referencing(name_of(metadata)));
 }
 
 VisitAction Import::visit_owned_a(ChildrenVisitor& visitor) const {

@@ -11,7 +11,9 @@
 namespace norvex::sysml {
 namespace {
 
-MemberRangeRef range(const Element& element, std::uint32_t selector) noexcept { return {&element, selector, true}; }
+MemberRangeRef range(const Element& element, std::uint32_t selector) noexcept {
+  return {&element, selector, true};
+}
 
 constexpr FeatureDirectionKind flip(FeatureDirectionKind d, std::size_t times) noexcept {
   if (times % 2 == 0 || d == FeatureDirectionKind::inout) return d;
@@ -26,7 +28,8 @@ const Type* conjugated_from(const Type& type) noexcept {
   const auto& rows = type.heritage_container();
   Element* related = rows.related_elements()[*row];
   if (related == nullptr) return nullptr;
-  if (related->is(Types::Feature) && static_cast<const Element*>(related->owning_relationship().get()) == rows.relationships()[*row])
+  if (related->is(Types::Feature) &&
+      static_cast<const Element*>(related->owning_relationship().get()) == rows.relationships()[*row])
     return static_cast<const Feature*>(related)->feature_target();
   return static_cast<const Type*>(related);
 }
@@ -36,7 +39,9 @@ DirectedMemberRange resolved_directed(const Type& t0, FeatureDirectionKind d) {
   auto result = [&](const Type* t, std::size_t flips) {
     return DirectedMemberRange{range(t != nullptr ? *t : t0, features), flip(d, flips)};
   };
-  auto none = [&](std::size_t flips) { return DirectedMemberRange{{nullptr, features, true}, flip(d, flips)}; };
+  auto none = [&](std::size_t flips) {
+    return DirectedMemberRange{{nullptr, features, true}, flip(d, flips)};
+  };
   if (!t0.is_conjugated()) return result(&t0, 0);
   const Type* c1 = conjugated_from(t0);
   if (c1 == nullptr) return none(1);
@@ -63,7 +68,9 @@ DirectedMemberRange resolved_directed(const Type& t0, FeatureDirectionKind d) {
 
 MemberRangeRef Namespace::owned_membership() const noexcept { return range(*this, 0); }
 MemberRangeRef Namespace::owned_member() const noexcept { return range(*this, 0); }
-MemberRangeRef Namespace::owned_import() const noexcept { return range(*this, member_selector(MemberGroup::owned_b)); }
+MemberRangeRef Namespace::owned_import() const noexcept {
+  return range(*this, member_selector(MemberGroup::owned_b));
+}
 MemberRangeRef Namespace::membership() const noexcept {
   return range(*this, member_selector(MemberGroup::all_owned, is(Types::Type) ? 1 : 0, 1));
 }
@@ -72,19 +79,29 @@ MemberRangeRef Namespace::imported_membership() const noexcept {
   return range(*this, member_selector(MemberGroup::all_owned, 0, 2));
 }
 
-MemberRangeRef Type::owned_specialization() const noexcept { return range(*this, member_selector(MemberGroup::heritage)); }
-MemberRangeRef Type::owned_feature_membership() const noexcept { return range(*this, member_selector(MemberGroup::owned_c)); }
+MemberRangeRef Type::owned_specialization() const noexcept {
+  return range(*this, member_selector(MemberGroup::heritage));
+}
+MemberRangeRef Type::owned_feature_membership() const noexcept {
+  return range(*this, member_selector(MemberGroup::owned_c));
+}
 MemberRangeRef Type::owned_feature() const noexcept { return owned_feature_membership(); }
-MemberRangeRef Type::feature_membership() const noexcept { return range(*this, member_selector(MemberGroup::owned_c, 1)); }
+MemberRangeRef Type::feature_membership() const noexcept {
+  return range(*this, member_selector(MemberGroup::owned_c, 1));
+}
 MemberRangeRef Type::inherited_membership() const noexcept {
   return range(*this, member_selector(MemberGroup::all_owned, 2));
 }
-MemberRangeRef Type::inherited_feature() const noexcept { return range(*this, member_selector(MemberGroup::owned_c, 2)); }
+MemberRangeRef Type::inherited_feature() const noexcept {
+  return range(*this, member_selector(MemberGroup::owned_c, 2));
+}
 MemberRangeRef Type::type_relationships_range() const noexcept {
   return range(*this, member_selector(MemberGroup::type_relationships));
 }
 DirectedMemberRange Type::owned_input() const noexcept { return {owned_feature(), FeatureDirectionKind::in}; }
-DirectedMemberRange Type::owned_output() const noexcept { return {owned_feature(), FeatureDirectionKind::out}; }
+DirectedMemberRange Type::owned_output() const noexcept {
+  return {owned_feature(), FeatureDirectionKind::out};
+}
 DirectedMemberRange Type::input() const { return resolved_directed(*this, FeatureDirectionKind::in); }
 DirectedMemberRange Type::output() const { return resolved_directed(*this, FeatureDirectionKind::out); }
 

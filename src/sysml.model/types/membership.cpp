@@ -38,17 +38,21 @@ void Membership::do_update_reference_link(BasicAstNode& target, ReferenceMetadat
   Element* owner = parent_element();
   if (owner != nullptr && owner->is(Types::Namespace) && !held_in_slot(*owner)) {
     std::optional<GenericRelatedElements::size_type> hint;
-    bool replaced =
-        static_cast<Namespace*>(owner)->children().replace_related_element_unchecked(*this, *placeholder, hint).has_value();
+    bool replaced = static_cast<Namespace*>(owner)
+                        ->children()
+                        .replace_related_element_unchecked(*this, *placeholder, hint)
+                        .has_value();
     NORVEX_POSTCONDITION(replaced, "The membership is missing from its owner's children");
   }
   set_related_element(*placeholder, RelatedElementOptions::referencing(name_of(metadata)));
 }
 
 bool Membership::held_in_slot(const Element& owner) const noexcept {
-  if (auto* assignment = owner.try_cast<AssignmentActionUsage>()) return assignment->referent_member() == this;
+  if (auto* assignment = owner.try_cast<AssignmentActionUsage>())
+    return assignment->referent_member() == this;
   if (auto* transition = owner.try_cast<TransitionUsage>()) return transition->source_member() == this;
-  if (auto* access = owner.try_cast<MetadataAccessExpression>()) return access->referenced_element_member() == this;
+  if (auto* access = owner.try_cast<MetadataAccessExpression>())
+    return access->referenced_element_member() == this;
   return false;
 }
 

@@ -4,7 +4,8 @@
 // Shape: the member element end and the list of relationships that the membership owns in its body.
 // A relationship of kind exactly Membership references its member; every OwningMembership kind owns
 // it (the kind decides, not the options). Setting a new referenced member unregisters the old
-// reference first, so the old target's document is not held by a reference nobody stores. Slot 12 visits the owned member element first, then the list.
+// reference first, so the old target's document is not held by a reference nobody stores. Slot 12 visits the
+// owned member element first, then the list.
 
 #include "sysml.model/generated/class/relationship.hpp"
 

@@ -11,7 +11,9 @@ class MetadataAccessExpression final : public Expression {
   using Expression::Expression;
 
   Relationship* referenced_element_member() const noexcept { return referenced_element_member_; }
-  void set_referenced_element_member(Relationship* membership) noexcept { referenced_element_member_ = membership; }
+  void set_referenced_element_member(Relationship* membership) noexcept {
+    referenced_element_member_ = membership;
+  }
   // The slot itself, for the member accessors that keep it consistent.
   Relationship** referenced_element_slot() noexcept { return &referenced_element_member_; }
   Relationship* const* referenced_element_slot() const noexcept { return &referenced_element_member_; }

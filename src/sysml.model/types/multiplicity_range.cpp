@@ -6,7 +6,9 @@
 
 namespace norvex::sysml {
 
-bool MultiplicityRange::has_cached_bounds() const noexcept { return (flag_byte(6) & flags::cached_bounds) != 0; }
+bool MultiplicityRange::has_cached_bounds() const noexcept {
+  return (flag_byte(6) & flags::cached_bounds) != 0;
+}
 
 std::optional<std::int64_t> MultiplicityRange::cached_upper_bound() const noexcept {
   if (!has_cached_bounds() || cached_upper_bound_ == infinity) return std::nullopt;

@@ -18,7 +18,9 @@ class MultiplicityRange : public Multiplicity {
   using Multiplicity::Multiplicity;
 
   Relationship* bounds_expression_member() const noexcept { return bounds_expression_member_; }
-  void set_bounds_expression_member(Relationship* membership) noexcept { bounds_expression_member_ = membership; }
+  void set_bounds_expression_member(Relationship* membership) noexcept {
+    bounds_expression_member_ = membership;
+  }
 
   bool has_cached_bounds() const noexcept;
   std::int64_t cached_lower_bound() const noexcept { return cached_lower_bound_; }

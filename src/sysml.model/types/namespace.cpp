@@ -14,7 +14,8 @@ namespace {
 // membership, the membership itself otherwise.
 const Element* member_name_holder(const Relationship& relationship) {
   if (!relationship.is(Types::Membership)) return nullptr;
-  if (relationship.is(Types::OwningMembership)) return static_cast<const Membership&>(relationship).member_element();
+  if (relationship.is(Types::OwningMembership))
+    return static_cast<const Membership&>(relationship).member_element();
   return &relationship;
 }
 
@@ -27,7 +28,8 @@ Namespace::~Namespace() { drop_member_names(); }
 OptionalNodeRef<Relationship> Namespace::find_member(const StringID& name) const noexcept {
   if (member_names_ == nullptr) return {};
   auto it = member_names_->find(name);
-  return it == member_names_->end() ? OptionalNodeRef<Relationship>{} : OptionalNodeRef<Relationship>{it->second};
+  return it == member_names_->end() ? OptionalNodeRef<Relationship>{}
+                                    : OptionalNodeRef<Relationship>{it->second};
 }
 
 void Namespace::rename_member(Relationship& membership, std::optional<StringID> old_name,
@@ -89,9 +91,13 @@ VisitAction Namespace::visit_owned_a(ChildrenVisitor& visitor) const {
   return visit_related_elements(visitor, children_);
 }
 
-VisitAction Namespace::visit_owned_b(ChildrenVisitor& visitor) const { return visit_related_elements(visitor, children_); }
+VisitAction Namespace::visit_owned_b(ChildrenVisitor& visitor) const {
+  return visit_related_elements(visitor, children_);
+}
 
-VisitAction Namespace::visit_owned_c(ChildrenVisitor& visitor) const { return visit_related_elements(visitor, children_); }
+VisitAction Namespace::visit_owned_c(ChildrenVisitor& visitor) const {
+  return visit_related_elements(visitor, children_);
+}
 
 VisitAction Namespace::visit_all_owned(ChildrenVisitor& visitor) const {
   if (visit_related_elements(visitor, prefixes_) == VisitAction::Stop) return VisitAction::Stop;

@@ -21,7 +21,8 @@ struct MemberRangeRef;
 
 class Namespace : public Element {
  public:
-  using ChildrenContainer = RelatedElements<Kinds<MembershipImport, NamespaceImport, Membership>, Kinds<Element>>;
+  using ChildrenContainer =
+      RelatedElements<Kinds<MembershipImport, NamespaceImport, Membership>, Kinds<Element>>;
   using PrefixesContainer = RelatedElements<Kinds<OwningMembership>, Kinds<MetadataFeature, MetadataUsage>>;
   using MemberNames = ::norvex::detail::MemberNameTable;
 
@@ -50,7 +51,8 @@ class Namespace : public Element {
   const MemberNames* member_names() const noexcept { return member_names_; }
   OptionalNodeRef<Relationship> find_member(const StringID& name) const noexcept;
   // Drops `old_name -> membership` when present and adds `new_name -> membership`.
-  void rename_member(Relationship& membership, std::optional<StringID> old_name, std::optional<StringID> new_name);
+  void rename_member(Relationship& membership, std::optional<StringID> old_name,
+                     std::optional<StringID> new_name);
 
   void on_member_added(Relationship& relationship, Element& element) override;
   void on_member_removed(Relationship& relationship, Element& element) override;

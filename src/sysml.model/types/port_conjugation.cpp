@@ -15,13 +15,15 @@ void PortDefinition::on_name_changed(bool is_name, const StringID& old_name, con
   conjugate->store_declared_name_quietly(is_name, StringID(text));
 }
 
-bool PortDefinition::set_conjugated_port_definition(Relationship& membership, ConjugatedPortDefinition& conjugate) {
+bool PortDefinition::set_conjugated_port_definition(Relationship& membership,
+                                                    ConjugatedPortDefinition& conjugate) {
   if (type_id() != Types::PortDefinition) return false;
   if (&conjugate != conjugated_port_definition()) {
     const auto& heritage = conjugate.heritage_container();
     bool linked = false;
     for (std::size_t i = 0; i < heritage.size() && !linked; ++i) {
-      linked = heritage.relationship_types()[i] == Types::PortConjugation && heritage.related_elements()[i] == this;
+      linked = heritage.relationship_types()[i] == Types::PortConjugation &&
+               heritage.related_elements()[i] == this;
     }
     if (!linked)
       RelatedElementsAdapter<Type::HeritageContainer>{conjugate, conjugate.heritage_container()}.push_back(

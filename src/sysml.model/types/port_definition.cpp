@@ -8,7 +8,8 @@
 
 namespace norvex::sysml {
 
-PortDefinition::PortDefinition(GeneratedDocument& document, Types kind) : OccurrenceDefinition{document, kind} {
+PortDefinition::PortDefinition(GeneratedDocument& document, Types kind)
+    : OccurrenceDefinition{document, kind} {
   if (kind == Types::PortDefinition) create_conjugate(document);
 }
 

@@ -14,7 +14,9 @@ class PortDefinition : public OccurrenceDefinition {
   PortDefinition(GeneratedDocument& document, Types kind);
 
   Relationship* conjugated_port_membership() const noexcept { return conjugated_port_membership_; }
-  void set_conjugated_port_membership(Relationship* membership) noexcept { conjugated_port_membership_ = membership; }
+  void set_conjugated_port_membership(Relationship* membership) noexcept {
+    conjugated_port_membership_ = membership;
+  }
   // The membership's member when it is a ConjugatedPortDefinition.
   ConjugatedPortDefinition* conjugated_port_definition() const noexcept;
 
@@ -29,7 +31,9 @@ class PortDefinition : public OccurrenceDefinition {
 
   // The member slots, for the member accessors that read and replace them.
   Relationship** conjugated_port_definition_slot() noexcept { return &conjugated_port_membership_; }
-  Relationship* const* conjugated_port_definition_slot() const noexcept { return &conjugated_port_membership_; }
+  Relationship* const* conjugated_port_definition_slot() const noexcept {
+    return &conjugated_port_membership_;
+  }
 
  private:
   void create_conjugate(GeneratedDocument& document);

@@ -1,8 +1,8 @@
 #include "sysml.model/types/referent_members.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
@@ -14,15 +14,16 @@ namespace {
 using Adapter = RelatedElementsAdapter<Namespace::ChildrenContainer>;
 
 bool is_referent_row(Types relationship, Types element) noexcept {
-  return is_subtype_of(relationship, Types::Membership) && !is_subtype_of(relationship, Types::ParameterMembership) &&
-         is_subtype_of(element, Types::Feature);
+  return is_subtype_of(relationship, Types::Membership) &&
+         !is_subtype_of(relationship, Types::ParameterMembership) && is_subtype_of(element, Types::Feature);
 }
 
 detail::ContainerRef container_of(Expression& expression) {
   return {expression, expression.children(), Namespace::ChildrenContainer::config()};
 }
 
-detail::RelatedElementResult place(Expression& expression, Element& element, Types relationship, NameID name) {
+detail::RelatedElementResult place(Expression& expression, Element& element, Types relationship,
+                                   NameID name) {
   detail::MemberRequest request{element, relationship, detail::Ownership::automatic, name};
   if (auto index = referent_index(expression))
     return detail::RelatedElements::replace_at(container_of(expression), *index, request, false);
@@ -58,7 +59,9 @@ std::optional<detail::RelatedElementResult> referent_row(const Expression& expre
                                       body.related_elements()[*index]};
 }
 
-bool has_referent(const Expression& expression) noexcept { return referent_membership(expression) != nullptr; }
+bool has_referent(const Expression& expression) noexcept {
+  return referent_membership(expression) != nullptr;
+}
 
 detail::RelatedElementResult set_referent(Expression& expression, Feature& feature, NameID name) {
   return place(expression, feature, Types::Membership, name);
@@ -72,11 +75,13 @@ detail::RelatedElementResult set_owned_referent_expression(Expression& expressio
   // The metaclass may come from Python: refuse a non-expression before anything is constructed.
   if (static_cast<std::size_t>(kind) >= metaclass_count || !is_subtype_of(kind, Types::Expression))
     throw std::invalid_argument(fmt::format("Cannot cast {} to {}", kind, Types::Expression));
-  return set_owned_referent_expression(expression, expression.document_ref().construct(kind).cast<Expression>());
+  return set_owned_referent_expression(expression,
+                                       expression.document_ref().construct(kind).cast<Expression>());
 }
 
 void remove_referent(Expression& expression) {
-  if (auto index = referent_index(expression)) detail::RelatedElements::erase_at(container_of(expression), *index, false);
+  if (auto index = referent_index(expression))
+    detail::RelatedElements::erase_at(container_of(expression), *index, false);
 }
 
 Feature* extract_referent(Expression& expression) {
@@ -95,13 +100,15 @@ detail::RelatedElementResult set_referent_chain(Expression& expression, std::spa
       expression.children().related_element_types()[*index] == Types::Feature) {
     row = detail::RelatedElements::at(expression.children(), *index);
     auto& feature = static_cast<Feature&>(*row->element);
-    RelatedElementsAdapter<Type::TypeRelationshipsContainer>{feature, feature.type_relationships_container()}.clear();
+    RelatedElementsAdapter<Type::TypeRelationshipsContainer>{feature, feature.type_relationships_container()}
+        .clear();
   } else {
     auto& feature = expression.document_ref().create<Feature>();
     row = place(expression, feature, Types::OwningMembership, NameID::Regular);
   }
   auto& feature = static_cast<Feature&>(*row->element);
-  RelatedElementsAdapter<Type::TypeRelationshipsContainer> chainings{feature, feature.type_relationships_container()};
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer> chainings{feature,
+                                                                     feature.type_relationships_container()};
   for (Feature* link : chain) {
     if (link != nullptr) chainings.push_back(*link, Types::FeatureChaining);
   }

@@ -27,7 +27,8 @@ bool has_referent(const Expression& expression) noexcept;
 
 // Makes `feature` the referent through a plain (referencing) Membership, reusing the referent row's
 // index; a row of another membership kind is retired.
-detail::RelatedElementResult set_referent(Expression& expression, Feature& feature, NameID name = NameID::Regular);
+detail::RelatedElementResult set_referent(Expression& expression, Feature& feature,
+                                          NameID name = NameID::Regular);
 // Makes `owned` the referent through a FeatureMembership that owns it.
 detail::RelatedElementResult set_owned_referent_expression(Expression& expression, Expression& owned);
 // Constructs the expression of the metaclass first; std::invalid_argument for a metaclass that is not
@@ -58,21 +59,12 @@ class BasicReferentAccessor {
   std::optional<detail::RelatedElementResult> row() const noexcept { return referent_row(*expression_); }
   bool has_value() const noexcept { return has_referent(*expression_); }
 
-  detail::RelatedElementResult set_member_element(Feature& feature, NameID name = NameID::Regular) const
-    requires Mut
-  {
+  detail::RelatedElementResult set_member_element(Feature& feature,
+                                                  NameID name = NameID::Regular) const requires Mut {
     return set_referent(*expression_, feature, name);
   }
-  void remove_member_element() const
-    requires Mut
-  {
-    remove_referent(*expression_);
-  }
-  Feature* extract_member_element() const
-    requires Mut
-  {
-    return extract_referent(*expression_);
-  }
+  void remove_member_element() const requires Mut { remove_referent(*expression_); }
+  Feature* extract_member_element() const requires Mut { return extract_referent(*expression_); }
 
   friend bool operator==(const BasicReferentAccessor&, const BasicReferentAccessor&) = default;
 
@@ -84,14 +76,10 @@ template <bool Mut>
 class ReferentAccessor : public BasicReferentAccessor<Mut> {
  public:
   using BasicReferentAccessor<Mut>::BasicReferentAccessor;
-  detail::RelatedElementResult set_owned_expression(Expression& owned) const
-    requires Mut
-  {
+  detail::RelatedElementResult set_owned_expression(Expression& owned) const requires Mut {
     return set_owned_referent_expression(*this->expression_, owned);
   }
-  detail::RelatedElementResult set_owned_expression(Types kind) const
-    requires Mut
-  {
+  detail::RelatedElementResult set_owned_expression(Types kind) const requires Mut {
     return set_owned_referent_expression(*this->expression_, kind);
   }
 };
@@ -100,14 +88,14 @@ template <bool Mut>
 class TargetFeatureAccessor : public BasicReferentAccessor<Mut> {
  public:
   using BasicReferentAccessor<Mut>::BasicReferentAccessor;
-  detail::RelatedElementResult set_member_element_chain(std::span<Feature* const> chain) const
-    requires Mut
-  {
+  detail::RelatedElementResult set_member_element_chain(std::span<Feature* const> chain) const requires Mut {
     return set_referent_chain(*this->expression_, chain);
   }
 };
 
-inline ReferentAccessor<true> referent_member(Expression& expression) noexcept { return ReferentAccessor<true>{&expression}; }
+inline ReferentAccessor<true> referent_member(Expression& expression) noexcept {
+  return ReferentAccessor<true>{&expression};
+}
 inline ReferentAccessor<false> referent_member(const Expression& expression) noexcept {
   return ReferentAccessor<false>{&expression};
 }

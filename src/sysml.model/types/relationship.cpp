@@ -45,7 +45,9 @@ ReferenceLink Relationship::make_link(Element& element, RelationshipEnd end, Nam
   return link(element, *this, relationship_end_metadata(end, name), *document());
 }
 
-void Relationship::unlink_element(Element& element, ReferenceLink& link) { unlink(element, *document(), link); }
+void Relationship::unlink_element(Element& element, ReferenceLink& link) {
+  unlink(element, *document(), link);
+}
 
 void Relationship::refuse_link(BasicAstNode& node, std::optional<ReferenceLink> link) {
   if (!link || !(link->is_record() || link->is_counted())) return;
@@ -55,7 +57,8 @@ void Relationship::refuse_link(BasicAstNode& node, std::optional<ReferenceLink> 
 
 bool Relationship::update_end(Element*& node, ReferenceLink& link, std::optional<ReferenceLink> incoming) {
   if (incoming) {
-    NORVEX_POSTCONDITION(node != nullptr, "Internal error: referenced node got out-of-sync with the reference link!");
+    NORVEX_POSTCONDITION(node != nullptr,
+                         "Internal error: referenced node got out-of-sync with the reference link!");
     apply_link(*node, link, incoming, *document());
     return false;
   }
@@ -68,7 +71,7 @@ bool Relationship::update_end(Element*& node, ReferenceLink& link, std::optional
 }
 
 std::pair<Type*, ReferenceLink> Relationship::placeholder_for_vanished_end(RelationshipEnd end,
-                                                                          ReferenceMetadata metadata) {
+                                                                           ReferenceMetadata metadata) {
   const auto& ends = detail::relationship_end_types[static_cast<std::size_t>(type_id())];
   const Types declared = end == RelationshipEnd::Target ? ends.targets.front() : ends.sources.front();
   Type& placeholder = select_placeholder_reference(declared)->cast<Type>();

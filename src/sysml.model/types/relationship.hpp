@@ -74,7 +74,8 @@ class Relationship : public Element {
   // What a type end whose element vanished names instead: the placeholder of the kind the metaclass
   // declares for that end, with its link. A vanished target also changes the row of the owning type's
   // heritage or type-relationship list that mirrors this relationship, so walks never meet the old element.
-  std::pair<Type*, ReferenceLink> placeholder_for_vanished_end(RelationshipEnd end, ReferenceMetadata metadata);
+  std::pair<Type*, ReferenceLink> placeholder_for_vanished_end(RelationshipEnd end,
+                                                               ReferenceMetadata metadata);
 };
 
 }  // namespace norvex::sysml

@@ -6,8 +6,8 @@
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/member_accessor.hpp"
-#include "sysml.model/types/range_accessors.hpp"
 #include "sysml.model/types/flag_layout.hpp"
+#include "sysml.model/types/range_accessors.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
@@ -41,9 +41,15 @@ Element* first_reference_subsetting(const Type& type) noexcept {
 
 }  // namespace
 
-Feature* chaining_feature(const FeatureChaining& chaining) noexcept { return as<Feature>(chaining.target_element()); }
-Feature* feature_chained(const FeatureChaining& chaining) noexcept { return as<Feature>(chaining.parent_element()); }
-Feature* inverting_feature(const FeatureInverting& inverting) noexcept { return as<Feature>(inverting.target_element()); }
+Feature* chaining_feature(const FeatureChaining& chaining) noexcept {
+  return as<Feature>(chaining.target_element());
+}
+Feature* feature_chained(const FeatureChaining& chaining) noexcept {
+  return as<Feature>(chaining.parent_element());
+}
+Feature* inverting_feature(const FeatureInverting& inverting) noexcept {
+  return as<Feature>(inverting.target_element());
+}
 Feature* feature_inverted(const FeatureInverting& inverting) noexcept { return source_or_owner(inverting); }
 Feature* typed_feature(const FeatureTyping& typing) noexcept { return source_or_owner(typing); }
 Element* typing_type(const FeatureTyping& typing) noexcept { return typing.target_element(); }
@@ -55,16 +61,22 @@ Feature* owning_feature(const Relationship& relationship) noexcept {
   return owner != nullptr && owner->is(Types::Type) ? as<Feature>(owner) : nullptr;
 }
 
-Type* owning_type(const FeatureMembership& membership) noexcept { return as<Type>(membership.parent_element()); }
+Type* owning_type(const FeatureMembership& membership) noexcept {
+  return as<Type>(membership.parent_element());
+}
 Feature* owned_member_feature(const FeatureMembership& membership) noexcept {
   return as<Feature>(membership.member_element());
 }
 
-bool is_initial(const FeatureValue& value) noexcept { return (value.flag_byte(3) & flags::feature_value_initial) != 0; }
+bool is_initial(const FeatureValue& value) noexcept {
+  return (value.flag_byte(3) & flags::feature_value_initial) != 0;
+}
 void set_is_initial(FeatureValue& value, bool initial) noexcept {
   value.set_flag_bits(3, flags::feature_value_initial, initial ? flags::feature_value_initial : 0);
 }
-bool is_default(const FeatureValue& value) noexcept { return (value.flag_byte(3) & flags::feature_value_default) != 0; }
+bool is_default(const FeatureValue& value) noexcept {
+  return (value.flag_byte(3) & flags::feature_value_default) != 0;
+}
 void set_is_default(FeatureValue& value, bool value_is_default) noexcept {
   value.set_flag_bits(3, flags::feature_value_default, value_is_default ? flags::feature_value_default : 0);
 }
@@ -73,15 +85,17 @@ Expression* value_of(const FeatureValue& value) noexcept { return as<Expression>
 
 ConcernUsage* owned_concern(const FramedConcernMembership& membership) noexcept {
   Element* member = membership.member_element();
-  return member != nullptr && member->type_id() == Types::ConcernUsage ? static_cast<ConcernUsage*>(member) : nullptr;
+  return member != nullptr && member->type_id() == Types::ConcernUsage ? static_cast<ConcernUsage*>(member)
+                                                                       : nullptr;
 }
 
 ConcernUsage* referenced_concern(const FramedConcernMembership& membership) noexcept {
   ConcernUsage* concern = owned_concern(membership);
   if (concern == nullptr) return nullptr;
   Element* referenced = first_reference_subsetting(*concern);
-  return referenced != nullptr && referenced->type_id() == Types::ConcernUsage ? static_cast<ConcernUsage*>(referenced)
-                                                                                : nullptr;
+  return referenced != nullptr && referenced->type_id() == Types::ConcernUsage
+             ? static_cast<ConcernUsage*>(referenced)
+             : nullptr;
 }
 
 Type* instantiated_type(const InstantiationExpression& expression) noexcept {
@@ -103,8 +117,12 @@ Membership* instantiated_type_membership(const InstantiationExpression& expressi
   return nullptr;
 }
 
-Feature* crossed_feature(const CrossSubsetting& subsetting) noexcept { return as<Feature>(subsetting.target_element()); }
-Feature* crossing_feature(const CrossSubsetting& subsetting) noexcept { return as<Feature>(subsetting.source_element()); }
+Feature* crossed_feature(const CrossSubsetting& subsetting) noexcept {
+  return as<Feature>(subsetting.target_element());
+}
+Feature* crossing_feature(const CrossSubsetting& subsetting) noexcept {
+  return as<Feature>(subsetting.source_element());
+}
 
 UseCaseUsage* use_case_included(const IncludeUseCaseUsage& usage) noexcept {
   Element* referenced = first_reference_subsetting(usage);
@@ -117,9 +135,11 @@ UseCaseUsage* use_case_included(const IncludeUseCaseUsage& usage) noexcept {
 
 namespace {
 
-std::optional<detail::RelatedElementResult> chaining_row(const GenericRelatedElements& rows, std::size_t i) noexcept {
+std::optional<detail::RelatedElementResult> chaining_row(const GenericRelatedElements& rows,
+                                                         std::size_t i) noexcept {
   return detail::RelatedElementResult{rows.relationship_types()[i], rows.related_element_types()[i],
-                                      static_cast<Relationship*>(rows.relationships()[i]), rows.related_elements()[i]};
+                                      static_cast<Relationship*>(rows.relationships()[i]),
+                                      rows.related_elements()[i]};
 }
 
 // The element of a constructor expression's first return parameter membership, or null.
@@ -134,13 +154,15 @@ MemberRangeRef arguments_of(const Element& owner) noexcept { return {&owner, chi
 
 }  // namespace
 
-std::optional<detail::RelatedElementResult> first_feature_chaining(const GenericRelatedElements& rows) noexcept {
+std::optional<detail::RelatedElementResult> first_feature_chaining(
+    const GenericRelatedElements& rows) noexcept {
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows.relationship_types()[i] == Types::FeatureChaining) return chaining_row(rows, i);
   return std::nullopt;
 }
 
-std::optional<detail::RelatedElementResult> last_feature_chaining(const GenericRelatedElements& rows) noexcept {
+std::optional<detail::RelatedElementResult> last_feature_chaining(
+    const GenericRelatedElements& rows) noexcept {
   for (std::size_t i = rows.size(); i-- > 0;)
     if (rows.relationship_types()[i] == Types::FeatureChaining) return chaining_row(rows, i);
   return std::nullopt;

@@ -66,8 +66,10 @@ UseCaseUsage* use_case_included(const IncludeUseCaseUsage& usage) noexcept;
 
 class GenericRelatedElements;
 // The first and the last FeatureChaining row of a related-elements list, or nothing.
-std::optional<detail::RelatedElementResult> first_feature_chaining(const GenericRelatedElements& rows) noexcept;
-std::optional<detail::RelatedElementResult> last_feature_chaining(const GenericRelatedElements& rows) noexcept;
+std::optional<detail::RelatedElementResult> first_feature_chaining(
+    const GenericRelatedElements& rows) noexcept;
+std::optional<detail::RelatedElementResult> last_feature_chaining(
+    const GenericRelatedElements& rows) noexcept;
 
 // The arguments of an instantiation expression: the children of the argument owner, which is the
 // expression itself except for a constructor expression, whose arguments belong to its result feature

@@ -47,7 +47,9 @@ TypedRef<Element> RelationshipBody::create_owned_related_element_checked(Types t
   return create_owned_related_element(type);
 }
 
-TypedRef<Element> RelationshipBody::add_owned_related_element(Element& element) const { return attach(element); }
+TypedRef<Element> RelationshipBody::add_owned_related_element(Element& element) const {
+  return attach(element);
+}
 
 TypedRef<Element> RelationshipBody::add_owned_related_element_checked(Element& element) const {
   const Types type = element.type_id();
@@ -61,7 +63,8 @@ void RelationshipBody::adopt_end(Element& element) const {
   relationship_->on_end_attached(element);
 }
 
-AnnotationEntry RelationshipBody::attach_annotation(Annotation& annotation, Element& annotating_element) const {
+AnnotationEntry RelationshipBody::attach_annotation(Annotation& annotation,
+                                                    Element& annotating_element) const {
   attach(annotation);
   annotation.set_related_element(annotating_element, RelatedElementOptions::owning());
   return {&annotation, &annotating_element};
@@ -83,14 +86,16 @@ AnnotationEntry RelationshipBody::create_owned_annotation(Element& annotating_el
   return attach_annotation(relationship_->document_ref().create<Annotation>(), annotating_element);
 }
 
-AnnotationEntry RelationshipBody::add_owned_annotation(Annotation& annotation, Element& annotating_element) const {
+AnnotationEntry RelationshipBody::add_owned_annotation(Annotation& annotation,
+                                                       Element& annotating_element) const {
   return attach_annotation(annotation, annotating_element);
 }
 
 void RelationshipBody::detach(Element& element, bool extract) const {
   Relationship& r = *relationship_;
   GeneratedDocument& document = r.document_ref();
-  if (auto* annotation = element.try_cast<Annotation>(); annotation != nullptr && annotation->annotating_end().owned()) {
+  if (auto* annotation = element.try_cast<Annotation>();
+      annotation != nullptr && annotation->annotating_end().owned()) {
     // Only the annotating element can be extracted; the annotation goes either way.
     annotation->remove_target(extract);
     detach_owned_end(*annotation, r);
@@ -125,13 +130,16 @@ void RelationshipBody::clear_owned_related_elements() const {
 std::optional<RelationshipBody> body_of(Relationship& relationship) noexcept {
   if (auto* membership = relationship.try_cast<Membership>())
     return RelationshipBody{relationship, membership->owned_relationships_list()};
-  if (auto* import = relationship.try_cast<Import>()) return RelationshipBody{relationship, import->owned_relationships_list()};
+  if (auto* import = relationship.try_cast<Import>())
+    return RelationshipBody{relationship, import->owned_relationships_list()};
   if (relationship.type_id() == Types::Dependency)
     return RelationshipBody{relationship, static_cast<Dependency&>(relationship).body()};
   if (is_subtype_of(relationship.type_id(), Types::Specialization) ||
-      is_subtype_of(relationship.type_id(), Types::Conjugation) || relationship.type_id() == Types::TypeFeaturing ||
-      relationship.type_id() == Types::FeatureInverting || relationship.type_id() == Types::Disjoining)
-    return RelationshipBody{relationship, static_cast<detail::TypeRelationship&>(relationship).owned_relationships_list()};
+      is_subtype_of(relationship.type_id(), Types::Conjugation) ||
+      relationship.type_id() == Types::TypeFeaturing || relationship.type_id() == Types::FeatureInverting ||
+      relationship.type_id() == Types::Disjoining)
+    return RelationshipBody{relationship,
+                            static_cast<detail::TypeRelationship&>(relationship).owned_relationships_list()};
   return std::nullopt;
 }
 

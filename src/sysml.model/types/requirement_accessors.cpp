@@ -28,7 +28,8 @@ T* member_as(const Membership& membership) noexcept {
 }
 
 bool is_requirement_definition_kind(Types t) noexcept {
-  return t == Types::RequirementDefinition || t == Types::ConcernDefinition || t == Types::ViewpointDefinition;
+  return t == Types::RequirementDefinition || t == Types::ConcernDefinition ||
+         t == Types::ViewpointDefinition;
 }
 
 // The referenced feature of the feature's first reference subsetting, optionally through its chain.
@@ -69,7 +70,8 @@ Expression* owned_result_expression(const ResultExpressionMembership& membership
   return member_as<Expression>(membership);
 }
 
-RequirementConstraintKind requirement_constraint_kind(const RequirementConstraintMembership& membership) noexcept {
+RequirementConstraintKind requirement_constraint_kind(
+    const RequirementConstraintMembership& membership) noexcept {
   return (membership.flag_byte(3) & requirement_kind) != 0 ? RequirementConstraintKind::requirement
                                                            : RequirementConstraintKind::assumption;
 }
@@ -77,7 +79,8 @@ RequirementConstraintKind requirement_constraint_kind(const RequirementConstrain
 bool set_requirement_constraint_kind(RequirementConstraintMembership& membership,
                                      RequirementConstraintKind kind) noexcept {
   if (membership.type_id() != Types::RequirementConstraintMembership) return false;
-  membership.set_flag_bits(3, requirement_kind, kind == RequirementConstraintKind::requirement ? requirement_kind : 0);
+  membership.set_flag_bits(3, requirement_kind,
+                           kind == RequirementConstraintKind::requirement ? requirement_kind : 0);
   return true;
 }
 
@@ -109,11 +112,13 @@ void set_is_individual(Element& definition, bool value) noexcept {
 }
 
 Type* requirement_definition(const RequirementUsage& usage) {
-  return first_supertype_where(usage, [](const Type& t) { return is_requirement_definition_kind(t.type_id()); });
+  return first_supertype_where(usage,
+                               [](const Type& t) { return is_requirement_definition_kind(t.type_id()); });
 }
 
 Type* rendering_definition(const RenderingUsage& usage) {
-  return first_supertype_where(usage, [](const Type& t) { return t.type_id() == Types::RenderingDefinition; });
+  return first_supertype_where(usage,
+                               [](const Type& t) { return t.type_id() == Types::RenderingDefinition; });
 }
 
 RequirementUsage* satisfied_requirement(const SatisfyRequirementUsage& usage) noexcept {
@@ -155,7 +160,8 @@ namespace {
 FeatureReferenceExpression& subject_reference(SatisfyRequirementUsage& usage) {
   ReferenceUsage* subject = satisfaction_subject(usage);
   // Python reaches this with any satisfy-requirement usage: a missing subject is an error, not fatal.
-  if (subject == nullptr) throw std::invalid_argument("The satisfy requirement usage has no subject parameter");
+  if (subject == nullptr)
+    throw std::invalid_argument("The satisfy requirement usage has no subject parameter");
   Relationship* value = subject->feature_value_member();
   Element* current = value != nullptr ? value->target_element() : nullptr;
   if (current != nullptr && current->type_id() == Types::FeatureReferenceExpression) {
@@ -178,10 +184,11 @@ FeatureReferenceExpression& subject_reference(SatisfyRequirementUsage& usage) {
 }  // namespace
 
 FeatureReferenceExpression& set_satisfaction_subject_target(SatisfyRequirementUsage& usage, Element& target,
-                                                             NameID name) {
+                                                            NameID name) {
   FeatureReferenceExpression& expression = subject_reference(usage);
-  detail::RelatedElements::push_back({expression, expression.children(), Namespace::ChildrenContainer::config()},
-                                     {target, Types::Membership, detail::Ownership::automatic, name});
+  detail::RelatedElements::push_back(
+      {expression, expression.children(), Namespace::ChildrenContainer::config()},
+      {target, Types::Membership, detail::Ownership::automatic, name});
   return expression;
 }
 
@@ -190,7 +197,8 @@ Feature& set_satisfaction_subject_chain(SatisfyRequirementUsage& usage, std::spa
   auto& feature = usage.document_ref().create<Feature>();
   RelatedElementsAdapter<Namespace::ChildrenContainer>{expression, expression.children()}.push_back(
       feature, Types::OwningMembership);
-  RelatedElementsAdapter<Type::TypeRelationshipsContainer> chainings{feature, feature.type_relationships_container()};
+  RelatedElementsAdapter<Type::TypeRelationshipsContainer> chainings{feature,
+                                                                     feature.type_relationships_container()};
   for (Feature* link : chain) {
     if (link != nullptr) chainings.push_back(*link, Types::FeatureChaining);
   }

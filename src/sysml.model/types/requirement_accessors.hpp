@@ -6,10 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "sysml.model/feature_direction.hpp"
 #include "sysml.model/references.hpp"
 #include "sysml.model/types/element.hpp"
-
-#include "sysml.model/feature_direction.hpp"
 
 namespace norvex::sysml {
 
@@ -37,7 +36,8 @@ Feature* owned_member_parameter(const ParameterMembership& membership) noexcept;
 FeatureDirectionKind parameter_direction(const ParameterMembership& membership) noexcept;
 Expression* owned_result_expression(const ResultExpressionMembership& membership) noexcept;
 
-RequirementConstraintKind requirement_constraint_kind(const RequirementConstraintMembership& membership) noexcept;
+RequirementConstraintKind requirement_constraint_kind(
+    const RequirementConstraintMembership& membership) noexcept;
 // Only a plain RequirementConstraintMembership takes a kind; its two subclasses are requirements.
 bool set_requirement_constraint_kind(RequirementConstraintMembership& membership,
                                      RequirementConstraintKind kind) noexcept;
@@ -63,7 +63,7 @@ Feature* satisfaction_subject_target(const SatisfyRequirementUsage& usage) noexc
 // `target`, or that owns a new feature chaining exactly `chain`. std::invalid_argument when the usage
 // has no subject reference usage.
 FeatureReferenceExpression& set_satisfaction_subject_target(SatisfyRequirementUsage& usage, Element& target,
-                                                             NameID name = NameID::Regular);
+                                                            NameID name = NameID::Regular);
 Feature& set_satisfaction_subject_chain(SatisfyRequirementUsage& usage, std::span<Feature* const> chain);
 
 // The first body member of the expression that is a feature through a non-parameter membership.

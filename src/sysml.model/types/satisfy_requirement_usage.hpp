@@ -11,7 +11,9 @@ class SatisfyRequirementUsage : public RequirementUsage {
   using RequirementUsage::RequirementUsage;
 
   Relationship* satisfaction_subject_member() const noexcept { return satisfaction_subject_member_; }
-  void set_satisfaction_subject_member(Relationship* membership) noexcept { satisfaction_subject_member_ = membership; }
+  void set_satisfaction_subject_member(Relationship* membership) noexcept {
+    satisfaction_subject_member_ = membership;
+  }
 
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;

@@ -30,7 +30,9 @@ Type* Specialization::target_if(Types kind) const noexcept {
 
 bool Specialization::is_ignored() const noexcept { return (flag_byte(3) & flags::ignored) != 0; }
 
-void Specialization::set_is_ignored(bool value) noexcept { set_flag_bits(3, flags::ignored, value ? flags::ignored : 0); }
+void Specialization::set_is_ignored(bool value) noexcept {
+  set_flag_bits(3, flags::ignored, value ? flags::ignored : 0);
+}
 
 Classifier* Subclassification::superclassifier() const noexcept {
   return static_cast<Classifier*>(target_if(Types::Classifier));
@@ -44,12 +46,16 @@ Classifier* Subclassification::owning_classifier() const noexcept {
   return static_cast<Classifier*>(owner_if(Types::Classifier));
 }
 
-Feature* Subsetting::subsetted_feature() const noexcept { return static_cast<Feature*>(target_if(Types::Feature)); }
+Feature* Subsetting::subsetted_feature() const noexcept {
+  return static_cast<Feature*>(target_if(Types::Feature));
+}
 
 Feature* Subsetting::subsetting_feature() const noexcept {
   return static_cast<Feature*>(source_or_owner(Types::Feature));
 }
 
-Feature* Subsetting::owning_feature() const noexcept { return static_cast<Feature*>(owner_if(Types::Feature)); }
+Feature* Subsetting::owning_feature() const noexcept {
+  return static_cast<Feature*>(owner_if(Types::Feature));
+}
 
 }  // namespace norvex::sysml

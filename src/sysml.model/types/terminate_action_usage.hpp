@@ -11,7 +11,9 @@ class TerminateActionUsage : public ActionUsage {
   using ActionUsage::ActionUsage;
 
   Relationship* terminated_occurrence_member() const noexcept { return terminated_occurrence_member_; }
-  void set_terminated_occurrence_member(Relationship* membership) noexcept { terminated_occurrence_member_ = membership; }
+  void set_terminated_occurrence_member(Relationship* membership) noexcept {
+    terminated_occurrence_member_ = membership;
+  }
 
   VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
   void reset() override;

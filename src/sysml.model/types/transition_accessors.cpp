@@ -61,8 +61,10 @@ ActionUsage* transition_target(const TransitionUsage& transition) noexcept {
     const auto& body = succession->children();
     for (std::size_t i = 0; i < body.size() && second == nullptr; ++i) {
       Element* element = body.related_elements()[i];
-      if (!is_subtype_of(body.relationship_types()[i], Types::FeatureMembership) || element == nullptr) continue;
-      const bool end = body.relationship_types()[i] == Types::EndFeatureMembership || is_end_feature(*element);
+      if (!is_subtype_of(body.relationship_types()[i], Types::FeatureMembership) || element == nullptr)
+        continue;
+      const bool end =
+          body.relationship_types()[i] == Types::EndFeatureMembership || is_end_feature(*element);
       if (end && ++seen == 2) second = static_cast<const Feature*>(element);
     }
   }
@@ -107,7 +109,8 @@ TransitionFeatureKind transition_feature_kind(const TransitionFeatureMembership&
   return static_cast<TransitionFeatureKind>(membership.flag_byte(3) & flags::membership_kind);
 }
 
-void set_transition_feature_kind(TransitionFeatureMembership& membership, TransitionFeatureKind kind) noexcept {
+void set_transition_feature_kind(TransitionFeatureMembership& membership,
+                                 TransitionFeatureKind kind) noexcept {
   membership.set_flag_bits(3, flags::membership_kind, static_cast<std::uint8_t>(kind));
 }
 

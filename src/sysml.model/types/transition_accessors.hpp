@@ -30,7 +30,8 @@ ReferenceUsage* transition_payload(const TransitionUsage& transition) noexcept;
 bool has_no_source_or_guard(const TransitionUsage& transition) noexcept;
 
 TransitionFeatureKind transition_feature_kind(const TransitionFeatureMembership& membership) noexcept;
-void set_transition_feature_kind(TransitionFeatureMembership& membership, TransitionFeatureKind kind) noexcept;
+void set_transition_feature_kind(TransitionFeatureMembership& membership,
+                                 TransitionFeatureKind kind) noexcept;
 // The owned member when it is an Expression or an ActionUsage.
 Feature* transition_feature(const TransitionFeatureMembership& membership) noexcept;
 

@@ -14,13 +14,17 @@ class TransitionUsage : public ActionUsage {
   Relationship* source_member() const noexcept { return source_member_; }
   void set_source_member(Relationship* membership) noexcept { source_member_ = membership; }
   Relationship* transition_link_source_member() const noexcept { return transition_link_source_member_; }
-  void set_transition_link_source_member(Relationship* membership) noexcept { transition_link_source_member_ = membership; }
+  void set_transition_link_source_member(Relationship* membership) noexcept {
+    transition_link_source_member_ = membership;
+  }
   Relationship* payload_member() const noexcept { return payload_member_; }
   void set_payload_member(Relationship* membership) noexcept { payload_member_ = membership; }
   Relationship* trigger_action_member() const noexcept { return trigger_action_member_; }
   void set_trigger_action_member(Relationship* membership) noexcept { trigger_action_member_ = membership; }
   Relationship* guard_expression_member() const noexcept { return guard_expression_member_; }
-  void set_guard_expression_member(Relationship* membership) noexcept { guard_expression_member_ = membership; }
+  void set_guard_expression_member(Relationship* membership) noexcept {
+    guard_expression_member_ = membership;
+  }
   Relationship* effect_action_member() const noexcept { return effect_action_member_; }
   void set_effect_action_member(Relationship* membership) noexcept { effect_action_member_ = membership; }
   Relationship* succession_member() const noexcept { return succession_member_; }
@@ -35,7 +39,9 @@ class TransitionUsage : public ActionUsage {
   Relationship** source_slot() noexcept { return &source_member_; }
   Relationship* const* source_slot() const noexcept { return &source_member_; }
   Relationship** transition_link_source_slot() noexcept { return &transition_link_source_member_; }
-  Relationship* const* transition_link_source_slot() const noexcept { return &transition_link_source_member_; }
+  Relationship* const* transition_link_source_slot() const noexcept {
+    return &transition_link_source_member_;
+  }
   Relationship** payload_slot() noexcept { return &payload_member_; }
   Relationship* const* payload_slot() const noexcept { return &payload_member_; }
   Relationship** trigger_action_slot() noexcept { return &trigger_action_member_; }

@@ -23,7 +23,9 @@ VisitAction Type::visit_declaration_group(ChildrenVisitor& visitor, bool heritag
   return visit_related_elements(visitor, type_relationships_);
 }
 
-VisitAction Type::visit_type_owned(ChildrenVisitor& visitor) const { return visit_declaration_group(visitor, false); }
+VisitAction Type::visit_type_owned(ChildrenVisitor& visitor) const {
+  return visit_declaration_group(visitor, false);
+}
 
 VisitAction Type::visit_all_owned(ChildrenVisitor& visitor) const {
   if (visit_related_elements(visitor, prefixes()) == VisitAction::Stop) return VisitAction::Stop;

@@ -7,14 +7,13 @@
 // redefined-name-list arena taken on first use. Slot 14 visits the declaration group; slot 12 visits the
 // prefixes, the declaration group and the body.
 
-#include "sysml.model/generated/class/namespace.hpp"
-
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "sysml.model/feature_direction.hpp"
+#include "sysml.model/generated/class/namespace.hpp"
 
 namespace norvex::sysml {
 
@@ -27,18 +26,22 @@ struct DirectedMemberRange;
 class Type : public Namespace {
  public:
   using HeritageContainer = RelatedElements<Kinds<Specialization, Conjugation>, Kinds<Type>>;
-  using TypeRelationshipsContainer = RelatedElements<
-      Kinds<TypeFeaturing, FeatureInverting, FeatureChaining, Intersecting, Unioning, Disjoining, Differencing>,
-      Kinds<Type>>;
+  using TypeRelationshipsContainer = RelatedElements<Kinds<TypeFeaturing, FeatureInverting, FeatureChaining,
+                                                           Intersecting, Unioning, Disjoining, Differencing>,
+                                                     Kinds<Type>>;
 
   using Namespace::Namespace;
 
   HeritageContainer& heritage_container() noexcept { return heritage_; }
   const HeritageContainer& heritage_container() const noexcept { return heritage_; }
   TypeRelationshipsContainer& type_relationships_container() noexcept { return type_relationships_; }
-  const TypeRelationshipsContainer& type_relationships_container() const noexcept { return type_relationships_; }
+  const TypeRelationshipsContainer& type_relationships_container() const noexcept {
+    return type_relationships_;
+  }
   Relationship* declared_multiplicity_member() const noexcept { return declared_multiplicity_member_; }
-  void set_declared_multiplicity_member(Relationship* membership) noexcept { declared_multiplicity_member_ = membership; }
+  void set_declared_multiplicity_member(Relationship* membership) noexcept {
+    declared_multiplicity_member_ = membership;
+  }
   // The slot itself, for the member accessors that keep it consistent.
   Relationship** declared_multiplicity_slot() noexcept { return &declared_multiplicity_member_; }
   Relationship* const* declared_multiplicity_slot() const noexcept { return &declared_multiplicity_member_; }

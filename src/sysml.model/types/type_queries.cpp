@@ -24,7 +24,9 @@ Type::HeritageStream Type::heritage_stream(bool include_implied) const {
   return ::norvex::sysml::heritage_stream(*this, include_implied);
 }
 
-Type::HeritageStream Type::heritage_stream_with(HeritageOptions options) const { return HeritageStream(*this, options); }
+Type::HeritageStream Type::heritage_stream_with(HeritageOptions options) const {
+  return HeritageStream(*this, options);
+}
 
 bool Type::is_conjugated() const noexcept { return first_conjugation_row(*this).has_value(); }
 
@@ -59,13 +61,17 @@ bool Type::specializes_with(const Type& other, bool resolve_chains) const {
 }
 
 bool Type::conforms(std::span<const StringID> path) const { return specializes_path(*this, path, true); }
-bool Type::conforms(std::span<const std::string_view> path) const { return specializes_path(*this, path, true); }
+bool Type::conforms(std::span<const std::string_view> path) const {
+  return specializes_path(*this, path, true);
+}
 bool Type::conforms(std::span<const std::string> path) const {
   std::vector<std::string_view> views(path.begin(), path.end());
   return specializes_path(*this, std::span<const std::string_view>{views}, true);
 }
 bool Type::specializes(std::span<const StringID> path) const { return specializes_path(*this, path, false); }
-bool Type::specializes(std::span<const std::string_view> path) const { return specializes_path(*this, path, false); }
+bool Type::specializes(std::span<const std::string_view> path) const {
+  return specializes_path(*this, path, false);
+}
 bool Type::specializes(std::span<const std::string> path) const {
   std::vector<std::string_view> views(path.begin(), path.end());
   return specializes_path(*this, std::span<const std::string_view>{views}, false);

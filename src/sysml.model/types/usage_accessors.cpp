@@ -58,9 +58,8 @@ Type* concern_definition(const ConcernUsage& usage) {
 }
 
 Type* constraint_definition(const ConstraintUsage& usage) {
-  return first_type_where(usage, [](Types t) {
-    return t == Types::Predicate || is_subtype_of(t, Types::ConstraintDefinition);
-  });
+  return first_type_where(
+      usage, [](Types t) { return t == Types::Predicate || is_subtype_of(t, Types::ConstraintDefinition); });
 }
 
 EnumerationDefinition* enumeration_definition(const EnumerationUsage& usage) {
@@ -79,7 +78,8 @@ StateUsage* exhibited_state(const ExhibitStateUsage& usage) noexcept {
     Element* candidate = feature;
     if (Feature* last = last_chaining_feature(*feature)) candidate = last;
     const Types t = candidate->type_id();
-    return t == Types::StateUsage || t == Types::ExhibitStateUsage ? static_cast<StateUsage*>(candidate) : nullptr;
+    return t == Types::StateUsage || t == Types::ExhibitStateUsage ? static_cast<StateUsage*>(candidate)
+                                                                   : nullptr;
   }
   return const_cast<ExhibitStateUsage*>(&usage);
 }

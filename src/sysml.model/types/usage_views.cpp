@@ -20,7 +20,9 @@ Visitable<FeatureMembership, Usage> usages(const Usage& usage) noexcept { return
 Visitable<FeatureMembership, Usage, IsDirected> directed_usages(const Usage& usage) noexcept {
   return {features(usage)};
 }
-Visitable<FeatureMembership, Usage> nested_usages(const Usage& usage) noexcept { return {owned_features(usage)}; }
+Visitable<FeatureMembership, Usage> nested_usages(const Usage& usage) noexcept {
+  return {owned_features(usage)};
+}
 Visitable<VariantMembership, Usage> variants(const Usage& usage) noexcept { return {owned_features(usage)}; }
 Visitable<FeatureMembership, MetadataUsage> nested_metadata(const Usage& usage) noexcept {
   return {children(usage)};
@@ -41,10 +43,13 @@ Visitable<FeatureMembership, RenderingUsage> renderings(const Element& rendering
   return {features(rendering_definition)};
 }
 HeritageRangeRef state_definitions(const Element& state_usage) noexcept { return {&state_usage, 1}; }
-HeritageRangeRef interface_definitions(const Element& interface_usage) noexcept { return {&interface_usage, 1}; }
+HeritageRangeRef interface_definitions(const Element& interface_usage) noexcept {
+  return {&interface_usage, 1};
+}
 HeritageRangeRef flow_definitions(const Element& flow_usage) noexcept { return {&flow_usage, 1}; }
 
-UseCaseUsage* IncludedUseCase::operator()(const RelatedElement<FeatureMembership, IncludeUseCaseUsage>& row) const noexcept {
+UseCaseUsage* IncludedUseCase::operator()(
+    const RelatedElement<FeatureMembership, IncludeUseCaseUsage>& row) const noexcept {
   return row.element != nullptr ? use_case_included(*row.element) : nullptr;
 }
 
@@ -53,7 +58,8 @@ Visitable<FeatureMembership, IncludeUseCaseUsage, always_true_t, IncludedUseCase
   return {children(use_case)};
 }
 
-Visitable<RequirementVerificationMembership, RequirementUsage> verified_requirements(const Element& verification_case) noexcept {
+Visitable<RequirementVerificationMembership, RequirementUsage> verified_requirements(
+    const Element& verification_case) noexcept {
   const auto* type = verification_case.try_cast<Type>();
   RequirementUsage* objective = type != nullptr ? objective_requirement(*type) : nullptr;
   if (objective == nullptr) return {MemberRangeRef{&verification_case, unwalked_selector, true}};

@@ -40,10 +40,12 @@ std::optional<TypedRefOfType> FeaturingTypesStreamImpl::next() {
     while (index < kinds.size()) {
       const std::size_t i = index++;
       if (kinds[i] != Types::TypeFeaturing) continue;
-      if (!options.include_implied && static_cast<const Relationship*>(rows.relationships()[i])->is_implied()) continue;
+      if (!options.include_implied && static_cast<const Relationship*>(rows.relationships()[i])->is_implied())
+        continue;
       Element* featuring = rows.related_elements()[i];
       if (featuring == nullptr || !featuring->is(Types::Type)) continue;
-      if (report(static_cast<const Type&>(*featuring))) return TypedRefOfType{featuring->type_id(), static_cast<Type*>(featuring)};
+      if (report(static_cast<const Type&>(*featuring)))
+        return TypedRefOfType{featuring->type_id(), static_cast<Type*>(featuring)};
     }
     const Feature* feature = current;
     current = nullptr;

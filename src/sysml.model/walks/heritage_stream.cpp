@@ -8,7 +8,9 @@
 namespace norvex::sysml {
 namespace {
 
-bool is_conjugation(Types kind) noexcept { return kind == Types::Conjugation || kind == Types::PortConjugation; }
+bool is_conjugation(Types kind) noexcept {
+  return kind == Types::Conjugation || kind == Types::PortConjugation;
+}
 
 bool is_implied_relationship(const Element& relationship) noexcept {
   return (relationship.flag_byte(3) & flags::implied) != 0;
@@ -79,7 +81,8 @@ void HeritageStreamImpl::advance(HeritageEntry& out) {
     related_kind = rows.related_element_types()[i];
     relationship = static_cast<Relationship*>(rows.relationships()[i]);
     related = rows.related_elements()[i];
-    if (options.resolve_chains == 0 || kind == Types::FeatureChaining || !is_subtype_of(related_kind, Types::Feature))
+    if (options.resolve_chains == 0 || kind == Types::FeatureChaining ||
+        !is_subtype_of(related_kind, Types::Feature))
       return;
     NORVEX_PRECONDITION(relationship != nullptr);
     if (related->owning_relationship().get() != relationship) return;
@@ -127,8 +130,7 @@ void HeritageStreamImpl::advance(HeritageEntry& out) {
   }
 }
 
-HeritageStream::HeritageStream(const Type& start, HeritageOptions options)
-    : impl_(TLCache<Impl>::borrow()) {
+HeritageStream::HeritageStream(const Type& start, HeritageOptions options) : impl_(TLCache<Impl>::borrow()) {
   impl_->start(start, options);
 }
 
@@ -182,7 +184,9 @@ HeritageStream heritage_stream(const Type& type, bool include_implied) {
   return HeritageStream(type, HeritageOptions{1, static_cast<std::uint8_t>(include_implied ? 1 : 0), 1});
 }
 
-HeritageStream heritage_stream_with(const Type& type, HeritageOptions options) { return HeritageStream(type, options); }
+HeritageStream heritage_stream_with(const Type& type, HeritageOptions options) {
+  return HeritageStream(type, options);
+}
 
 Type* first_supertype_where(const Type& type, bool (*admits)(const Type&)) {
   HeritageStream walk = heritage_stream(type, true);

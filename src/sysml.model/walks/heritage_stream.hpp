@@ -5,11 +5,10 @@
 // that crosses it. Walk states come from the calling thread's cache and keep their storage, so a
 // walk allocates nothing once the cache is warm.
 
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "core/tl_cache.hpp"
 #include "sysml.model/metaclass.hpp"

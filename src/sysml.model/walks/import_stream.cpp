@@ -22,7 +22,8 @@ bool is_import_all(const Element& import) noexcept { return (import.flag_byte(1)
 
 ImportEntry import_entry(Types relationship_kind, const Element& import, Element* target) {
   NORVEX_POSTCONDITION(is_subtype_of(relationship_kind, Types::Import), "Invalid relationship cast!");
-  NORVEX_POSTCONDITION(target->is(Types::Namespace) || target->is(Types::Membership), "Invalid related element cast!");
+  NORVEX_POSTCONDITION(target->is(Types::Namespace) || target->is(Types::Membership),
+                       "Invalid related element cast!");
   ImportEntry entry;
   entry.element = target;
   entry.kind = target->type_id();
@@ -57,8 +58,7 @@ void ImportStreamImpl::init(const Namespace& ns, bool exposes) {
   const auto kinds = rows.relationship_types();
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     const Types kind = kinds[i];
-    const bool admitted = exposes ? is_expose_kind(kind)
-                                  : is_import_kind(kind);
+    const bool admitted = exposes ? is_expose_kind(kind) : is_import_kind(kind);
     // An import whose target is not resolved (or has gone) has nothing to offer yet.
     Element* target = static_cast<const Relationship*>(rows.relationships()[i])->target_element();
     if (!admitted || target == nullptr) continue;
@@ -156,7 +156,8 @@ ImportItem ImportStreamImpl::next() {
       last = entry;
       pending = true;
     }
-    return ImportItem{entry.element, entry.kind, entry.is_recursive, entry.is_import_all, entry.visibility, true};
+    return ImportItem{entry.element,       entry.kind,       entry.is_recursive,
+                      entry.is_import_all, entry.visibility, true};
   }
   return ImportItem{};
 }
@@ -179,6 +180,8 @@ void ImportStream::skip() { impl_->skip(); }
 
 namespace norvex::sysml {
 
-Namespace::ImportStream Namespace::import_stream(bool exposes_only) const { return ImportStream(*this, exposes_only); }
+Namespace::ImportStream Namespace::import_stream(bool exposes_only) const {
+  return ImportStream(*this, exposes_only);
+}
 
 }  // namespace norvex::sysml

@@ -4,11 +4,10 @@
 // namespace or membership is returned at most once per walk and the starting namespace never, which
 // cuts import cycles. Walk states come from the calling thread's cache and keep their storage.
 
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "core/tl_cache.hpp"
 #include "sysml.model/metaclass.hpp"

@@ -1,6 +1,6 @@
-#include "parse_helpers.hpp"
-
 #include <gtest/gtest.h>
+
+#include "parse_helpers.hpp"
 
 using namespace tree_sitter;
 using namespace tree_sitter::testing;
@@ -9,17 +9,17 @@ namespace {
 
 // The first named child in a field: the brackets of a parenthesised expression carry the field of
 // the expression too, and a reader skips them.
-std::optional<Node> field(const Node &node, std::string_view name) {
+std::optional<Node> field(const Node& node, std::string_view name) {
   for (std::uint32_t i = 0; i < node.child_count(); ++i)
     if (node.field_name_for_child(i) == name && node.child(i)->is_named()) return node.child(i);
   return std::nullopt;
 }
 
-std::string abbreviate(const Node &node, std::string_view source);
+std::string abbreviate(const Node& node, std::string_view source);
 
 // The value of an argument: ParameterMembership > Feature > FeatureValue > expression, or the
 // type of a type argument.
-std::string abbreviate_argument(const Node &member, std::string_view source) {
+std::string abbreviate_argument(const Node& member, std::string_view source) {
   const auto feature = field(member, "target");
   if (!feature) return "?";
   if (const auto value = field(*feature, "value")) {
@@ -31,11 +31,13 @@ std::string abbreviate_argument(const Node &member, std::string_view source) {
         const Node body = *field(*inner, "target");
         // A body in braces shows its result expression.
         if (body.type() == "Expression")
-          if (const auto result = field(body, "result")) return "{" + abbreviate(*field(*result, "target"), source) + "}";
+          if (const auto result = field(body, "result"))
+            return "{" + abbreviate(*field(*result, "target"), source) + "}";
         return "{" + abbreviate(body, source) + "}";
       }
     }
-    if (expression->type() == "MetadataAccessExpression") return "meta:" + std::string(expression->text(source));
+    if (expression->type() == "MetadataAccessExpression")
+      return "meta:" + std::string(expression->text(source));
     return abbreviate(*expression, source);
   }
   if (const auto typing = field(*feature, "heritage")) {
@@ -47,7 +49,7 @@ std::string abbreviate_argument(const Node &member, std::string_view source) {
 
 // A compact form of an expression tree: operators with their operands, references and literals
 // by their text, other nodes by their type with their abbreviated operand children.
-std::string abbreviate(const Node &node, std::string_view source) {
+std::string abbreviate(const Node& node, std::string_view source) {
   const std::string_view type = node.type();
   if (type.starts_with("Literal") || type == "NullExpression") return std::string(node.text(source));
   if (type == "FeatureReferenceExpression") {
@@ -79,7 +81,7 @@ std::string abbreviate(const Node &node, std::string_view source) {
 class KermlExpression : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(KermlExpression, GroupsAsExpected) {
-  const CorpusCase &c = GetParam();
+  const CorpusCase& c = GetParam();
   const std::string source = "feature x = " + c.input + ";";
   const auto tree = parse_kerml(source);
   ASSERT_EQ(syntax_errors(tree, source), std::vector<std::string>{}) << source;
@@ -91,7 +93,10 @@ TEST_P(KermlExpression, GroupsAsExpected) {
   EXPECT_EQ(abbreviate(*field(*value, "target"), source), expected) << source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Precedence, KermlExpression, ::testing::ValuesIn(read_corpus(test_data("kerml-expressions"))),
-                         [](const auto &info) { return corpus_case_name(info.param) + "_" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Precedence, KermlExpression,
+                         ::testing::ValuesIn(read_corpus(test_data("kerml-expressions"))),
+                         [](const auto& info) {
+                           return corpus_case_name(info.param) + "_" + std::to_string(info.index);
+                         });
 
-} // namespace
+}  // namespace

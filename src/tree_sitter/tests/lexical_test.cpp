@@ -1,6 +1,6 @@
-#include "parse_helpers.hpp"
-
 #include <gtest/gtest.h>
+
+#include "parse_helpers.hpp"
 
 using namespace tree_sitter;
 using namespace tree_sitter::testing;
@@ -9,7 +9,7 @@ namespace {
 
 // The tokens of a parse in source order as "TYPE text" for named tokens and the text alone for
 // keywords and punctuation; tokens inserted by error recovery are left out.
-std::vector<std::string> tokens(const Tree &tree, std::string_view source) {
+std::vector<std::string> tokens(const Tree& tree, std::string_view source) {
   std::vector<std::string> out;
   TreeCursor cursor(tree.root_node());
   while (true) {
@@ -35,7 +35,7 @@ std::vector<std::string> tokens(const Tree &tree, std::string_view source) {
 class KermlLexical : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(KermlLexical, FormsTokens) {
-  const CorpusCase &c = GetParam();
+  const CorpusCase& c = GetParam();
   std::vector<std::string> expected;
   std::istringstream lines(c.expected);
   bool clean = true;
@@ -61,11 +61,13 @@ TEST_P(KermlLexical, FormsTokens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, KermlLexical, ::testing::ValuesIn(read_corpus(test_data("kerml-tokens"))),
-                         [](const auto &info) { return corpus_case_name(info.param) + "_" + std::to_string(info.index); });
+                         [](const auto& info) {
+                           return corpus_case_name(info.param) + "_" + std::to_string(info.index);
+                         });
 
 TEST(KermlLexical, EmptyTextIsAnEmptyNamespace) {
   const auto tree = parse_kerml("");
   EXPECT_EQ(sexp(tree.root_node()), "(Namespace)");
 }
 
-} // namespace
+}  // namespace

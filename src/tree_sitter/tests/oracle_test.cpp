@@ -1,20 +1,22 @@
 // Compares what the generated KerML grammar declares with data/kerml-oracle.json.
 
-#include "oracle_checks.hpp"
-
 #include <gtest/gtest.h>
+
+#include "oracle_checks.hpp"
 
 using namespace tree_sitter::testing::oracle;
 
 namespace {
 
 constexpr GeneratorDifference kRepeatedByParentheses[] = {
-    {"ElementFilterMembership", "target"}, {"FeatureMembership", "target"},
-    {"FeatureValue", "target"},            {"OwningMembership", "target"},
+    {"ElementFilterMembership", "target"},
+    {"FeatureMembership", "target"},
+    {"FeatureValue", "target"},
+    {"OwningMembership", "target"},
     {"ResultExpressionMembership", "target"},
 };
 
-const Subject &kerml() {
+const Subject& kerml() {
   static const Subject subject("kerml-oracle.json", NORVEX_GRAMMAR_KERML_DIR, tree_sitter_kerml(),
                                kRepeatedByParentheses);
   return subject;
@@ -37,4 +39,4 @@ TEST(KermlOracle, KeywordsAndPunctuationAreTheGivenTokens) {
 }
 TEST(KermlOracle, NamesOtherCodeLooksUpExist) { check_names_other_code_looks_up_exist(kerml()); }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "tree_sitter/languages.hpp"
-#include "tree_sitter/tree_sitter.hpp"
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -13,16 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tree_sitter/languages.hpp"
+#include "tree_sitter/tree_sitter.hpp"
+
 namespace tree_sitter::testing {
 
-inline std::string read_file(const std::filesystem::path &path) {
+inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream stream(path, std::ios::binary);
   std::ostringstream text;
   text << stream.rdbuf();
   return text.str();
 }
 
-inline Tree parse_with(const TSLanguage *language, std::string_view text) {
+inline Tree parse_with(const TSLanguage* language, std::string_view text) {
   Parser parser;
   if (!parser.set_language(LanguageRef(language))) throw std::runtime_error("language refused");
   auto tree = parser.parse_string(text);
@@ -33,16 +33,16 @@ inline Tree parse_with(const TSLanguage *language, std::string_view text) {
 inline Tree parse_kerml(std::string_view text) { return parse_with(tree_sitter_kerml(), text); }
 
 // Every file with the given extension below a directory, in a stable order.
-inline std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path &directory,
+inline std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path& directory,
                                                                std::string_view extension) {
   std::vector<std::filesystem::path> files;
-  for (const auto &entry : std::filesystem::recursive_directory_iterator(directory))
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
     if (entry.is_regular_file() && entry.path().extension() == extension) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }
 
-inline std::string sexp(const Node &node) {
+inline std::string sexp(const Node& node) {
   auto text = node.string();
   return std::string(text.data(), text.size());
 }
@@ -56,20 +56,19 @@ struct CorpusCase {
   std::string expected;
 };
 
-
-inline void PrintTo(const CorpusCase &c, std::ostream *os) { *os << c.file << ": " << c.name; }
+inline void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.file << ": " << c.name; }
 
 inline bool is_rule(std::string_view line, char c, std::size_t minimum) {
   return line.size() >= minimum && std::all_of(line.begin(), line.end(), [c](char x) { return x == c; });
 }
 
-inline std::vector<CorpusCase> read_corpus(const std::filesystem::path &directory) {
+inline std::vector<CorpusCase> read_corpus(const std::filesystem::path& directory) {
   std::vector<std::filesystem::path> files;
-  for (const auto &entry : std::filesystem::directory_iterator(directory))
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
     if (entry.path().extension() == ".txt") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   std::vector<CorpusCase> cases;
-  for (const auto &file : files) {
+  for (const auto& file : files) {
     std::vector<std::string> lines;
     std::istringstream stream(read_file(file));
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
@@ -81,7 +80,7 @@ inline std::vector<CorpusCase> read_corpus(const std::filesystem::path &director
       }
       CorpusCase c{file.filename().string(), lines.at(i + 1), {}, {}};
       i += 3;
-      std::string *target = &c.input;
+      std::string* target = &c.input;
       for (; i < lines.size() && !is_rule(lines[i], '=', 10); ++i) {
         // Lines starting with "# " between cases are comments.
         if (target == &c.expected && lines[i].starts_with("# ")) continue;
@@ -105,15 +104,15 @@ inline std::filesystem::path test_data(std::string_view directory) {
 }
 
 // A test name made of the corpus file and the case name.
-inline std::string corpus_case_name(const CorpusCase &c) {
+inline std::string corpus_case_name(const CorpusCase& c) {
   std::string name = c.file.substr(0, c.file.find('.')) + "_" + c.name;
-  for (char &ch : name)
+  for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
 }
 
 // The ERROR and MISSING nodes of a tree, each as "row:column kind text", in source order.
-inline std::vector<std::string> syntax_errors(const Tree &tree, std::string_view source) {
+inline std::vector<std::string> syntax_errors(const Tree& tree, std::string_view source) {
   std::vector<std::string> errors;
   TreeCursor cursor(tree.root_node());
   bool descend = true;
@@ -123,7 +122,8 @@ inline std::vector<std::string> syntax_errors(const Tree &tree, std::string_view
       const TSPoint point = node.start_point();
       std::string text(node.text(source).substr(0, 40));
       errors.push_back(std::to_string(point.row + 1) + ":" + std::to_string(point.column + 1) + " " +
-                       (node.is_missing() ? "MISSING " + std::string(node.type()) : "ERROR") + " `" + text + "`");
+                       (node.is_missing() ? "MISSING " + std::string(node.type()) : "ERROR") + " `" + text +
+                       "`");
       descend = false;
     }
     if (descend && node.has_error() && cursor.goto_first_child()) continue;
@@ -137,13 +137,13 @@ inline std::vector<std::string> syntax_errors(const Tree &tree, std::string_view
   return errors;
 }
 
-} // namespace tree_sitter::testing
+}  // namespace tree_sitter::testing
 
 namespace tree_sitter::testing {
 
 // An S-expression of the whole tree that also shows what ts_node_string leaves out: the text of
 // named leaves and the anonymous tokens that carry a field (`operator: "+"`, `isAbstract: "abstract"`).
-inline std::string detailed_sexp(const Node &node, std::string_view source) {
+inline std::string detailed_sexp(const Node& node, std::string_view source) {
   std::string out = "(" + std::string(node.type());
   if (node.child_count() == 0 && node.is_named()) out += " " + std::string(node.text(source));
   for (std::uint32_t i = 0; i < node.child_count(); ++i) {
@@ -161,7 +161,7 @@ inline std::string detailed_sexp(const Node &node, std::string_view source) {
   return out + ")";
 }
 
-} // namespace tree_sitter::testing
+}  // namespace tree_sitter::testing
 
 namespace tree_sitter::testing {
 
@@ -180,4 +180,4 @@ inline std::string normalise_sexp(std::string_view text) {
   return out;
 }
 
-} // namespace tree_sitter::testing
+}  // namespace tree_sitter::testing

@@ -1,6 +1,6 @@
-#include "sysml_helpers.hpp"
-
 #include <gtest/gtest.h>
+
+#include "sysml_helpers.hpp"
 
 using namespace tree_sitter;
 using namespace tree_sitter::testing;
@@ -12,13 +12,13 @@ namespace {
 class SysmlCorpus : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(SysmlCorpus, ParsesToExpectedTree) {
-  const CorpusCase &c = GetParam();
+  const CorpusCase& c = GetParam();
   const auto tree = parse_sysml(c.input);
   EXPECT_EQ(normalise_sexp(detailed_sexp(tree.root_node(), c.input)), normalise_sexp(c.expected))
       << c.file << ": " << c.name;
 }
 
-std::string case_name(const ::testing::TestParamInfo<CorpusCase> &info) {
+std::string case_name(const ::testing::TestParamInfo<CorpusCase>& info) {
   return corpus_case_name(info.param) + "_" + std::to_string(info.index);
 }
 
@@ -33,11 +33,10 @@ TEST(SysmlKeywords, KeywordsAreReservedWhereNamesMayStand) {
     bool clean;
   };
   const Case cases[] = {
-      {"part part;", false}, {"part 'part';", true}, {"attribute def def;", false},
-      {"part class;", true}, {"part Part;", true},   {"part parts;", true},
-      {"part p : action;", false},
+      {"part part;", false}, {"part 'part';", true}, {"attribute def def;", false}, {"part class;", true},
+      {"part Part;", true},  {"part parts;", true},  {"part p : action;", false},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     const auto tree = parse_sysml(c.text);
     EXPECT_EQ(syntax_errors(tree, c.text).empty(), c.clean) << c.text;
   }
@@ -63,7 +62,7 @@ TEST(SysmlEnumerations, EveryKindNodeHoldsExactlyItsKeyword) {
       {"state s { transition first a do b then c; }", "TransitionFeatureKind", "do"},
       {"requirement r { assume constraint c; }", "RequirementConstraintKind", "assume"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     const auto tree = parse_sysml(c.text);
     ASSERT_TRUE(syntax_errors(tree, c.text).empty()) << c.text;
     std::size_t found = 0;
@@ -85,4 +84,4 @@ TEST(SysmlEnumerations, EveryKindNodeHoldsExactlyItsKeyword) {
   }
 }
 
-} // namespace
+}  // namespace

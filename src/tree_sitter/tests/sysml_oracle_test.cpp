@@ -1,8 +1,8 @@
 // Compares what the generated SysML grammar declares with data/sysml-oracle.json.
 
-#include "oracle_checks.hpp"
-
 #include <gtest/gtest.h>
+
+#include "oracle_checks.hpp"
 
 using namespace tree_sitter::testing::oracle;
 
@@ -11,13 +11,16 @@ namespace {
 // SysML adds the condition and argument parameters and the guard of a transition to the fields that
 // hold the expression nodes directly.
 constexpr GeneratorDifference kRepeatedByParentheses[] = {
-    {"ElementFilterMembership", "target"}, {"FeatureMembership", "target"},
-    {"FeatureValue", "target"},            {"OwningMembership", "target"},
-    {"ParameterMembership", "target"},     {"ResultExpressionMembership", "target"},
+    {"ElementFilterMembership", "target"},
+    {"FeatureMembership", "target"},
+    {"FeatureValue", "target"},
+    {"OwningMembership", "target"},
+    {"ParameterMembership", "target"},
+    {"ResultExpressionMembership", "target"},
     {"TransitionFeatureMembership", "target"},
 };
 
-const Subject &sysml() {
+const Subject& sysml() {
   static const Subject subject("sysml-oracle.json", NORVEX_GRAMMAR_SYSML_DIR, tree_sitter_sysml(),
                                kRepeatedByParentheses);
   return subject;
@@ -40,4 +43,4 @@ TEST(SysmlOracle, KeywordsAndPunctuationAreTheGivenTokens) {
 }
 TEST(SysmlOracle, NamesOtherCodeLooksUpExist) { check_names_other_code_looks_up_exist(sysml()); }
 
-} // namespace
+}  // namespace

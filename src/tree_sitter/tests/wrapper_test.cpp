@@ -1,9 +1,10 @@
-#include "parse_helpers.hpp"
-
+#include <gtest/gtest.h>
+#include <tree_sitter/api.h>  // before parser.h, which defines the metadata record itself otherwise
 #include <tree_sitter/parser.h>
 
 #include <gsl/narrow>
-#include <gtest/gtest.h>
+
+#include "parse_helpers.hpp"
 
 using namespace tree_sitter;
 using namespace tree_sitter::testing;
@@ -104,7 +105,7 @@ TEST(TreeSitterSpan, CheckedAccessReportsIndexAndSize) {
   try {
     (void)span.at(5);
     FAIL() << "no exception";
-  } catch (const std::out_of_range &error) {
+  } catch (const std::out_of_range& error) {
     EXPECT_STREQ(error.what(), "Index 5 is out of bounds for size 2");
   }
   EXPECT_THROW((void)span.at(2), std::out_of_range);
@@ -136,15 +137,17 @@ TEST(TreeSitterCursor, MoveLeavesNothingBehindAndAssignmentSwaps) {
 
 TEST(TreeSitterTree, CopyAssignmentOfTheSameTreeChangesNothing) {
   auto tree = parse_kerml("type T;");
-  TSTree *const pointer = tree.get();
-  auto &self = tree;
+  TSTree* const pointer = tree.get();
+  auto& self = tree;
   tree = self;
   EXPECT_EQ(tree.get(), pointer);
   Tree copy(tree);
   EXPECT_NE(copy.get(), pointer);
   Tree other = parse_kerml("type U;");
   other = copy;
-  EXPECT_EQ(other.root_node().named_child(0)->named_child(0)->child_by_field_name("declaredName")->text("type T;"), "T");
+  EXPECT_EQ(
+      other.root_node().named_child(0)->named_child(0)->child_by_field_name("declaredName")->text("type T;"),
+      "T");
 }
 
 TEST(TreeSitterParser, NoLanguageOrCancellationGivesNoTree) {
@@ -202,12 +205,12 @@ const QueryErrorCase kQueryErrors[] = {
     {"(Type", TSQueryErrorSyntax, 0, 5, "(Type\n     ^"},
 };
 
-void PrintTo(const QueryErrorCase &c, std::ostream *os) { *os << c.source; }
+void PrintTo(const QueryErrorCase& c, std::ostream* os) { *os << c.source; }
 
 class TreeSitterQueryError : public ::testing::TestWithParam<QueryErrorCase> {};
 
 TEST_P(TreeSitterQueryError, LocatesAndDescribesTheError) {
-  const QueryErrorCase &c = GetParam();
+  const QueryErrorCase& c = GetParam();
   const auto query = Query::create(kerml(), c.source);
   ASSERT_FALSE(query.has_value()) << c.source;
   EXPECT_EQ(query.error().kind, c.kind) << c.source;
@@ -242,7 +245,7 @@ TEST(TreeSitterParser, LanguageOutsideTheSupportedVersionsIsRefused) {
 
 // Broken contracts end the process instead of returning a null handle or reading out of range.
 TEST(TreeSitterContractsDeathTest, NullTreeAndQueryIndexOutOfRangeAreFatal) {
-  EXPECT_DEATH(Tree(static_cast<TSTree *>(nullptr)), "Precondition failed");
+  EXPECT_DEATH(Tree(static_cast<TSTree*>(nullptr)), "Precondition failed");
   auto query = Query::create(kerml(), "(Type) @type");
   ASSERT_TRUE(query.has_value());
   EXPECT_DEATH((void)query->capture_name_for_id(1), "Precondition failed");
@@ -265,4 +268,4 @@ TEST(TreeSitterQuery, MatchesCaptureNodes) {
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,8 @@ void DeclarationRelationship::set_related_element(Element& element, RelatedEleme
   Type* target = element.try_cast<Type>();
   NORVEX_POSTCONDITION(target, "Expected a Type related element!");
   if (options.owned()) {
-    NORVEX_POSTCONDITION(target->type_id() == Types::Feature, "Owned declaration relationship types can only be Features!");
+    NORVEX_POSTCONDITION(target->type_id() == Types::Feature,
+                         "Owned declaration relationship types can only be Features!");
     Element::take_ownership(*this, element);
     target_ = {target, ReferenceLink::none()};
     return;
@@ -37,7 +38,8 @@ void DeclarationRelationship::remove_target(bool keep) {
 
 void DeclarationRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMetadata metadata,
                                                        std::optional<ReferenceLink> link) {
-  if (target_.node == nullptr || static_cast<BasicAstNode*>(target_.node) != &node) return refuse_link(node, link);
+  if (target_.node == nullptr || static_cast<BasicAstNode*>(target_.node) != &node)
+    return refuse_link(node, link);
   Element* element = target_.node;
   if (!update_end(element, target_.link, link)) return;
   // The target never dangles: it names the placeholder of its declared kind until it is resolved again.

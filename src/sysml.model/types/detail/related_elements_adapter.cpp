@@ -38,7 +38,8 @@ struct fmt::formatter<norvex::sysml::detail::Alternatives> {
 
 namespace norvex::sysml::detail {
 
-bool RelatedElements::check_valid_relationship_type(Types relationship, const RelatedElementsConfig& config) noexcept {
+bool RelatedElements::check_valid_relationship_type(Types relationship,
+                                                    const RelatedElementsConfig& config) noexcept {
   return mask_admits(config.relationship_mask, relationship);
 }
 
@@ -67,25 +68,29 @@ void RelatedElements::assert_related_element_types(Types relationship, const Rel
   NORVEX_PRECONDITION(RelatedElements::check_valid_relationship_type(relationship, config),
                       "Invalid relationship type {}, expected {}", relationship,
                       Alternatives{config.relationship_types});
-  NORVEX_PRECONDITION(RelatedElements::check_valid_target_type(element, config), "Invalid target type {}, expected {}",
-                      element, Alternatives{config.target_types});
+  NORVEX_PRECONDITION(RelatedElements::check_valid_target_type(element, config),
+                      "Invalid target type {}, expected {}", element, Alternatives{config.target_types});
   NORVEX_PRECONDITION(RelatedElements::check_valid_ownership(relationship, ownership, must_own),
                       "Only OwningMembership or Annotation can own their targets, got {}", relationship);
-  NORVEX_PRECONDITION(is_valid_relationship_target(relationship, element), "Invalid {} target type {}, expected {}",
-                      relationship, element, Alternatives{valid_relationship_targets(relationship)});
+  NORVEX_PRECONDITION(is_valid_relationship_target(relationship, element),
+                      "Invalid {} target type {}, expected {}", relationship, element,
+                      Alternatives{valid_relationship_targets(relationship)});
 }
 
 Relationship& RelatedElements::create_relationship(Element& owner, Types kind) {
   return owner.document_ref().construct(kind).cast<Relationship>();
 }
 
-RelatedElementOptions RelatedElements::options_for(Types relationship, Ownership ownership, NameID name) noexcept {
-  bool owned = ownership == Ownership::owned || (ownership == Ownership::automatic && owns_related_element(relationship));
+RelatedElementOptions RelatedElements::options_for(Types relationship, Ownership ownership,
+                                                   NameID name) noexcept {
+  bool owned = ownership == Ownership::owned ||
+               (ownership == Ownership::automatic && owns_related_element(relationship));
   return RelatedElementOptions{static_cast<std::uint8_t>(owned ? 1 : 0), name};
 }
 
-RelatedElementResult RelatedElements::attach_steps(Element& owner, Relationship& relationship, Types relationship_type,
-                                                   Element& element, RelatedElementOptions options) {
+RelatedElementResult RelatedElements::attach_steps(Element& owner, Relationship& relationship,
+                                                   Types relationship_type, Element& element,
+                                                   RelatedElementOptions options) {
   Element::take_ownership(owner, relationship);
   relationship.set_related_element(element, options);
   owner.on_member_added(relationship, element);
@@ -100,8 +105,9 @@ RelatedElementResult RelatedElements::attach(Element& owner, GenericRelatedEleme
 }
 
 RelatedElementResult RelatedElements::runtime_attach(Element& owner, GenericRelatedElements& container,
-                                                     const RelatedElementsConfig& config, Relationship& relationship,
-                                                     Element& element, RelatedElementOptions options) {
+                                                     const RelatedElementsConfig& config,
+                                                     Relationship& relationship, Element& element,
+                                                     RelatedElementOptions options) {
   assert_related_element_types(relationship.type_id(), config, element.type_id(),
                                options.owned() ? Ownership::owned : Ownership::referenced, options.owned());
   return attach(owner, container, relationship, element, options);
@@ -114,18 +120,21 @@ RelatedElementResult RelatedElements::adopt(Element& owner, Relationship& relati
 
 RelatedElementResult RelatedElements::push_back(const ContainerRef& target, const MemberRequest& request) {
   Relationship& relationship = create_relationship(target.owner, request.relationship);
-  target.container.push_back_unchecked(relationship, request.element, target.owner.document_ref().memory_resource());
+  target.container.push_back_unchecked(relationship, request.element,
+                                       target.owner.document_ref().memory_resource());
   return attach_steps(target.owner, relationship, request.relationship, request.element,
                       options_for(request.relationship, request.ownership, NameID::Regular));
 }
 
-RelatedElementResult RelatedElements::runtime_push_back(const ContainerRef& target, const MemberRequest& request) {
-  assert_related_element_types(request.relationship, target.config, request.element.type_id(), request.ownership,
-                               false);
+RelatedElementResult RelatedElements::runtime_push_back(const ContainerRef& target,
+                                                        const MemberRequest& request) {
+  assert_related_element_types(request.relationship, target.config, request.element.type_id(),
+                               request.ownership, false);
   return push_back(target, request);
 }
 
-RelatedElementResult RelatedElements::emplace_back(const ContainerRef& target, Types element, Types relationship) {
+RelatedElementResult RelatedElements::emplace_back(const ContainerRef& target, Types element,
+                                                   Types relationship) {
   Element& created = target.owner.document_ref().construct(element);
   return push_back(target, {created, relationship, Ownership::owned, NameID::Regular});
 }
@@ -147,19 +156,20 @@ RelatedElementResult RelatedElements::insert(const ContainerRef& target, size_ty
 
 RelatedElementResult RelatedElements::runtime_insert(const ContainerRef& target, size_type position,
                                                      const MemberRequest& request) {
-  assert_related_element_types(request.relationship, target.config, request.element.type_id(), request.ownership,
-                               false);
+  assert_related_element_types(request.relationship, target.config, request.element.type_id(),
+                               request.ownership, false);
   return insert(target, position, request);
 }
 
-RelatedElementResult RelatedElements::emplace_insert(const ContainerRef& target, size_type position, Types element,
-                                                     Types relationship) {
+RelatedElementResult RelatedElements::emplace_insert(const ContainerRef& target, size_type position,
+                                                     Types element, Types relationship) {
   assert_related_element_types(relationship, target.config, element, Ownership::owned, true);
   Element& created = target.owner.document_ref().construct(element);
   return insert(target, position, {created, relationship, Ownership::owned, NameID::Regular});
 }
 
-std::optional<RelatedElementResult> RelatedElements::at(const GenericRelatedElements& container, size_type index) {
+std::optional<RelatedElementResult> RelatedElements::at(const GenericRelatedElements& container,
+                                                        size_type index) {
   if (index >= container.size()) return std::nullopt;
   return RelatedElementResult{container.relationship_types()[index], container.related_element_types()[index],
                               &container.relationship(index), container.related_elements()[index]};
@@ -200,23 +210,21 @@ RelatedElementResult RelatedElements::replace_at(const ContainerRef& target, siz
 
 RelatedElementResult RelatedElements::runtime_replace_at(const ContainerRef& target, size_type index,
                                                          const MemberRequest& request, bool keep) {
-  assert_related_element_types(request.relationship, target.config, request.element.type_id(), request.ownership,
-                               false);
+  assert_related_element_types(request.relationship, target.config, request.element.type_id(),
+                               request.ownership, false);
   return replace_at(target, index, request, keep);
 }
 
-RelatedElementResult RelatedElements::emplace_replace_at(const ContainerRef& target, size_type index, Types element,
-                                                         Types relationship, bool keep) {
+RelatedElementResult RelatedElements::emplace_replace_at(const ContainerRef& target, size_type index,
+                                                         Types element, Types relationship, bool keep) {
   assert_related_element_types(relationship, target.config, element, Ownership::owned, true);
   Element& created = target.owner.document_ref().construct(element);
   return replace_at(target, index, {created, relationship, Ownership::owned, NameID::Regular}, keep);
 }
 
-OptionalNodeRef<Element> RelatedElements::replace_relationship_end(Element& owner, GenericRelatedElements& container,
-                                                                   Relationship& relationship, Element& element,
-                                                                   std::optional<size_type>& hint,
-                                                                   const Element* expected,
-                                                                   RelatedElementOptions options, bool keep) {
+OptionalNodeRef<Element> RelatedElements::replace_relationship_end(
+    Element& owner, GenericRelatedElements& container, Relationship& relationship, Element& element,
+    std::optional<size_type>& hint, const Element* expected, RelatedElementOptions options, bool keep) {
   auto previous = container.replace_related_element_unchecked(relationship, element, hint, expected);
   if (!previous || previous.get() == &element) return previous;
   owner.on_member_removed(relationship, *previous);
@@ -226,30 +234,26 @@ OptionalNodeRef<Element> RelatedElements::replace_relationship_end(Element& owne
   return previous;
 }
 
-OptionalNodeRef<Element> RelatedElements::runtime_replace_relationship_end(const ContainerRef& target,
-                                                                           Relationship& relationship,
-                                                                           Element& element,
-                                                                           std::optional<size_type>& hint,
-                                                                           const Element* expected,
-                                                                           RelatedElementOptions options, bool keep) {
+OptionalNodeRef<Element> RelatedElements::runtime_replace_relationship_end(
+    const ContainerRef& target, Relationship& relationship, Element& element, std::optional<size_type>& hint,
+    const Element* expected, RelatedElementOptions options, bool keep) {
   assert_related_element_types(relationship.type_id(), target.config, element.type_id(),
                                options.owned() ? Ownership::owned : Ownership::referenced, options.owned());
-  return replace_relationship_end(target.owner, target.container, relationship, element, hint, expected, options,
-                                  keep);
+  return replace_relationship_end(target.owner, target.container, relationship, element, hint, expected,
+                                  options, keep);
 }
 
-OptionalNodeRef<Element> RelatedElements::replace_relationship_end_non_notifying(GenericRelatedElements& container,
-                                                                                 Relationship& relationship,
-                                                                                 Element& element,
-                                                                                 std::optional<size_type>& hint,
-                                                                                 const Element* expected) {
+OptionalNodeRef<Element> RelatedElements::replace_relationship_end_non_notifying(
+    GenericRelatedElements& container, Relationship& relationship, Element& element,
+    std::optional<size_type>& hint, const Element* expected) {
   return container.replace_related_element_unchecked(relationship, element, hint, expected);
 }
 
 OptionalNodeRef<Element> RelatedElements::runtime_replace_relationship_end_non_notifying(
     const ContainerRef& target, Relationship& relationship, Element& element, std::optional<size_type>& hint,
     const Element* expected) {
-  assert_related_element_types(relationship.type_id(), target.config, element.type_id(), target.ownership, false);
+  assert_related_element_types(relationship.type_id(), target.config, element.type_id(), target.ownership,
+                               false);
   return replace_relationship_end_non_notifying(target.container, relationship, element, hint, expected);
 }
 
@@ -301,8 +305,9 @@ RelatedElementResult RelatedElements::push_back_chain(const PushBackChainArgs& a
   Feature& feature = args.owner.document_ref().create<Feature>();
   auto& chainings = feature.type_relationships_container();
   for (Feature* link : args.chain)
-    push_back({feature, chainings, std::remove_reference_t<decltype(chainings)>::config(), Ownership::automatic},
-              {*link, Types::FeatureChaining, Ownership::automatic, NameID::Regular});
+    push_back(
+        {feature, chainings, std::remove_reference_t<decltype(chainings)>::config(), Ownership::automatic},
+        {*link, Types::FeatureChaining, Ownership::automatic, NameID::Regular});
   return push_back({args.owner, args.container, Namespace::ChildrenContainer::config(), Ownership::owned},
                    {feature, args.relationship, Ownership::owned, NameID::Regular});
 }

@@ -62,11 +62,12 @@ class RelatedElements {
   static bool check_valid_target_type(Types element, const RelatedElementsConfig& config) noexcept;
   static bool check_valid_ownership(Types relationship, Ownership ownership, bool must_own) noexcept;
   static bool ownership_admits(Types relationship, Ownership ownership) noexcept;
-  static void assert_related_element_types(Types relationship, const RelatedElementsConfig& config, Types element,
-                                           Ownership ownership, bool must_own);
+  static void assert_related_element_types(Types relationship, const RelatedElementsConfig& config,
+                                           Types element, Ownership ownership, bool must_own);
 
-  static RelatedElementResult attach(Element& owner, GenericRelatedElements& container, Relationship& relationship,
-                                     Element& element, RelatedElementOptions options);
+  static RelatedElementResult attach(Element& owner, GenericRelatedElements& container,
+                                     Relationship& relationship, Element& element,
+                                     RelatedElementOptions options);
   static RelatedElementResult runtime_attach(Element& owner, GenericRelatedElements& container,
                                              const RelatedElementsConfig& config, Relationship& relationship,
                                              Element& element, RelatedElementOptions options);
@@ -76,14 +77,16 @@ class RelatedElements {
   static RelatedElementResult push_back(const ContainerRef& target, const MemberRequest& request);
   static RelatedElementResult runtime_push_back(const ContainerRef& target, const MemberRequest& request);
   static RelatedElementResult emplace_back(const ContainerRef& target, Types element, Types relationship);
-  static RelatedElementResult runtime_emplace_back(const ContainerRef& target, Types element, Types relationship);
-  static RelatedElementResult insert(const ContainerRef& target, size_type position, const MemberRequest& request);
+  static RelatedElementResult runtime_emplace_back(const ContainerRef& target, Types element,
+                                                   Types relationship);
+  static RelatedElementResult insert(const ContainerRef& target, size_type position,
+                                     const MemberRequest& request);
   static RelatedElementResult runtime_insert(const ContainerRef& target, size_type position,
                                              const MemberRequest& request);
   static RelatedElementResult emplace_insert(const ContainerRef& target, size_type position, Types element,
                                              Types relationship);
-  static RelatedElementResult replace_at(const ContainerRef& target, size_type index, const MemberRequest& request,
-                                         bool keep);
+  static RelatedElementResult replace_at(const ContainerRef& target, size_type index,
+                                         const MemberRequest& request, bool keep);
   static RelatedElementResult runtime_replace_at(const ContainerRef& target, size_type index,
                                                  const MemberRequest& request, bool keep);
   static RelatedElementResult emplace_replace_at(const ContainerRef& target, size_type index, Types element,
@@ -93,13 +96,12 @@ class RelatedElements {
   // Swaps a relationship's related element, with the member hooks and the change of ownership.
   static OptionalNodeRef<Element> replace_relationship_end(Element& owner, GenericRelatedElements& container,
                                                            Relationship& relationship, Element& element,
-                                                           std::optional<size_type>& hint, const Element* expected,
+                                                           std::optional<size_type>& hint,
+                                                           const Element* expected,
                                                            RelatedElementOptions options, bool keep);
-  static OptionalNodeRef<Element> runtime_replace_relationship_end(const ContainerRef& target,
-                                                                   Relationship& relationship, Element& element,
-                                                                   std::optional<size_type>& hint,
-                                                                   const Element* expected,
-                                                                   RelatedElementOptions options, bool keep);
+  static OptionalNodeRef<Element> runtime_replace_relationship_end(
+      const ContainerRef& target, Relationship& relationship, Element& element,
+      std::optional<size_type>& hint, const Element* expected, RelatedElementOptions options, bool keep);
   // Swaps the related element of the row only: no hook, no ownership change, nothing released.
   static OptionalNodeRef<Element> replace_relationship_end_non_notifying(GenericRelatedElements& container,
                                                                          Relationship& relationship,
@@ -107,16 +109,17 @@ class RelatedElements {
                                                                          std::optional<size_type>& hint,
                                                                          const Element* expected = nullptr);
   static OptionalNodeRef<Element> runtime_replace_relationship_end_non_notifying(
-      const ContainerRef& target, Relationship& relationship, Element& element, std::optional<size_type>& hint,
-      const Element* expected = nullptr);
+      const ContainerRef& target, Relationship& relationship, Element& element,
+      std::optional<size_type>& hint, const Element* expected = nullptr);
 
   static void detach(Element& owner, Relationship& relationship, Element& element, bool keep);
-  static void detach_with(Element& owner, Relationship& relationship, Element& element, bool keep_relationship,
-                          bool keep_element);
+  static void detach_with(Element& owner, Relationship& relationship, Element& element,
+                          bool keep_relationship, bool keep_element);
   static OptionalNodeRef<Element> erase_at(const ContainerRef& target, size_type index, bool keep);
-  static OptionalNodeRef<Element> erase_element(const ContainerRef& target, const Element& element, bool keep);
-  static OptionalNodeRef<Element> erase_relationship(const ContainerRef& target, const Relationship& relationship,
-                                                     bool keep);
+  static OptionalNodeRef<Element> erase_element(const ContainerRef& target, const Element& element,
+                                                bool keep);
+  static OptionalNodeRef<Element> erase_relationship(const ContainerRef& target,
+                                                     const Relationship& relationship, bool keep);
   static void clear(Element& owner, GenericRelatedElements& container);
   static void reserve(Element& owner, GenericRelatedElements& container, size_type count);
   static RelatedElementResult push_back_chain(const PushBackChainArgs& args);
@@ -125,8 +128,9 @@ class RelatedElements {
  private:
   static Relationship& create_relationship(Element& owner, Types kind);
   static RelatedElementOptions options_for(Types relationship, Ownership ownership, NameID name) noexcept;
-  static RelatedElementResult attach_steps(Element& owner, Relationship& relationship, Types relationship_type,
-                                           Element& element, RelatedElementOptions options);
+  static RelatedElementResult attach_steps(Element& owner, Relationship& relationship,
+                                           Types relationship_type, Element& element,
+                                           RelatedElementOptions options);
 };
 
 }  // namespace norvex::sysml::detail
@@ -146,7 +150,8 @@ class RelatedElementsAdapter {
   Container& container() const noexcept { return *container_; }
   size_type size() const noexcept { return container_->size(); }
 
-  detail::RelatedElementResult push_back(Element& element, Types relationship, NameID name = NameID::Regular) const {
+  detail::RelatedElementResult push_back(Element& element, Types relationship,
+                                         NameID name = NameID::Regular) const {
     return detail::RelatedElements::runtime_push_back(ref(), {element, relationship, ownership_, name});
   }
   detail::RelatedElementResult emplace_back(Types element, Types relationship) const {
@@ -157,7 +162,8 @@ class RelatedElementsAdapter {
   }
   detail::RelatedElementResult replace_at(size_type index, Element& element, Types relationship,
                                           bool keep = false) const {
-    return detail::RelatedElements::runtime_replace_at(ref(), index, {element, relationship, ownership_}, keep);
+    return detail::RelatedElements::runtime_replace_at(ref(), index, {element, relationship, ownership_},
+                                                       keep);
   }
   std::optional<detail::RelatedElementResult> at(size_type index) const {
     return detail::RelatedElements::at(*container_, index);
@@ -175,8 +181,8 @@ class RelatedElementsAdapter {
   OptionalNodeRef<Element> runtime_replace_relationship_end_non_notifying(Relationship& relationship,
                                                                           Element& element) const {
     std::optional<size_type> hint;
-    return detail::RelatedElements::runtime_replace_relationship_end_non_notifying(ref(), relationship, element,
-                                                                                  hint);
+    return detail::RelatedElements::runtime_replace_relationship_end_non_notifying(ref(), relationship,
+                                                                                   element, hint);
   }
 
  private:

@@ -16,9 +16,13 @@ Type* as_type(Element* e) noexcept { return e != nullptr ? e->try_cast<Type>() :
 
 }  // namespace
 
-Type* TypeRelationship::source() const noexcept { return source_.node != nullptr ? source_.node : owning_type(); }
+Type* TypeRelationship::source() const noexcept {
+  return source_.node != nullptr ? source_.node : owning_type();
+}
 
-Type* TypeRelationship::owning_type() const noexcept { return source_.empty() ? as_type(parent_element()) : nullptr; }
+Type* TypeRelationship::owning_type() const noexcept {
+  return source_.empty() ? as_type(parent_element()) : nullptr;
+}
 
 bool TypeRelationship::modifiable() const noexcept { return as_type(parent_element()) == nullptr; }
 
