@@ -30,21 +30,34 @@ Visitable<VariantMembership, Usage> variants(const Usage& usage) noexcept;
 Visitable<FeatureMembership, MetadataUsage> nested_metadata(const Usage& usage) noexcept;
 
 // The own usages of one kind (and its subkinds).
-#define NORVEX_NESTED_USAGE_VIEWS(X)                                                                      \
-  X(nested_references, ReferenceUsage)                                                                    \
-  X(nested_attributes, AttributeUsage) X(nested_enumerations, EnumerationUsage)                           \
-      X(nested_occurrences, OccurrenceUsage) X(nested_items, ItemUsage) X(nested_parts, PartUsage)        \
-          X(nested_ports, PortUsage) X(nested_connections, ConnectorAsUsage) X(nested_flows, FlowUsage)   \
-              X(nested_interfaces, InterfaceUsage) X(nested_allocations, AllocationUsage)                 \
-                  X(nested_actions, ActionUsage) X(nested_states, StateUsage)                             \
-                      X(nested_transitions, TransitionUsage) X(nested_calculations, CalculationUsage)     \
-                          X(nested_constraints, ConstraintUsage) X(nested_requirements, RequirementUsage) \
-                              X(nested_concerns, ConcernUsage) X(nested_cases, CaseUsage)                 \
-                                  X(nested_analysis_cases, AnalysisCaseUsage)                             \
-                                      X(nested_verification_cases, VerificationCaseUsage)                 \
-                                          X(nested_use_cases, UseCaseUsage) X(nested_views, ViewUsage)    \
-                                              X(nested_viewpoints, ViewpointUsage)                        \
-                                                  X(nested_renderings, RenderingUsage)
+// clang-format off
+#define NORVEX_NESTED_USAGE_VIEWS(X) \
+  X(nested_references, ReferenceUsage) \
+  X(nested_attributes, AttributeUsage) \
+  X(nested_enumerations, EnumerationUsage) \
+  X(nested_occurrences, OccurrenceUsage) \
+  X(nested_items, ItemUsage) \
+  X(nested_parts, PartUsage) \
+  X(nested_ports, PortUsage) \
+  X(nested_connections, ConnectorAsUsage) \
+  X(nested_flows, FlowUsage) \
+  X(nested_interfaces, InterfaceUsage) \
+  X(nested_allocations, AllocationUsage) \
+  X(nested_actions, ActionUsage) \
+  X(nested_states, StateUsage) \
+  X(nested_transitions, TransitionUsage) \
+  X(nested_calculations, CalculationUsage) \
+  X(nested_constraints, ConstraintUsage) \
+  X(nested_requirements, RequirementUsage) \
+  X(nested_concerns, ConcernUsage) \
+  X(nested_cases, CaseUsage) \
+  X(nested_analysis_cases, AnalysisCaseUsage) \
+  X(nested_verification_cases, VerificationCaseUsage) \
+  X(nested_use_cases, UseCaseUsage) \
+  X(nested_views, ViewUsage) \
+  X(nested_viewpoints, ViewpointUsage) \
+  X(nested_renderings, RenderingUsage)
+// clang-format on
 
 #define NORVEX_DECLARE_NESTED_VIEW(name, Kind) \
   Visitable<FeatureMembership, Kind> name(const Usage& usage) noexcept;
