@@ -188,7 +188,7 @@ std::size_t related_feature_count(const ConnectorAsUsage& usage) noexcept {
 }
 
 bool is_end_feature(const Element& feature) noexcept {
-  return feature.is(Types::Feature) && (feature.flag_byte(6) & 3) != 0;
+  return feature.is(Types::Feature) && static_cast<const Feature&>(feature).is_end();
 }
 
 bool has_exactly_n_end_features(const Type& type, std::size_t n) noexcept {

@@ -15,15 +15,13 @@ void Relationship::on_end_attached(Element&) {}
 void Relationship::on_end_detached(Element&) {}
 
 VisibilityKind Relationship::visibility() const noexcept {
-  auto code = (flag_byte(1) >> 5) & 3;
-  if (code != 3) return static_cast<VisibilityKind>(code);
+  if (has_visibility()) return static_cast<VisibilityKind>(field(flags::visibility));
   return is(Types::Import) ? VisibilityKind::Private : VisibilityKind::Public;
 }
 
 bool Relationship::set_visibility(std::optional<VisibilityKind> visibility) noexcept {
   if (is_expose_kind(type_id())) return false;
-  std::uint8_t code = visibility ? static_cast<std::uint8_t>(*visibility) : 3;
-  set_flag_bits(1, 0x60, static_cast<std::uint8_t>(code << 5));
+  set_field(flags::visibility, visibility ? static_cast<std::uint8_t>(*visibility) : flags::visibility_unset);
   return true;
 }
 

@@ -91,4 +91,8 @@ OwnedNodeReference<Type>& feature_inverted_target(FeatureInverting& inverting) n
 OwnedNodeReference<Type>& typed_feature_target(FeatureTyping& typing) noexcept;
 OwnedNodeReference<Type>& type_target(FeatureTyping& typing) noexcept;
 
+// Intersecting: the target end as stored (of any kind), and the owning type.
+Element* intersecting_type(const Element& intersecting) noexcept;
+Type* type_intersected(const Element& intersecting) noexcept;
+
 }  // namespace norvex::sysml
