@@ -123,6 +123,7 @@ def check(data, members):
     data["concrete_count"] = pool
     data["by_name"] = by_name
     data["flags"] = check_flags(members.get("flags", []), mcs, by_name)
+    data["header_flags"] = header_defaults(data["flags"])
     entries = members.get("metaclasses", {})
     for name, entry in entries.items():
         if name not in by_name:
@@ -317,13 +318,27 @@ def check_visit(data, m):
     m["visit_base"] = above["visit_base"] if above is not None else cpp_base(m)
 
 
+def header_defaults(flags):
+    """The bytes that every new element starts with: the default of every field, whatever its owners."""
+    header = [0] * FLAG_BYTES
+    written = [0] * FLAG_BYTES
+    for f in flags.values():
+        bits = f["default"] << f["shift"]
+        shared = written[f["byte"]] & f["mask"]
+        if (header[f["byte"]] & shared) != (bits & shared):
+            raise DataError(f"flag field {f['name']}: its default disagrees with another field on the same bits of "
+                            f"byte {f['byte']}, which every new element shares")
+        header[f["byte"]] |= bits
+        written[f["byte"]] |= f["mask"]
+    return header
+
+
 def construction_flags(data, m):
-    flags = [0] * FLAG_BYTES
-    values = {name: f["default"] for name, f in data["flags"].items()}
+    flags = list(data["header_flags"])
     for a in reversed(m["ancestors"]):
-        values.update(data["metaclasses"][a]["flag_defaults"])
-    for name, f in data["flags"].items():
-        flags[f["byte"]] |= values[name] << f["shift"]
+        for name, value in data["metaclasses"][a]["flag_defaults"].items():
+            f = data["flags"][name]
+            flags[f["byte"]] = (flags[f["byte"]] & ~f["mask"] & 0xFF) | (value << f["shift"])
     return flags
 
 
