@@ -37,6 +37,8 @@ FLAG_BYTES = 7
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*\Z")
 WALKS = {"all_owned", "owned_a", "owned_b", "owned_c", "heritage", "type_relationships", "empty", "supertypes"}
 SLOT_FLAVOURS = {None, "parameter", "chained"}
+# The visits a catalogue orders, by the group of owned relationships they hand over.
+VISITS = {"owned_c": "visit_owned_c", "all_owned": "visit_all_owned"}
 READERS = {"element", "parameter", "argument"}
 
 
@@ -113,8 +115,8 @@ def check(data, members):
     for m in mcs:
         m["is_relationship"] = rel in m["ancestors"]
         m["owns"] = any(mcs[a].get("owns_related_element") for a in m["ancestors"])
-        m["slots"], m["visit"], m["reset_by_hand"], m["flag_defaults"], m["ranges"] = [], None, False, {}, []
-        m["flag_accessors"] = []
+        m["slots"], m["lists"], m["visits"], m["reset_by_hand"] = [], [], {}, False
+        m["flag_defaults"], m["ranges"], m["flag_accessors"] = {}, [], []
     pool = 0
     for m in mcs:
         if not m["abstract"]:
@@ -207,11 +209,11 @@ def field_value(f, value, where):
 
 def check_members(data, m, entry):
     where = f"members.json: {m['name']}"
-    unknown = set(entry) - {"slots", "visit_owned_c", "reset", "flag_defaults", "ranges"}
+    unknown = set(entry) - {"slots", "lists", *VISITS.values(), "reset", "flag_defaults", "ranges"}
     if unknown:
         raise DataError(f"{where}: unknown keys {sorted(unknown)}")
     by_name = data["by_name"]
-    inherited = {s["name"] for a in m["ancestors"][1:] for s in data["metaclasses"][a]["slots"]}
+    inherited = {s["name"] for a in m["ancestors"][1:] for s in members_of(data["metaclasses"][a])}
     names = set()
     for s in entry.get("slots", []):
         name = identifier(s.get("name"), f"{where}: slot")
@@ -242,9 +244,25 @@ def check_members(data, m, entry):
                 raise DataError(f"{swhere}: reader {r['name']}: unknown type {r['type']}")
         s["owner"] = m["name"]
         s["stem"] = re.sub(r"_member(ship)?$", "", name)
+        s.setdefault("visit", "owned_c")
         m["slots"].append(s)
-    if "visit_owned_c" in entry:
-        m["visit"] = list(entry["visit_owned_c"])
+    for lst in entry.get("lists", []):
+        name = identifier(lst.get("name"), f"{where}: list")
+        lwhere = f"{where}: list {name}"
+        if name in names or name in inherited:
+            raise DataError(f"{lwhere}: duplicate member")
+        names.add(name)
+        identifier(lst.get("alias"), f"{lwhere}: alias")
+        for key in ("relationships", "elements"):
+            kinds = lst.get(key) or []
+            if not kinds or any(k not in by_name for k in kinds):
+                raise DataError(f"{lwhere}: {key} must name known metaclasses")
+        lst.setdefault("visit", "owned_c")
+        lst["owner"] = m["name"]
+        m["lists"].append(lst)
+    for group, function in VISITS.items():
+        if function in entry:
+            m["visits"][group] = list(entry[function])
     reset = entry.get("reset")
     if reset not in (None, "by_hand"):
         raise DataError(f"{where}: reset is by_hand or left out")
@@ -281,14 +299,18 @@ def check_members(data, m, entry):
         m["ranges"].append(r)
 
 
-def visited_slots(data, m):
-    """The slots that the features-group visit of the metaclass and of its ancestors cover."""
-    return [s for a in reversed(m["ancestors"]) for s in data["metaclasses"][a]["slots"] if "visit" not in s]
+def members_of(m):
+    return m["slots"] + m["lists"]
 
 
-def listed_ancestor(data, m):
+def visited_members(data, m, group):
+    """The slots and lists that one visit of the metaclass and of its ancestors covers."""
+    return [s for a in reversed(m["ancestors"]) for s in members_of(data["metaclasses"][a]) if s["visit"] == group]
+
+
+def listed_ancestor(data, m, group):
     for a in m["ancestors"][1:]:
-        if data["metaclasses"][a]["visit"] is not None:
+        if group in data["metaclasses"][a]["visits"]:
             return data["metaclasses"][a]
     return None
 
@@ -299,23 +321,26 @@ def cpp_base(m):
 
 def check_visit(data, m):
     where = f"members.json: {m['name']}"
-    own_visited = [s for s in m["slots"] if "visit" not in s]
-    if m["visit"] is None:
-        if own_visited:
-            raise DataError(f"{where}: slots {[s['name'] for s in own_visited]} need a visit_owned_c order")
-        return
-    expected = {s["name"] for s in visited_slots(data, m)}
-    listed = [n for n in m["visit"] if n != "base"]
-    if m["visit"].count("base") != 1:
-        raise DataError(f"{where}: visit_owned_c names base exactly once")
-    if len(set(listed)) != len(listed):
-        raise DataError(f"{where}: visit_owned_c names a slot twice")
-    if set(listed) != expected:
-        missing, extra = sorted(expected - set(listed)), sorted(set(listed) - expected)
-        raise DataError(f"{where}: visit_owned_c must order exactly the visited slots (missing {missing}, "
-                        f"unknown {extra})")
-    above = listed_ancestor(data, m)
-    m["visit_base"] = above["visit_base"] if above is not None else cpp_base(m)
+    m["visit_bases"] = {}
+    for group, function in VISITS.items():
+        own = [s["name"] for s in members_of(m) if s["visit"] == group]
+        order = m["visits"].get(group)
+        if order is None:
+            if own:
+                raise DataError(f"{where}: {own} need a {function} order")
+            continue
+        expected = {s["name"] for s in visited_members(data, m, group)}
+        listed = [n for n in order if n != "base"]
+        if order.count("base") != 1:
+            raise DataError(f"{where}: {function} names base exactly once")
+        if len(set(listed)) != len(listed):
+            raise DataError(f"{where}: {function} names a member twice")
+        if set(listed) != expected:
+            missing, extra = sorted(expected - set(listed)), sorted(set(listed) - expected)
+            raise DataError(f"{where}: {function} must order exactly the visited members (missing {missing}, "
+                            f"unknown {extra})")
+        above = listed_ancestor(data, m, group)
+        m["visit_bases"][group] = above["visit_bases"][group] if above is not None else cpp_base(m)
 
 
 def header_defaults(flags):
@@ -420,11 +445,11 @@ def members_include_path(m):
 
 
 def has_members(m):
-    return bool(m["slots"]) or m["visit"] is not None or bool(m["flag_accessors"])
+    return bool(members_of(m)) or bool(m["visits"]) or bool(m["flag_accessors"])
 
 
 def has_sources(m):
-    return bool(m["slots"]) or m["visit"] is not None
+    return bool(members_of(m)) or bool(m["visits"])
 
 
 def gen_types_hpp(data):
@@ -503,10 +528,20 @@ def reader_type(s, r):
     return r.get("type", s["element"])
 
 
+def list_type(lst):
+    return (f"RelatedElements<Kinds<{', '.join(lst['relationships'])}>, Kinds<{', '.join(lst['elements'])}>>")
+
+
 def gen_member_block(data, m, public=True):
     """The members of one class, as they stand at the end of its body."""
     name = m["name"]
     out = [" public:\n"] if public else []
+    for lst in m["lists"]:
+        n = lst["name"]
+        out.append(f"  // {lst['doc'][0].upper()}{lst['doc'][1:]}.\n")
+        out.append(f"  using {lst['alias']} = {list_type(lst)};\n")
+        out.append(f"  {lst['alias']}& {n}() noexcept {{ return {n}_; }}\n")
+        out.append(f"  const {lst['alias']}& {n}() const noexcept {{ return {n}_; }}\n\n")
     for s in m["slots"]:
         n = s["name"]
         out.append(f"  // {s['doc'][0].upper()}{s['doc'][1:]}.\n")
@@ -535,16 +570,20 @@ def gen_member_block(data, m, public=True):
                 out.append(f"  void {f['setter']}(bool value) noexcept {{ set_flag(flags::{f['name']}, value); }}\n")
     if m["flag_accessors"]:
         out.append("\n")
-    if m["visit"] is not None:
-        out.append("  VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;\n")
-    if m["slots"] and not m["reset_by_hand"]:
+    for group, function in VISITS.items():
+        if group in m["visits"]:
+            out.append(f"  VisitAction {function}(ChildrenVisitor& visitor) const override;\n")
+    if members_of(m) and not m["reset_by_hand"]:
         out.append("  void reset() override;\n")
-    if m["slots"]:
-        out.append("\n protected:\n  // Empties the member slots that this class declares.\n")
-        clears = " ".join(f"{s['name']}_ = nullptr;" for s in m["slots"])
-        out.append(f"  void clear_member_slots() noexcept {{ {clears} }}\n\n private:\n")
+    if members_of(m):
+        out.append("\n protected:\n  // Empties the member slots and lists that this class declares; lists keep their blocks.\n")
+        clears = " ".join([f"{s['name']}_ = nullptr;" for s in m["slots"]] +
+                          [f"{lst['name']}_.clear();" for lst in m["lists"]])
+        out.append(f"  void clear_members() noexcept {{ {clears} }}\n\n private:\n")
         for s in m["slots"]:
             out.append(f"  Relationship* {s['name']}_ = nullptr;\n")
+        for lst in m["lists"]:
+            out.append(f"  {lst['alias']} {lst['name']}_;\n")
     return "".join(out)
 
 
@@ -563,6 +602,8 @@ def gen_class_header(data, m):
         out.append(f"#include \"{class_header_path(by_name[m['specializes']])}\"\n")
     if m["slots"]:
         out.append("#include \"sysml.model/member_accessor.hpp\"\n")
+    if m["lists"]:
+        out.append("#include \"sysml.model/containers.hpp\"\n")
     out.append("\nnamespace norvex::sysml {\n\n")
     final = " final" if m.get("final") else ""
     out.append(f"class {m['name']}{final} : public {base} {{\n public:\n  using {base}::{base.split('::')[-1]};\n")
@@ -604,15 +645,19 @@ def gen_members_cpp(data, m):
                 out.append(f"{reader_type(s, r)}* {r['name']}(const {name}& owner) noexcept {{\n"
                            f"  return {accessor_type(s, False)}{{&owner, &owner.{n}_}}{read};\n}}\n")
         out.append("\n")
-    if m["visit"] is not None:
-        out.append(f"VisitAction {name}::visit_owned_c(ChildrenVisitor& visitor) const {{\n")
-        steps = [f"visit_one(visitor, {n}())" if n != "base" else f"{m['visit_base']}::visit_owned_c(visitor)"
-                 for n in m["visit"]]
+    lists = {lst["name"] for a in m["ancestors"] for lst in data["metaclasses"][a]["lists"]}
+    for group, function in VISITS.items():
+        if group not in m["visits"]:
+            continue
+        out.append(f"VisitAction {name}::{function}(ChildrenVisitor& visitor) const {{\n")
+        steps = [f"{m['visit_bases'][group]}::{function}(visitor)" if n == "base" else
+                 f"visit_related_elements(visitor, {n}())" if n in lists else f"visit_one(visitor, {n}())"
+                 for n in m["visits"][group]]
         for step in steps[:-1]:
             out.append(f"  if ({step} == VisitAction::Stop) return VisitAction::Stop;\n")
         out.append(f"  return {steps[-1]};\n}}\n\n")
-    if m["slots"] and not m["reset_by_hand"]:
-        out.append(f"void {name}::reset() {{\n  clear_member_slots();\n  {cpp_base(m)}::reset();\n}}\n\n")
+    if members_of(m) and not m["reset_by_hand"]:
+        out.append(f"void {name}::reset() {{\n  clear_members();\n  {cpp_base(m)}::reset();\n}}\n\n")
     out.append("}  // namespace norvex::sysml\n")
     return "".join(out)
 

@@ -63,7 +63,12 @@ MEMBERS = {
             "ranges": [{"name": "steps", "namespace": "member_ranges", "param": "Element", "walk": "empty"},
                        {"name": "owned_loops", "walk": "owned_c", "relationship": "Membership", "element": "Loop"}],
         },
-        "Expression": {"flag_defaults": {"evaluable": 1, "fixed": 1}},
+        "Expression": {
+            "flag_defaults": {"evaluable": 1, "fixed": 1},
+            "lists": [{"name": "notes", "alias": "NotesContainer", "relationships": ["Membership"],
+                       "elements": ["Element"], "visit": "all_owned", "doc": "the notes"}],
+            "visit_all_owned": ["base", "notes"],
+        },
         "Membership": {"flag_defaults": {"visibility": "protected"}},
     },
 }
@@ -121,7 +126,7 @@ class GeneratedDeclarations(unittest.TestCase):
         self.assertIn("friend Expression* body(const Loop& owner) noexcept;", loop)
         self.assertIn("VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;", loop)
         self.assertIn("void reset() override;", loop)
-        self.assertIn("void clear_member_slots() noexcept { body_member_ = nullptr; }", loop)
+        self.assertIn("void clear_members() noexcept { body_member_ = nullptr; }", loop)
         self.assertIn("Relationship* body_member_ = nullptr;", loop)
 
     def test_a_visit_takes_inherited_slots_in_its_order_and_skips_the_listing_base(self):
@@ -131,13 +136,22 @@ class GeneratedDeclarations(unittest.TestCase):
                         visit.index("visit_one(visitor, until_member())"))
         # Loop's own visit would visit the body again: the base is the class above Loop.
         self.assertIn("return Feature::visit_owned_c(visitor);", visit)
-        self.assertIn("void WhileLoop::reset() {\n  clear_member_slots();\n  Loop::reset();\n}", source)
+        self.assertIn("void WhileLoop::reset() {\n  clear_members();\n  Loop::reset();\n}", source)
         self.assertIn("until_argument_member(WhileLoop& owner) noexcept", source)
 
     def test_flag_accessors_honour_the_field_that_freezes_them(self):
         expression = self.file("include/sysml.model/generated/class/expression.hpp")
         self.assertIn("bool is_evaluable() const noexcept { return flag(flags::evaluable); }", expression)
         self.assertIn("if (!flag(flags::fixed)) set_flag(flags::evaluable, value);", expression)
+
+    def test_a_list_is_declared_visited_in_its_place_and_emptied_by_the_reset(self):
+        expression = self.file("include/sysml.model/generated/class/expression.hpp")
+        self.assertIn("using NotesContainer = RelatedElements<Kinds<Membership>, Kinds<Element>>;", expression)
+        self.assertIn("VisitAction visit_all_owned(ChildrenVisitor& visitor) const override;", expression)
+        self.assertIn("void clear_members() noexcept { notes_.clear(); }", expression)
+        source = self.file("src/members/expression.cpp")
+        self.assertIn("  if (Feature::visit_all_owned(visitor) == VisitAction::Stop) return VisitAction::Stop;\n"
+                      "  return visit_related_elements(visitor, notes());", source)
 
     def test_ranges_of_one_name_choose_by_the_most_specific_metaclass(self):
         header = self.file("include/sysml.model/generated/ranges.hpp")
@@ -192,7 +206,7 @@ class RefusedCatalogues(unittest.TestCase):
     def test_a_visit_that_forgets_an_inherited_slot(self):
         def mutate(members):
             members["metaclasses"]["WhileLoop"]["visit_owned_c"] = ["until_member", "base"]
-        self.refused("WhileLoop: visit_owned_c must order exactly the visited slots (missing ['body_member']",
+        self.refused("WhileLoop: visit_owned_c must order exactly the visited members (missing ['body_member']",
                      mutate_members=mutate)
 
     def test_a_default_that_does_not_fit_its_field(self):

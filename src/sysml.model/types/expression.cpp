@@ -3,7 +3,7 @@
 namespace norvex::sysml {
 
 void Expression::reset() {
-  clear_member_slots();
+  clear_members();
   cached_result_type_.release(*this);
   Step::reset();
 }

@@ -36,7 +36,7 @@ VisitAction Type::visit_all_owned(ChildrenVisitor& visitor) const {
 void Type::reset() {
   heritage_.clear();
   type_relationships_.clear();
-  clear_member_slots();
+  clear_members();
   if (RedefinedNameList* table = std::exchange(redefined_names_, nullptr))
     static_cast<SysMLDocument&>(document_ref()).release_redefined_name_list(*table);
   Namespace::reset();
