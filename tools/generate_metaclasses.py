@@ -215,12 +215,16 @@ def check_members(data, m, entry):
     by_name = data["by_name"]
     inherited = {s["name"] for a in m["ancestors"][1:] for s in members_of(data["metaclasses"][a])}
     names = set()
-    for s in entry.get("slots", []):
-        name = identifier(s.get("name"), f"{where}: slot")
-        swhere = f"{where}: slot {name}"
+
+    def member_name(item, kind):
+        name = identifier(item.get("name"), f"{where}: {kind}")
         if name in names or name in inherited:
-            raise DataError(f"{swhere}: duplicate slot")
+            raise DataError(f"{where}: {kind} {name}: duplicate {kind}")
         names.add(name)
+        return name, f"{where}: {kind} {name}"
+
+    for s in entry.get("slots", []):
+        name, swhere = member_name(s, "slot")
         for key in ("relationship", "element"):
             if s.get(key) not in by_name:
                 raise DataError(f"{swhere}: unknown {key} metaclass {s.get(key)}")
@@ -247,11 +251,7 @@ def check_members(data, m, entry):
         s.setdefault("visit", "owned_c")
         m["slots"].append(s)
     for lst in entry.get("lists", []):
-        name = identifier(lst.get("name"), f"{where}: list")
-        lwhere = f"{where}: list {name}"
-        if name in names or name in inherited:
-            raise DataError(f"{lwhere}: duplicate member")
-        names.add(name)
+        _, lwhere = member_name(lst, "list")
         identifier(lst.get("alias"), f"{lwhere}: alias")
         for key in ("relationships", "elements"):
             kinds = lst.get(key) or []
