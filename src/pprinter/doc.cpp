@@ -150,7 +150,10 @@ void Doc::Data::recycle(CommandHandle handle) {
     return;
   }
   const Command& command = get(handle, true);
-  free_lists[command.index()].handles.push_back(handle);
+  FreeList& free_list = free_lists[command.index()];
+  // Below the slots a print run has borrowed, which stay at the end of the list.
+  free_list.handles.insert(
+      free_list.handles.end() - static_cast<std::ptrdiff_t>(free_list.lent_while_printing), handle);
 }
 
 void Doc::Data::clear() {
@@ -161,6 +164,7 @@ void Doc::Data::clear() {
   for (FreeList& free_list : free_lists) {
     free_list.handles.clear();
     free_list.created_while_printing = 0;
+    free_list.lent_while_printing = 0;
   }
 }
 
@@ -247,6 +251,7 @@ void Doc::Data::finish_print(std::size_t mark) noexcept {
   }
   for (FreeList& free_list : free_lists) {
     free_list.created_while_printing = 0;
+    free_list.lent_while_printing = 0;
   }
   printing.exchange(false);
 }
@@ -663,7 +668,7 @@ void Doc::propagate_breaks(const CommandRef<>& root) {
 
 CommandHandle Doc::take_span_list() {
   auto& free_list = data_->free_lists[alternative_index<LargeSpanCmd>()].handles;
-  if (!free_list.empty()) {
+  if (!free_list.empty() && !data_->printing.load(std::memory_order_relaxed)) {
     const CommandHandle list = free_list.back();
     free_list.pop_back();
     std::get_if<LargeSpanCmd>(&data_->get_runtime(list))->handles.clear();
@@ -680,9 +685,12 @@ CommandRef<CommandSpan> Doc::finish_span_list(CommandHandle list, bool reverse) 
     }
     return CommandRef<CommandSpan>(*this, list);
   }
-  // A short list serves the next call; its items move to an inline span.
+  // A short list serves the next call (during a print run, the run's end recycles it); its
+  // items move to an inline span.
   SmallSpanCmd::Handles inline_handles(handles.begin(), handles.end());
-  data_->free_lists[alternative_index<LargeSpanCmd>()].handles.push_back(list);
+  if (!data_->printing.load(std::memory_order_relaxed)) {
+    data_->free_lists[alternative_index<LargeSpanCmd>()].handles.push_back(list);
+  }
   if (inline_handles.empty()) {
     return CommandRef<CommandSpan>(*this, static_handle(static_index::empty_span));
   }

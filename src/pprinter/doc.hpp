@@ -293,6 +293,9 @@ class Doc::Data : public AtomicIntrusiveBase {
     std::pmr::vector<CommandHandle> handles;
     // Commands of this alternative appended during the current print run.
     std::uint64_t created_while_printing = 0;
+    // Slots at the end of `handles` that the current print run has reused. They stay on the
+    // list: the run's commands are dead when it ends, so its end gives the slots back.
+    std::size_t lent_while_printing = 0;
   };
 
   Data();
@@ -307,6 +310,7 @@ class Doc::Data : public AtomicIntrusiveBase {
 
   // Makes a command of alternative `T`: reuses the last slot of its free list, or appends
   // (counting it when made during a print run, with room reserved to recycle it at the end).
+  // During a run, slots of alternatives other than texts are lent rather than taken.
   template <class T>
   CommandHandle emplace(T&& payload);
   // The same for a whole command of any alternative.
@@ -325,7 +329,8 @@ class Doc::Data : public AtomicIntrusiveBase {
   // 2); groups with expanded states are never marked. The marks stay in the document.
   void propagate_breaks(CommandHandle root);
   // Ends a print run begun at `mark` (the number of commands then): every command made since,
-  // except texts (printed pieces point at them), goes to its free list.
+  // except texts (printed pieces point at them), goes to its free list, and the slots the run
+  // borrowed from the free lists stay there.
   void finish_print(std::size_t mark) noexcept;
 
   std::pmr::unsynchronized_pool_resource pool;
@@ -355,20 +360,32 @@ template <class T>
 CommandHandle Doc::Data::emplace(T&& payload) {
   using Payload = std::remove_cvref_t<T>;
   constexpr std::size_t k = alternative_index<Payload>();
+  // Texts made by a run are printed pieces and outlive it; every other command a run makes is
+  // dead at its end.
+  constexpr bool outlives_print =
+      std::is_same_v<Payload, TextCmd> || std::is_same_v<Payload, StaticAsciiText>;
   FreeList& free_list = free_lists[k];
-  if (!free_list.handles.empty()) {
-    const CommandHandle handle = free_list.handles.back();
-    Command& slot = get_runtime(handle);
-    // Moves of payloads do not throw, so the slot is never left valueless.
-    slot.template emplace<k>(std::forward<T>(payload));
+  const bool in_print = printing.load(std::memory_order_relaxed);
+  std::optional<CommandHandle> reused;
+  if (in_print && !outlives_print) {
+    if (free_list.lent_while_printing < free_list.handles.size()) {
+      reused = free_list.handles[free_list.handles.size() - 1 - free_list.lent_while_printing++];
+    }
+  } else if (!free_list.handles.empty()) {
+    reused = free_list.handles.back();
     free_list.handles.pop_back();
-    return handle;
+  }
+  if (reused) {
+    // Moves of payloads do not throw, so the slot is never left valueless.
+    get_runtime(*reused).template emplace<k>(std::forward<T>(payload));
+    return *reused;
   }
   const auto handle = CommandHandle(static_cast<std::uint32_t>(commands.size()), false);
   commands.emplace_back(std::in_place_index<k>, std::forward<T>(payload));
-  if (printing.load(std::memory_order_relaxed)) {
+  if (in_print) {
+    // Room for the end of the run to recycle every command it appended without allocating.
     const std::uint64_t created = ++free_list.created_while_printing;
-    const std::size_t room = std::bit_ceil(created);
+    const std::size_t room = std::bit_ceil(free_list.handles.size() + created);
     if (free_list.handles.capacity() < room) {
       free_list.handles.reserve(room);
     }

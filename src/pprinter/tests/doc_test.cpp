@@ -157,6 +157,33 @@ TEST(Doc, CommandsMadeWhilePrintingReserveRoomToBeRecycled) {
   EXPECT_FALSE(doc.data().printing.load());
 }
 
+TEST(Doc, SlotsBorrowedByAPrintRunStayOnTheFreeList) {
+  Doc doc;
+  const auto child = doc.text("x");
+  const auto g1 = doc.group(child);
+  const auto g2 = doc.group(child);
+  const auto g3 = doc.group(child);
+  doc.recycle(g1.handle());
+  doc.recycle(g2.handle());
+  std::vector<CommandHandle> made;
+  {
+    detail::PrintGuard guard(doc);
+    made.push_back(doc.group(child).handle());
+    doc.recycle(g3.handle());  // goes below the borrowed slot
+    made.push_back(doc.group(child).handle());
+    made.push_back(doc.group(child).handle());
+    made.push_back(doc.group(child).handle());
+  }
+  EXPECT_EQ(made,
+            (std::vector<CommandHandle>{g2.handle(), g3.handle(), g1.handle(), CommandHandle(4, false)}));
+  EXPECT_EQ(
+      doc.data().free_lists[alternative_index<GroupCmd>()].handles,
+      (std::pmr::vector<CommandHandle>{g1.handle(), g3.handle(), g2.handle(), CommandHandle(4, false)}));
+  // Outside a run, slots are taken again.
+  EXPECT_EQ(doc.group(child).handle(), CommandHandle(4, false));
+  EXPECT_EQ(doc.data().free_lists[alternative_index<GroupCmd>()].handles.size(), 3u);
+}
+
 TEST(Doc, ClearDestroysEveryCommandAndEmptiesTheFreeLists) {
   const StringID id("doc-test-clear");
   const std::uint32_t before = live_handles(id);

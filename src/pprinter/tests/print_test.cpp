@@ -523,9 +523,15 @@ TEST(Printer, CommandsMadeDuringARunAreRecycledExceptTexts) {
     EXPECT_EQ(free_list.created_while_printing, 0u);
   }
   EXPECT_FALSE(data.printing.load());
-  // A second run reuses the recycled slots: only the trimmed text is new.
-  EXPECT_EQ(printer.print(root, width(4)).text(), expected);
-  EXPECT_EQ(data.commands.size(), after + 1);
+  // Later runs reuse the recycled slots and give them back: only the trimmed text is new, so a
+  // document printed again and again grows by the texts its runs make, nothing else.
+  for (std::size_t run = 1; run <= 3; ++run) {
+    EXPECT_EQ(printer.print(root, width(4)).text(), expected);
+    EXPECT_EQ(data.commands.size(), after + run);
+    EXPECT_EQ(data.free_lists[alternative_index<IndentCmd>()].handles.size(), 1u);
+    EXPECT_EQ(data.free_lists[alternative_index<FillCmd>()].handles.size(), 1u);
+    EXPECT_EQ(data.free_lists[alternative_index<SmallSpanCmd>()].handles.size(), 1u);
+  }
 }
 
 // A resource that refuses every allocation, to make a command valueless.
