@@ -100,14 +100,10 @@ Doc::Data::Data()
 
 Doc::Data::~Data() = default;
 
-const Command& Doc::Data::get(CommandHandle handle, bool runtime_only) const {
-  if (handle.is_static()) {
-    const auto& table = static_commands();
-    NORVEX_POSTCONDITION(handle.index_ < static_commands().size() && !runtime_only);
-    return table[handle.index_];
-  }
-  NORVEX_POSTCONDITION(handle.index_ < commands.size());
-  return commands[handle.index_];
+const Command& Doc::Data::get_static(CommandHandle handle, bool runtime_only) const {
+  const auto& table = static_commands();
+  NORVEX_POSTCONDITION(handle.index_ < static_commands().size() && !runtime_only);
+  return table[handle.index_];
 }
 
 Command& Doc::Data::get_runtime(CommandHandle handle) {

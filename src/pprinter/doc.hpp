@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/contract.hpp"
 #include "core/intrusive_refcount.hpp"
 #include "core/stable_vector.hpp"
 #include "core/string_id.hpp"
@@ -354,7 +355,16 @@ class Doc::Data : public AtomicIntrusiveBase {
   // Returns whether the children are to be walked.
   bool enter(Command& command);
   void leave(Command& command) noexcept;
+  const Command& get_static(CommandHandle handle, bool runtime_only) const;
 };
+
+inline const Command& Doc::Data::get(CommandHandle handle, bool runtime_only) const {
+  if (handle.is_static()) {
+    return get_static(handle, runtime_only);
+  }
+  NORVEX_POSTCONDITION(handle.index_ < commands.size());
+  return commands[handle.index_];
+}
 
 template <class T>
 CommandHandle Doc::Data::emplace(T&& payload) {

@@ -62,7 +62,7 @@ struct SyntheticDocument {
       std::vector<CommandRef<>> members;
       for (int member = 0; member < 20 && texts < text_target; ++member) {
         std::vector<CommandRef<>> words;
-        for (int word = 0; word < 4; ++word) {
+        for (int word = 0; word < 8; ++word) {
           if (word != 0) {
             words.push_back(doc.line());
           }
@@ -83,7 +83,7 @@ struct SyntheticDocument {
       const CommandRef<> body = doc.join(members, doc.hardline());
       const CommandRef<> head =
           doc.group(doc.concat({text("part def"), doc.line(), text("Block" + std::to_string(block)),
-                                doc.if_break(doc.concat({doc.hardline(), doc.lbrace()}),
+                                doc.if_break(doc.concat({doc.hardline_without_break_parent(), doc.lbrace()}),
                                              doc.concat({doc.space(), doc.lbrace()}), body_id)}),
                     {.id = body_id});
       blocks.push_back(doc.concat({head, doc.indent(doc.concat({doc.hardline(), body})), doc.hardline(),
