@@ -387,34 +387,25 @@ CommandRef<> Doc::character(char c) {
 }
 
 CommandRef<> Doc::comment_token(CommentToken token) const {
-  switch (token) {
-    case CommentToken::TwoSpaces:
-      return static_ref(static_index::two_spaces);
-    case CommentToken::ThreeSpaces:
-      return static_ref(static_index::three_spaces);
-    case CommentToken::Slash:
-      return static_ref(static_index::slash);
-    case CommentToken::DoubleSlash:
-      return static_ref(static_index::double_slash);
-    case CommentToken::TripleSlash:
-      return static_ref(static_index::triple_slash);
-    case CommentToken::SlashStar:
-      return static_ref(static_index::slash_star);
-    case CommentToken::SlashDoubleStar:
-      return static_ref(static_index::slash_double_star);
-    case CommentToken::SpaceStar:
-      return static_ref(static_index::space_star);
-    case CommentToken::StarSlash:
-    case CommentToken::EndStarSlash:
-      return static_ref(static_index::star_slash);
-    case CommentToken::DoubleSlashStar:
-      return static_ref(static_index::double_slash_star);
-    case CommentToken::DoubleSlashDoubleStar:
-      return static_ref(static_index::double_slash_double_star);
-    case CommentToken::TwoSpacesStar:
-      return static_ref(static_index::two_spaces_star);
+  // In the order of `CommentToken`.
+  static constexpr std::array<std::uint32_t, 13> indices = {static_index::two_spaces,
+                                                            static_index::three_spaces,
+                                                            static_index::slash,
+                                                            static_index::double_slash,
+                                                            static_index::triple_slash,
+                                                            static_index::slash_star,
+                                                            static_index::slash_double_star,
+                                                            static_index::space_star,
+                                                            static_index::star_slash,
+                                                            static_index::star_slash,
+                                                            static_index::double_slash_star,
+                                                            static_index::double_slash_double_star,
+                                                            static_index::two_spaces_star};
+  const auto position = static_cast<std::size_t>(token);
+  if (position >= indices.size()) {
+    throw std::invalid_argument("unknown comment token");
   }
-  throw std::invalid_argument("unknown comment token");
+  return static_ref(indices[position]);
 }
 
 // Lists ------------------------------------------------------------------------------------------

@@ -465,13 +465,14 @@ Printer::FitStep Printer::fits_command(FitItem item, std::int64_t& remaining, bo
   };
   switch (command.index()) {
     case alternative_index<IndentCmd>():
-      push_child(std::get_if<IndentCmd>(&command)->child, item.mode);
-      break;
     case alternative_index<DedentCmd>():
-      push_child(std::get_if<DedentCmd>(&command)->child, item.mode);
-      break;
     case alternative_index<AlignCmd>():
-      push_child(std::get_if<AlignCmd>(&command)->child, item.mode);
+    case alternative_index<MarkAsRootCmd>():
+    case alternative_index<FillCmd>():
+    case alternative_index<IndentIfBreakCmd>():
+    case alternative_index<LabelCmd>():
+      // Indentation does not change the count of columns.
+      push_child(*child_handle(command, 0), item.mode);
       break;
     case alternative_index<GroupCmd>(): {
       const auto* group = std::get_if<GroupCmd>(&command);
@@ -489,12 +490,6 @@ Printer::FitStep Printer::fits_command(FitItem item, std::int64_t& remaining, bo
       push_child(contents, mode);
       break;
     }
-    case alternative_index<MarkAsRootCmd>():
-      push_child(std::get_if<MarkAsRootCmd>(&command)->child, item.mode);
-      break;
-    case alternative_index<FillCmd>():
-      push_child(std::get_if<FillCmd>(&command)->items, item.mode);
-      break;
     case alternative_index<IfBreakCmd>(): {
       const auto* if_break = std::get_if<IfBreakCmd>(&command);
       // A named group not laid out yet counts as flat.
@@ -504,9 +499,6 @@ Printer::FitStep Printer::fits_command(FitItem item, std::int64_t& remaining, bo
       push_child(mode == LayoutMode::Flat ? if_break->flat_contents : if_break->break_contents, item.mode);
       break;
     }
-    case alternative_index<IndentIfBreakCmd>():
-      push_child(std::get_if<IndentIfBreakCmd>(&command)->child, item.mode);
-      break;
     case alternative_index<LineSuffixCmd>():
       has_line_suffix = true;
       break;
@@ -532,9 +524,6 @@ Printer::FitStep Printer::fits_command(FitItem item, std::int64_t& remaining, bo
       }
       break;
     }
-    case alternative_index<LabelCmd>():
-      push_child(std::get_if<LabelCmd>(&command)->child, item.mode);
-      break;
     case alternative_index<TextCmd>():
       remaining -= std::get_if<TextCmd>(&command)->measured_width();
       fits_pieces_.push_back(&command);
