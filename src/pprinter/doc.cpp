@@ -123,6 +123,8 @@ CommandHandle Doc::Data::emplace(Command&& command) {
   return std::visit([this](auto&& payload) { return emplace(std::move(payload)); }, std::move(command));
 }
 
+CommandHandle Doc::Data::emplace_copy(const Command& command) { return emplace(Command(command)); }
+
 CommandHandle Doc::Data::make_indent(CommandHandle child) { return emplace(IndentCmd{child}); }
 
 CommandHandle Doc::Data::make_fill(CommandHandle items) { return emplace(FillCmd{items}); }

@@ -316,6 +316,8 @@ class Doc::Data : public AtomicIntrusiveBase {
   CommandHandle emplace(T&& payload);
   // The same for a whole command of any alternative.
   CommandHandle emplace(Command&& command);
+  // A copy of a command (owned text and lists of the copy live on the default resource).
+  CommandHandle emplace_copy(const Command& command);
 
   // Commands the layout makes during a run, from handles it has already checked.
   CommandHandle make_indent(CommandHandle child);

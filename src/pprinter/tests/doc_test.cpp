@@ -124,6 +124,18 @@ TEST(Doc, RecycleOfAnInvalidHandleIsIgnored) {
   }
 }
 
+TEST(Doc, WholeCommandsAndCopiesFollowTheCreationRule) {
+  Doc doc;
+  const auto text = doc.text("copied");
+  doc.recycle(doc.text("recycled").handle());
+  const CommandHandle copy = doc.data().emplace_copy(text.get());
+  EXPECT_EQ(copy, CommandHandle(1, false)) << "the recycled text's slot";
+  EXPECT_EQ(command_text(doc.get(copy)), "copied");
+  const CommandHandle line = doc.data().emplace(Command(LineCmd{LineKind::Line, false}));
+  EXPECT_EQ(line, CommandHandle(2, false));
+  EXPECT_TRUE(holds<LineCmd>(doc.get(line)));
+}
+
 TEST(Doc, FreeListsAreLastInFirstOut) {
   Doc doc;
   const auto a = doc.text("a");
