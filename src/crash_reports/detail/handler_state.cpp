@@ -71,9 +71,14 @@ constexpr std::string_view reentered_message =
     "Norvex has crashed while generating a crash trace... Aborting immediately.";
 static_assert(reentered_message.size() == 74);
 
-// Initial-exec TLS is a fixed offset from the thread pointer: reading it in a signal handler
-// never allocates, which the dynamic model may do on a thread's first access in a loaded module.
-[[gnu::tls_model("initial-exec")]] constinit thread_local bool in_crash_handler = false;
+// The threads that have entered a crash handler. A thread_local flag would be simpler, but in a
+// module loaded at run time a thread's first access to its thread_local storage may allocate,
+// which a signal handler must not do. Threads never leave this table: a thread that entered a
+// handler never returns from it, so its identifier is not reused while the process lives.
+constexpr std::size_t max_handling_threads = 256;
+constinit std::atomic<pid_t> handling_threads[max_handling_threads] = {};
+
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 void wait_until_deadline() noexcept {
   const std::int64_t milliseconds = report_deadline().count();
@@ -141,6 +146,9 @@ void tear_down_crash_handler() {
 // The child of a fork has no crash-handler thread: the parent's handle names a thread that
 // does not exist here, which the teardown at exit would wait for forever.
 void restart_after_fork() {
+  for (auto& slot : handling_threads) {
+    slot.store(0);
+  }
   auto& state = crash_handler_state();
   if (state.thread.joinable()) {
     state.thread.detach();
@@ -224,11 +232,19 @@ void exit_after_report(const std::shared_ptr<spdlog::logger>& logger) noexcept {
 }
 
 void enter_crash_handler() noexcept {
-  if (!std::exchange(in_crash_handler, true)) {
-    return;
+  const pid_t self = gettid();
+  for (auto& slot : handling_threads) {
+    pid_t seen = slot.load();
+    if (seen == 0 && slot.compare_exchange_strong(seen, self)) {
+      return;
+    }
+    // Only this thread ever writes its own identifier.
+    if (seen == self) {
+      [[maybe_unused]] const auto written = write(2, reentered_message.data(), reentered_message.size());
+      std::_Exit(1);
+    }
   }
-  [[maybe_unused]] const auto written = write(2, reentered_message.data(), reentered_message.size());
-  std::_Exit(1);
+  // More threads are failing at once than the table holds; the rest go on unguarded.
 }
 
 }  // namespace norvex::crash_reports::detail
