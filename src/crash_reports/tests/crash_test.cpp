@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +221,25 @@ TEST(CrashReport, AHandlerStuckOnALockEndsAtTheReportDeadline) {
   EXPECT_GE(outcome.elapsed.count(), deadline_ms);
   // Far below the default of 90 seconds; generous for a loaded machine.
   EXPECT_LT(outcome.elapsed.count(), 20'000);
+}
+
+TEST(CrashReport, AWarmUpThatCannotStartTheHandlerThreadEndsTheProcess) {
+  // New threads take their stack size from this limit; one as large as the address space makes
+  // starting the crash-handler thread fail. The child inherits it; this process restores it.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
+  const rlim_t address_space = rlim_t{1} << 47;
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < address_space) {
+    GTEST_SKIP() << "the hard stack limit is too low to make thread creation fail";
+  }
+  const rlimit huge{address_space, saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_STACK, &huge), 0);
+  const Outcome outcome = run_helper({"exit"});
+  setrlimit(RLIMIT_STACK, &saved);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_THAT(outcome.err, testing::StartsWith("Crash-handler warmup failed: Resource temporarily "
+                                               "unavailableStack trace (most recent call first):\n#0 "));
+  EXPECT_THAT(outcome.err, HasSubstr("warm_up_crash_handler"));
 }
 
 }  // namespace
