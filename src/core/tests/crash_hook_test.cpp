@@ -23,7 +23,10 @@ TEST(AlternateSignalStack, EachThreadGetsItsOwnAndKeepsIt) {
   std::vector<std::thread> threads;
   for (auto& stack : stacks) {
     threads.emplace_back([&stack, &both_set] {
-      EXPECT_NE(current_alternate_stack().ss_flags & SS_DISABLE, 0);
+      // A sanitizer's runtime gives every thread one; this thread starts without.
+      stack_t disable{};
+      disable.ss_flags = SS_DISABLE;
+      sigaltstack(&disable, nullptr);
       EXPECT_TRUE(norvex::detail::ensure_alternate_signal_stack());
       const stack_t first = current_alternate_stack();
       EXPECT_EQ(first.ss_flags & SS_DISABLE, 0);

@@ -226,6 +226,9 @@ TEST(CrashReport, AHandlerStuckOnALockEndsAtTheReportDeadline) {
 TEST(CrashReport, AWarmUpThatCannotStartTheHandlerThreadEndsTheProcess) {
   // New threads take their stack size from this limit; one as large as the address space makes
   // starting the crash-handler thread fail. The child inherits it; this process restores it.
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot start a program under a stack limit this large";
+#endif
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
   const rlim_t address_space = rlim_t{1} << 47;

@@ -41,7 +41,9 @@ void print_thread_id() {
   std::fflush(stdout);
 }
 
-[[gnu::noinline]] void write_through_null() { *null_pointer = 1; }
+// The sanitizers would report the write itself (as undefined behaviour, or as a race between
+// threads that all write there) instead of letting it fault.
+[[gnu::noinline, gnu::no_sanitize("null", "thread")]] void write_through_null() { *null_pointer = 1; }
 
 [[gnu::noinline]] void throw_boom() { throw std::runtime_error("boom"); }
 
@@ -200,6 +202,15 @@ const std::map<std::string_view, std::function<int(const std::vector<std::string
 };
 
 }  // namespace
+
+#if defined(__SANITIZE_THREAD__)
+// The queue's free list reads a node's link without an atomic load while another thread may
+// take the node; the tagged compare-and-swap that follows discards such a read. ThreadSanitizer
+// cannot see that, so it is told here, where several threads publish contexts at once.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:boost::lockfree::detail::fixed_size_freelist\n";
+}
+#endif
 
 int main(int argc, char** argv) {
   if (argc < 2 || !scenarios.contains(argv[1])) {
