@@ -60,3 +60,23 @@ def test_a_crash_on_a_python_thread_names_that_thread():
     assert SECTION.findall(result.stderr) == [
         (result.stdout.strip(), "Signal SIGABRT (0x6) was raised")
     ], result.stderr
+
+
+@pytest.mark.parametrize(("child", "child_exit_code"), [("sys.exit(0)", 0), ("os.abort()", 1)])
+def test_a_forked_child_exits_and_reports_on_its_own(child, child_exit_code):
+    # The child does not inherit the parent's crash-handler thread: it starts its own, and its
+    # exit does not wait for the parent's.
+    code = (
+        "import os, sys, norvex.core\n"
+        "pid = os.fork()\n"
+        "if pid == 0:\n"
+        f"    {child}\n"
+        "_, status = os.waitpid(pid, 0)\n"
+        "print(pid, os.waitstatus_to_exitcode(status))\n"
+    )
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    pid, exit_code = map(int, result.stdout.split())
+    assert exit_code == child_exit_code
+    expected = [(str(pid), "Signal SIGABRT (0x6) was raised")] if child_exit_code else []
+    assert SECTION.findall(result.stderr) == expected, result.stderr
