@@ -120,9 +120,11 @@ std::vector<Section> sections_of(const std::string& report) {
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 TEST(CrashReport, NormalExitJoinsTheHandlerThreadSilently) {
-  const Outcome outcome = run_helper({"exit"});
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.err, "");
+  for (const char* scenario : {"exit", "exit-at-once"}) {
+    const Outcome outcome = run_helper({scenario});
+    EXPECT_EQ(outcome.exit_code, 0) << scenario;
+    EXPECT_EQ(outcome.err, "") << scenario;
+  }
 }
 
 TEST(CrashReport, EachFatalEventEndsInOneSectionOfItsThreadAndExitCodeOne) {

@@ -114,6 +114,8 @@ int normal_exit() {
 
 const std::map<std::string_view, std::function<int(const std::vector<std::string>&)>> scenarios = {
     {"exit", [](const auto&) { return normal_exit(); }},
+    // Exits while the crash-handler thread may still be starting.
+    {"exit-at-once", [](const auto&) { return is_crashing() ? 3 : 0; }},
     {"terminate",
      [](const auto&) {
        terminate_here();
