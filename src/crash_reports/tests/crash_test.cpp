@@ -225,6 +225,15 @@ TEST(CrashReport, AHandlerStuckOnALockEndsAtTheReportDeadline) {
   EXPECT_LT(outcome.elapsed.count(), 20'000);
 }
 
+TEST(CrashReport, AFaultAfterTheHandlerThreadEndedExitsWithOneAtOnce) {
+  // Nobody is left to report, and waiting for the report deadline (90 seconds) would only delay
+  // the exit.
+  const Outcome outcome = run_helper({"fault-after-teardown"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_LT(outcome.elapsed.count(), 20'000);
+}
+
 TEST(CrashReport, AWarmUpThatCannotStartTheHandlerThreadEndsTheProcess) {
   // New threads take their stack size from this limit; one as large as the address space makes
   // starting the crash-handler thread fail. The child inherits it; this process restores it.

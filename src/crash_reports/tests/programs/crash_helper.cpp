@@ -100,6 +100,18 @@ bool crash_handler_thread_runs() {
   return false;
 }
 
+// Constructed before the library's own objects, so destroyed after the crash-handler thread has
+// been joined at exit; faults then when asked to.
+struct FaultAtTeardown {
+  bool armed = false;
+  ~FaultAtTeardown() {
+    if (armed) {
+      write_through_null();
+    }
+  }
+};
+[[gnu::init_priority(101)]] FaultAtTeardown fault_at_teardown;
+
 int normal_exit() {
   // Exits only once the crash-handler thread runs, so that the exit has a thread to tear down.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -114,6 +126,11 @@ int normal_exit() {
 
 const std::map<std::string_view, std::function<int(const std::vector<std::string>&)>> scenarios = {
     {"exit", [](const auto&) { return normal_exit(); }},
+    {"fault-after-teardown",
+     [](const auto&) {
+       fault_at_teardown.armed = true;
+       return 0;
+     }},
     // Exits while the crash-handler thread may still be starting.
     {"exit-at-once", [](const auto&) { return is_crashing() ? 3 : 0; }},
     {"terminate",
