@@ -4,6 +4,7 @@
 
 #include <boost/system/result.hpp>
 #include <boost/url/url.hpp>
+#include <boost/url/url_view.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
