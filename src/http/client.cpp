@@ -182,27 +182,40 @@ void Client::on_request_sent(const std::size_t&) {
   if (logger) logger->debug("Sending {} bytes of data", upload_body->size());
   // A redirect sends the body again, counted from the start.
   transferred = {0, upload_body->size()};
-  send_piece();
+  transfer_piece();
 }
 
-void Client::send_piece() {
-  std::span<const std::byte> rest = std::get<0>(body).subspan(transferred.done);
+// One piece of the body in the request's direction: written from the upload body, or read into the
+// download buffer, from where the previous piece ended.
+void Client::transfer_piece() {
+  bool sending = std::holds_alternative<std::span<const std::byte>>(body);
   start_stage(
-      [this, rest](auto handler) {
-        stream->async_write_some(asio::buffer(rest.data(), rest.size()), std::move(handler));
+      [this, sending](auto handler) {
+        if (sending) {
+          std::span<const std::byte> rest = std::get<0>(body).subspan(transferred.done);
+          stream->async_write_some(asio::buffer(rest.data(), rest.size()), std::move(handler));
+        } else {
+          std::span<std::byte> rest = download_buffer.subspan(transferred.done);
+          stream->async_read_some(asio::buffer(rest.data(), rest.size()), std::move(handler));
+        }
       },
-      bind(&Client::on_piece_sent, "HTTP data upload"));
+      bind(&Client::on_piece, sending ? "HTTP data upload" : "HTTP download"));
 }
 
-void Client::on_piece_sent(const std::size_t& count) {
+void Client::on_piece(const std::size_t& count) {
   transferred.done += count;
   if (transferred.done < transferred.total) {
-    if (progress_callback) progress_callback(transferred);
-    return send_piece();
+    // Progress goes between pieces, never after the last one.
+    if (count > 0 && progress_callback) progress_callback(transferred);
+    return transfer_piece();
   }
-  if (logger) logger->debug("Sent {} bytes", transferred.done);
-  // The body is exactly the announced Content-Length: nothing follows it.
-  wait_for_response();
+  if (std::holds_alternative<std::span<const std::byte>>(body)) {
+    if (logger) logger->debug("Sent {} bytes", transferred.done);
+    // The body is exactly the announced Content-Length: nothing follows it.
+    return wait_for_response();
+  }
+  if (logger) logger->debug("Received {} bytes", transferred.done);
+  finish({});
 }
 
 void Client::wait_for_response() {
@@ -228,19 +241,16 @@ void Client::on_response_head(const std::size_t& count) {
   auto* buffer_callback = std::get_if<1>(&body);
   if (buffer_callback == nullptr || !*buffer_callback || !parsed->content_length) return finish({});
   std::uint64_t length = *parsed->content_length;
-  std::span<std::byte> buffer =
-      (*buffer_callback)(static_cast<std::int64_t>(std::min<std::uint64_t>(length, INT64_MAX)));
+  std::span<std::byte> buffer = (*buffer_callback)(
+      static_cast<std::int64_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::int64_t>::max())));
   transferred = {0, std::min<std::uint64_t>(buffer.size(), length)};
   download_buffer = buffer.first(transferred.total);
   if (logger) logger->debug("Receiving {} bytes of data", transferred.total);
 
-  // The read of the head may have brought the first bytes of the body with it.
+  // The read of the head may have brought the first bytes of the body with it: they are the first piece.
   response_buffer.consume(head.size());
-  transferred.done = detail::take_early_body(
-      {static_cast<const char*>(response_buffer.data().data()), response_buffer.size()}, download_buffer);
-  if (transferred.done == transferred.total) return on_body_received();
-  if (transferred.done > 0 && progress_callback) progress_callback(transferred);
-  receive_piece();
+  on_piece(detail::take_early_body(
+      {static_cast<const char*>(response_buffer.data().data()), response_buffer.size()}, download_buffer));
 }
 
 void Client::redirect(int status, std::optional<std::string_view> location) {
@@ -267,27 +277,6 @@ void Client::redirect(int status, std::optional<std::string_view> location) {
       self->finish(error);
     }
   });
-}
-
-void Client::receive_piece() {
-  std::span<std::byte> rest = download_buffer.subspan(transferred.done);
-  start_stage(
-      [this, rest](auto handler) {
-        stream->async_read_some(asio::buffer(rest.data(), rest.size()), std::move(handler));
-      },
-      bind(&Client::on_piece_received, "HTTP download"));
-}
-
-void Client::on_piece_received(const std::size_t& count) {
-  transferred.done += count;
-  if (transferred.done == transferred.total) return on_body_received();
-  if (progress_callback) progress_callback(transferred);
-  receive_piece();
-}
-
-void Client::on_body_received() {
-  if (logger) logger->debug("Received {} bytes", transferred.done);
-  finish({});
 }
 
 template <class... Args>

@@ -67,14 +67,11 @@ class Client : public std::enable_shared_from_this<Client> {
   void on_handshake();
   void send_request();
   void on_request_sent(const std::size_t& count);
-  void send_piece();
-  void on_piece_sent(const std::size_t& count);
+  void transfer_piece();
+  void on_piece(const std::size_t& count);
   void wait_for_response();
   void on_response_head(const std::size_t& count);
   void redirect(int status, std::optional<std::string_view> location);
-  void receive_piece();
-  void on_piece_received(const std::size_t& count);
-  void on_body_received();
 
   template <class... Args>
   void fail(std::error_code error, fmt::format_string<Args...> format, Args&&... args);

@@ -184,11 +184,12 @@ TEST_F(HttpClientTest, LogsEachStepAtDebugLevel) {
                           "debug Received response:\nHTTP/1.1 201 Created\r\n\r\n"));
 }
 
-TEST_F(HttpClientTest, EndsByTheStatusOfTheResponse) {
+// Each case takes one connection: a redirect that cannot be followed opens no second one.
+TEST_F(HttpClientTest, EndsByTheResponseHead) {
   struct Case {
     std::string response;
     std::error_code error;
-    // The error line, for heads that are no HTTP response.
+    // The error line, if any.
     const char* logged;
   };
   const std::vector<Case> cases = {
@@ -216,6 +217,13 @@ TEST_F(HttpClientTest, EndsByTheStatusOfTheResponse) {
       {"http/1.1 200 OK\r\n\r\n", protocol_error(), "Invalid header - missing HTTP version"},
       {"\r\n\r\n", protocol_error(), "Invalid header - missing HTTP version"},
       {"HTTP/1.1\r\n\r\n", protocol_error(), "Invalid header - malformed start line"},
+      {"HTTP/1.1 302 Found\r\n\r\n", protocol_error(), "Could not redirect - missing Location header"},
+      {"HTTP/1.1 301 Moved\r\nLocation: http://[broken\r\n\r\n", protocol_error(),
+       "Could not redirect - invalid Location header"},
+      // A redirect never downgrades to plain text, and user information is not logged.
+      {"HTTP/1.1 302 Found\r\nLocation: http://who:pw@localhost:1/x\r\n\r\n",
+       std::make_error_code(std::errc::protocol_not_supported),
+       "Could not redirect to http://localhost:1/x: Protocol not supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.response);
@@ -230,6 +238,7 @@ TEST_F(HttpClientTest, EndsByTheStatusOfTheResponse) {
     } else {
       EXPECT_THAT(case_log.errors(), ElementsAre());
     }
+    EXPECT_EQ(server.received().size(), 1u);
   }
 }
 
@@ -302,97 +311,45 @@ TEST_F(HttpClientTest, ResolvesTheLocationAgainstTheRequestedUrl) {
   }
 }
 
-TEST_F(HttpClientTest, RefusesRedirectsItCannotFollow) {
-  struct Case {
-    const char* response;
-    std::error_code error;
-    const char* logged;
-  };
-  const std::vector<Case> cases = {
-      {"HTTP/1.1 302 Found\r\n\r\n", protocol_error(), "Could not redirect - missing Location header"},
-      {"HTTP/1.1 301 Moved\r\nLocation: http://[broken\r\n\r\n", protocol_error(),
-       "Could not redirect - invalid Location header"},
-      // A redirect never downgrades to plain text, and user information is not logged.
-      {"HTTP/1.1 302 Found\r\nLocation: http://who:pw@localhost:1/x\r\n\r\n",
-       std::make_error_code(std::errc::protocol_not_supported),
-       "Could not redirect to http://localhost:1/x: Protocol not supported"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.response);
-    Log case_log;
-    TlsServer server([&c](std::size_t, const std::string&) { return respond(c.response); });
-    Request request = request_to(server.url("/"));
-    request.logger = case_log.logger();
-    FileRequestResult result = upload(std::move(request), {});
-    EXPECT_EQ(result.error, c.error) << result.error.message();
-    EXPECT_THAT(case_log.errors(), ElementsAre(c.logged));
-    EXPECT_EQ(server.received().size(), 1u);
-  }
-}
-
 TEST_F(HttpClientTest, RefusesBeforeConnecting) {
   TlsServer server([](std::size_t, const std::string&) { return respond("HTTP/1.1 200 OK\r\n\r\n"); });
-  std::string port = std::to_string(server.port());
   struct Case {
     const char* name;
-    std::string url;
     std::optional<std::string_view> method;
     std::vector<Header> headers;
-    std::error_code error;
+    // Empty: the server's own URL.
+    std::string url;
+    std::error_code error = std::make_error_code(std::errc::invalid_argument);
   };
-  const auto invalid = std::make_error_code(std::errc::invalid_argument);
+  const auto unsupported = std::make_error_code(std::errc::protocol_not_supported);
   const std::vector<Case> cases = {
       {"plain http",
-       "http://localhost:" + port + "/",
        std::nullopt,
        {},
-       std::make_error_code(std::errc::protocol_not_supported)},
+       "http://localhost:" + std::to_string(server.port()) + "/",
+       unsupported},
       {"another scheme",
-       "ftp://localhost:" + port + "/",
        std::nullopt,
        {},
-       std::make_error_code(std::errc::protocol_not_supported)},
-      {"a line end in the method",
-       "https://localhost:" + port + "/",
-       "GET / HTTP/1.1\r\nX-Evil: 1\r\n",
-       {},
-       invalid},
-      {"a blank in the method", "https://localhost:" + port + "/", "G T", {}, invalid},
-      {"an empty method", "https://localhost:" + port + "/", "", {}, invalid},
-      {"a line end in a header name",
-       "https://localhost:" + port + "/",
-       std::nullopt,
-       {{"X-A\r\nX-B", "1"}},
-       invalid},
-      {"a colon in a header name",
-       "https://localhost:" + port + "/",
-       std::nullopt,
-       {{"X-A: 1\r\nX-B", "1"}},
-       invalid},
-      {"an empty header name", "https://localhost:" + port + "/", std::nullopt, {{"", "1"}}, invalid},
-      {"CR LF in a header value",
-       "https://localhost:" + port + "/",
-       std::nullopt,
-       {{"X-A", "1\r\nX-B: 2"}},
-       invalid},
-      {"LF in a header value",
-       "https://localhost:" + port + "/",
-       std::nullopt,
-       {{"X-A", "1\nX-B: 2"}},
-       invalid},
-      {"CR in a header value", "https://localhost:" + port + "/", std::nullopt, {{"X-A", "1\r"}}, invalid},
-      {"NUL in a header value",
-       "https://localhost:" + port + "/",
-       std::nullopt,
-       {{"X-A", std::string_view("1\0", 2)}},
-       invalid},
-      {"DEL in a header value", "https://localhost:" + port + "/", std::nullopt, {{"X-A", "1\x7f"}}, invalid},
-      {"no host", "https:///path", std::nullopt, {}, invalid},
-      {"a port out of range", "https://localhost:65536/", std::nullopt, {}, invalid},
+       "ftp://localhost:" + std::to_string(server.port()) + "/",
+       unsupported},
+      {"no host", std::nullopt, {}, "https:///path"},
+      {"a port out of range", std::nullopt, {}, "https://localhost:65536/"},
+      {"a line end in the method", "GET / HTTP/1.1\r\nX-Evil: 1\r\n", {}},
+      {"a blank in the method", "G T", {}},
+      {"an empty method", "", {}},
+      {"a line end in a header name", std::nullopt, {{"X-A\r\nX-B", "1"}}},
+      {"a colon in a header name", std::nullopt, {{"X-A: 1\r\nX-B", "1"}}},
+      {"an empty header name", std::nullopt, {{"", "1"}}},
+      {"CR LF in a header value", std::nullopt, {{"X-A", "1\r\nX-B: 2"}}},
+      {"LF in a header value", std::nullopt, {{"X-A", "1\nX-B: 2"}}},
+      {"CR in a header value", std::nullopt, {{"X-A", "1\r"}}},
+      {"NUL in a header value", std::nullopt, {{"X-A", std::string_view("1\0", 2)}}},
+      {"DEL in a header value", std::nullopt, {{"X-A", "1\x7f"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Request request = request_to(c.url);
+    Request request = request_to(c.url.empty() ? server.url("/") : c.url);
     request.method = c.method;
     request.headers = c.headers;
     FileRequestResult result = upload(std::move(request), bytes_of("data"));
