@@ -112,6 +112,8 @@ TEST_F(HttpClientTest, WritesExactlyTheRequestHeadAndBody) {
     // Lines after User-Agent, before the blank line.
     const char* header_lines;
   };
+  const std::string big_value(70000, 'v');
+  const std::string big_line = "X-Big: " + big_value + "\r\n";
   const std::vector<Case> cases = {
       {"get with an empty body", "/a?b=c", std::nullopt, {}, "", "GET /a?b=c HTTP/1.1", ""},
       {"no query, no question mark", "/a", std::nullopt, {}, "", "GET /a HTTP/1.1", ""},
@@ -137,6 +139,13 @@ TEST_F(HttpClientTest, WritesExactlyTheRequestHeadAndBody) {
        "hello",
        "PUT /up HTTP/1.1",
        "Content-Length: 5\r\ncontent-type: application/zstd\r\n"},
+      {"a head longer than 64 KiB",
+       "/big",
+       std::nullopt,
+       {{"X-Big", big_value}},
+       "",
+       "GET /big HTTP/1.1",
+       big_line.c_str()},
       {"a given method and headers in their order",
        "/x",
        "POST",
