@@ -38,7 +38,7 @@ LookupResult lookup_host(const std::string& host, std::uint16_t port) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
+  hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
   std::string service = std::to_string(port);
   if (int code = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); code != 0) {
