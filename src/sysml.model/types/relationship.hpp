@@ -71,11 +71,13 @@ class Relationship : public Element {
   void refuse_link(BasicAstNode& node, std::optional<ReferenceLink> link);
   // Applies a changed or vanished link to an end; true when the end was emptied.
   bool update_end(Element*& node, ReferenceLink& link, std::optional<ReferenceLink> incoming);
-  // What a type end whose element vanished names instead: the placeholder of the kind the metaclass
-  // declares for that end, with its link. A vanished target also changes the row of the owning type's
-  // heritage or type-relationship list that mirrors this relationship, so walks never meet the old element.
-  std::pair<Type*, ReferenceLink> placeholder_for_vanished_end(RelationshipEnd end,
-                                                               ReferenceMetadata metadata);
+  // What the target of a relationship owned by a type names once its element vanished: the placeholder
+  // of `declared`, with its link; the row of the owning type's heritage or type-relationship list that
+  // mirrors this relationship changes with it, so walks never meet the old element. A relationship
+  // declared on its own (owned through a membership) gets none: its emptied end stays empty, which
+  // every reader answers as a missing end.
+  std::optional<std::pair<Type*, ReferenceLink>> placeholder_for_vanished_target(Types declared,
+                                                                                 ReferenceMetadata metadata);
 };
 
 }  // namespace norvex::sysml

@@ -103,9 +103,12 @@ void TypeRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMet
   if (end.node == nullptr || static_cast<BasicAstNode*>(end.node) != &node) return refuse_link(node, link);
   Element* element = end.node;
   if (!update_end(element, end.link, link)) return;
-  // The end never dangles: it names the placeholder of its declared kind until it is resolved again.
-  auto [placeholder, placeholder_link] = placeholder_for_vanished_end(end_of(metadata), metadata);
-  end = {placeholder, placeholder_link};
+  end.node = nullptr;
+  // A relationship owned by a type keeps naming a target: the placeholder of the kind its metaclass
+  // declares first for that end (an explicit source never comes with a type owner).
+  const auto& ends = detail::relationship_end_types[static_cast<std::size_t>(type_id())];
+  if (auto placeholder = placeholder_for_vanished_target(ends.targets.front(), metadata))
+    end = {placeholder->first, placeholder->second};
 }
 
 VisitAction TypeRelationship::visit_owned_a(ChildrenVisitor& visitor) const {
