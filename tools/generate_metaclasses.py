@@ -116,7 +116,7 @@ def check(data, members):
         m["is_relationship"] = rel in m["ancestors"]
         m["owns"] = any(mcs[a].get("owns_related_element") for a in m["ancestors"])
         m["slots"], m["lists"], m["visits"], m["reset_by_hand"] = [], [], {}, False
-        m["flag_defaults"], m["ranges"], m["flag_accessors"] = {}, [], []
+        m["flag_defaults"], m["ranges"], m["flag_accessors"], m["member_ranges"] = {}, [], [], []
     pool = 0
     for m in mcs:
         if not m["abstract"]:
@@ -295,6 +295,9 @@ def check_members(data, m, entry):
             raise DataError(f"{rwhere}: param {param} is neither {m['name']} nor one of its supertypes")
         if r.setdefault("namespace", None) is not None:
             identifier(r["namespace"], f"{rwhere}: namespace")
+        r["member"] = bool(r.get("member", False))
+        if r["member"] and (r["namespace"] is not None or r["param"] != m["name"]):
+            raise DataError(f"{rwhere}: a member range has no namespace and takes its own class")
         r["owner"] = m["name"]
         m["ranges"].append(r)
 
@@ -392,21 +395,37 @@ def merge_ranges(data):
     merged = {}
     for m in data["metaclasses"]:
         for r in m["ranges"]:
-            key = (r["namespace"], r["name"])
+            key = (r["namespace"], r["name"], r["member"])
             entry = merged.setdefault(key, {"namespace": r["namespace"], "name": r["name"], "param": r["param"],
-                                            "kind": range_kind(r), "cases": []})
-            if entry["param"] != r["param"] or entry["kind"] != range_kind(r):
+                                            "kind": range_kind(r), "member": r["member"], "cases": []})
+            if not r["member"] and (entry["param"] != r["param"] or entry["kind"] != range_kind(r)):
                 raise DataError(f"members.json: range {r['name']} of {r['owner']} differs in its parameter or "
                                 f"kind from another of that name")
             entry["cases"].append(r)
     for entry in merged.values():
         # The most specific metaclass first; the last case serves every other element.
-        entry["cases"].sort(key=lambda r: -len(data["by_name"][r["owner"]]["ancestors"]))
-        distinct = []
-        for r in entry["cases"]:
-            if all(range_value(r) != range_value(d) for d in distinct):
-                distinct.append(r)
-        entry["cases"] = distinct
+        # Among equally deep metaclasses the first in the catalogue serves the elements of no listed metaclass.
+        entry["cases"].sort(key=lambda r: (-len(data["by_name"][r["owner"]]["ancestors"]),
+                                           -data["by_name"][r["owner"]]["id"]))
+        *specific, general = entry["cases"]
+        # A case needs its own branch only where the branches after it would answer differently.
+        kept = []
+        for r in reversed(specific):
+            owner = data["by_name"][r["owner"]]
+            above = [k for k in kept if is_a(data, owner, k["owner"])]
+            otherwise = above[-1] if above else general
+            if range_value(r) != range_value(otherwise):
+                kept.append(r)
+        entry["cases"] = list(reversed(kept)) + [general]
+        if entry["member"]:
+            # A member range is declared by the class of its most general case; the others are its subtypes.
+            owner = data["by_name"][entry["cases"][-1]["owner"]]
+            for r in entry["cases"]:
+                if not is_a(data, data["by_name"][r["owner"]], owner["name"]) or range_kind(r) != entry["kind"]:
+                    raise DataError(f"members.json: member range {entry['name']} of {r['owner']} is not one of "
+                                    f"{owner['name']}'s")
+            entry["class"] = owner["name"]
+            owner["member_ranges"].append(entry)
     return sorted(merged.values(), key=lambda e: (e["namespace"] or "", e["name"]))
 
 
@@ -445,7 +464,7 @@ def members_include_path(m):
 
 
 def has_members(m):
-    return bool(members_of(m)) or bool(m["visits"]) or bool(m["flag_accessors"])
+    return bool(members_of(m)) or bool(m["visits"]) or bool(m["flag_accessors"]) or bool(m["member_ranges"])
 
 
 def has_sources(m):
@@ -569,6 +588,11 @@ def gen_member_block(data, m, public=True):
             else:
                 out.append(f"  void {f['setter']}(bool value) noexcept {{ set_flag(flags::{f['name']}, value); }}\n")
     if m["flag_accessors"]:
+        out.append("\n")
+    for e in m["member_ranges"]:
+        owners = ", ".join(r["owner"] for r in e["cases"])
+        out.append(f"  // The range {e['name']} ({owners}).\n  {e['kind']} {e['name']}() const noexcept;\n")
+    if m["member_ranges"]:
         out.append("\n")
     for group, function in VISITS.items():
         if group in m["visits"]:
@@ -701,12 +725,16 @@ def grouped(entries):
     return sorted(groups.items(), key=lambda kv: kv[0] or "")
 
 
+def free_ranges(data):
+    return [e for e in data["ranges"] if not e["member"]]
+
+
 def gen_ranges_hpp(data):
     out = [HEADER, "#pragma once\n// The member and heritage ranges that the metaclasses' accessors expose: which relationships of\n"
            "// an element each property walks. Each range is a plain value; every visit is a fresh walk.\n\n"
            "#include \"sysml.model/member_range.hpp\"\n#include \"sysml.model/visitable.hpp\"\n\n"
            "namespace norvex::sysml {\n"]
-    for namespace, entries in grouped(data["ranges"]):
+    for namespace, entries in grouped(free_ranges(data)):
         out.append(f"\nnamespace {namespace} {{\n" if namespace else "\n")
         out.extend(range_declaration(e) for e in entries)
         if namespace:
@@ -718,18 +746,26 @@ def gen_ranges_hpp(data):
 def gen_ranges_cpp(data):
     out = [HEADER, "#include \"sysml.model/generated/ranges.hpp\"\n\n#include \"sysml.model/generated/all_elements.hpp\"\n\n"
            "namespace norvex::sysml {\n"]
-    for namespace, entries in grouped(data["ranges"]):
+    for e in data["ranges"]:
+        if e["member"]:
+            out.append(f"\n{e['kind']} {e['class']}::{e['name']}() const noexcept {{\n  const {e['class']}& element = *this;\n")
+            out.extend(range_cases(e))
+    for namespace, entries in grouped(free_ranges(data)):
         out.append(f"\nnamespace {namespace} {{\n" if namespace else "\n")
         for e in entries:
             out.append(f"{e['kind']} {e['name']}(const {e['param']}& element) noexcept {{\n")
-            *specific, general = e["cases"]
-            for r in specific:
-                out.append(f"  if (element.is(Types::{r['owner']})) return {range_value(r)};\n")
-            out.append(f"  return {range_value(general)};\n}}\n")
+            out.extend(range_cases(e))
         if namespace:
             out.append(f"}}  // namespace {namespace}\n")
     out.append("\n}  // namespace norvex::sysml\n")
     return "".join(out)
+
+
+def range_cases(e):
+    *specific, general = e["cases"]
+    out = [f"  if (element.is(Types::{r['owner']})) return {range_value(r)};\n" for r in specific]
+    out.append(f"  return {range_value(general)};\n}}\n")
+    return out
 
 
 def gen_all_elements(data):

@@ -31,6 +31,7 @@ class Element;
 class GeneratedDocument;
 class ChildrenVisitor;
 class Relationship;
+struct MemberRangeRef;
 struct SysMLTraits {};
 }  // namespace norvex::sysml
 
@@ -208,6 +209,10 @@ class Element : public AstNode<SysMLTraits> {
   mutable UUID element_id_{};
   StringID declared_name_;
   StringID declared_short_name_;
+
+  // The member ranges of every element (ownedRelationship, ownedElement, ownedAnnotation, metadata,
+  // documentation, comments, textualRepresentation), from the catalogue.
+#include "sysml.model/generated/members/element.inc"
 };
 
 template <class T>
