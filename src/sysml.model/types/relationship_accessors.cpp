@@ -211,14 +211,18 @@ detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Ty
   return append_to(owner, owner.document_ref().construct(kind).cast<Expression>());
 }
 
-OwnedNodeReference<Type>& inverting_feature_target(FeatureInverting& inverting) noexcept {
-  return inverting.target_end();
+ChainedReferenceAccessor<Feature> inverting_feature_target(FeatureInverting& inverting) noexcept {
+  return {inverting, inverting.target_end()};
 }
-OwnedNodeReference<Type>& feature_inverted_target(FeatureInverting& inverting) noexcept {
-  return inverting.source_end();
+ChainedReferenceAccessor<Feature> feature_inverted_target(FeatureInverting& inverting) noexcept {
+  return {inverting, inverting.source_end()};
 }
-OwnedNodeReference<Type>& typed_feature_target(FeatureTyping& typing) noexcept { return typing.source_end(); }
-OwnedNodeReference<Type>& type_target(FeatureTyping& typing) noexcept { return typing.target_end(); }
+ChainedReferenceAccessor<Feature> typed_feature_target(FeatureTyping& typing) noexcept {
+  return {typing, typing.source_end()};
+}
+ChainedReferenceAccessor<Type> type_target(FeatureTyping& typing) noexcept {
+  return {typing, typing.target_end()};
+}
 
 Element* intersecting_type(const Element& intersecting) noexcept {
   return static_cast<const Relationship&>(intersecting).target_element();
