@@ -835,7 +835,7 @@ def units_of(data, count):
 
 
 def gen_descriptor_unit(data, k, unit):
-    out = [HEADER, '#include "sysml.model/generated/pool_descriptor.hpp"\n']
+    out = [HEADER, '#include "sysml.model/detail/pool_descriptor.hpp"\n']
     for m in unit:
         out.append(f"#include \"{class_header_path(m)}\"\n")
     out.append("\nnamespace norvex::sysml::detail {\n\n")
@@ -848,7 +848,7 @@ def gen_descriptor_unit(data, k, unit):
 
 
 def gen_descriptor_table(data, units):
-    out = [HEADER, '#include "sysml.model/generated/pool_descriptor.hpp"\n\nnamespace norvex::sysml::detail {\n\n']
+    out = [HEADER, '#include "sysml.model/detail/pool_descriptor.hpp"\n\nnamespace norvex::sysml::detail {\n\n']
     for k, unit in enumerate(units):
         out.append(f"extern const PoolDescriptor pool_descriptors_{k}[{len(unit)}];\n")
     out.append("\nconst std::array<const PoolDescriptor*, concrete_metaclass_count> pool_descriptor_table{{\n")
