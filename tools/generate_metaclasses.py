@@ -547,6 +547,10 @@ def reader_type(s, r):
     return r.get("type", s["element"])
 
 
+def comment(doc):
+    return f"  // {doc[0].upper()}{doc[1:]}.\n"
+
+
 def list_type(lst):
     return (f"RelatedElements<Kinds<{', '.join(lst['relationships'])}>, Kinds<{', '.join(lst['elements'])}>>")
 
@@ -557,13 +561,13 @@ def gen_member_block(data, m, public=True):
     out = [" public:\n"] if public else []
     for lst in m["lists"]:
         n = lst["name"]
-        out.append(f"  // {lst['doc'][0].upper()}{lst['doc'][1:]}.\n")
+        out.append(comment(lst["doc"]))
         out.append(f"  using {lst['alias']} = {list_type(lst)};\n")
         out.append(f"  {lst['alias']}& {n}() noexcept {{ return {n}_; }}\n")
         out.append(f"  const {lst['alias']}& {n}() const noexcept {{ return {n}_; }}\n\n")
     for s in m["slots"]:
         n = s["name"]
-        out.append(f"  // {s['doc'][0].upper()}{s['doc'][1:]}.\n")
+        out.append(comment(s["doc"]))
         out.append(f"  Relationship* {n}() const noexcept {{ return {n}_; }}\n")
         out.append(f"  void set_{n}(Relationship* membership) noexcept {{ {n}_ = membership; }}\n")
         out.append(f"  Relationship** {s['stem']}_slot() noexcept {{ return &{n}_; }}\n")
