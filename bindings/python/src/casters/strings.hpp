@@ -1,7 +1,7 @@
 #pragma once
 
-// Conversions of interned strings (`StringID`, from and to `str` only) and of URL views (from a
-// `Url` object, viewing its storage for the call; to a new `Url` that owns a copy).
+// Decoding of UTF-8 text into `str`, and conversions of interned strings (`StringID`, from and to `str` only)
+// and of URL views (from a `Url` object, viewing its storage for the call; to a new `Url` that owns a copy).
 
 #include <nanobind/nanobind.h>
 
@@ -11,6 +11,17 @@
 #include <string_view>
 
 #include "core/string_id.hpp"
+
+namespace norvex::py {
+
+// A new `str` from UTF-8 text; text that is not valid UTF-8 raises `UnicodeDecodeError`.
+inline nanobind::str decode_utf8(std::string_view text) {
+  PyObject* result = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+  if (result == nullptr) throw nanobind::python_error();
+  return nanobind::steal<nanobind::str>(result);
+}
+
+}  // namespace norvex::py
 
 namespace nanobind::detail {
 

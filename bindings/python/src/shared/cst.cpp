@@ -11,14 +11,24 @@
 #include <string_view>
 
 #include "binders.hpp"
+#include "casters/strings.hpp"
 
 namespace norvex::py {
 
 CstNode::CstNode(const tree_sitter::Node& node)
-    : tree_(std::make_shared<const tree_sitter::Tree>(node.raw().tree)),
-      node_(node),
-      origin_(node.raw().tree) {
+    : tree_(std::make_shared<const tree_sitter::Tree>(node.raw().tree)), node_(node), origin_id_(node.id()) {
+  const TSNode origin_root = ts_tree_root_node(node.raw().tree);
+  const bool is_root = node.raw().id == origin_root.id;
+  // The first child lives in the root's own allocation, which the copy keeps alive.
+  tree_key_ = ts_node_child_count(origin_root) != 0
+                  ? reinterpret_cast<std::uintptr_t>(ts_node_child(origin_root, 0).id)
+                  : reinterpret_cast<std::uintptr_t>(tree_->get());
+  // No node below the root has id 0.
+  node_key_ = is_root ? 0 : origin_id_;
+  // Nodes below the root point into subtrees that the copy shares; the root node points into the
+  // tree object itself, so it moves to the copy's root.
   TSNode rebased = node.raw();
+  if (is_root) rebased.id = ts_tree_root_node(tree_->get()).id;
   rebased.tree = tree_->get();
   node_ = tree_sitter::Node(rebased);
 }
@@ -81,7 +91,8 @@ void bind_cst(nb::module_& core) {
   using Symbol = CstId<tree_sitter::Symbol>;
   using StateId = CstId<tree_sitter::StateId>;
   nb::class_<CstNode> node(core, "CstNode", "A `CST <https://en.wikipedia.org/wiki/Parse_tree>`_ node.");
-  node.def_prop_ro("id", on_node([](const Node& n) { return std::uint64_t(n.id()); }), R"doc(
+  node.def_prop_ro(
+          "id", [](const CstNode& self) { return std::uint64_t(self.id()); }, R"doc(
     Get a numeric id for this node that is unique.
 
     Within a given syntax tree, no two nodes have the same id. However, if a new tree is created
@@ -155,10 +166,7 @@ void bind_cst(nb::module_& core) {
     )doc")
       .def(
           "text",
-          [](const CstNode& self, std::string_view source) {
-            const std::string_view text = self.node().text(source);
-            return nb::str(text.data(), text.size());
-          },
+          [](const CstNode& self, std::string_view source) { return decode_utf8(self.node().text(source)); },
           R"doc(
     Get the node's source text.
 

@@ -5,6 +5,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "tree_sitter/tree_sitter.hpp"
@@ -28,16 +29,22 @@ class CstNode {
   explicit CstNode(const tree_sitter::Node& node);
 
   const tree_sitter::Node& node() const noexcept { return node_; }
+  // The node's id in the tree it was taken from.
+  std::uintptr_t id() const noexcept { return origin_id_; }
 
-  // The same node of the same parse: the tree it was taken from and its identity.
+  // The same node of the same parse. Tree-sitter compares the tree's address and the node's id, but
+  // a freed tree's address comes back with the next parse, and a root node's id lies inside the tree
+  // object; both are replaced by addresses inside the nodes that this node's tree copy keeps alive.
   friend bool operator==(const CstNode& a, const CstNode& b) noexcept {
-    return a.origin_ == b.origin_ && a.node_.id() == b.node_.id();
+    return a.tree_key_ == b.tree_key_ && a.node_key_ == b.node_key_;
   }
 
  private:
   std::shared_ptr<const tree_sitter::Tree> tree_;
   tree_sitter::Node node_;
-  const TSTree* origin_;
+  std::uintptr_t origin_id_;
+  std::uintptr_t tree_key_;
+  std::uintptr_t node_key_;
 };
 
 }  // namespace norvex::py

@@ -53,6 +53,18 @@ std::string_view encoded_zone(const urls::url& url) {
   return mark == std::string_view::npos ? std::string_view() : text.substr(mark + 3);
 }
 
+// The port as a number, 0 when there is none or when it does not fit 16 bits (this Boost.URL wraps
+// such values around).
+std::uint16_t port_number(const urls::url& url) {
+  if (!url.has_port()) return 0;
+  std::uint32_t value = 0;
+  for (const char digit : url.port()) {
+    value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+    if (value > 0xffff) return 0;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
 nb::list params_list(const urls::params_view& params) {
   nb::list items;
   for (const urls::param& param : params) {
@@ -341,7 +353,7 @@ void bind_url(nb::module_& core, const char* name) {
       .def_prop_ro("has_port", &url::has_port, "Return true if a port is present")
       .def_prop_ro(
           "port", [](const url& self) { return to_str(self.port()); }, "Return the port")
-      .def_prop_ro("port_number", &url::port_number, R"doc(
+      .def_prop_ro("port_number", &port_number, R"doc(
     Return the port
 
     The port as an unsigned integer when it is representable, else zero.
@@ -422,7 +434,8 @@ void bind_url(nb::module_& core, const char* name) {
     canonical form is lower case.
     )doc");
   cls.def(
-      "set_scheme_id", [](url& self, urls::scheme id) -> url& { return self.set_scheme_id(id); }, self_policy,
+      "set_scheme_id", [](url& self, urls::scheme id) -> url& { return self.set_scheme_id(id); },
+      nb::arg().noconvert(), self_policy,
       R"doc(
     Set the scheme
 
