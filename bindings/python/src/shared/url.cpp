@@ -555,7 +555,8 @@ void bind_url(nb::module_& core, const char* name) {
         fs::file_url_from_utf8_path(result, path, options);
         return result;
       },
-      nb::arg(), nb::arg("options") = urls::encoding_opts(), make_file_url_doc);
+      nb::arg(), nb::arg("options") = urls::encoding_opts(),
+      nb::sig("def make_file_url(path: str, /, options: EncodingOpts = EncodingOpts()) -> Url"), make_file_url_doc);
   core.def(
       "make_file_url",
       [](const std::filesystem::path& path, urls::encoding_opts options) {
@@ -563,7 +564,9 @@ void bind_url(nb::module_& core, const char* name) {
         fs::path_to_file_url(result, fs::PathView(path), options);
         return result;
       },
-      nb::arg(), nb::arg("options") = urls::encoding_opts(), make_file_url_doc);
+      nb::arg(), nb::arg("options") = urls::encoding_opts(),
+      nb::sig("def make_file_url(path: str | os.PathLike, /, options: EncodingOpts = EncodingOpts()) -> Url"),
+      make_file_url_doc);
   core.def(
       "decode_path",
       [](const url& url, urls::encoding_opts options) {
@@ -572,7 +575,8 @@ void bind_url(nb::module_& core, const char* name) {
         if (!checked) throw boost::system::system_error(checked.error());
         return checked->decode(options);
       },
-      nb::arg(), nb::arg("options") = urls::encoding_opts(), R"doc(
+      nb::arg(), nb::arg("options") = urls::encoding_opts(),
+      nb::sig("def decode_path(url: Url, /, options: EncodingOpts = EncodingOpts()) -> str"), R"doc(
     Decode a filesystem path from a ``Url``.
 
     Windows and Posix paths of ``file:`` URLs are handled; other URLs are returned as they are,
