@@ -74,8 +74,15 @@ Object.assign(rules, {
     alias($._ClassificationExpression, $.OperatorExpression),
     alias($._UnaryOperatorExpression, $.OperatorExpression),
     alias($._ExtentExpression, $.OperatorExpression),
-    alias($._BracketExpression, $.OperatorExpression),
     $.FeatureChainExpression,
+    $._ChainOperand,
+  ),
+
+  // The primary forms other than a feature chain expression. They are what a feature chain
+  // expression applies to: the names after its "." form one chain as far as they go, so
+  // "a.b.c" is never read as a chain expression whose operand is the chain expression "a.b".
+  _ChainOperand: $ => choice(
+    alias($._BracketExpression, $.OperatorExpression),
     $.IndexExpression,
     $.SelectExpression,
     $.CollectExpression,
@@ -144,7 +151,7 @@ Object.assign(rules, {
   // Primary forms apply left to right to the primary before them. A chain written after "." is
   // one owned feature chain rather than nested chain expressions.
   FeatureChainExpression: $ => prec.left(PREC.primary, seq(
-    argument($, '_OwnedExpression'),
+    argument($, '_ChainOperand'),
     '.',
     field('children', choice(
       alias($._FeatureReferenceMember, $.Membership),
@@ -154,7 +161,11 @@ Object.assign(rules, {
   _FeatureReferenceMember: $ => field('target', featureReference($)),
   _OwnedFeatureChainMember: $ => prec.dynamic(1, field('target', alias($._FeatureChain, $.Feature))),
 
-  CollectExpression: $ => prec.left(PREC.primary, seq(argument($, '_OwnedExpression'), '.', $._BodyArgument)),
+  // The "." of a collect follows the same operands as that of a feature chain expression, and
+  // also a feature chain expression itself ("a.b.{...}" collects over "a.b").
+  CollectExpression: $ => prec.left(PREC.primary, seq(
+    choice(argument($, '_ChainOperand'), argument($, 'FeatureChainExpression')), '.', $._BodyArgument,
+  )),
   SelectExpression: $ => prec.left(PREC.primary, seq(argument($, '_OwnedExpression'), '.?', $._BodyArgument)),
   IndexExpression: $ => prec.left(PREC.primary, seq(
     argument($, '_OwnedExpression'), '#', '(', argument($, '_OwnedExpression'), ')',
@@ -250,7 +261,7 @@ Object.assign(rules, {
 
 // Every argument rule is declared by now, since the rule bodies above ran only to name them:
 // force the declarations that the lazily called rule functions would otherwise add too late.
-for (const inner of ['_OwnedExpression', '_BodyExpression', '_FunctionReferenceExpression',
+for (const inner of ['_OwnedExpression', '_ChainOperand', 'FeatureChainExpression', '_BodyExpression', '_FunctionReferenceExpression',
   '_MetadataReference', '_OwnedExpressionReference']) {
   argumentRules(inner);
 }

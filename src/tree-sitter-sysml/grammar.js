@@ -122,6 +122,8 @@ module.exports = grammar({
     // "terminate { ... }" terminates the value of a body expression or has an action body.
     [$._ExpressionBody, $._ActionBody],
     [$._ActionBody, $._CalculationBodyItem],
+    // "send {" starts a payload written as a body expression or, without payload, the action body.
+    [$._SendNodeDeclaration],
   ],
 
   rules: {
@@ -486,9 +488,10 @@ module.exports = grammar({
     _FeatureBinding: $ => field('target', $._OwnedExpression),
 
     SendActionUsage: $ => seq(optional($._OccurrenceUsagePrefix), $._SendNodeDeclaration, $._ActionBody),
+    // The payload is optional: "send;" and "send { ... }" leave it to a redefinition in the body.
     _SendNodeDeclaration: $ => seq(optional($._ActionNodeUsageDeclaration), 'send',
-      choice(seq(field('payload', alias($._NodeParameterMember, $.ParameterMembership)), optional($._SenderReceiverPart)),
-        $._SenderReceiverPart)),
+      optional(field('payload', alias($._NodeParameterMember, $.ParameterMembership))),
+      optional($._SenderReceiverPart)),
     _SenderReceiverPart: $ => choice(
       seq('via', field('sender', alias($._NodeParameterMember, $.ParameterMembership)),
         optional(seq('to', field('receiver', alias($._NodeParameterMember, $.ParameterMembership))))),
@@ -680,7 +683,7 @@ module.exports = grammar({
 
     RequirementUsage: $ => seq(optional($._OccurrenceUsagePrefix), 'requirement', $._RequirementUsageTail),
     SatisfyRequirementUsage: $ => seq(optional($._OccurrenceUsagePrefix),
-      optional(seq('assert', optional(field('isNegated', 'not')))), 'satisfy', choice(
+      optional('assert'), optional(field('isNegated', 'not')), 'satisfy', choice(
         seq(field('heritage', $.ReferenceSubsetting), optional($._FeatureSpecializationPart)),
         seq('requirement', usageDeclaration($))), valuePart($),
       optional(seq('by', field('satisfactionSubject', alias($._SatisfactionSubjectMember, $.SubjectMembership)))),
