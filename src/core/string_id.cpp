@@ -6,7 +6,7 @@
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index_container.hpp>
 #include <mutex>
-#include <shared_mutex>
+#include <thread>
 
 namespace norvex::detail {
 namespace {
@@ -22,32 +22,66 @@ struct TextEqual {
 
 namespace mi = boost::multi_index;
 
-// The table is split into shards by the hash of the text, each with its own lock, so that threads
-// interning different names rarely meet. Looking up a name that is held takes the shard's lock
-// shared: the builders and linkers of many documents intern the same names at once.
+// The table is split into shards by the hash of the text, so that threads interning different
+// names rarely meet. Looking up a name that is held must not serialise the workers that intern the
+// same names at once (the builders and linkers of many documents), nor make their cores pass one
+// lock word around: a reader announces itself in a counter of its own, and a writer (an insertion
+// or an erasure, both rare once a model is loaded) raises a flag and waits until the readers of the
+// shard are gone. A reader that sees the flag steps back and takes the writers' path.
+constexpr std::size_t reader_slot_count = 16;
+
+struct alignas(64) ReaderSlot {
+  std::atomic<std::uint32_t> readers{0};
+};
+
 struct StringTableShard {
   using Container = mi::multi_index_container<
       StringEntry, mi::indexed_by<mi::hashed_unique<mi::member<StringEntry, std::string, &StringEntry::text>,
                                                     TextHash, TextEqual>>>;
 
-  // Guards `entries` and the `activations` of its entries.
-  std::shared_mutex mutex;
+  // Serialises the writers; guards `entries` (with the reader protocol) and the `activations`
+  // of its entries.
+  std::mutex mutex;
+  alignas(64) std::atomic<bool> writing{false};
+  std::array<ReaderSlot, reader_slot_count> slots;
   Container entries;
+};
+
+// The reader slot of the calling thread: threads take the slots in turn.
+inline std::atomic<std::uint32_t>& reader_slot(StringTableShard& shard) noexcept {
+  static constinit std::atomic<std::uint32_t> next_slot{0};
+  thread_local const std::uint32_t slot =
+      next_slot.fetch_add(1, std::memory_order_relaxed) % reader_slot_count;
+  return shard.slots[slot].readers;
+}
+
+// Exclusive access to a shard: its mutex, and no reader inside.
+class ShardWriter {
+ public:
+  explicit ShardWriter(StringTableShard& shard) : shard_(shard), lock_(shard.mutex) {
+    shard_.writing.store(true, std::memory_order_seq_cst);
+    for (auto& slot : shard_.slots) {
+      while (slot.readers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    }
+  }
+  ~ShardWriter() { shard_.writing.store(false, std::memory_order_release); }
+  ShardWriter(const ShardWriter&) = delete;
+  ShardWriter& operator=(const ShardWriter&) = delete;
+
+ private:
+  StringTableShard& shard_;
+  std::lock_guard<std::mutex> lock_;
 };
 
 constexpr std::size_t shard_bits = 6;
 
 struct StringTable {
-  // A shard per cache line, so that the locks of neighbouring shards do not share one.
-  struct alignas(64) Padded {
-    StringTableShard shard;
-  };
-  std::array<Padded, std::size_t{1} << shard_bits> shards;
+  std::array<StringTableShard, std::size_t{1} << shard_bits> shards;
 
   static std::uint32_t shard_index(std::size_t text_hash) noexcept {
     return static_cast<std::uint32_t>(mix_hash64(text_hash) >> (64 - shard_bits));
   }
-  StringTableShard& shard(std::uint32_t index) noexcept { return shards[index].shard; }
+  StringTableShard& shard(std::uint32_t index) noexcept { return shards[index]; }
 };
 
 // Reached through these after the first use, so that later calls skip the static's
@@ -94,14 +128,18 @@ const StringEntry* intern_text(Text&& text) {
   const std::uint32_t index = StringTable::shard_index(hash);
   auto& shard = table().shard(index);
   {
-    // Erasure needs the exclusive lock, so an entry found under the shared one stays alive.
-    std::shared_lock lock(shard.mutex);
-    const auto it = shard.entries.find(view, TextHash{}, TextEqual{});
-    if (it != shard.entries.end() && try_acquire_held(*it)) {
-      return &*it;
+    // While the reader is announced no writer changes the shard, so an entry found stays alive.
+    auto& readers = reader_slot(shard);
+    readers.fetch_add(1, std::memory_order_seq_cst);
+    const StringEntry* found = nullptr;
+    if (!shard.writing.load(std::memory_order_seq_cst)) {
+      const auto it = shard.entries.find(view, TextHash{}, TextEqual{});
+      if (it != shard.entries.end() && try_acquire_held(*it)) found = &*it;
     }
+    readers.fetch_sub(1, std::memory_order_release);
+    if (found != nullptr) return found;
   }
-  std::lock_guard lock(shard.mutex);
+  ShardWriter writer(shard);
   auto it = shard.entries.find(view, TextHash{}, TextEqual{});
   if (it == shard.entries.end()) {
     it = shard.entries.emplace(std::string(std::forward<Text>(text)), index).first;
@@ -121,7 +159,7 @@ void release_entry(const StringEntry* entry) noexcept {
     return;
   }
   auto& shard = table().shard(entry->shard);
-  std::lock_guard lock(shard.mutex);
+  ShardWriter writer(shard);
   if (--entry->activations == 0) {
     shard.entries.erase(shard.entries.iterator_to(*entry));
   }
