@@ -74,6 +74,30 @@ module.exports = grammar({
   extras: common.extras,
   reserved: common.reservedWords(KEYWORDS),
 
+  inline: $ => [
+    ...common.inline($),
+    $._OwnedMultiplicity,
+    $._NamespaceBodyElement,
+    $._MemberElement,
+    $._NonFeatureElement,
+    $._FeatureElement,
+    $._TypeBodyElement,
+    $._RelationshipOwnedElement,
+    $._GeneralType,
+    $._SpecializationPart,
+    $._ConjugationPart,
+    $._TypeRelationshipPart,
+    $._SuperclassingPart,
+    $._ClassifierConjugationPart,
+    $._FeatureSpecialization,
+    $._FeatureConjugationPart,
+    $._FeatureRelationshipPart,
+    $._ChainingPart,
+    $._InvertingPart,
+    $._TypeFeaturingPart,
+    $._MultiplicityPart,
+  ],
+
   conflicts: $ => [
     ...common.conflicts($),
     // "#M" before a dependency annotates it; before other members it is an owned prefix.

@@ -70,6 +70,20 @@ const payloadFeature = $ => choice(
   seq(field('heritage', $.FeatureTyping), optional($._OwnedMultiplicity)),
   seq($._OwnedMultiplicity, field('heritage', $.FeatureTyping)));
 
+// The relationship operators of declarations. Each is inlined where it introduces its targets, which
+// saves the parser a reduction per operator; written alone, the operator is one UNEXPECTED node
+// around its token or tokens, so that form keeps a rule of its own.
+const OPERATORS = {
+  SPECIALIZES: $ => choice(':>', 'specializes'),
+  DEFINED_BY: $ => choice(':', seq('defined', 'by')),
+  SUBSETS: $ => choice(':>', 'subsets'),
+  REFERENCES: $ => choice('::>', 'references'),
+  CROSSES: $ => choice('=>', 'crosses'),
+  REDEFINES: $ => choice(':>>', 'redefines'),
+};
+const operatorRules = Object.fromEntries(Object.entries(OPERATORS).flatMap(([name, rule]) =>
+  [[`_${name}`, rule], [`_${name}_ALONE`, $ => prec(-1, rule($))]]));
+
 module.exports = grammar({
   name: 'sysml',
   word: common.word,
@@ -77,6 +91,44 @@ module.exports = grammar({
   reserved: common.reservedWords(KEYWORDS),
   // Readings that one token of lookahead cannot tell apart; the parser explores both and keeps the one
   // that the following tokens allow.
+  inline: $ => [
+    ...common.inline($),
+    $._PackageBodyElement,
+    $._AnnotatingElement,
+    $._Import,
+    $._DefinitionElement,
+    $._UsageElement,
+    $._NonOccurrenceUsageElement,
+    $._OccurrenceUsageElement,
+    $._StructureUsageElement,
+    $._BehaviorUsageElement,
+    $._VariantUsageElement,
+    $._DefinitionBodyItem,
+    $._ActionBodyItem,
+    $._RequirementBodyItem,
+    $._CaseBodyItem,
+    $._ActionNode,
+    $._ActionTargetSuccession,
+    $._StateActionUsage,
+    $._EffectBehaviorUsage,
+    $._Expose,
+    $._SubclassificationPart,
+    $._FeatureSpecialization,
+    $._FeatureTyping,
+    $._References,
+    $._Crosses,
+    $._FeatureOrChain,
+    $._MultiplicityProperties,
+    $._UnextendedUsagePrefix,
+    $._FeatureChainMember,
+    $._SenderReceiverPart,
+    $._SPECIALIZES,
+    $._DEFINED_BY,
+    $._SUBSETS,
+    $._REFERENCES,
+    $._CROSSES,
+    $._REDEFINES,
+  ],
   conflicts: $ => [
     ...common.conflicts($),
     // Prefix keywords and "#" metadata come before the keyword that tells a definition from a usage
@@ -130,6 +182,7 @@ module.exports = grammar({
     Namespace: $ => repeat(children($._PackageBodyElement)),
 
     ...common.rules,
+    ...operatorRules,
 
     // Packages
     _PackageBodyElement: $ => choice(
@@ -188,8 +241,7 @@ module.exports = grammar({
     // Definitions
     _SubclassificationPart: $ => choice(
       seq($._SPECIALIZES, list1($, field('heritage', $.Subclassification))),
-      unexpected($, $._SPECIALIZES)),
-    _SPECIALIZES: $ => choice(':>', 'specializes'),
+      unexpected($, $._SPECIALIZES_ALONE)),
     Subclassification: $ => fieldAlias('target', $.ElementReference, $.ClassifierReference),
     _DefinitionBody: $ => choice(';', seq('{', repeat($._DefinitionBodyItem), '}')),
     _DefinitionBodyItem: $ => choice(
@@ -259,22 +311,17 @@ module.exports = grammar({
       seq(repeat1($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
       seq($._MultiplicityPart, repeat($._FeatureSpecialization))),
     _FeatureSpecialization: $ => choice($._Typings, $._Subsettings, $._References, $._Crosses, $._Redefinitions),
-    _DEFINED_BY: $ => choice(':', seq('defined', 'by')),
-    _SUBSETS: $ => choice(':>', 'subsets'),
-    _REFERENCES: $ => choice('::>', 'references'),
-    _CROSSES: $ => choice('=>', 'crosses'),
-    _REDEFINES: $ => choice(':>>', 'redefines'),
-    _Typings: $ => choice(seq($._DEFINED_BY, list1($, field('heritage', $._FeatureTyping))), unexpected($, $._DEFINED_BY)),
+    _Typings: $ => choice(seq($._DEFINED_BY, list1($, field('heritage', $._FeatureTyping))), unexpected($, $._DEFINED_BY_ALONE)),
     _FeatureTyping: $ => choice($.FeatureTyping, $.ConjugatedPortTyping),
     FeatureTyping: $ => field('target', choice(alias($.ElementReference, $.TypeReference), alias($._OwnedFeatureChain, $.Feature))),
     ConjugatedPortTyping: $ => seq('~', fieldAlias('target', $.ElementReference, $.ConjugatedPortDefinitionReference)),
-    _Subsettings: $ => choice(seq($._SUBSETS, list1($, field('heritage', $.Subsetting))), unexpected($, $._SUBSETS)),
+    _Subsettings: $ => choice(seq($._SUBSETS, list1($, field('heritage', $.Subsetting))), unexpected($, $._SUBSETS_ALONE)),
     Subsetting: $ => field('target', $._FeatureOrChain),
-    _References: $ => choice(seq($._REFERENCES, field('heritage', $.ReferenceSubsetting)), unexpected($, $._REFERENCES)),
+    _References: $ => choice(seq($._REFERENCES, field('heritage', $.ReferenceSubsetting)), unexpected($, $._REFERENCES_ALONE)),
     ReferenceSubsetting: $ => field('target', $._FeatureOrChain),
-    _Crosses: $ => choice(seq($._CROSSES, field('heritage', $.CrossSubsetting)), unexpected($, $._CROSSES)),
+    _Crosses: $ => choice(seq($._CROSSES, field('heritage', $.CrossSubsetting)), unexpected($, $._CROSSES_ALONE)),
     CrossSubsetting: $ => field('target', $._FeatureOrChain),
-    _Redefinitions: $ => choice(seq($._REDEFINES, list1($, field('heritage', $.Redefinition))), unexpected($, $._REDEFINES)),
+    _Redefinitions: $ => choice(seq($._REDEFINES, list1($, field('heritage', $.Redefinition))), unexpected($, $._REDEFINES_ALONE)),
     Redefinition: $ => field('target', $._FeatureOrChain),
     _FeatureOrChain: $ => choice(alias($.ElementReference, $.FeatureReference), alias($._OwnedFeatureChain, $.Feature)),
 
