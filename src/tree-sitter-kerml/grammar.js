@@ -331,7 +331,7 @@ module.exports = grammar({
     _OwnedTypeFeaturing: $ => field('target', typeReference($)),
 
     _FeatureSpecializationPart: $ => choice(
-      seq(repeat1($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
+      seq($._FeatureSpecialization, repeat($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
       seq($._MultiplicityPart, repeat($._FeatureSpecialization)),
     ),
     _MultiplicityPart: $ => choice(

@@ -308,7 +308,7 @@ module.exports = grammar({
 
     // Feature specialization: specializations around at most one multiplicity part.
     _FeatureSpecializationPart: $ => choice(
-      seq(repeat1($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
+      seq($._FeatureSpecialization, repeat($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
       seq($._MultiplicityPart, repeat($._FeatureSpecialization))),
     _FeatureSpecialization: $ => choice($._Typings, $._Subsettings, $._References, $._Crosses, $._Redefinitions),
     _Typings: $ => choice(seq($._DEFINED_BY, list1($, field('heritage', $._FeatureTyping))), unexpected($, $._DEFINED_BY_ALONE)),
