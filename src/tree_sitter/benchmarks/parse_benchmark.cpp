@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,8 +116,20 @@ void ParseKermlStandardLibrary(benchmark::State& state) {
 void ParseSysmlStandardLibrary(benchmark::State& state) {
   parse_library(state, ".sysml", tree_sitter_sysml());
 }
-BENCHMARK(ParseKermlStandardLibrary)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseSysmlStandardLibrary)->Unit(benchmark::kMillisecond);
+// NORVEX_BENCH_ITERATIONS fixes the number of iterations, so that two builds can be compared as
+// whole processes doing the same work.
+benchmark::internal::Benchmark* with_iterations(benchmark::internal::Benchmark* bench) {
+  if (const char* iterations = std::getenv("NORVEX_BENCH_ITERATIONS"))
+    bench->Iterations(std::atoll(iterations));
+  return bench;
+}
+
+[[maybe_unused]] const auto* kerml_library =
+    with_iterations(benchmark::RegisterBenchmark("ParseKermlStandardLibrary", ParseKermlStandardLibrary))
+        -> Unit(benchmark::kMillisecond);
+[[maybe_unused]] const auto* sysml_library =
+    with_iterations(benchmark::RegisterBenchmark("ParseSysmlStandardLibrary", ParseSysmlStandardLibrary))
+        -> Unit(benchmark::kMillisecond);
 
 // Hostile inputs: shapes that a user can write or paste and whose parse time must grow linearly.
 // Each shape is a text of about the given number of bytes.
