@@ -104,8 +104,9 @@ module.exports = grammar({
     [$._PrefixMetadataMember, $._PrefixMetadataAnnotation],
     // "connector a ::> b" names the connector or the end that follows.
     [$._Identification, $._ConnectorEnd],
-    // In a flow end "a.b.c" every segment but the last is the reference subsetting.
-    [$.FeatureChaining, $._GeneralFeature],
+    // In a flow end "a.b.c" every segment but the last is the reference subsetting; "a." may also
+    // end the flow end with a surplus ".".
+    [$.FeatureChaining, $._GeneralFeature, $._FlowFeatureRedefinition],
     [$._OwnedFeatureChain],
     // In a body that may end with a result expression, "x" starts a feature declaration or the expression.
     [$._Identification, $.ElementReference],
@@ -324,7 +325,8 @@ module.exports = grammar({
     _FeatureOwnedConjugation: $ => field('target', $._GeneralFeature),
 
     _FeatureRelationshipPart: $ => choice($._TypeRelationshipPart, $._ChainingPart, $._InvertingPart, $._TypeFeaturingPart),
-    _ChainingPart: $ => seq('chains', choice(field('typeRelationships', $.FeatureChaining), $._FeatureChain)),
+    // A trailing "." after the chain is kept as UNEXPECTED, as in the other places where chains stand.
+    _ChainingPart: $ => seq('chains', choice(field('typeRelationships', $.FeatureChaining), $._OwnedFeatureChain)),
     _InvertingPart: $ => seq('inverse', 'of', field('typeRelationships', alias($._OwnedFeatureInverting, $.FeatureInverting))),
     _OwnedFeatureInverting: $ => field('target', $._GeneralFeature),
     _TypeFeaturingPart: $ => seq('featured', 'by', commaList($, field('typeRelationships', alias($._OwnedTypeFeaturing, $.TypeFeaturing)))),
@@ -437,6 +439,7 @@ module.exports = grammar({
     FlowEnd: $ => seq(
       optional(seq(field('heritage', $.ReferenceSubsetting), '.')),
       field('children', alias($._FlowFeatureMember, $.FeatureMembership)),
+      optional(alias('.', $.UNEXPECTED)),
     ),
     _FlowFeatureMember: $ => field('target', alias($._FlowFeature, $.Feature)),
     _FlowFeature: $ => field('heritage', alias($._FlowFeatureRedefinition, $.Redefinition)),

@@ -164,7 +164,8 @@ module.exports = grammar({
     [$._Identification, $._InterfaceEnd],
     [$.ElementReference, $.MetaclassReference],
     // In a flow end "a.b.c" every segment but the last is the reference subsetting.
-    [$.FeatureChaining, $._FlowEndSubsetting],
+    // "a." may also end the flow end with a surplus ".".
+    [$.FeatureChaining, $._FlowEndSubsetting, $._FlowFeatureRedefinition],
     [$._FeatureChain, $._OwnedFeatureChain],
     // "if" in an action body starts an if action or a guarded succession; "else" may continue it.
     [$._IfNode, $._GuardKind],
@@ -453,8 +454,9 @@ module.exports = grammar({
     PayloadFeature: $ => payloadFeature($),
     _PayloadFeatureContent: $ => payloadFeature($),
     _FlowEndMember: $ => field('target', $.FlowEnd),
+    // A trailing "." after the flow feature is kept as UNEXPECTED.
     FlowEnd: $ => seq(optional(field('heritage', alias($._FlowEndSubsetting, $.ReferenceSubsetting))),
-      children(alias($._FlowFeatureMember, $.FeatureMembership))),
+      children(alias($._FlowFeatureMember, $.FeatureMembership)), optional(alias('.', $.UNEXPECTED))),
     _FlowEndSubsetting: $ => seq(field('target', choice(alias($.ElementReference, $.FeatureReference),
       alias($._FeatureChain, $.Feature))), '.'),
     _FlowFeatureMember: $ => field('target', alias($._FlowFeature, $.ReferenceUsage)),
@@ -553,9 +555,12 @@ module.exports = grammar({
     _AssignmentTargetMember: $ => field('target', alias($._AssignmentTargetParameter, $.ReferenceUsage)),
     _AssignmentTargetParameter: $ => field('value', alias($._AssignmentTargetBinding, $.FeatureValue)),
     _AssignmentTargetBinding: $ => field('target', choice($.InvocationExpression, $.OperatorExpression, $._ParenthesizedExpression)),
+    // A feature or feature chain named outside an expression (a transition source, an assigned
+    // feature, a satisfaction subject); a trailing "." is kept as UNEXPECTED.
     _FeatureChainMember: $ => choice(
       alias($._FeatureReferenceMember, $.Membership),
-      alias($._OwnedFeatureChainMember, $.OwningMembership)),
+      alias($._DeclaredFeatureChainMember, $.OwningMembership)),
+    _DeclaredFeatureChainMember: $ => field('target', alias($._OwnedFeatureChain, $.Feature)),
 
     TerminateActionUsage: $ => seq(optional($._OccurrenceUsagePrefix), optional($._ActionNodeUsageDeclaration), 'terminate',
       optional(field('terminate', alias($._NodeParameterMember, $.ParameterMembership))), $._ActionBody),
