@@ -52,6 +52,14 @@ function argument($, inner) {
   return field('children', alias($[argumentRules(inner)], $.ParameterMembership));
 }
 
+// Two or more operands of a sequence: every separating "," is an operator.
+function sequenceElements($) {
+  return [
+    argument($, '_OwnedExpression'),
+    repeat1(seq(field('operator', ','), argument($, '_OwnedExpression'))),
+  ];
+}
+
 // Binary operators: [precedence, operators, associativity].
 const BINARY = [
   [PREC.nullCoalescing, ['??'], prec.left],
@@ -170,12 +178,16 @@ Object.assign(rules, {
   IndexExpression: $ => prec.left(PREC.primary, seq(
     argument($, '_OwnedExpression'), '#', '(', argument($, '_OwnedExpression'), ')',
   )),
+  // The bracketed argument is a sequence: one expression, or several separated by "," (a
+  // sequence expression without its parentheses); one trailing "," carries no field.
   _BracketExpression: $ => prec.left(PREC.primary, seq(
     argument($, '_OwnedExpression'),
     field('operator', '['),
-    argument($, '_OwnedExpression'),
+    choice(seq(argument($, '_OwnedExpression'), optional(',')), argument($, '_BracketSequence')),
     ']',
   )),
+  _BracketSequence: $ => alias($._BracketSequenceExpression, $.OperatorExpression),
+  _BracketSequenceExpression: $ => seq(...sequenceElements($), optional(',')),
   _FunctionOperationExpression: $ => prec.left(PREC.primary, seq(
     argument($, '_OwnedExpression'),
     '->',
@@ -214,13 +226,7 @@ Object.assign(rules, {
   _ParenthesizedExpression: $ => seq('(', $._OwnedExpression, optional(','), ')'),
 
   // A sequence: every separating "," is an operator; one trailing "," carries no field.
-  OperatorExpression: $ => seq(
-    '(',
-    argument($, '_OwnedExpression'),
-    repeat1(seq(field('operator', ','), argument($, '_OwnedExpression'))),
-    optional(','),
-    ')',
-  ),
+  OperatorExpression: $ => seq('(', ...sequenceElements($), optional(','), ')'),
 
   NullExpression: _ => choice('null', seq('(', ')')),
   LiteralBoolean: _ => field('literal', choice('true', 'false')),
@@ -261,7 +267,7 @@ Object.assign(rules, {
 
 // Every argument rule is declared by now, since the rule bodies above ran only to name them:
 // force the declarations that the lazily called rule functions would otherwise add too late.
-for (const inner of ['_OwnedExpression', '_ChainOperand', 'FeatureChainExpression', '_BodyExpression', '_FunctionReferenceExpression',
+for (const inner of ['_OwnedExpression', '_ChainOperand', 'FeatureChainExpression', '_BracketSequence', '_BodyExpression', '_FunctionReferenceExpression',
   '_MetadataReference', '_OwnedExpressionReference']) {
   argumentRules(inner);
 }

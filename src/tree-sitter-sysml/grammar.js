@@ -153,6 +153,8 @@ module.exports = grammar({
     [$._OwnedCrossFeature],
     [$._UsageDeclaration, $._OwnedCrossFeature],
     [$._EndUsagePrefix, $._DefaultInterfaceEnd],
+    // "end ref x" is a reference end usage or starts a crossing feature flagged "ref".
+    [$._BasicUsagePrefix, $._EndUsagePrefix],
     [$._Identification],
     [$._FeatureSpecializationPart],
     [$._MultiplicityPart],
@@ -379,7 +381,9 @@ module.exports = grammar({
     _ViewUsageTail: $ => seq(usageDeclaration($), valuePart($), $._ViewBody),
 
     _OwnedCrossFeatureMember: $ => field('target', alias($._OwnedCrossFeature, $.ReferenceUsage)),
-    _OwnedCrossFeature: $ => choice(seq($._Identification, optional($._FeatureSpecializationPart)), $._FeatureSpecializationPart),
+    // The crossing feature may carry the basic usage flags of its own ("end in x : T part p").
+    _OwnedCrossFeature: $ => seq(optional($._BasicUsagePrefix),
+      choice(seq($._Identification, optional($._FeatureSpecializationPart)), $._FeatureSpecializationPart)),
 
     Usage: $ => seq(optional($._UnextendedUsagePrefix), $._PrefixMetadataList, $._UsageTail),
     // A usage without kind keyword: "ref" alone, or no keyword at all as for a plain parameter.
