@@ -50,8 +50,11 @@ struct StringTableShard {
 // The reader slot of the calling thread: threads take the slots in turn.
 inline std::atomic<std::uint32_t>& reader_slot(StringTableShard& shard) noexcept {
   static constinit std::atomic<std::uint32_t> next_slot{0};
-  thread_local const std::uint32_t slot =
-      next_slot.fetch_add(1, std::memory_order_relaxed) % reader_slot_count;
+  // Constant-initialised, so that reading it needs no per-thread initialisation check.
+  thread_local constinit std::uint32_t slot = reader_slot_count;
+  if (slot == reader_slot_count) [[unlikely]] {
+    slot = next_slot.fetch_add(1, std::memory_order_relaxed) % reader_slot_count;
+  }
   return shard.slots[slot].readers;
 }
 

@@ -46,6 +46,22 @@ void BM_InternExistingSharedNames(benchmark::State& state) {
 }
 BENCHMARK(BM_InternExistingSharedNames)->ThreadRange(1, 8)->UseRealTime();
 
+// Every thread interns held names of its own: nothing is shared between the threads but the
+// table, so the time per call shows what the table's locking costs as threads are added.
+void BM_InternExistingPerThreadNames(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < 1024; ++i)
+    names.push_back("thread" + std::to_string(state.thread_index()) + "_feature_" + std::to_string(i));
+  const std::vector<StringID> held(names.begin(), names.end());
+  std::size_t i = 0;
+  for (auto _ : state) {
+    StringID id(std::string_view(names[i]));
+    benchmark::DoNotOptimize(id.entry());
+    i = i + 1 == names.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_InternExistingPerThreadNames)->ThreadRange(1, 8)->UseRealTime();
+
 // Interning a text nobody holds: insertion, then erasure at release.
 void BM_InternAndDropNew(benchmark::State& state) {
   const auto names = make_names(1024);
