@@ -3,7 +3,7 @@
 #   norvex_add_component(<dir> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
 #
 # builds norvex_<id> (dots in <dir> become underscores) from every .cpp/.c below src/<dir>,
-# except those under tests/ and benchmarks/. Headers are included relative to src/
+# except those under tests/, benchmarks/ and fuzz/. Headers are included relative to src/
 # ("core/ref.hpp"), generated headers relative to the build's include/ directory.
 # Tests under src/<dir>/tests/ form one GoogleTest executable labelled with the
 # component name; benchmarks under src/<dir>/benchmarks/ one Google Benchmark executable.
@@ -39,7 +39,7 @@ function(norvex_add_component dir)
   norvex_component_id("${dir}" id)
   set(root "${PROJECT_SOURCE_DIR}/src/${dir}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.c")
-  list(FILTER sources EXCLUDE REGEX "^${root}/(tests|benchmarks)/")
+  list(FILTER sources EXCLUDE REGEX "^${root}/(tests|benchmarks|fuzz)/")
   if(sources)
     add_library(norvex_${id} STATIC ${sources})
     set(scope PUBLIC)
