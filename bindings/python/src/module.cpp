@@ -77,6 +77,7 @@ void build_core(nb::module_& core) {
 
   norvex::py::bind_shared_types(core);
   norvex::py::bind_cst(core);
+  norvex::py::bind_text_documents(core);
   norvex::py::bind_lazy_iterator(core);
 
   nb::module_ ide = core.def_submodule("ide", "Submodule for IDE related functions.");

@@ -21,6 +21,7 @@
 #include "casters/strings.hpp"
 #include "casters/uuid.hpp"
 #include "core/intrusive_refcount.hpp"
+#include "languageserver.documents/text_documents.hpp"
 #include "module_frame.hpp"
 #include "shared/cst.hpp"
 #include "shared/locks.hpp"
@@ -310,6 +311,18 @@ NB_MODULE(_norvex_testing, m) {
       .def("parse", &CstFixture::parse)
       .def("root", &CstFixture::root)
       .def("nodes", &CstFixture::nodes);
+
+  // Registries made from Python have no will-save-wait-until handler; this one answers every request
+  // with one edit that replaces the first character.
+  m.def("install_save_handler", [](const norvex::TextDocuments& registry) {
+    registry.set_will_save_wait_until([](const norvex::TextDocumentWillSaveEvent& event) {
+      norvex::TextDocuments::TextEdits edits;
+      edits.push_back(
+          {{{0, 0}, {0, 1}},
+           std::pmr::string(event.reason == norvex::protocol::TextDocumentSaveReason::Manual ? "M" : "A")});
+      return edits;
+    });
+  });
 
   m.def("import_failing", [](const std::string& message, bool python_error) {
     failure_message = message;

@@ -12,6 +12,7 @@
 
 #include "binders.hpp"
 #include "casters/strings.hpp"
+#include "core/protocol_types.hpp"
 
 namespace norvex::py {
 
@@ -72,6 +73,8 @@ void bind_cst_id(nb::module_& core, const char* name, const char* doc, const cha
       .attr("__cpp_name__") = cpp_name;
 }
 
+PositionUtf8 point(const TSPoint& point) { return {point.row, point.column}; }
+
 template <class F>
 auto on_node(F f) {
   return [f](const CstNode& self) { return f(self.node()); };
@@ -111,8 +114,12 @@ void bind_cst(nb::module_& core) {
                    "Get the node's type as a numerical id as it appears in the grammar ignoring aliases.")
       .def_prop_ro("start_byte", on_node([](const Node& n) { return n.start_byte(); }),
                    "Get the node's start byte.")
+      .def_prop_ro("start_point", on_node([](const Node& n) { return point(n.start_point()); }),
+                   "Get the node's start position in terms of rows and columns (Utf-8 based).")
       .def_prop_ro("end_byte", on_node([](const Node& n) { return n.end_byte(); }),
                    "Get the node's end byte.")
+      .def_prop_ro("end_point", on_node([](const Node& n) { return point(n.end_point()); }),
+                   "Get the node's end position in terms of rows and columns (Utf-8 based).")
       .def_prop_ro("string", on_node([](const Node& n) {
                      const auto text = n.string();
                      return std::string(text.data(), text.size());

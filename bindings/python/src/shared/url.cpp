@@ -556,7 +556,8 @@ void bind_url(nb::module_& core, const char* name) {
         return result;
       },
       nb::arg(), nb::arg("options") = urls::encoding_opts(),
-      nb::sig("def make_file_url(path: str, /, options: EncodingOpts = EncodingOpts()) -> Url"), make_file_url_doc);
+      nb::sig("def make_file_url(path: str, /, options: EncodingOpts = EncodingOpts()) -> Url"),
+      make_file_url_doc);
   core.def(
       "make_file_url",
       [](const std::filesystem::path& path, urls::encoding_opts options) {

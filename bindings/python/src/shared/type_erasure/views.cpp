@@ -217,7 +217,8 @@ void bind_lazy_iterator(nb::module_& core) {
             if (!position) return fallback;
             return self.ops->getitem(self.owner, *position, self.policy);
           },
-          nb::arg().none(), nb::arg().none(), nb::sig("def at(self, arg0: int, arg1: typing.Any, /) -> T | typing.Any"), R"doc(
+          nb::arg().none(), nb::arg().none(),
+          nb::sig("def at(self, arg0: int, arg1: typing.Any, /) -> T | typing.Any"), R"doc(
     Get the value at ``index``.
 
     Returns ``arg1`` if ``index`` is out-of-bounds.
