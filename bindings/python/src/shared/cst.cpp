@@ -13,6 +13,7 @@
 #include "binders.hpp"
 #include "casters/strings.hpp"
 #include "core/protocol_types.hpp"
+#include "shared/operators.hpp"
 
 namespace norvex::py {
 
@@ -51,26 +52,15 @@ void bind_cst_id(nb::module_& core, const char* name, const char* doc, const cha
                  const char* text) {
   using Wrapped = CstId<Id>;
   const auto value = [](const Wrapped& self) { return static_cast<std::uint16_t>(self.value); };
-  nb::class_<Wrapped>(core, name, doc)
-      .def("__init__", [](Wrapped* self, std::uint16_t id) { new (self) Wrapped{static_cast<Id>(id)}; })
+  nb::class_<Wrapped> cls(core, name, doc);
+  cls.def("__init__", [](Wrapped* self, std::uint16_t id) { new (self) Wrapped{static_cast<Id>(id)}; })
       .def("__int__", value)
       .def("__index__", value)
       .def("__str__",
            [text](const Wrapped& self) { return fmt::format(fmt::runtime(text), std::uint16_t(self.value)); })
-      .def("__hash__", [](const Wrapped& self) { return fnv1a(static_cast<std::uint16_t>(self.value)); })
-      .def(
-          "__eq__", [](const Wrapped& a, const Wrapped& b) { return a == b; }, nb::is_operator())
-      .def(
-          "__ne__", [](const Wrapped& a, const Wrapped& b) { return a != b; }, nb::is_operator())
-      .def(
-          "__lt__", [](const Wrapped& a, const Wrapped& b) { return a < b; }, nb::is_operator())
-      .def(
-          "__le__", [](const Wrapped& a, const Wrapped& b) { return a <= b; }, nb::is_operator())
-      .def(
-          "__gt__", [](const Wrapped& a, const Wrapped& b) { return a > b; }, nb::is_operator())
-      .def(
-          "__ge__", [](const Wrapped& a, const Wrapped& b) { return a >= b; }, nb::is_operator())
-      .attr("__cpp_name__") = cpp_name;
+      .def("__hash__", [](const Wrapped& self) { return fnv1a(static_cast<std::uint16_t>(self.value)); });
+  def_ordering(cls);
+  cls.attr("__cpp_name__") = cpp_name;
 }
 
 PositionUtf8 point(const TSPoint& point) { return {point.row, point.column}; }
@@ -178,21 +168,8 @@ void bind_cst(nb::module_& core) {
     Get the node's source text.
 
     The source text must be given explicitly, as the syntax tree does not store it.
-    )doc")
-      .def(
-          "__eq__", [](const CstNode& a, const CstNode& b) { return a == b; }, nb::is_operator())
-      .def(
-          "__ne__", [](const CstNode& a, const CstNode& b) { return !(a == b); }, nb::is_operator())
-      .def(
-          "__lt__", [](const CstNode& a, const CstNode& b) { return a.node() < b.node(); }, nb::is_operator())
-      .def(
-          "__le__", [](const CstNode& a, const CstNode& b) { return a.node() <= b.node(); },
-          nb::is_operator())
-      .def(
-          "__gt__", [](const CstNode& a, const CstNode& b) { return a.node() > b.node(); }, nb::is_operator())
-      .def(
-          "__ge__", [](const CstNode& a, const CstNode& b) { return a.node() >= b.node(); },
-          nb::is_operator());
+    )doc");
+  def_ordering(node);
   node.attr("__cpp_name__") = "tree_sitter::Node";
 }
 

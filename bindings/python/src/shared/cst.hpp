@@ -5,6 +5,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +38,10 @@ class CstNode {
   // object; both are replaced by addresses inside the nodes that this node's tree copy keeps alive.
   friend bool operator==(const CstNode& a, const CstNode& b) noexcept {
     return a.tree_key_ == b.tree_key_ && a.node_key_ == b.node_key_;
+  }
+  // Ordered by span (start byte, then end byte): nodes of one span are neither less nor greater.
+  friend std::weak_ordering operator<=>(const CstNode& a, const CstNode& b) noexcept {
+    return a.node_ <=> b.node_;
   }
 
  private:

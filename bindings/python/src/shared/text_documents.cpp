@@ -18,6 +18,7 @@
 #include "binders.hpp"
 #include "casters/strings.hpp"
 #include "languageserver.documents/text_documents.hpp"
+#include "shared/operators.hpp"
 
 namespace norvex::py {
 
@@ -31,49 +32,35 @@ std::string record_text(const T& record) {
 template <class Tag>
 void bind_position(nb::module_& core, const char* name, const char* doc, const char* cpp_name) {
   using P = Position<Tag>;
-  nb::class_<P>(core, name, doc)
-      .def(
-          "__init__",
-          [](P* self, std::uint64_t line, std::uint64_t character) {
-            new (self) P{line, character};
-          },
-          nb::arg("line") = 0, nb::arg("character") = 0)
+  nb::class_<P> cls(core, name, doc);
+  cls.def(
+         "__init__",
+         [](P* self, std::uint64_t line, std::uint64_t character) {
+           new (self) P{line, character};
+         },
+         nb::arg("line") = 0, nb::arg("character") = 0)
       .def_rw("line", &P::line, "Line number")
       .def_rw("character", &P::character, "Character number")
-      .def("__str__", &record_text<P>)
-      .def(
-          "__eq__", [](const P& a, const P& b) { return a == b; }, nb::is_operator())
-      .def(
-          "__ne__", [](const P& a, const P& b) { return a != b; }, nb::is_operator())
-      .def(
-          "__lt__", [](const P& a, const P& b) { return a < b; }, nb::is_operator())
-      .def(
-          "__le__", [](const P& a, const P& b) { return a <= b; }, nb::is_operator())
-      .def(
-          "__gt__", [](const P& a, const P& b) { return a > b; }, nb::is_operator())
-      .def(
-          "__ge__", [](const P& a, const P& b) { return a >= b; }, nb::is_operator())
-      .attr("__cpp_name__") = cpp_name;
+      .def("__str__", &record_text<P>);
+  def_ordering(cls);
+  cls.attr("__cpp_name__") = cpp_name;
 }
 
 template <class Tag>
 void bind_range(nb::module_& core, const char* name, const char* doc, const char* cpp_name) {
   using R = Range<Tag>;
-  nb::class_<R>(core, name, doc)
-      .def(
-          "__init__",
-          [](R* self, const Position<Tag>& start, const Position<Tag>& end) {
-            new (self) R{start, end};
-          },
-          nb::arg("start"), nb::arg("end"))
+  nb::class_<R> cls(core, name, doc);
+  cls.def(
+         "__init__",
+         [](R* self, const Position<Tag>& start, const Position<Tag>& end) {
+           new (self) R{start, end};
+         },
+         nb::arg("start"), nb::arg("end"))
       .def_rw("start", &R::start, "Start position of this range")
       .def_rw("end", &R::end, "End position of this range")
-      .def("__str__", &record_text<R>)
-      .def(
-          "__eq__", [](const R& a, const R& b) { return a == b; }, nb::is_operator())
-      .def(
-          "__ne__", [](const R& a, const R& b) { return !(a == b); }, nb::is_operator())
-      .attr("__cpp_name__") = cpp_name;
+      .def("__str__", &record_text<R>);
+  def_equality(cls);
+  cls.attr("__cpp_name__") = cpp_name;
 }
 
 template <class Tag>
