@@ -93,6 +93,13 @@ std::int64_t clamp_bound(std::int64_t bound, std::uint64_t size) {
   return std::clamp<std::int64_t>(bound, 0, signed_size);
 }
 
+// The item at a normalised index, none when it falls outside the view.
+std::optional<nb::object> item_at(const ContainerView& view, std::int64_t index) {
+  const std::optional<std::uint64_t> position = normalize_index(index, view.ops->size(view.owner));
+  if (!position) return std::nullopt;
+  return view.ops->getitem(view.owner, *position, view.policy);
+}
+
 constexpr const char* at_notes = R"doc(
 
     Notes:
@@ -199,12 +206,7 @@ void bind_lazy_iterator(nb::module_& core) {
           },
           nb::arg("index"), nb::sig("def __getitem__(self, index: slice) -> list[T]"))
       .def(
-          "at",
-          [](const ContainerView& self, std::int64_t index) -> std::optional<nb::object> {
-            const std::optional<std::uint64_t> position = normalize_index(index, self.ops->size(self.owner));
-            if (!position) return std::nullopt;
-            return self.ops->getitem(self.owner, *position, self.policy);
-          },
+          "at", [](const ContainerView& self, std::int64_t index) { return item_at(self, index); },
           nb::sig("def at(self, arg0: int, /) -> T | None"), R"doc(
     Get the value at ``index``.
 
@@ -213,9 +215,7 @@ void bind_lazy_iterator(nb::module_& core) {
       .def(
           "at",
           [](const ContainerView& self, std::int64_t index, nb::object fallback) {
-            const std::optional<std::uint64_t> position = normalize_index(index, self.ops->size(self.owner));
-            if (!position) return fallback;
-            return self.ops->getitem(self.owner, *position, self.policy);
+            return item_at(self, index).value_or(std::move(fallback));
           },
           nb::arg().none(), nb::arg().none(),
           nb::sig("def at(self, arg0: int, arg1: typing.Any, /) -> T | typing.Any"), R"doc(
