@@ -83,8 +83,10 @@ void blank_offset_symbol(ResolvedFrame& frame) {
   }
 }
 
-TraceFormatter::TraceFormatter(std::string_view source_root)
-    : source_root_(source_root), resolved_root_(resolved_path(std::filesystem::path(source_root))) {}
+TraceFormatter::TraceFormatter(std::string_view source_root, std::string_view build_root)
+    : source_root_(source_root),
+      build_root_(build_root),
+      resolved_root_(resolved_path(std::filesystem::path(source_root))) {}
 
 void TraceFormatter::print(ReportBuffer& out, const Trace& trace, bool colour) const {
   std::vector<ResolvedFrame> frames;
@@ -112,33 +114,39 @@ void TraceFormatter::print(ReportBuffer& out, std::vector<ResolvedFrame> frames,
     if (!frame.symbol.empty()) {
       fmt::format_to(it, " in {}", styled_if(colour, frame.symbol, fmt::terminal_color::yellow));
     }
+    std::filesystem::path file(frame.file);
+    if (file.is_relative() && !file.empty() && !build_root_.empty()) {
+      file = (build_root_ / file).lexically_normal();
+    }
     if (!frame.file.empty()) {
-      const std::string_view shown = norvex::detail::strip_source_root(frame.file, source_root_);
+      const std::string absolute = file.string();
+      const std::string_view shown = norvex::detail::strip_source_root(absolute, source_root_);
       fmt::format_to(it, " at {}", styled_if(colour, shown, fmt::terminal_color::green));
       if (frame.line != 0) {
         fmt::format_to(it, ":{}", styled_if(colour, frame.line, fmt::terminal_color::blue));
       }
     }
     out.push_back('\n');
-    print_snippet(out, frame, colour);
+    print_snippet(out, file, frame.line, colour);
   }
 }
 
-void TraceFormatter::print_snippet(ReportBuffer& out, const ResolvedFrame& frame, bool colour) const {
-  if (frame.file.empty() || frame.line == 0) {
+void TraceFormatter::print_snippet(ReportBuffer& out, const std::filesystem::path& path, std::size_t line,
+                                   bool colour) const {
+  if (path.is_relative() || line == 0) {
     return;
   }
   // Files outside the project's sources (system headers, a user's files) are never read: a
   // report must not carry their contents.
-  if (!lies_below(resolved_path(frame.file), resolved_root_)) {
+  if (!lies_below(resolved_path(path), resolved_root_)) {
     return;
   }
-  std::ifstream file(frame.file);
+  std::ifstream file(path);
   if (!file) {
     return;
   }
-  const std::size_t first = frame.line > snippet_context ? frame.line - snippet_context : 1;
-  const std::size_t last = frame.line + snippet_context;
+  const std::size_t first = line > snippet_context ? line - snippet_context : 1;
+  const std::size_t last = line + snippet_context;
   std::vector<std::string> lines;
   std::string text;
   for (std::size_t number = 1; number <= last && std::getline(file, text); ++number) {
@@ -146,14 +154,14 @@ void TraceFormatter::print_snippet(ReportBuffer& out, const ResolvedFrame& frame
       lines.push_back(std::move(text));
     }
   }
-  if (first + lines.size() <= frame.line) {
+  if (first + lines.size() <= line) {
     return;  // The file is shorter than the debug information says: not the file it was built from.
   }
   const std::size_t width = digit_count(first + lines.size() - 1);
   auto it = fmt::appender(out);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t number = first + i;
-    const bool target = number == frame.line;
+    const bool target = number == line;
     fmt::format_to(
         it, "{}: {}\n",
         styled_if(colour && target, fmt::format("{:>{}}", number, width), fmt::terminal_color::yellow),
@@ -162,7 +170,7 @@ void TraceFormatter::print_snippet(ReportBuffer& out, const ResolvedFrame& frame
 }
 
 const TraceFormatter& crash_trace_formatter() {
-  static const TraceFormatter formatter(NORVEX_SOURCE_ROOT);
+  static const TraceFormatter formatter(NORVEX_SOURCE_ROOT, NORVEX_BUILD_ROOT);
   return formatter;
 }
 

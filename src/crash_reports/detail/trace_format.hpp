@@ -46,16 +46,20 @@ class TraceFormatter {
   static constexpr std::size_t snippet_context = 3;
 
   // `source_root`: only files below it are read for snippets, and their paths are written without
-  // it.
-  explicit TraceFormatter(std::string_view source_root);
+  // it. `build_root`: where the compiler ran, against which relative paths of the debug
+  // information are read (a compiler cache may write them relative); empty: they stay relative,
+  // and no snippet is read for them.
+  TraceFormatter(std::string_view source_root, std::string_view build_root);
 
   void print(ReportBuffer& out, const Trace& trace, bool colour) const;
   void print(ReportBuffer& out, std::vector<ResolvedFrame> frames, bool colour) const;
 
  private:
-  void print_snippet(ReportBuffer& out, const ResolvedFrame& frame, bool colour) const;
+  void print_snippet(ReportBuffer& out, const std::filesystem::path& file, std::size_t line,
+                     bool colour) const;
 
-  std::string_view source_root_;
+  std::string source_root_;
+  std::filesystem::path build_root_;
   // The root with its links resolved, against which files are checked before they are read.
   std::filesystem::path resolved_root_;
 };
