@@ -47,6 +47,17 @@ bool lies_below(const std::filesystem::path& path, const std::filesystem::path& 
   return root_end == root.end() && path_at != path.end();
 }
 
+// The start of the module that holds this code.
+std::uintptr_t own_module_base() {
+  static const std::uintptr_t base = [] {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<void*>(&own_module_base), &info) != 0
+               ? reinterpret_cast<std::uintptr_t>(info.dli_fbase)
+               : 0;
+  }();
+  return base;
+}
+
 }  // namespace
 
 std::uintptr_t object_address(const boost::stacktrace::frame& frame) {
@@ -58,9 +69,20 @@ std::uintptr_t object_address(const boost::stacktrace::frame& frame) {
   return address;
 }
 
+namespace {
+
+bool in_own_module(const boost::stacktrace::frame& frame) {
+  Dl_info info{};
+  return frame.address() != nullptr && dladdr(frame.address(), &info) != 0 &&
+         reinterpret_cast<std::uintptr_t>(info.dli_fbase) == own_module_base();
+}
+
+}  // namespace
+
 ResolvedFrame resolve_frame(const boost::stacktrace::frame& frame) {
   ResolvedFrame resolved;
   resolved.object_address = object_address(frame);
+  resolved.in_own_module = in_own_module(frame);
   const auto address = reinterpret_cast<std::uintptr_t>(frame.address());
   if (address == 0) {
     return resolved;
@@ -115,7 +137,7 @@ void TraceFormatter::print(ReportBuffer& out, std::vector<ResolvedFrame> frames,
       fmt::format_to(it, " in {}", styled_if(colour, frame.symbol, fmt::terminal_color::yellow));
     }
     std::filesystem::path file(frame.file);
-    if (file.is_relative() && !file.empty() && !build_root_.empty()) {
+    if (file.is_relative() && !file.empty() && frame.in_own_module && !build_root_.empty()) {
       file = (build_root_ / file).lexically_normal();
     }
     if (!frame.file.empty()) {

@@ -27,6 +27,9 @@ struct ResolvedFrame {
   std::string symbol;
   std::string file;
   std::size_t line = 0;
+  // Whether the frame lies in the module that holds this library, whose relative source paths
+  // start in this build's folder.
+  bool in_own_module = false;
 
   friend bool operator==(const ResolvedFrame&, const ResolvedFrame&) = default;
 };
@@ -47,8 +50,8 @@ class TraceFormatter {
 
   // `source_root`: only files below it are read for snippets, and their paths are written without
   // it. `build_root`: where the compiler ran, against which relative paths of the debug
-  // information are read (a compiler cache may write them relative); empty: they stay relative,
-  // and no snippet is read for them.
+  // information of the library's own module are read (a compiler cache may write them relative);
+  // other relative paths stay as they are, and no snippet is read for them.
   TraceFormatter(std::string_view source_root, std::string_view build_root);
 
   void print(ReportBuffer& out, const Trace& trace, bool colour) const;

@@ -95,9 +95,12 @@ TEST(TraceFormat, SnippetsComeOnlyFromFilesBelowTheSourceRoot) {
               HasSubstr("at src/crash.cpp:1\n1: line 1\n2: line 2\n3: line 3\n4: line 4\n"));
   EXPECT_THAT(printed(formatter, {{0x10, "f()", inside.string(), 9}}),
               HasSubstr("at src/crash.cpp:9\n6: line 6\n7: line 7\n8: line 8\n9: line 9\n"));
-  // A path relative to the folder the compiler ran in.
-  EXPECT_THAT(printed(formatter, {{0x10, "f()", "../../src/crash.cpp", 2}}),
+  // A path relative to the folder the compiler ran in; in another module it is relative to
+  // another build and stays as it is.
+  EXPECT_THAT(printed(formatter, {{0x10, "f()", "../../src/crash.cpp", 2, true}}),
               HasSubstr("at src/crash.cpp:2\n1: line 1\n2: line 2\n"));
+  EXPECT_EQ(printed(formatter, {{0x10, "f()", "../../src/crash.cpp", 2, false}}),
+            "Stack trace (most recent call first):\n#0 0x0000000000000010 in f() at ../../src/crash.cpp:2\n");
   // A line past the end: the file is not the one the program was built from.
   EXPECT_EQ(printed(formatter, {{0x10, "f()", inside.string(), 40}}),
             "Stack trace (most recent call first):\n#0 0x0000000000000010 in f() at src/crash.cpp:40\n");
