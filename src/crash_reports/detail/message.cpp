@@ -18,8 +18,11 @@
 namespace norvex::crash_reports::detail {
 namespace {
 
-constexpr std::string_view head_format =
-    "Norvex {}-{} {} has crashed. Please report this crash by either:\n"
+constexpr std::string_view head_first_line =
+    "Norvex {}-{} {} has crashed. Please report this crash by either:\n";
+
+// Plain text, not a format: the addresses are settings of the build.
+constexpr std::string_view head_rest =
     "\n"
     "- creating a bug report at " NORVEX_BUG_REPORT_URL
     "\n"
@@ -194,7 +197,8 @@ void write_system_info(const MessageOptions& options, ReportBuffer& out, const s
 }
 
 std::uint64_t write_crash_message(ReportBuffer& out, ContextSource source, MessageOptions options) {
-  fmt::format_to(fmt::appender(out), fmt::runtime(head_format), arch_name(), os_name(), build_version());
+  fmt::format_to(fmt::appender(out), head_first_line, arch_name(), os_name(), build_version());
+  out.append(head_rest.data(), head_rest.data() + head_rest.size());
   // Read now: a host may set it at any time before the crash.
   if (const char* context = std::getenv("NORVEX_TELEMETRY_CONTEXT")) {
     fmt::format_to(fmt::appender(out), "\nCrash report context: {}\n", context);
