@@ -179,8 +179,9 @@ std::optional<BuiltinFunctionID> lookup_builtin_function(std::string_view namesp
 std::optional<BuiltinFunctionID> lookup_builtin_function(NodeRef<const Function> function) {
   const auto* document = function->document();
   if (document == nullptr || document->document_tier() != DocumentTier::StandardLibrary) return std::nullopt;
-  const auto* parent = function->parent_element();
-  if (parent == nullptr) return std::nullopt;
+  // The owning namespace (the element's parent in the header is its owning membership).
+  auto parent = function->owner();
+  if (!parent) return std::nullopt;
   auto parent_name = parent->name();
   auto name = function->name();
   if (!parent_name || !name) return std::nullopt;

@@ -38,7 +38,8 @@ std::int64_t range_product(const MultiplicityBounds& range) {
 // n * lower + n(n - 1) / 2 modulo 2^64, halving the even factor first so that nothing overflows before
 // the final wrap.
 std::int64_t range_sum(const MultiplicityBounds& range) {
-  auto n = static_cast<std::uint64_t>(*range.span());
+  // The true count, which may exceed the largest signed integer that `span` saturates at.
+  auto n = static_cast<std::uint64_t>(*range.upper_or_lower()) - static_cast<std::uint64_t>(range.lower());
   if (n == 0) return 0;
   std::uint64_t triangle = n % 2 == 0 ? (n / 2) * (n - 1) : n * ((n - 1) / 2);
   return static_cast<std::int64_t>(n * static_cast<std::uint64_t>(range.lower()) + triangle);

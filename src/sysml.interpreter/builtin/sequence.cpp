@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <boost/container/small_vector.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <cmath>
 #include <span>
+#include <string_view>
 
 #include "core/contract.hpp"
+#include "core/hash.hpp"
 #include "sysml.interpreter/detail/numbers.hpp"
 #include "sysml.interpreter/messages.hpp"
 
@@ -160,6 +163,98 @@ std::span<const Value> value_items(const Value& x) {
   return {&x, 1};
 }
 
+// Answers `contains(haystack, needle)` for an array haystack by hashing instead of scanning, so that
+// set operations on two long arrays take linear time, not quadratic. Items are filed under the key
+// that every value equal to them shares (numbers under their double, -0 with +0); a hit is confirmed
+// with `Equals`. Ranges and arrays among the items are compared one by one, and only with needles of
+// their kinds.
+class MembershipIndex {
+ public:
+  // Below this many items a scan is as fast.
+  static constexpr std::size_t minimum_items = 16;
+
+  explicit MembershipIndex(const Value& haystack) : haystack_{haystack} {
+    if (!haystack.is_array() || haystack.get_array().size() < minimum_items) return;
+    indexed_ = true;
+    for (const auto& item : haystack.get_array()) {
+      if (item.is_range() || item.is_array()) {
+        composite_.push_back(&item);
+      } else if (auto key = key_of(item)) {
+        buckets_[*key].push_back(&item);
+      }
+    }
+  }
+
+  bool contains(const Value& needle) const {
+    if (!indexed_) return sequence::contains(haystack_, needle);
+    auto confirmed = [&](const Value* item) { return Equals::evaluate(*item, needle); };
+    if (needle.is_range() || needle.is_array())
+      return std::any_of(composite_.begin(), composite_.end(), confirmed);
+    auto in_bucket = [&](const Key& key) {
+      auto it = buckets_.find(key);
+      return it != buckets_.end() && std::any_of(it->second.begin(), it->second.end(), confirmed);
+    };
+    auto key = key_of(needle);
+    if (key && in_bucket(*key)) return true;
+    // An infinity also equals the integer at that end of the 64-bit range.
+    if (needle.is_infinity())
+      return in_bucket(
+          number_key(static_cast<double>(vm::detail::infinity_as_integer(needle.get_infinity().positive))));
+    return false;
+  }
+
+ private:
+  struct Key {
+    std::uint8_t tag;
+    std::uint64_t payload;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept {
+      return static_cast<std::size_t>(
+          norvex::detail::mix_hash64(key.payload ^ (std::uint64_t{key.tag} << 56)));
+    }
+  };
+
+  static Key number_key(double d) { return {1, std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d)}; }
+
+  // None for a NaN, which equals nothing.
+  static std::optional<Key> key_of(const Value& v) {
+    switch (v.kind()) {
+      case ValueKind::null:
+        return Key{0, 0};
+      case ValueKind::integer:
+      case ValueKind::rational:
+      case ValueKind::infinity: {
+        double d = *v.coerce_real();
+        if (std::isnan(d)) return std::nullopt;
+        return number_key(d);
+      }
+      case ValueKind::boolean:
+        return Key{2, v.get_bool() ? 1u : 0u};
+      case ValueKind::string:
+        return Key{3, std::hash<std::string_view>{}(v.get_string())};
+      case ValueKind::element:
+        return Key{4, reinterpret_cast<std::uintptr_t>(v.get_element().get())};
+      case ValueKind::metaclass:
+        return Key{5, reinterpret_cast<std::uintptr_t>(v.get_metaclass().element.get())};
+      case ValueKind::element_list: {
+        std::uint64_t h = 6;
+        for (auto e : v.elements_or_empty())
+          h = norvex::detail::mix_hash64(h ^ reinterpret_cast<std::uintptr_t>(e.get()));
+        return Key{6, h};
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
+  const Value& haystack_;
+  bool indexed_ = false;
+  boost::unordered_flat_map<Key, boost::container::small_vector<const Value*, 1>, KeyHash> buckets_;
+  std::vector<const Value*> composite_;
+};
+
 }  // namespace
 
 bool contains(const Value& sequence, const Value& item) {
@@ -259,8 +354,9 @@ bool Includes::evaluate(const Value& x, const Value& y) {
     }
     case ValueKind::array: {
       auto items = y.get_array();
+      MembershipIndex index{x};
       return !items.empty() &&
-             std::all_of(items.begin(), items.end(), [&](const Value& item) { return contains(x, item); });
+             std::all_of(items.begin(), items.end(), [&](const Value& item) { return index.contains(item); });
     }
     case ValueKind::element_list: {
       auto refs = y.elements_or_empty();
@@ -297,7 +393,9 @@ bool Excludes::evaluate(const Value& x, const Value& y) {
     }
     case ValueKind::array: {
       auto items = y.get_array();
-      return std::none_of(items.begin(), items.end(), [&](const Value& item) { return contains(x, item); });
+      MembershipIndex index{x};
+      return std::none_of(items.begin(), items.end(),
+                          [&](const Value& item) { return index.contains(item); });
     }
     case ValueKind::element_list: {
       auto refs = y.elements_or_empty();
@@ -346,8 +444,9 @@ Value Intersection::evaluate(const Value& seq1, const Value& seq2) {
     });
     NORVEX_POSTCONDITION(walked);
   } else {
+    MembershipIndex index{seq2};
     bool walked = for_each_item(seq1, [&](const Value& item) {
-      if (contains(seq2, item)) kept.push_back(item);
+      if (index.contains(item)) kept.push_back(item);
       return true;
     });
     NORVEX_POSTCONDITION(walked);
@@ -428,8 +527,9 @@ BuiltinResult Excluding::evaluate(const Value& seq, const Value& values) {
     return std::unexpected(make_error(messages::value_error, messages::exclude_from_infinite_range, seq));
   Scratch kept;
   bool too_large = false;
+  MembershipIndex index{values};
   bool walked = for_each_item(seq, [&](const Value& item) {
-    if (contains(values, item)) return true;
+    if (index.contains(item)) return true;
     if (kept.size() >= max_array_items) {
       too_large = true;
       return false;
