@@ -183,18 +183,6 @@ constexpr Rule rules[] = {
 };
 static_assert(std::size(rules) == 57);
 
-// The four equality operators take every pair of kinds.
-struct EqualityRule {
-  Operator op;
-  CheckedOperatorKernel kernel;
-};
-constexpr EqualityRule equality_rules[] = {
-    {O::Equals, equality<false>},
-    {O::Same, equality<false>},
-    {O::NotEquals, equality<true>},
-    {O::NotSame, equality<true>},
-};
-
 constexpr std::size_t cell(Operator op, ValueKind lhs, ValueKind rhs) {
   return static_cast<std::size_t>(op) * value_kind_count * value_kind_count +
          static_cast<std::size_t>(lhs) * value_kind_count + static_cast<std::size_t>(rhs);
@@ -206,15 +194,18 @@ Value validated(const Value& lhs, const Value& rhs) {
   return kernel(lhs, rhs).value();
 }
 
-template <class Fill>
-constexpr void for_each_cell(Fill fill) {
-  for (const auto& e : equality_rules)
-    for (std::size_t l = 0; l < value_kind_count; ++l)
-      for (std::size_t r = 0; r < value_kind_count; ++r)
-        fill(cell(e.op, ValueKind(l), ValueKind(r)), ValueKind::boolean, e.kernel, std::size_t{0}, true);
-  for (std::size_t i = 0; i < std::size(rules); ++i)
-    fill(cell(rules[i].op, rules[i].lhs, rules[i].rhs), rules[i].result, rules[i].kernel, i, false);
-}
+// The four equality operators take every pair of kinds.
+struct EqualityRule {
+  Operator op;
+  CheckedOperatorKernel kernel;
+  OperatorKernel validated_kernel;
+};
+constexpr EqualityRule equality_rules[] = {
+    {O::Equals, equality<false>, validated<equality<false>>},
+    {O::Same, equality<false>, validated<equality<false>>},
+    {O::NotEquals, equality<true>, validated<equality<true>>},
+    {O::NotSame, equality<true>, validated<equality<true>>},
+};
 
 template <std::size_t... I>
 constexpr std::array<OperatorKernel, sizeof...(I)> validated_rule_kernels(std::index_sequence<I...>) {
@@ -222,14 +213,22 @@ constexpr std::array<OperatorKernel, sizeof...(I)> validated_rule_kernels(std::i
 }
 constexpr auto validated_rules = validated_rule_kernels(std::make_index_sequence<std::size(rules)>{});
 
-constexpr std::array<OperatorKernel, 2> validated_equality{&validated<equality<false>>,
-                                                           &validated<equality<true>>};
+// Calls `fill(cell, result kind, checked kernel, validated kernel)` for every combination.
+template <class Fill>
+constexpr void for_each_cell(Fill fill) {
+  for (const auto& e : equality_rules)
+    for (std::size_t l = 0; l < value_kind_count; ++l)
+      for (std::size_t r = 0; r < value_kind_count; ++r)
+        fill(cell(e.op, ValueKind(l), ValueKind(r)), ValueKind::boolean, e.kernel, e.validated_kernel);
+  for (std::size_t i = 0; i < std::size(rules); ++i)
+    fill(cell(rules[i].op, rules[i].lhs, rules[i].rhs), rules[i].result, rules[i].kernel, validated_rules[i]);
+}
 
 constexpr bool cells_are_distinct_and_counted() {
   std::array<bool, operator_table_size> seen{};
   std::size_t count = 0;
   bool distinct = true;
-  for_each_cell([&](std::size_t c, ValueKind, CheckedOperatorKernel, std::size_t, bool) {
+  for_each_cell([&](std::size_t c, ValueKind, CheckedOperatorKernel, OperatorKernel) {
     distinct &= !seen[c];
     seen[c] = true;
     ++count;
@@ -250,7 +249,7 @@ std::size_t checked_index(std::uint8_t op, std::uint8_t lhs, std::uint8_t rhs) {
 constexpr std::array<std::uint8_t, operator_table_size> operator_result_kinds = [] {
   std::array<std::uint8_t, operator_table_size> table{};
   table.fill(no_result_kind);
-  for_each_cell([&](std::size_t c, ValueKind result, CheckedOperatorKernel, std::size_t, bool) {
+  for_each_cell([&](std::size_t c, ValueKind result, CheckedOperatorKernel, OperatorKernel) {
     table[c] = static_cast<std::uint8_t>(result);
   });
   return table;
@@ -259,16 +258,14 @@ constexpr std::array<std::uint8_t, operator_table_size> operator_result_kinds = 
 constexpr std::array<CheckedOperatorKernel, operator_table_size> checked_operator_table = [] {
   std::array<CheckedOperatorKernel, operator_table_size> table{};
   for_each_cell(
-      [&](std::size_t c, ValueKind, CheckedOperatorKernel kernel, std::size_t, bool) { table[c] = kernel; });
+      [&](std::size_t c, ValueKind, CheckedOperatorKernel kernel, OperatorKernel) { table[c] = kernel; });
   return table;
 }();
 
 constexpr std::array<OperatorKernel, operator_table_size> validated_operator_table = [] {
   std::array<OperatorKernel, operator_table_size> table{};
   for_each_cell(
-      [&](std::size_t c, ValueKind, CheckedOperatorKernel kernel, std::size_t rule, bool is_equality) {
-        table[c] = is_equality ? validated_equality[kernel == equality<true> ? 1 : 0] : validated_rules[rule];
-      });
+      [&](std::size_t c, ValueKind, CheckedOperatorKernel, OperatorKernel kernel) { table[c] = kernel; });
   return table;
 }();
 
