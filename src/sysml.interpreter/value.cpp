@@ -446,6 +446,23 @@ bool value_hastype(const stdlib::Cached& library, const Value& value, const Type
   return value_is<true>(library, value, type);
 }
 
+namespace {
+
+// "[", the items separated by ", ", "]".
+template <class Items, class Write>
+void write_list(fmt::memory_buffer& out, const Items& items, Write write) {
+  out.push_back('[');
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) fmt::format_to(std::back_inserter(out), ", ");
+    first = false;
+    write(item);
+  }
+  out.push_back(']');
+}
+
+}  // namespace
+
 void format_value(fmt::memory_buffer& out, const Value& value) {
   auto to = std::back_inserter(out);
   switch (value.kind()) {
@@ -470,17 +487,9 @@ void format_value(fmt::memory_buffer& out, const Value& value) {
     case ValueKind::range:
       fmt::format_to(to, "{}", value.get_range());
       break;
-    case ValueKind::array: {
-      out.push_back('[');
-      bool first = true;
-      for (const auto& item : value.get_array()) {
-        if (!first) fmt::format_to(to, ", ");
-        first = false;
-        format_value(out, item);
-      }
-      out.push_back(']');
+    case ValueKind::array:
+      write_list(out, value.get_array(), [&](const Value& item) { format_value(out, item); });
       break;
-    }
     case ValueKind::element:
       write_element_path(out, *value.get_element());
       break;
@@ -490,17 +499,9 @@ void format_value(fmt::memory_buffer& out, const Value& value) {
       fmt::format_to(to, messages::metaclass_value, fmt::string_view{path.data(), path.size()});
       break;
     }
-    case ValueKind::element_list: {
-      out.push_back('[');
-      bool first = true;
-      for (auto e : value.elements_or_empty()) {
-        if (!first) fmt::format_to(to, ", ");
-        first = false;
-        write_element_path(out, *e);
-      }
-      out.push_back(']');
+    case ValueKind::element_list:
+      write_list(out, value.elements_or_empty(), [&](ElementRef e) { write_element_path(out, *e); });
       break;
-    }
   }
 }
 
