@@ -1,5 +1,6 @@
 #include "sysml.interpreter/value.hpp"
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "sysml.interpreter/tests/interpreter_fixture.hpp"
@@ -296,6 +297,9 @@ TEST_F(ValueTest, TextForm) {
     EXPECT_EQ(fmt::format("{}", c.value), c.text);
   }
   EXPECT_EQ(fmt::format("{:>8}|{}", ValueKind::integer, ValueKind(11)), " integer|unknown");
+  // Item sequences take fmt's range specifications: "n" drops the brackets.
+  EXPECT_EQ(fmt::format("{:n}", array({1, "a"}).get_array()), R"(1, "a")");
+  EXPECT_EQ(fmt::format("{}", array({1, 2.5}).get_array()), "[1, 2.5]");
 }
 
 // Type tests against a small library: ScalarValues::Integer and a type above it, a feature typed by a
