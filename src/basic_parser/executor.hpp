@@ -11,14 +11,21 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "basic_parser/detail/executor_data.hpp"
 #include "basic_parser/task_graph.hpp"
+#include "core/shared_mutex.hpp"
 
 namespace norvex {
+
+class IOSchedule;
+class TextDocument;
 
 namespace detail {
 
@@ -201,6 +208,12 @@ class Executor {
   // Blocks until every task submitted so far has finished. Not from a worker of this pool.
   void wait_for_all() const { data_->wait_for_all(); }
 
+  // Loads every entry of the schedule in parallel and returns at once. The future gives back the
+  // schedule with one text document per entry, or, when any entry failed (a stop on `stop` fails
+  // the entries not loaded yet), a `Helper::IOError` listing every failed entry.
+  std::future<std::pair<IOSchedule, std::vector<std::shared_ptr<SharedMutex<TextDocument, SharedMutexRef>>>>>
+  run(IOSchedule schedule, std::stop_token stop) const;
+
   // Copies of one handle share one pool.
   friend bool operator==(const Executor& a, const Executor& b) noexcept { return a.data_ == b.data_; }
 
@@ -208,6 +221,15 @@ class Executor {
 
  private:
   std::shared_ptr<detail::ExecutorData> data_;
+};
+
+class Executor::Helper {
+ public:
+  // The failure of an I/O schedule run; the message lists each failed entry on a line of its own.
+  class IOError : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
 };
 
 // A result that is either there at once or still to come through a future.
