@@ -59,20 +59,7 @@ class WorkerScope {
 
 void pump(void* context, std::size_t slot) noexcept {
   take_over(context);
-  auto* group = static_cast<JobGroup*>(context);
-  ExecutorData& executor = group->executor();
-  // oneTBB gives an arena at least two slots; with one worker allowed in at a time, whichever slot
-  // it takes is worker 0.
-  if (executor.workers() == 1) {
-    slot = 0;
-  }
-  NORVEX_PRECONDITION(slot < executor.workers(), "worker slot {} of a pool of {}", slot, executor.workers());
-  {
-    WorkerScope scope(&executor, slot);
-    group->run_one();
-    group->release();
-  }
-  executor.pump_finished();
+  static_cast<ExecutorData*>(context)->pump(slot);
 }
 
 void log_detached_failure(const std::exception_ptr& error) noexcept {
@@ -105,11 +92,7 @@ void JobGroup::spawn(Job job) {
     throw;
   }
   bump();
-  if (this == &executor_->detached()) {
-    // Co-running waits run detached work: wake them for it.
-    executor_->progress();
-  }
-  executor_->request_pump(*this);
+  executor_->job_queued(*this);
 }
 
 bool JobGroup::has_queued() noexcept {
@@ -211,17 +194,52 @@ std::optional<std::size_t> ExecutorData::worker_index() const noexcept {
   return std::nullopt;
 }
 
+bool ExecutorData::run_token() {
+  JobGroup* group = nullptr;
+  {
+    std::lock_guard lock(tokens_mutex_);
+    if (tokens_.empty()) {
+      return false;
+    }
+    group = tokens_.front();
+    tokens_.pop_front();
+  }
+  // The group's owner may have run the job already; then the token has nothing left to do.
+  group->run_one();
+  group->release();
+  return true;
+}
+
+void ExecutorData::pump(std::size_t slot) noexcept {
+  // oneTBB gives an arena at least two slots; with one worker allowed in at a time, whichever slot
+  // it takes is worker 0.
+  if (workers() == 1) {
+    slot = 0;
+  }
+  NORVEX_PRECONDITION(slot < workers(), "worker slot {} of a pool of {}", slot, workers());
+  {
+    WorkerScope scope(this, slot);
+    run_token();
+  }
+  pump_finished();
+}
+
 void ExecutorData::corun_until(fs::FunctionRef<bool()> done) {
   const bool worker = is_worker();
   while (!done()) {
-    if (worker && detached_->run_one()) {
+    if (worker && run_token()) {
       continue;
     }
     const std::uint32_t seen = epoch_.load();
     if (done()) {
       return;
     }
-    if (worker && detached_->has_queued()) {
+    bool queued = false;
+    if (worker) {
+      std::lock_guard lock(tokens_mutex_);
+      queued = !tokens_.empty();
+    }
+    if (queued) {
       continue;
     }
     sleepers_.fetch_add(1);
@@ -236,17 +254,26 @@ void ExecutorData::wait_for_all() {
   pumps_idle_.wait(lock, [this] { return pumps_ == 0; });
 }
 
-void ExecutorData::request_pump(JobGroup& group) {
+void ExecutorData::job_queued(JobGroup& group) {
+  group.retain();
+  try {
+    std::lock_guard lock(tokens_mutex_);
+    tokens_.push_back(&group);
+  } catch (...) {
+    group.release();
+    throw;
+  }
+  // Co-running waits may take the new work.
+  progress();
   {
     std::lock_guard lock(pumps_mutex_);
     ++pumps_;
   }
-  group.retain();
-  hand_over(&group);
+  hand_over(this);
   try {
-    arena_.enqueue(&pump, &group);
+    arena_.enqueue(&norvex::detail::pump, this);
   } catch (...) {
-    group.release();
+    // The token stays: the group's owner or a co-running wait still runs the job.
     pump_finished();
     throw;
   }

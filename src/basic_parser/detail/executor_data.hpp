@@ -21,11 +21,11 @@ using Job = std::move_only_function<void()>;
 
 class ExecutorData;
 
-// A queue of jobs and the count of those not yet finished. Every spawned job also asks the arena
-// for one pump, and each pump runs at most one job of its group, so idle workers help; the owner
-// of a group drains it itself while it waits (`join`), running no other work meanwhile, so a wait
-// can never pick up unrelated work that holds it up. Reference-counted: the owner and each pump
-// still queued hold one reference.
+// A queue of jobs and the count of those not yet finished. Every spawned job also leaves a token in
+// its pool's queue of work, and each pump or co-running wait that takes a token runs one job of that
+// group, so idle workers help. The owner of a group drains it itself while it waits (`join`), running
+// nothing else meanwhile, so such a wait never picks up unrelated work that holds it up.
+// Reference-counted: the owner and each token hold one reference.
 class JobGroup {
  public:
   // What happens to an exception that escapes a job: kept for `join` to rethrow (the first of a
@@ -86,21 +86,30 @@ class ExecutorData {
   std::optional<std::size_t> worker_index() const noexcept;
   bool is_worker() const noexcept { return worker_index().has_value(); }
 
-  // On a worker, runs detached jobs until `done` holds, sleeping while there is none; on any other
-  // thread, sleeps until it holds. `done` must become true through jobs of this pool.
+  // On a worker, runs any queued work of the pool until `done` holds, sleeping while there is none;
+  // on any other thread, sleeps until it holds. `done` must become true through jobs of this pool.
   void corun_until(fs::FunctionRef<bool()> done);
   // Blocks until no job is queued or running. Not from a worker of this pool.
   void wait_for_all();
 
-  // Called by groups: one more pump for `group`, one pump finished, and progress that may have
-  // made some co-running wait's condition true.
-  void request_pump(JobGroup& group);
-  void pump_finished() noexcept;
+  // Called by groups: a job was queued in `group`; one job finished, which may have made some
+  // co-running wait's condition true.
+  void job_queued(JobGroup& group);
   void progress() noexcept;
 
+  // Takes one token and runs one job of its group; false when there was no token.
+  bool run_token();
+  // The pump's side: one token's worth of work on a worker, then the pump is done.
+  void pump(std::size_t slot) noexcept;
+
  private:
+  void pump_finished() noexcept;
+
   WorkerArena arena_;
   JobGroup* detached_;
+  // One entry, holding a reference, per job queued in any group and not yet claimed.
+  std::mutex tokens_mutex_;
+  std::deque<JobGroup*> tokens_;
   std::atomic<std::uint32_t> epoch_{0};
   std::atomic<std::uint32_t> sleepers_{0};
   // The pumps handed to the arena and not yet finished; guarded by a mutex so that the last

@@ -88,43 +88,26 @@ class IOScheduleRun : public ::testing::TestWithParam<std::size_t> {
 INSTANTIATE_TEST_SUITE_P(Workers, IOScheduleRun, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
-// Records the completion calls of a run.
-struct Calls {
-  std::mutex mutex;
-  std::vector<std::pair<std::size_t, DocumentTier>> calls;
-
-  IOSchedule::completion_callback_type callback() {
-    return [this](const shared_text_document_t&, IOScheduleCallbackData data) {
-      std::lock_guard lock(mutex);
-      calls.emplace_back(data.index, data.tier);
-    };
-  }
-  std::set<std::size_t> indices() {
-    std::set<std::size_t> result;
-    for (const auto& call : calls) result.insert(call.first);
-    return result;
-  }
-};
+using Calls = testing::CompletionCalls;
 
 TEST_P(IOScheduleRun, AnEmptyScheduleComesBackAtOnce) {
   Calls calls;
   IOSchedule schedule(false);
-  schedule.set_completion_callback(calls.callback());
+  schedule.set_completion_callback(calls.callback<IOScheduleCallbackData>());
   auto [returned, documents] = run(std::move(schedule));
   EXPECT_TRUE(documents.empty());
   EXPECT_EQ(returned.size(), 0u);
   EXPECT_FALSE(returned.is_multithreaded());
-  EXPECT_TRUE(calls.calls.empty());
+  EXPECT_TRUE(calls.calls().empty());
 }
 
 TEST_P(IOScheduleRun, EntriesLoadInTheirOrderAndTheScheduleComesBackEmptied) {
   const auto a = dir.write("a.sysml", "package A;");
   const auto b = dir.write("sub dir/b.kerml", "package B;");
-  Calls calls;
   for (bool multithreaded : {true, false}) {
-    calls.calls.clear();
+    Calls calls;
     IOSchedule schedule(multithreaded);
-    schedule.set_completion_callback(calls.callback());
+    schedule.set_completion_callback(calls.callback<IOScheduleCallbackData>());
     schedule.add_file(a, sysml)
         .add_source("memory://x.sysml", "package X;", {StringID("sysml"), DocumentTier::StandardLibrary})
         .add_file(b, {StringID("kerml"), DocumentTier::External});
@@ -142,9 +125,8 @@ TEST_P(IOScheduleRun, EntriesLoadInTheirOrderAndTheScheduleComesBackEmptied) {
       EXPECT_EQ(testing::is_single_threaded(document), !multithreaded);
     }
     EXPECT_EQ(calls.indices(), (std::set<std::size_t>{0, 1, 2}));
-    std::ranges::sort(calls.calls);
-    EXPECT_EQ(calls.calls[1].second, DocumentTier::StandardLibrary);
-    EXPECT_EQ(calls.calls[2].second, DocumentTier::External);
+    EXPECT_EQ(calls.calls()[1].tier, DocumentTier::StandardLibrary);
+    EXPECT_EQ(calls.calls()[2].tier, DocumentTier::External);
     // Emptied, and ready to be filled again with its flag.
     EXPECT_EQ(returned.size(), 0u);
     EXPECT_EQ(returned.text_documents(), std::nullopt);
@@ -162,7 +144,7 @@ TEST_P(IOScheduleRun, EntriesOfOneUrlShareOneDocumentAndOneCallback) {
   ASSERT_TRUE(relative.is_relative());
   Calls calls;
   IOSchedule schedule;
-  schedule.set_completion_callback(calls.callback());
+  schedule.set_completion_callback(calls.callback<IOScheduleCallbackData>());
   schedule.add_file(relative, sysml)
       .add_file(file, sysml)
       .add_source(testing::plain_file_url(file), "package FromMemory;", sysml)
@@ -172,10 +154,10 @@ TEST_P(IOScheduleRun, EntriesOfOneUrlShareOneDocumentAndOneCallback) {
   for (const auto& document : documents) {
     EXPECT_EQ(document, documents[0]);
   }
-  ASSERT_EQ(calls.calls.size(), 1u);
+  ASSERT_EQ(calls.calls().size(), 1u);
   if (GetParam() == 1) {
     // One worker loads in entry order: the first entry reads the file.
-    EXPECT_EQ(calls.calls[0].first, 0u);
+    EXPECT_EQ(calls.calls()[0].index, 0u);
     EXPECT_EQ(text_of(documents[0]), "package Shared;");
   }
 }
@@ -232,7 +214,7 @@ TEST_P(IOScheduleRun, EveryFailureIsListedAndTheOthersStillLoad) {
   const auto missing = dir.path() / "missing.sysml";
   Calls calls;
   IOSchedule schedule;
-  schedule.set_completion_callback(calls.callback());
+  schedule.set_completion_callback(calls.callback<IOScheduleCallbackData>());
   schedule.add_file(a, sysml)
       .add_file(missing, sysml)
       .add_source("not a url", "package Bad;", sysml)
@@ -285,8 +267,16 @@ TEST_P(IOScheduleRun, AStopFailsTheEntriesNotYetLoaded) {
   IOSchedule stopped;
   stopped.add_source("memory://a.sysml", "package A;", sysml).add_file(dir.path() / "b.sysml", sysml);
   const std::string message = failure(std::move(stopped), early.get_token());
-  EXPECT_EQ(message, "IOSchedule failed:\n  memory://a.sysml: " + canceled_message() + "\n  " +
-                         (dir.path() / "b.sysml").native() + ": " + canceled_message());
+  const std::string source_line = "memory://a.sysml: " + canceled_message();
+  const std::string file_line = (dir.path() / "b.sysml").native() + ": " + canceled_message();
+  if (GetParam() == 1) {
+    EXPECT_EQ(message, "IOSchedule failed:\n  " + source_line + "\n  " + file_line);
+  } else {
+    // Failures are listed in the order they happened.
+    EXPECT_TRUE(message == "IOSchedule failed:\n  " + source_line + "\n  " + file_line ||
+                message == "IOSchedule failed:\n  " + file_line + "\n  " + source_line)
+        << message;
+  }
 
   // A stop during the run: whatever was not loaded by then fails, nothing comes back empty.
   std::stop_source during;

@@ -152,30 +152,14 @@ class EagerIOSchedulerWorkers : public ::testing::TestWithParam<std::size_t> {
 INSTANTIATE_TEST_SUITE_P(Workers, EagerIOSchedulerWorkers, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
-// Collects the completion calls of a scheduler.
-struct Loaded {
-  std::mutex mutex;
-  std::vector<std::pair<std::size_t, shared_text_document_t>> calls;
-
-  IOScheduler::completion_callback_type callback() {
-    return [this](const shared_text_document_t& document, IOScheduler::CallbackData data) {
-      std::lock_guard lock(mutex);
-      calls.emplace_back(data.index, document);
-    };
-  }
-  std::set<std::size_t> indices() {
-    std::set<std::size_t> result;
-    for (const auto& call : calls) result.insert(call.first);
-    return result;
-  }
-};
+using Loaded = testing::CompletionCalls;
 
 TEST_P(EagerIOSchedulerWorkers, EachUrlLoadsOnce) {
   const auto a = dir.write("a.sysml", "package A;");
   const auto b = dir.write("b.sysml", "package B;");
   const auto c = dir.write("c.sysml", "package C;");
   Loaded loaded;
-  EagerIOScheduler scheduler(executor, true, loaded.callback());
+  EagerIOScheduler scheduler(executor, true, loaded.callback<IOScheduler::CallbackData>());
   scheduler.wait();
   EXPECT_FALSE(scheduler.get_future().has_future());
 
@@ -188,31 +172,31 @@ TEST_P(EagerIOSchedulerWorkers, EachUrlLoadsOnce) {
   scheduler.schedule(std::filesystem::path(c), sysml());
   EXPECT_EQ(scheduler.scheduled_count(), 3u);
   scheduler.wait();
-  EXPECT_EQ(loaded.calls.size(), 3u);
+  EXPECT_EQ(loaded.calls().size(), 3u);
   EXPECT_EQ(loaded.indices(), (std::set<std::size_t>{0, 1, 2}));
-  for (const auto& [index, document] : loaded.calls) {
-    EXPECT_EQ(text_of(document), std::string("package ") + "ABC"[index] + ";");
+  for (const auto& call : loaded.calls()) {
+    EXPECT_EQ(text_of(call.document), std::string("package ") + "ABC"[call.index] + ";");
   }
   EXPECT_EQ(scheduler.failure_count(), 0u);
 
   // A URL stays accepted after its load ended.
   scheduler.schedule(std::filesystem::path(a), sysml());
   scheduler.wait();
-  EXPECT_EQ(loaded.calls.size(), 3u);
+  EXPECT_EQ(loaded.calls().size(), 3u);
 }
 
 TEST_P(EagerIOSchedulerWorkers, AMissingFileIsCountedAndLogged) {
   CapturedLog log;
   Loaded loaded;
-  EagerIOScheduler scheduler(executor, false, loaded.callback());
+  EagerIOScheduler scheduler(executor, false, loaded.callback<IOScheduler::CallbackData>());
   const auto missing = dir.path() / "missing file.sysml";
   scheduler.schedule(std::filesystem::path(missing), sysml());
   scheduler.schedule_contents(boost::urls::url("memory://ok.sysml"), "package Ok;", sysml());
   scheduler.wait();
   EXPECT_EQ(scheduler.failure_count(), 1u);
-  ASSERT_EQ(loaded.calls.size(), 1u);
-  EXPECT_EQ(text_of(loaded.calls[0].second), "package Ok;");
-  EXPECT_TRUE(testing::is_single_threaded(loaded.calls[0].second));
+  ASSERT_EQ(loaded.calls().size(), 1u);
+  EXPECT_EQ(text_of(loaded.calls()[0].document), "package Ok;");
+  EXPECT_TRUE(testing::is_single_threaded(loaded.calls()[0].document));
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("error Loading " + missing.native() + " failed with: ")) << lines[0];
@@ -236,13 +220,13 @@ TEST_P(EagerIOSchedulerWorkers, OutputsRegistryOrStandalone) {
   }
   for (bool multithreaded : {false, true}) {
     Loaded loaded;
-    EagerIOScheduler scheduler(executor, multithreaded, loaded.callback());
+    EagerIOScheduler scheduler(executor, multithreaded, loaded.callback<IOScheduler::CallbackData>());
     scheduler.schedule_contents(boost::urls::url("memory://m.sysml"), "exact \r\n contents", sysml());
     scheduler.wait();
-    ASSERT_EQ(loaded.calls.size(), 1u);
-    EXPECT_EQ(testing::is_single_threaded(loaded.calls[0].second), !multithreaded);
-    EXPECT_EQ(text_of(loaded.calls[0].second), "exact \r\n contents");
-    EXPECT_EQ(url_of(loaded.calls[0].second), "memory://m.sysml");
+    ASSERT_EQ(loaded.calls().size(), 1u);
+    EXPECT_EQ(testing::is_single_threaded(loaded.calls()[0].document), !multithreaded);
+    EXPECT_EQ(text_of(loaded.calls()[0].document), "exact \r\n contents");
+    EXPECT_EQ(url_of(loaded.calls()[0].document), "memory://m.sysml");
   }
 }
 
@@ -252,14 +236,14 @@ TEST_P(EagerIOSchedulerWorkers, WaitFromAWorkerCoRuns) {
   for (std::size_t t = 0; t < GetParam() * 2; ++t) {
     tasks.push_back(executor.async([this, t] {
       Loaded loaded;
-      EagerIOScheduler scheduler(executor, true, loaded.callback());
+      EagerIOScheduler scheduler(executor, true, loaded.callback<IOScheduler::CallbackData>());
       for (int i = 0; i < 8; ++i) {
         scheduler.schedule_contents(
             boost::urls::url("memory://t" + std::to_string(t) + "/d" + std::to_string(i) + ".sysml"),
             "package D;", sysml());
       }
       scheduler.wait();
-      return loaded.calls.size();
+      return loaded.calls().size();
     }));
   }
   for (auto& task : tasks) {

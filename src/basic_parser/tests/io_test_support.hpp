@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "basic_parser/document.hpp"
 #include "fs/tests/temp_dir.hpp"
 #include "languageserver.documents/text_document.hpp"
 
@@ -49,6 +53,42 @@ inline std::vector<std::filesystem::path> model_files(const std::filesystem::pat
   std::ranges::sort(files);
   return files;
 }
+
+struct CompletionCall {
+  std::size_t index;
+  DocumentTier tier;
+  shared_text_document_t document;
+};
+
+// Records the calls of a completion callback, which come from several workers at once.
+class CompletionCalls {
+ public:
+  // `Data` is the callback data type of the schedule or scheduler under test.
+  template <class Data>
+  std::function<void(const shared_text_document_t&, Data)> callback() {
+    return [this](const shared_text_document_t& document, Data data) {
+      std::lock_guard lock(mutex_);
+      calls_.push_back({data.index, data.tier, document});
+    };
+  }
+
+  // The calls, sorted by index.
+  std::vector<CompletionCall> calls() {
+    std::lock_guard lock(mutex_);
+    auto sorted = calls_;
+    std::ranges::sort(sorted, {}, &CompletionCall::index);
+    return sorted;
+  }
+  std::set<std::size_t> indices() {
+    std::set<std::size_t> result;
+    for (const auto& call : calls()) result.insert(call.index);
+    return result;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<CompletionCall> calls_;
+};
 
 // Makes the folder the process's current directory until the end of the scope.
 class CurrentDirectory {

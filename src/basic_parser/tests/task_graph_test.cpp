@@ -180,6 +180,25 @@ TEST_P(TaskGraphWorkers, RunsStartedAndAwaitedOnWorkers) {
   EXPECT_EQ(total.load(), static_cast<int>(GetParam()) * 2 * 13);
 }
 
+TEST_P(TaskGraphWorkers, CoRunningWaitsRunAnyPendingWork) {
+  // A wait for a condition runs graph tasks and runtime children as well as detached tasks.
+  auto ready =
+      executor
+          .async([&](Runtime& runtime) {
+            std::atomic<bool> child{false};
+            runtime.silent_async([&child] { child = true; });
+            executor.corun_until([&child] { return child.load(); });
+            TaskGraph graph;
+            std::atomic<int> tasks{0};
+            graph.emplace([&] { tasks.fetch_add(1); }).precede(graph.emplace([&] { tasks.fetch_add(1); }));
+            auto run = executor.run_graph(graph);
+            executor.corun_until([&run] { return run.is_ready(); });
+            return tasks.load();
+          })
+          .get();
+  EXPECT_EQ(ready, 2);
+}
+
 TEST_P(TaskGraphWorkers, AHandleDroppedEarlyLeavesTheRunGoing) {
   std::atomic<int> runs{0};
   TaskGraph graph;
