@@ -156,7 +156,7 @@ void JobGroup::run_until(fs::FunctionRef<bool()> done) {
     if (run_one()) {
       continue;
     }
-    const std::uint32_t seen = events();
+    const std::uint32_t seen = events_.load();
     if (done()) {
       return;
     }

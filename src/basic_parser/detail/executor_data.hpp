@@ -48,13 +48,12 @@ class JobGroup {
   // Waits like `join` but stops as soon as `done` holds; rethrows nothing. `done` must become true
   // through jobs of this group.
   void run_until(fs::FunctionRef<bool()> done);
-  // Sleeps until a job of this group finishes or is queued, unless `seen` is already stale.
-  std::uint32_t events() const noexcept { return events_.load(); }
-  void sleep(std::uint32_t seen) noexcept;
-  bool has_queued() noexcept;
 
  private:
   JobGroup(ExecutorData& executor, Errors errors) : executor_(&executor), errors_(errors) {}
+  bool has_queued() noexcept;
+  // Sleeps until a job of this group finishes or is queued, unless `seen` is already stale.
+  void sleep(std::uint32_t seen) noexcept;
   void finish(std::exception_ptr error) noexcept;
   void bump() noexcept;
 
