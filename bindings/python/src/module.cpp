@@ -43,7 +43,8 @@ void bind_debug(nb::module_& core) {
   debug.def(
       "set_leak_warnings", [](bool enabled) { nb::set_leak_warnings(enabled); },
       "Toggle ``nanobind`` leak reporting.");
-  // Without an upload address nothing is ever sent, whatever the switch says.
+  // Crash reports are uploaded from here on, unless switched off; they are only ever sent to an upload
+  // address that the host sets (NORVEX_CRASH_REPORT_URL).
   norvex::crash_reports::set_upload_enabled(true);
   debug.def(
       "set_crash_report_upload", [](bool enabled) { norvex::crash_reports::set_upload_enabled(enabled); },
