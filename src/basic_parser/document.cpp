@@ -191,6 +191,25 @@ void BasicDocument::detach_references() noexcept {
   reset_references();
 }
 
+basic_shared_document_t make_shared_document(BasicDocument& document) {
+  return basic_shared_document_t(Ref<BasicDocument>(document), document.mutex());
+}
+
+namespace detail {
+
+basic_shared_document_t launder_document(const std::type_info& model_type, BasicDocument& document) {
+  NORVEX_PRECONDITION(document.model_type() == model_type);
+  return make_shared_document(document);
+}
+
+std::optional<basic_shared_document_t> try_launder_document(const std::type_info& model_type,
+                                                            BasicDocument& document) {
+  if (document.model_type() != model_type) return std::nullopt;
+  return make_shared_document(document);
+}
+
+}  // namespace detail
+
 void BasicDocument::destroy_nodes() noexcept { release_back_reference_blocks(); }
 
 // Destroys every back-reference block ever handed out, live or released, and returns the arena's blocks.

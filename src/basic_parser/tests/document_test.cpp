@@ -172,6 +172,55 @@ TEST_F(BasicDocumentContracts, RootIsRequired) {
   EXPECT_EQ(&doc.root_node(), &root);
 }
 
+TEST_F(BasicDocumentContracts, SharedHandlesCarryAReferenceAndTheLock) {
+  auto doc = make_ref<PlainDocument>(options());
+  EXPECT_EQ(doc->use_count(), 1u);
+  {
+    const basic_shared_document_t shared = make_shared_document(*doc);
+    EXPECT_EQ(doc->use_count(), 2u);
+    EXPECT_EQ(shared.unsafe_get().get(), doc.get());
+    EXPECT_EQ(shared.mutex(), doc->mutex());
+    const basic_shared_document_t laundered = detail::launder_document(typeid(PlainDocument), *doc);
+    EXPECT_EQ(doc->use_count(), 3u);
+    EXPECT_EQ(laundered.unsafe_get().get(), doc.get());
+  }
+  EXPECT_EQ(doc->use_count(), 1u);
+  EXPECT_FALSE(detail::try_launder_document(typeid(int), *doc).has_value());
+  EXPECT_EQ(doc->use_count(), 1u);
+  EXPECT_TRUE(detail::try_launder_document(typeid(PlainDocument), *doc).has_value());
+  const auto failure = expect_contract_failure([&] { (void)detail::launder_document(typeid(int), *doc); });
+  EXPECT_EQ(failure.condition, "Precondition failed: document.model_type() == model_type");
+  EXPECT_EQ(doc->use_count(), 1u);
+}
+
+TEST(BasicDocument, TextDocumentAndFlagBytes) {
+  PlainDocument doc{options()};
+  EXPECT_EQ(doc.text_document(), nullptr);
+  EXPECT_EQ(doc.flag_bytes(), (std::array<std::uint8_t, 2>{0, 0}));
+  auto text = make_text_document_st(TextDocumentData{boost::urls::url("file:///models/a.sysml"),
+                                                     StringID("sysml"), std::pmr::string("x"), 0, nullptr});
+  doc.set_text_document(text);
+  EXPECT_EQ(doc.text_document(), text);
+  EXPECT_EQ(text.use_count(), 2);
+  doc.set_text_document(nullptr);
+  EXPECT_EQ(text.use_count(), 1);
+}
+
+TEST(BasicDocument, VersionAndHandleTexts) {
+  EXPECT_EQ(fmt::format("{}", DocumentVersion{3, 4}), "{ .source = 3, .sema = 4, }");
+  EXPECT_EQ(fmt::format("{:#}", DocumentVersion{3, 4}), "DocumentVersion { .source = 3, .sema = 4, }");
+  EXPECT_LT((DocumentVersion{1, 9}), (DocumentVersion{2, 0}));
+  EXPECT_LT((DocumentVersion{2, 0}), (DocumentVersion{2, 1}));
+
+  PlainDocument doc{options()};
+  const WeakDocumentHandle handle{&doc};
+  EXPECT_EQ(fmt::format("{}", handle),
+            fmt::format("WeakDocumentHandle {{ {} }}", static_cast<const void*>(&doc)));
+  EXPECT_EQ(fmt::format("{}", WeakDocumentHandle{}), "WeakDocumentHandle { 0x0 }");
+  EXPECT_EQ(std::hash<WeakDocumentHandle>{}(handle),
+            std::hash<WeakDocumentHandle>{}(WeakDocumentHandle{&doc}));
+}
+
 TEST(BasicAstNode, ConstructionState) {
   PlainDocument doc{options()};
   PlainNode node{doc, 18};
