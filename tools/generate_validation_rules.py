@@ -427,8 +427,10 @@ def gen_registration(data):
     rules = data["rules"]
     checked = [r for r in rules if r["checked"]]
     out = [HEADER, '#include "sysml.validation/generated/rules.hpp"\n',
-           '#include "sysml.validation/registries.hpp"\n\n#include <array>\n\n',
-           "namespace norvex::sysml {\n\n"]
+           '#include "sysml.validation/registries.hpp"\n#include "sysml.validation/rule_info.hpp"\n\n',
+           "#include <array>\n\nnamespace norvex::sysml {\n\n"]
+    out.append("const StringID& detail::rule_source() {\n"
+               f"  static const StringID source{{{cstr(data['source'])}}};\n  return source;\n}}\n\n")
     if checked:
         out.append("namespace detail {\n")
         out.extend(f"{add_signature(r)};\n" for r in checked)
