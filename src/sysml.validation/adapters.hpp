@@ -62,7 +62,9 @@ struct NodeOf;
 
 template <class T>
 struct NodeOf<NodeRef<const T>> {
-  static NodeRef<const T> from(const Element& element) noexcept { return NodeRef<const T>(static_cast<const T&>(element)); }
+  static NodeRef<const T> from(const Element& element) noexcept {
+    return NodeRef<const T>(static_cast<const T&>(element));
+  }
 };
 
 template <class... T>
@@ -88,8 +90,8 @@ template <class Node, class Rule>
 class ModelValidationRuleFn : public ModelValidationRule<sysml::SysMLTraits> {
  public:
   template <class... Option>
-  ModelValidationRuleFn(ValidationRuleInfo info, std::string_view mask, const DocumentationUrlFn* documentation_url_fn,
-                        Option&&... option)
+  ModelValidationRuleFn(ValidationRuleInfo info, std::string_view mask,
+                        const DocumentationUrlFn* documentation_url_fn, Option&&... option)
       : ModelValidationRule(std::move(info), sysml::detail::parse_node_mask(mask), documentation_url_fn),
         rule_{std::forward<Option>(option)...} {}
 
@@ -112,7 +114,8 @@ class ModelValidationRuleFn : public ModelValidationRule<sysml::SysMLTraits> {
     std::size_t visited = 0;
     for (std::size_t id = 0; id < sysml::metaclass_count; ++id) {
       if (!node_filter().test(id)) continue;
-      if (!sysml::detail::walk_pools(document, static_cast<sysml::Types>(id), context, visited, visit)) return;
+      if (!sysml::detail::walk_pools(document, static_cast<sysml::Types>(id), context, visited, visit))
+        return;
     }
   }
 
@@ -176,7 +179,8 @@ std::shared_ptr<ValidationRule> ModelValidationRegistry<sysml::SysMLTraits>::add
     static_assert(sizeof...(Option) == 0, "a document rule takes no option");
     rule = std::make_shared<DocumentValidationRuleFn<sysml::SysMLTraits, Rule>>(std::move(info), url_fn);
   } else {
-    rule = std::make_shared<StaticModelValidationRuleFn<typename Rule::node_type, typename Rule::excluded_types, Rule>>(
+    rule = std::make_shared<
+        StaticModelValidationRuleFn<typename Rule::node_type, typename Rule::excluded_types, Rule>>(
         std::move(info), url_fn, std::forward<Option>(option)...);
   }
   return add(std::move(rule));

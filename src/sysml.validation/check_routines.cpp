@@ -12,7 +12,8 @@ namespace {
 
 const Element& named_element(const Element& element) {
   if (element.is(Types::OwningMembership)) {
-    if (const Element* member = static_cast<const Membership&>(element).owned_member_element()) return *member;
+    if (const Element* member = static_cast<const Membership&>(element).owned_member_element())
+      return *member;
   }
   return element;
 }
@@ -48,8 +49,9 @@ DocumentSegment name_segment(const Element& element, std::optional<std::string_v
   return DocumentSegment::from_node_field(named, use_short ? "declaredShortName" : "declaredName", 0);
 }
 
-OptionalNodeRef<const Element> check_at_most_one(const GenericRelatedElements& rows, const char* relationship_mask,
-                                                 const AtMostOneReport& report, OptionalNodeRef<const Element> first) {
+OptionalNodeRef<const Element> check_at_most_one(const GenericRelatedElements& rows,
+                                                 const char* relationship_mask, const AtMostOneReport& report,
+                                                 OptionalNodeRef<const Element> first) {
   const auto kinds = rows.relationship_types();
   const auto relationships = rows.relationships();
   for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -60,9 +62,9 @@ OptionalNodeRef<const Element> check_at_most_one(const GenericRelatedElements& r
       continue;
     }
     DiagnosticArgs args = args_at(relationship);
-    args.related_information.push_back(
-        note_at(*first, fmt::format(fmt::runtime(messages::check_at_most_one::first_declared_here.text()),
-                                    report.noun)));
+    args.related_information.push_back(note_at(
+        *first,
+        fmt::format(fmt::runtime(messages::check_at_most_one::first_declared_here.text()), report.noun)));
     report.context.report(std::move(args), report.message);
   }
   return first;
@@ -82,8 +84,8 @@ void check_at_most_one_heritage(const Type& type, ValidationContext<SysMLTraits>
     }
     DiagnosticArgs args = args_at(*relationships[i]);
     if (code.has_value()) args.code = *code;
-    args.related_information.push_back(
-        note_at(*first, fmt::format(fmt::runtime(messages::check_at_most_one_heritage::previous_here.text()), noun)));
+    args.related_information.push_back(note_at(
+        *first, fmt::format(fmt::runtime(messages::check_at_most_one_heritage::previous_here.text()), noun)));
     context.report(std::move(args), messages::check_at_most_one_heritage::at_most_one_allowed, noun);
   }
 }
@@ -101,7 +103,8 @@ bool specializes_library_type(std::optional<bool>& memo, const Type& type, const
   return *memo;
 }
 
-bool is_library_element(const Element& element, const Element* library, std::span<const std::string_view> path) {
+bool is_library_element(const Element& element, const Element* library,
+                        std::span<const std::string_view> path) {
   if (library != nullptr) return &element == library;
   return element.matches_qualified_name(path);
 }

@@ -42,8 +42,8 @@ struct AtMostOneReport {
 // Walks the rows in order, keeping those whose relationship metaclass the mask admits: the first kept row
 // becomes the first (unless `first` is given) and every later one is reported at its relationship, with a
 // note at the whole first. Returns the first.
-OptionalNodeRef<const Element> check_at_most_one(const GenericRelatedElements& rows, const char* relationship_mask,
-                                                 const AtMostOneReport& report,
+OptionalNodeRef<const Element> check_at_most_one(const GenericRelatedElements& rows,
+                                                 const char* relationship_mask, const AtMostOneReport& report,
                                                  OptionalNodeRef<const Element> first = nullptr);
 
 // Among the type's heritage relationships of exactly the given metaclass, reports every one after the
@@ -72,7 +72,8 @@ bool specializes_library_type(std::optional<bool>& memo, const Type& type, const
                               std::span<const std::string_view> path);
 
 // Whether the element is the library element: by identity when it is given, else by its qualified name.
-bool is_library_element(const Element& element, const Element* library, std::span<const std::string_view> path);
+bool is_library_element(const Element& element, const Element* library,
+                        std::span<const std::string_view> path);
 
 // The names joined by the separator, for a message argument; each name takes the placeholder's format.
 template <class Range>

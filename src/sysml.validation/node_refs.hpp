@@ -24,7 +24,8 @@ struct NodeWalk;
 // the rule adapters, which pass elements of the rule's node mask alone.
 template <class... T>
 class NodeRefs {
-  static_assert(sizeof...(T) > 1 && (std::is_const_v<T> && ...), "NodeRefs lists two or more const metaclasses");
+  static_assert(sizeof...(T) > 1 && (std::is_const_v<T> && ...),
+                "NodeRefs lists two or more const metaclasses");
 
  public:
   explicit NodeRefs(const Element& element) noexcept : element_(&element) {}
@@ -48,7 +49,7 @@ class NodeRefs {
 
   // The element as a class that every bound metaclass derives from.
   template <class U>
-  requires(std::is_base_of_v<U, std::remove_const_t<T>> && ...) operator NodeRef<const U>() const noexcept {
+  requires(std::is_base_of_v<U, std::remove_const_t<T>>&&...) operator NodeRef<const U>() const noexcept {
     return NodeRef<const U>(static_cast<const U&>(*element_));
   }
 

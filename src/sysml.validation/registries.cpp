@@ -48,7 +48,8 @@ std::optional<DiagnosticSeverity> to_diagnostic_severity(LintSeverity severity) 
   return std::nullopt;
 }
 
-std::shared_ptr<ValidationRegistryHolder> make_kerml_validation_registry_unlocked(const LintOptions* options) {
+std::shared_ptr<ValidationRegistryHolder> make_kerml_validation_registry_unlocked(
+    const LintOptions* options) {
   return make_registry<noop_mutex>(options, false);
 }
 
@@ -56,7 +57,8 @@ std::shared_ptr<ValidationRegistryHolder> make_kerml_validation_registry(const L
   return make_registry<std::shared_mutex>(options, false);
 }
 
-std::shared_ptr<ValidationRegistryHolder> make_sysml_validation_registry_unlocked(const LintOptions* options) {
+std::shared_ptr<ValidationRegistryHolder> make_sysml_validation_registry_unlocked(
+    const LintOptions* options) {
   return make_registry<noop_mutex>(options, true);
 }
 

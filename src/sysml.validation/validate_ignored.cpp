@@ -15,6 +15,8 @@ std::atomic<bool>& validate_ignored_flag() noexcept {
 
 bool validate_ignored() noexcept { return validate_ignored_flag().load(std::memory_order_relaxed); }
 
-void set_validate_ignored(bool value) noexcept { validate_ignored_flag().exchange(value, std::memory_order_relaxed); }
+void set_validate_ignored(bool value) noexcept {
+  validate_ignored_flag().exchange(value, std::memory_order_relaxed);
+}
 
 }  // namespace norvex::sysml

@@ -56,8 +56,9 @@ const std::array<ValidationRuleCode, 3> three_related{{
 
 ValidationRuleInfo info_of(std::string_view code, std::span<const ValidationRuleCode> related = {},
                            ValidationTiming timing = ValidationTiming::OnType) {
-  return ValidationRuleInfo{StringID(code), StringID("norvex"), DiagnosticSeverity::error, timing, std::nullopt,
-                            related, "main docs"};
+  return ValidationRuleInfo{StringID(code), StringID("norvex"), DiagnosticSeverity::error,
+                            timing,         std::nullopt,       related,
+                            "main docs"};
 }
 
 DocumentationUrlFn url_function() {
@@ -107,8 +108,9 @@ TEST(ValidationRule, CodeLookup) {
   EXPECT_EQ(by_text.code, StringID("rule-third"));
   EXPECT_EQ(by_text.href, StringID("https://example.org/third"));
   // The main code, and any code that is not the rule's, answer with the main code and slot 0.
-  for (const auto& answer : {rule->code_info(StringID("rule-main")), rule->code_info(std::string_view("no-such")),
-                             rule->code_info(StringID("no-such"))}) {
+  for (const auto& answer :
+       {rule->code_info(StringID("rule-main")), rule->code_info(std::string_view("no-such")),
+        rule->code_info(StringID("no-such"))}) {
     EXPECT_EQ(answer.code, StringID("rule-main"));
     EXPECT_EQ(answer.href, StringID("https://docs/rule-main"));
     EXPECT_EQ(answer.docs, "main docs");
@@ -226,8 +228,8 @@ class ValidationContextTest : public ContractCapture {
     foreign_root_ = std::make_unique<PlainNode>(*foreign_, 0);
   }
 
-  BasicValidationContext context(std::stop_token stop = {}, std::pmr::memory_resource* resource =
-                                                                std::pmr::get_default_resource()) {
+  BasicValidationContext context(std::stop_token stop = {},
+                                 std::pmr::memory_resource* resource = std::pmr::get_default_resource()) {
     BasicValidationContext c(document_, ValidationTiming::OnSave, ValidationReporter{&reported_, &record},
                              std::move(stop), ValidationDataRef(data_), resource);
     c.set_rule(*rule_);

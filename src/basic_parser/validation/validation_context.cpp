@@ -63,7 +63,8 @@ void BasicValidationContext::vreport(DiagnosticArgs&& args, fmt::string_view for
                                  std::get<std::string_view>(*args.code).empty());
   if (names_main_code) args.code.emplace(rule.info().code);
   ValidationRuleCode code = std::visit([&](const auto& value) { return rule.code_info(value); }, *args.code);
-  if (!args.code_description.has_value() && code.href.has_value()) args.code_description = std::move(code.href);
+  if (!args.code_description.has_value() && code.href.has_value())
+    args.code_description = std::move(code.href);
   if (!args.source.has_value() && rule.info().source.has_value()) args.source = rule.info().source;
   NORVEX_POSTCONDITION(assert_diagnostic_args(args, this->document_ref()),
                        "Invalid diagnostic - segment node is from another document");

@@ -25,8 +25,8 @@ namespace norvex {
 
 // Receives each completed diagnostic with a new reference to the document, which it takes over.
 struct ValidationReporter {
-  using Report = void (*)(void* context, Ref<BasicDocument> document, DiagnosticArgs& args, fmt::string_view format,
-                          fmt::format_args arguments);
+  using Report = void (*)(void* context, Ref<BasicDocument> document, DiagnosticArgs& args,
+                          fmt::string_view format, fmt::format_args arguments);
   void* context = nullptr;
   Report report = nullptr;
 };

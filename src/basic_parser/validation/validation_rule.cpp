@@ -14,7 +14,9 @@ StringID documentation_url(const StringID& code, const std::optional<StringID>& 
   return StringID{};
 }
 
-bool is_main_code(const StringID& key, const ValidationRule& rule) noexcept { return rule.info().code == key; }
+bool is_main_code(const StringID& key, const ValidationRule& rule) noexcept {
+  return rule.info().code == key;
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ ValidationRuleCode ValidationRule::code_info(std::string_view code) const {
   return code_at(0);
 }
 
-ValidationRegistry::ValidationRegistry(const std::type_info& model_type, DocumentationUrlFn documentation_url_fn)
+ValidationRegistry::ValidationRegistry(const std::type_info& model_type,
+                                       DocumentationUrlFn documentation_url_fn)
     : model_type_(model_type), documentation_url_fn_(std::move(documentation_url_fn)) {}
 
 ValidationRegistry::~ValidationRegistry() = default;
@@ -90,7 +93,8 @@ void ValidationRegistry::visit(ValidationExecutor& executor) const {
   if (executor.timing == ValidationTiming::Never) return;
   for (const auto& [code, entry] : rules_) {
     if (!is_main_code(code, *entry)) continue;
-    if (static_cast<std::uint8_t>(entry->info().timing) > static_cast<std::uint8_t>(executor.timing)) continue;
+    if (static_cast<std::uint8_t>(entry->info().timing) > static_cast<std::uint8_t>(executor.timing))
+      continue;
     executor.visit(entry);
   }
 }
