@@ -18,13 +18,14 @@ Files are rewritten only when their content changes, so an unchanged catalogue r
 """
 
 import argparse
-import json
 import os
 import re
 import sys
 import tomllib
 
-METACLASS_COUNT = 175
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_metaclasses as metaclasses  # noqa: E402
+
 HEADER = ("// Generated from src/sysml.validation/rules.toml by tools/generate_validation_rules.py; "
           "do not edit.\n")
 LANGUAGES = ("kerml", "sysml")
@@ -72,41 +73,17 @@ def placeholder_count(text):
     return count
 
 
-def load_metaclasses(path):
-    with open(path, encoding="utf-8") as f:
-        mcs = json.load(f)["metaclasses"]
-    if len(mcs) != METACLASS_COUNT:
-        raise DataError(f"expected {METACLASS_COUNT} metaclasses, found {len(mcs)}")
-    by_name = {m["name"]: m for m in mcs}
-    for m in mcs:
-        chain, cur = [], m
-        while cur is not None:
-            chain.append(cur["id"])
-            cur = by_name[cur["specializes"]] if cur["specializes"] else None
-        m["ancestors"] = chain
-    for m in mcs:
-        m["subtypes"] = {o["id"] for o in mcs if m["id"] in o["ancestors"]}
-    return mcs, by_name
-
-
 def node_set(mcs, by_name, bound, excluded):
     """The identifiers a rule sees: every bound metaclass with its subtypes, less the subtrees of the
     excluded metaclasses; a metaclass that is itself bound stays even when an excluded subtree holds it."""
     ids = set()
     for name in bound:
-        ids |= by_name[name]["subtypes"]
+        ids |= set(by_name[name]["subtypes"])
     bound_ids = {by_name[name]["id"] for name in bound}
     for name in excluded:
-        ids -= by_name[name]["subtypes"] - bound_ids
+        ids -= set(by_name[name]["subtypes"]) - bound_ids
     walked = [i for i in sorted(ids) if not mcs[i]["abstract"]]
     return ids, walked
-
-
-def mask(ids):
-    chars = ["0"] * METACLASS_COUNT
-    for i in ids:
-        chars[METACLASS_COUNT - 1 - i] = "1"
-    return "".join(chars)
 
 
 def check_messages(owner, messages):
@@ -139,7 +116,8 @@ def check_docs(owner, docs):
 
 
 def load(rules_path, metaclasses_path):
-    mcs, by_name = load_metaclasses(metaclasses_path)
+    model = metaclasses.load(metaclasses_path)
+    mcs, by_name = model["metaclasses"], model["by_name"]
     with open(rules_path, "rb") as f:
         data = tomllib.load(f)
     defaults = data.get("defaults", {})
@@ -225,7 +203,7 @@ def load(rules_path, metaclasses_path):
         if rule.get("walked") != len(walked):
             raise DataError(f"{struct}: walks {len(walked)} metaclasses, the catalogue says {rule.get('walked')}")
         key = (tuple(bound), tuple(excluded))
-        walks.setdefault(key, {"bound": bound, "excluded": excluded, "mask": mask(ids), "walked": walked})
+        walks.setdefault(key, {"bound": bound, "excluded": excluded, "mask": metaclasses.mask(ids), "walked": walked})
         rule["walk"] = walks[key]
     data["rules"] = rules
     data["routines"] = routines
@@ -485,20 +463,6 @@ def outputs(data, include_dir, source_dir, info_units, adapter_units):
     return files
 
 
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, path)
-
-
 def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--rules", required=True)
@@ -517,11 +481,11 @@ def main(argv=None):
             sys.stdout.write(";".join(files))
             return 0
         for path, make in files.items():
-            write_if_changed(path, make())
+            metaclasses.write_if_changed(path, make())
         if args.stamp:
             with open(args.stamp, "w", encoding="utf-8") as f:
                 f.write("")
-    except (DataError, KeyError, tomllib.TOMLDecodeError) as e:
+    except (DataError, metaclasses.DataError, KeyError, tomllib.TOMLDecodeError) as e:
         sys.stderr.write(f"{args.rules}: {e}\n")
         return 1
     return 0

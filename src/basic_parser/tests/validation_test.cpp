@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basic_parser/tests/contract_capture.hpp"
+#include "basic_parser/tests/walk_helpers.hpp"
 #include "basic_parser/validation/validation_context.hpp"
 #include "basic_parser/validation/validation_rule.hpp"
 
@@ -18,26 +19,15 @@ namespace {
 using norvex::testing::ContractCapture;
 using norvex::testing::expect_contract_failure;
 
-class PlainNode final : public BasicAstNode {
- public:
-  using BasicAstNode::BasicAstNode;
-  VisitAction do_visit(AstNodeVisitor<BasicAstNode>&) const override { return VisitAction::Continue; }
-};
+using testing::PlainNode;
+using testing::WalkDocument;
 
-class PlainDocument final : public BasicDocument {
- public:
-  explicit PlainDocument(std::string url) : BasicDocument(options(std::move(url))) {}
-  const std::type_info& model_type() const noexcept override { return typeid(PlainDocument); }
-  void clear() override {}
-
- private:
-  static DocumentOptions options(std::string url) {
-    DocumentOptions o;
-    o.url = boost::urls::url(url);
-    o.language = StringID("sysml");
-    return o;
-  }
-};
+Ref<WalkDocument> document_at(std::string_view url) {
+  DocumentOptions options;
+  options.url = boost::urls::url(url);
+  options.language = StringID("sysml");
+  return make_ref<WalkDocument>(std::move(options));
+}
 
 class FakeRule final : public ValidationRule {
  public:
@@ -131,8 +121,8 @@ class Collect final : public ValidationExecutor {
 };
 
 TEST(ValidationRegistry, FirstRuleUnderACodeWins) {
-  ValidationRegistry registry(typeid(PlainDocument), url_function());
-  EXPECT_EQ(registry.model_type(), std::type_index(typeid(PlainDocument)));
+  ValidationRegistry registry(typeid(WalkDocument), url_function());
+  EXPECT_EQ(registry.model_type(), std::type_index(typeid(WalkDocument)));
   auto first = make_rule("rule-main", registry.documentation_url_fn(), three_related);
   EXPECT_EQ(registry.add(first), first);
   EXPECT_EQ(registry.version(), 1u);
@@ -161,7 +151,7 @@ TEST(ValidationRegistry, FirstRuleUnderACodeWins) {
 }
 
 TEST(ValidationRegistry, EraseTakesMainCodesOnly) {
-  ValidationRegistry registry(typeid(PlainDocument), url_function());
+  ValidationRegistry registry(typeid(WalkDocument), url_function());
   auto rule = make_rule("rule-main", registry.documentation_url_fn(), three_related);
   registry.add(rule);
   registry.add(make_rule("rule-other", registry.documentation_url_fn()));
@@ -178,7 +168,7 @@ TEST(ValidationRegistry, EraseTakesMainCodesOnly) {
 }
 
 TEST(ValidationRegistry, WalkAdmitsRulesByTiming) {
-  ValidationRegistry registry(typeid(PlainDocument), url_function());
+  ValidationRegistry registry(typeid(WalkDocument), url_function());
   const auto& urls = registry.documentation_url_fn();
   registry.add(make_rule("rule-type", urls, three_related, ValidationTiming::OnType));
   registry.add(make_rule("rule-save", urls, {}, ValidationTiming::OnSave));
@@ -200,7 +190,7 @@ TEST(ValidationRegistry, WalkAdmitsRulesByTiming) {
 TEST(ValidationRegistry, CollectedRulesOutliveTheRegistry) {
   Collect walk(ValidationTiming::OnType);
   {
-    ValidationRegistry registry(typeid(PlainDocument), url_function());
+    ValidationRegistry registry(typeid(WalkDocument), url_function());
     registry.add(make_rule("rule-main", registry.documentation_url_fn(), three_related));
     registry.visit(walk);
   }
@@ -223,10 +213,10 @@ void record(void* context, Ref<BasicDocument> document, DiagnosticArgs& args, fm
 
 class ValidationContextTest : public ContractCapture {
  protected:
-  ValidationContextTest() : rule_(make_rule("rule-main", urls_, three_related)) {
-    root_ = std::make_unique<PlainNode>(*document_, 0);
-    foreign_root_ = std::make_unique<PlainNode>(*foreign_, 0);
-  }
+  ValidationContextTest()
+      : rule_(make_rule("rule-main", urls_, three_related)),
+        root_(&document_->make(1, nullptr)),
+        foreign_root_(&foreign_->make(1, nullptr)) {}
 
   BasicValidationContext context(std::stop_token stop = {},
                                  std::pmr::memory_resource* resource = std::pmr::get_default_resource()) {
@@ -240,16 +230,16 @@ class ValidationContextTest : public ContractCapture {
   }
   DiagnosticArgs at_root() {
     DiagnosticArgs args;
-    args.segment = NodeSegmentSource{root_.get()};
+    args.segment = NodeSegmentSource{root_};
     return args;
   }
 
   DocumentationUrlFn urls_ = url_function();
   std::shared_ptr<FakeRule> rule_;
-  Ref<PlainDocument> document_ = make_ref<PlainDocument>("file:///a.sysml");
-  Ref<PlainDocument> foreign_ = make_ref<PlainDocument>("file:///b.sysml");
-  std::unique_ptr<PlainNode> root_;
-  std::unique_ptr<PlainNode> foreign_root_;
+  Ref<WalkDocument> document_ = document_at("file:///a.sysml");
+  Ref<WalkDocument> foreign_ = document_at("file:///b.sysml");
+  PlainNode* root_;
+  PlainNode* foreign_root_;
   std::vector<Reported> reported_;
   int data_ = 7;
 };
@@ -310,9 +300,9 @@ TEST_F(ValidationContextTest, SegmentNodeMustBelongToTheDocument) {
   DiagnosticArgs explicit_segment;  // an explicit segment is not checked
   report(c, std::move(explicit_segment));
   EXPECT_EQ(reported_.size(), 1u);
-  for (SegmentSource segment : {SegmentSource{NodeSegmentSource{foreign_root_.get()}},
-                                SegmentSource{NodeFieldSegmentSource{foreign_root_.get(), "declaredName", 0}},
-                                SegmentSource{NodeSymbolSegmentSource{foreign_root_.get(), "name", 0}}}) {
+  for (SegmentSource segment : {SegmentSource{NodeSegmentSource{foreign_root_}},
+                                SegmentSource{NodeFieldSegmentSource{foreign_root_, "declaredName", 0}},
+                                SegmentSource{NodeSymbolSegmentSource{foreign_root_, "name", 0}}}) {
     DiagnosticArgs args;
     args.segment = segment;
     const auto failure = expect_contract_failure([&] { report(c, std::move(args)); });
@@ -340,7 +330,7 @@ TEST_F(ValidationContextTest, StopAndData) {
 }
 
 TEST(ValidationContextDeath, ReportWithoutRuleOrResource) {
-  auto document = make_ref<PlainDocument>("file:///a.sysml");
+  auto document = document_at("file:///a.sysml");
   BasicValidationContext c(document, ValidationTiming::OnType, {}, {}, {}, nullptr);
   EXPECT_DEATH(static_cast<void>(c.memory_resource()), "");
   EXPECT_DEATH(c.vreport(DiagnosticArgs{}, "x", {}), "No validation rule is running");
