@@ -3,15 +3,13 @@
 // standard-library cache and static index of exported names.
 
 #include "sysml.model/types/element.hpp"
+#include "sysml.stdlib/cached.hpp"
 
+// The static index of exported names (declared with the document store).
 namespace norvex {
 template <class Traits>
 class StaticIndex;
 }  // namespace norvex
-
-namespace norvex::sysml::stdlib {
-class Cached;
-}  // namespace norvex::sysml::stdlib
 
 namespace norvex::sysml {
 

@@ -1,7 +1,7 @@
 // Random edits in all three encodings against a plain string: after every call the document's text
 // equals the string, its line index equals a fresh scan, and its incrementally reparsed tree equals both
 // the reparse of the old tree told of the edits by an independent computation (which pins every value of
-// the tree edits) and a full parse of the text.
+// the tree edits) and, where the text has no syntax error, a full parse of the text.
 
 #include <gtest/gtest.h>
 
@@ -84,9 +84,13 @@ class RandomEdits {
       const auto reference = parser_.parse_string(model_, &*reference_tree_);
       ASSERT_TRUE(reference.has_value());
       ASSERT_TRUE(testing::same_trees(*text_of().syntax_tree(), *reference)) << "call " << call;
+      // Error recovery may settle differently when old subtrees are reused, so only a text without
+      // syntax errors must give the tree of a full parse.
       const auto full = parser_.parse_string(model_);
       ASSERT_TRUE(full.has_value());
-      ASSERT_TRUE(testing::same_trees(*text_of().syntax_tree(), *full)) << "call " << call;
+      if (!full->root_node().has_error()) {
+        ASSERT_TRUE(testing::same_trees(*text_of().syntax_tree(), *full)) << "call " << call;
+      }
     }
   }
 
