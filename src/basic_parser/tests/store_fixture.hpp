@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <shared_mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -44,6 +45,8 @@ class TestDocument final : public BasicDocument {
     depends_on.clear();
   }
   bool visit_dependencies(const std::function<bool(BasicDocument&)>& visitor) override {
+    if (fail_visits) throw std::runtime_error("dependency visit failed");
+    if (report_self && !visitor(*this)) return false;
     for (const auto& other : depends_on)
       if (!visitor(*other)) return false;
     return BasicDocument::visit_dependencies(visitor);
@@ -61,6 +64,9 @@ class TestDocument final : public BasicDocument {
 
   std::vector<Ref<BasicDocument>> depends_on;
   int clears = 0;
+  bool fail_visits = false;
+  // Reports itself first, as a document whose references lead into itself does.
+  bool report_self = false;
 
  private:
   bool shared_;
