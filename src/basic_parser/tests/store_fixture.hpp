@@ -4,6 +4,7 @@
 // reported once by its dependency visit, as model documents do once their message queue is drained, and
 // clearing it drops them, as resetting a model document does.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -33,7 +34,10 @@ class TestDocument final : public BasicDocument {
   // `shared`: guarded by a reader-writer lock rather than the no-op lock.
   explicit TestDocument(DocumentOptions options, bool shared = false)
       : BasicDocument(std::move(options)), shared_(shared) {}
-  ~TestDocument() override { nodes_.clear(); }
+  ~TestDocument() override {
+    nodes_.clear();
+    if (destructions != nullptr) destructions->fetch_add(1);
+  }
 
   const std::type_info& model_type() const noexcept override { return typeid(Model); }
   SharedMutexRef mutex() const noexcept override {
@@ -45,6 +49,7 @@ class TestDocument final : public BasicDocument {
     depends_on.clear();
   }
   bool visit_dependencies(const std::function<bool(BasicDocument&)>& visitor) override {
+    if (on_visit) on_visit();
     if (fail_visits) throw std::runtime_error("dependency visit failed");
     if (report_self && !visitor(*this)) return false;
     for (const auto& other : depends_on)
@@ -67,6 +72,10 @@ class TestDocument final : public BasicDocument {
   bool fail_visits = false;
   // Reports itself first, as a document whose references lead into itself does.
   bool report_self = false;
+  // Runs at the start of every dependency visit.
+  std::function<void()> on_visit;
+  // Counts the destruction of the document.
+  std::atomic<int>* destructions = nullptr;
 
  private:
   bool shared_;
