@@ -63,17 +63,6 @@ using Out = std::back_insert_iterator<fmt::memory_buffer>;
 constexpr std::array<std::string_view, 7> detailed_titles{
     "Parse, ms", "Parse speed, B/ms", "AST, ms", "Index, ms", "Sema, ms", "Sema idx", "Validate, ms"};
 
-// The values of the detailed columns; zero and absent values show as "-".
-struct Columns {
-  double parse = 0;
-  double parse_speed = 0;
-  double ast = 0;
-  double index = 0;
-  double sema = 0;
-  std::optional<std::uint32_t> sema_idx;
-  double validate = 0;
-};
-
 void table_cell(Out out, double value, std::size_t width) {
   if (value == 0) {
     fmt::format_to(out, " | {:>{}}", "-", width);
@@ -82,8 +71,9 @@ void table_cell(Out out, double value, std::size_t width) {
   }
 }
 
+// Zero and absent values show as "-".
 void table_line(Out out, std::string_view path, std::size_t width, std::uint64_t diagnostics,
-                const std::optional<Columns>& columns) {
+                const std::optional<DocumentReportRow>& columns) {
   fmt::format_to(out, "{:<{}s} | {:>11d}", path, width, diagnostics);
   if (columns) {
     const double values[] = {columns->parse, columns->parse_speed, columns->ast, columns->index,
@@ -99,8 +89,10 @@ void table_line(Out out, std::string_view path, std::size_t width, std::uint64_t
   fmt::format_to(out, "\n");
 }
 
-Columns columns_of(const DocumentReportRow& row) {
-  return {row.parse, row.parse_speed, row.ast, row.index, row.sema, row.sema_idx, row.validate};
+// The totals in the shape of a document's row; the batch count stands in the batch column.
+DocumentReportRow totals_row(const ReportTotals& totals) {
+  return {totals.parse, totals.parse_speed, totals.ast,     totals.index,
+          totals.sema,  totals.validate,    totals.batches, totals.file_size};
 }
 
 // A JSON string: quotes, backslashes and control characters escaped, valid UTF-8 kept as it is, and
@@ -171,13 +163,13 @@ class JsonObject {
     json_string(std::back_inserter(quoted), value);
     member(name, std::string_view(quoted.data(), quoted.size()));
   }
-  void row(const DocumentReportRow& row, std::optional<std::uint32_t> sema_idx) {
+  void row(const DocumentReportRow& row) {
     number("parse", row.parse);
     number("parse_speed", row.parse_speed);
     number("ast", row.ast);
     number("index", row.index);
     number("sema", row.sema);
-    batch("sema_idx", sema_idx);
+    batch("sema_idx", row.sema_idx);
     number("validate", row.validate);
     count("file_size", row.file_size);
   }
@@ -245,24 +237,17 @@ void write_diagnostics_table(fmt::memory_buffer& out, const ExecutionResult& res
   const std::size_t separator = width + (detailed ? 105 : 14);
   fmt::format_to(it, "{:=<{}}\n", "", separator);
   for (const ReportLine& line : report.lines) {
-    table_line(it, line.path, width, line.diagnostics,
-               detailed ? std::optional(columns_of(line.row)) : std::nullopt);
+    table_line(it, line.path, width, line.diagnostics, detailed ? std::optional(line.row) : std::nullopt);
   }
   fmt::format_to(it, "{:=<{}}\n", "", separator);
 
   const ReportTotals& totals = report.totals;
-  const Columns total_columns{totals.parse, totals.parse_speed, totals.ast,     totals.index,
-                              totals.sema,  totals.batches,     totals.validate};
-  table_line(it, "Total", width, totals.diagnostics, detailed ? std::optional(total_columns) : std::nullopt);
+  table_line(it, "Total", width, totals.diagnostics,
+             detailed ? std::optional(totals_row(totals)) : std::nullopt);
   if (detailed) {
     const StageTimes& stages = result.total_times;
-    const Columns real{0,
-                       0,
-                       milliseconds(stages.parse),
-                       0,
-                       milliseconds(stages.sema),
-                       std::nullopt,
-                       milliseconds(stages.validate)};
+    const DocumentReportRow real{
+        0, 0, milliseconds(stages.parse), 0, milliseconds(stages.sema), milliseconds(stages.validate)};
     table_line(it, "Real", width, totals.diagnostics, real);
   }
 }
@@ -277,7 +262,7 @@ void write_diagnostics_json(fmt::memory_buffer& out, const ExecutionResult& resu
     JsonObject document(it, 6);
     document.text("path", line.path);
     document.count("diagnostics", line.diagnostics);
-    if (detailed) document.row(line.row, line.row.sema_idx);
+    if (detailed) document.row(line.row);
     document.close();
     fmt::format_to(it, "    }}");
   }
@@ -285,11 +270,7 @@ void write_diagnostics_json(fmt::memory_buffer& out, const ExecutionResult& resu
   const ReportTotals& totals = report.totals;
   JsonObject total(it, 4);
   total.count("diagnostics", totals.diagnostics);
-  if (detailed) {
-    DocumentReportRow sums{totals.parse, totals.parse_speed, totals.ast,     totals.index,
-                           totals.sema,  totals.validate,    totals.batches, totals.file_size};
-    total.row(sums, totals.batches);
-  }
+  if (detailed) total.row(totals_row(totals));
   total.close();
   fmt::format_to(it, "  }}");
   if (detailed) {
