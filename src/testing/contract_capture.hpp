@@ -21,10 +21,9 @@ struct ContractFailure : std::runtime_error {
   std::string message;
 };
 
-inline void throwing_contract_handler(std::string_view condition, std::source_location,
-                                      fmt::string_view message, fmt::format_args args) {
-  throw ContractFailure(std::string{condition}, fmt::vformat(message, args));
-}
+// The contract handler that throws a ContractFailure instead of ending the process.
+void throwing_contract_handler(std::string_view condition, std::source_location, fmt::string_view message,
+                               fmt::format_args args);
 
 // Installs the throwing handler for the lifetime of the fixture.
 class ContractCapture : public ::testing::Test {
