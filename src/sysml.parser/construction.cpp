@@ -58,8 +58,7 @@ bool can_attach(const ListRef& list, Types relationship, Types element, bool own
   return Lists::check_valid_relationship_type(relationship, *list.config) &&
          Lists::check_valid_target_type(element, *list.config) &&
          Lists::check_valid_ownership(relationship, ownership, owned) &&
-         is_valid_relationship_target(relationship, element) &&
-         (owned || !owns_related_element(relationship));
+         is_valid_relationship_target(relationship, element) && (owned || !owns_by_kind(relationship));
 }
 
 RelatedElementOptions options_for(bool owned) {
@@ -75,9 +74,7 @@ Element* ModelBuilder::build_relationship_list_item(Element& owner, const CstNod
   const ListRef list = relationship_list_of(owner, row.list);
   const Types kind = result.relationship->type_id();
   if (!can_attach(list, kind, result.target->type_id(), result.target_is_owned)) {
-    DiagnosticArgs args{DocumentSegment::from_cst(child), DiagnosticCode(std::string_view("type-error")),
-                        DiagnosticSeverity::error};
-    report(args, "Invalid type '{}', expected one of {}", type_name(kind), *row.allowed);
+    report_invalid_type(child, kind, *row.allowed);
     release_unattached(result.relationship, result.target_is_owned ? result.target : nullptr);
     return nullptr;
   }
@@ -108,8 +105,8 @@ void ModelBuilder::fill_parameter(Element& owner, const detail::SlotRow& slot, b
 Element* ModelBuilder::put_member(Element& owner, const detail::OwnedMemberRow& row, Types relationship,
                                   const ChildResult& member, const CstNode& node) {
   Relationship** held = row.slot->access(owner);
-  if (held == nullptr || (member.is_reference && owns_related_element(relationship))) {
-    check_kind_in(node, member.node->type_id(), *row.accepted);
+  if (held == nullptr || (member.is_reference && owns_by_kind(relationship))) {
+    report_invalid_type(node, member.node->type_id(), *row.accepted);
     if (!member.is_reference) release_unattached(nullptr, member.node);
     return nullptr;
   }
@@ -156,23 +153,32 @@ Element* ModelBuilder::build_transition_source(Element& transition, const CstNod
                     member, child);
 }
 
-bool ModelBuilder::list_accepts(Element& owner, detail::MemberList list) {
+std::optional<Types> ModelBuilder::list_refusal(Element& owner, detail::MemberList list) {
+  const auto first_of = [](const GenericRelatedElements& rows) {
+    return rows.size() == 0 ? Types::EndFeatureMembership : rows.relationship_types()[0];
+  };
   switch (list) {
     case detail::MemberList::namespace_prefixes:
-      return owner.is(Types::Namespace);
+      if (owner.is(Types::Namespace)) return std::nullopt;
+      return Types::Namespace;
     case detail::MemberList::dependency_prefixes:
-      return owner.is(Types::Dependency);
+      if (owner.is(Types::Dependency)) return std::nullopt;
+      return Types::Dependency;
     case detail::MemberList::connector_ends:
-      if (auto* connector = owner.try_cast<Connector>())
-        return ConnectorEndsAccessor<true>(*connector).can_change();
-      if (auto* usage = owner.try_cast<ConnectorAsUsage>())
-        return ConnectorEndsAccessor<true>(*usage).can_change();
-      return false;
+      if (owner.is(Types::Connector)) return std::nullopt;
+      if (auto* usage = owner.try_cast<ConnectorAsUsage>()) {
+        if (ConnectorEndsAccessor<true>(*usage).can_change()) return std::nullopt;
+        return first_of(usage->ends());
+      }
+      return Types::Connector;
     case detail::MemberList::flow_messages:
-      if (auto* flow = owner.try_cast<FlowUsage>()) return !MessagesAccessor(*flow).hiding();
-      return false;
+      if (auto* flow = owner.try_cast<FlowUsage>()) {
+        if (!MessagesAccessor(*flow).hiding()) return std::nullopt;
+        return first_of(flow->ends());
+      }
+      return Types::FlowUsage;
   }
-  return false;
+  return Types::Element;
 }
 
 Relationship* ModelBuilder::attach_list_member(Element& owner, const detail::MemberListRow& row,
@@ -217,12 +223,12 @@ Relationship* ModelBuilder::attach_list_member(Element& owner, const detail::Mem
 Element* ModelBuilder::build_member_list_item(Element& owner, const CstNode& child,
                                               const detail::MemberListRow& row) {
   if (!check_node_kind(child, row.child)) return nullptr;
-  if (!list_accepts(owner, row.list)) {
-    // A connector usage holds either ends or message events: the other kind is refused before
-    // anything is built.
+  if (const auto held = list_refusal(owner, row.list)) {
+    // A connector usage holds either ends or message events: the other kind is refused before anything
+    // is built, so nothing is left behind.
     DiagnosticArgs args{DocumentSegment::from_cst(child), DiagnosticCode(std::string_view("type-error")),
                         DiagnosticSeverity::error};
-    report(args, "Invalid type '{}', expected one of {}", type_name(row.child), *row.accepted);
+    report(args, "Invalid type '{}', expected {}", type_name(row.child), type_name(*held));
     return nullptr;
   }
   const tree_sitter::FieldId field = row.source_field ? language().source_field() : language().target_field();
@@ -230,7 +236,7 @@ Element* ModelBuilder::build_member_list_item(Element& owner, const CstNode& chi
   if (member.node == nullptr) return nullptr;
   if (member.is_reference) {
     // Every list here owns its members; a reference cannot be one.
-    check_kind_in(child, member.node->type_id(), *row.accepted);
+    report_invalid_type(child, member.node->type_id(), *row.accepted);
     return nullptr;
   }
   Relationship* relationship = attach_list_member(owner, row, *member.node);
@@ -256,9 +262,7 @@ Element* ModelBuilder::build_relationship_child(Element& relationship, const Cst
   if (!check_kind_in(child, kind, kind_sets::relationship_body)) return nullptr;
   auto body = body_of(owner);
   if (type->affixed || !body) {
-    DiagnosticArgs args{DocumentSegment::from_cst(child), DiagnosticCode(std::string_view("type-error")),
-                        DiagnosticSeverity::error};
-    report(args, "Invalid type '{}', expected one of {}", type_name(kind), kind_sets::relationship_body);
+    report_invalid_type(child, kind, kind_sets::relationship_body);
     return nullptr;
   }
   Element& element = create(kind);

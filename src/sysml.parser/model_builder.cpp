@@ -257,9 +257,13 @@ void ModelBuilder::push_built(const ChildResult& child) {
 
 bool ModelBuilder::check_kind_in(const CstNode& node, Types kind, const KindSet& set) {
   if (set.contains(kind)) return true;
+  report_invalid_type(node, kind, set);
+  return false;
+}
+
+void ModelBuilder::report_invalid_type(const CstNode& node, Types kind, const KindSet& set) {
   DiagnosticArgs args = error_at(node, "type-error");
   report(args, "Invalid type '{}', expected one of {}", type_name(kind), set);
-  return false;
 }
 
 bool ModelBuilder::check_node_kind(const CstNode& node, Types expected) {
@@ -325,13 +329,16 @@ ModelBuilder::RelationshipResult ModelBuilder::build_relationship(Element& /*own
   const auto kind = static_cast<Types>(type->type);
   if (!check_kind_in(node, kind, allowed)) return {};
   const KindSet* targets = detail::target_set_of(kind);
-  if (targets == nullptr || type->affixed) return {};
+  if (targets == nullptr || type->affixed) {
+    report_invalid_type(node, kind, allowed);
+    return {};
+  }
   const ChildResult target =
       build_field_child(node, language().target_field(), *targets, detail::target_options, 0, false);
   if (target.node == nullptr) return {};
-  if (target.is_reference && owns_related_element(kind)) {
+  if (target.is_reference && owns_by_kind(kind)) {
     // A relationship that owns its target cannot hold a reference.
-    check_kind_in(target.cst, target.node->type_id(), *targets);
+    report_invalid_type(target.cst, target.node->type_id(), *targets);
     return {};
   }
   auto& relationship = create(kind).cast<Relationship>();

@@ -49,6 +49,12 @@ class AstBuilder : public SourceFileBuilder {
 
 namespace norvex::sysml {
 
+// Whether relationships of the metaclass own their related element whatever they are given: the owning
+// memberships. (Annotations and type relationships own an element only when asked to.)
+inline bool owns_by_kind(Types relationship) noexcept {
+  return is_subtype_of(relationship, Types::OwningMembership);
+}
+
 class Element;
 class Relationship;
 class Annotation;
@@ -117,6 +123,7 @@ class ModelBuilder final : public AstBuilder<ModelBuilder, SysMLTraits> {
   // attached; a relationship by `commit_relationship`, which also scopes its target's reference and
   // queues the relationship for its remaining fields.
   bool check_kind_in(const CstNode& node, Types kind, const KindSet& set);
+  void report_invalid_type(const CstNode& node, Types kind, const KindSet& set);
   bool check_node_kind(const CstNode& node, Types expected);
   ChildResult build_field_child(const CstNode& parent, tree_sitter::FieldId field, const KindSet& set,
                                 ReferenceMetadata options, std::uint16_t flags = 0, bool push = true);
@@ -191,7 +198,8 @@ class ModelBuilder final : public AstBuilder<ModelBuilder, SysMLTraits> {
   void fill_parameter(Element& owner, const detail::SlotRow& slot, bool always);
   Element* put_member(Element& owner, const detail::OwnedMemberRow& row, Types relationship,
                       const ChildResult& member, const CstNode& node);
-  bool list_accepts(Element& owner, detail::MemberList list);
+  // Empty when the owner's list takes an item of the row now; otherwise the kind that stands in its way.
+  std::optional<Types> list_refusal(Element& owner, detail::MemberList list);
   Relationship* attach_list_member(Element& owner, const detail::MemberListRow& row, Element& member);
   std::optional<std::uint8_t> read_keyword_of(const KeywordEnumeration& enumeration, const CstNode& child);
   // The scope of a reference met without a parent: the element of its deepest enclosing syntax node
