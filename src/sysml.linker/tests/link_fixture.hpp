@@ -28,9 +28,9 @@ namespace norvex::sysml::testing {
 
 // One diagnostic as "row:column code: message", 1-based, at the start of its segment.
 inline std::string describe(const Diagnostic& diagnostic) {
-  return fmt::format("{}:{} {}: {}", diagnostic.segment.range.start.line + 1,
-                     diagnostic.segment.range.start.character + 1,
-                     diagnostic.code ? code_text(*diagnostic.code) : std::string_view("?"), diagnostic.message);
+  return fmt::format(
+      "{}:{} {}: {}", diagnostic.segment.range.start.line + 1, diagnostic.segment.range.start.character + 1,
+      diagnostic.code ? code_text(*diagnostic.code) : std::string_view("?"), diagnostic.message);
 }
 
 struct CollectedDiagnostics {
