@@ -200,30 +200,34 @@ TEST_F(BookkeepingTest, ApplicationFailures) {
 
   // A holder that cannot hold references.
   Namespace& root = *user.root();
-  EXPECT_FALSE(linker.finish_reference(diagnostics.reporter(), user,
-                                       ReferenceTarget{TypedNode{static_cast<std::uint8_t>(Types::Namespace), &root}, target},
-                                       apply_info(user, 0)));
-  EXPECT_THAT(diagnostics.lines,
-              ElementsAre("1:60 reference-error: Internal error: Cannot set reference to P::L, reference is "
-                          "already set to P::L",
-                          "1:60 reference-error: Internal error: applying reference to a type that cannot hold "
-                          "references: Namespace!"));
+  EXPECT_FALSE(linker.finish_reference(
+      diagnostics.reporter(), user,
+      ReferenceTarget{TypedNode{static_cast<std::uint8_t>(Types::Namespace), &root}, target},
+      apply_info(user, 0)));
+  EXPECT_THAT(
+      diagnostics.lines,
+      ElementsAre("1:60 reference-error: Internal error: Cannot set reference to P::L, reference is "
+                  "already set to P::L",
+                  "1:60 reference-error: Internal error: applying reference to a type that cannot hold "
+                  "references: Namespace!"));
 
   // A later segment inside something that is no namespace.
   diagnostics.lines.clear();
-  const auto& package = root.find_member(StringID("P"))->cast<Membership>().member_element()->cast<Namespace>();
+  const auto& package =
+      root.find_member(StringID("P"))->cast<Membership>().member_element()->cast<Namespace>();
   const Relationship* note_membership = package.find_member(StringID("Note")).get();
   ASSERT_NE(note_membership, nullptr);
   const SegmentView view = BasicLinker::segment_view(user, ReferenceSegmentID{1});
-  EXPECT_FALSE(linker.resolve_next_segment(
-      diagnostics.reporter(),
-      TypedNode{static_cast<std::uint8_t>(Types::OwningMembership), const_cast<Relationship*>(note_membership)}, user,
-      view));
+  EXPECT_FALSE(linker.resolve_next_segment(diagnostics.reporter(),
+                                           TypedNode{static_cast<std::uint8_t>(Types::OwningMembership),
+                                                     const_cast<Relationship*>(note_membership)},
+                                           user, view));
   EXPECT_FALSE(linker.resolve_next_segment(diagnostics.reporter(), scope, user, view));
-  EXPECT_THAT(diagnostics.lines,
-              ElementsAre("1:60 reference-error: Cannot resolve reference to 'L' in a non-namespace scope (Comment).",
-                          "1:60 reference-error: Cannot resolve reference to 'L' in a non-namespace scope "
-                          "(FeatureTyping)."));
+  EXPECT_THAT(
+      diagnostics.lines,
+      ElementsAre("1:60 reference-error: Cannot resolve reference to 'L' in a non-namespace scope (Comment).",
+                  "1:60 reference-error: Cannot resolve reference to 'L' in a non-namespace scope "
+                  "(FeatureTyping)."));
   EXPECT_EQ(reference_at(user, 0).state, ReferenceState{ReferenceFailed{ReferenceSegmentID{1}}});
 }
 
@@ -231,9 +235,9 @@ TEST(HoldsReferences, TheConcreteRelationshipMetaclasses) {
   std::vector<int> holders;
   for (int i = 0; i < 176; ++i)
     if (Linker::holds_references(static_cast<Types>(i))) holders.push_back(i);
-  EXPECT_THAT(holders, ElementsAre(2, 3, 4, 10, 12, 13, 14, 15, 17, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30, 31, 33,
-                                   43, 62, 63, 68, 70, 87, 100, 140, 141, 142, 143, 144, 145, 162, 163, 164, 165, 166,
-                                   168, 170, 174));
+  EXPECT_THAT(holders, ElementsAre(2, 3, 4, 10, 12, 13, 14, 15, 17, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29,
+                                   30, 31, 33, 43, 62, 63, 68, 70, 87, 100, 140, 141, 142, 143, 144, 145, 162,
+                                   163, 164, 165, 166, 168, 170, 174));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The member lookup on its own, over a linked model: redefinition hiding through the types' redefined-name
 // lists, the skip-own-members flag, and the visited map's rule of searching a namespace again only with a
 // more permissive minimum visibility.
+#include "sysml.linker/member_lookup.hpp"
+
 #include <gtest/gtest.h>
 
-#include "sysml.linker/member_lookup.hpp"
 #include "sysml.linker/tests/link_fixture.hpp"
 
 namespace norvex::sysml::testing {

@@ -1,0 +1,103 @@
+#pragma once
+// The shared data as documents for the linker's corpus test, program and benchmark: every KerML and SysML
+// file below a directory built into a document with a file URL and tracked references, its exports
+// collected; and the counts of what linking did to a document's references.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "basic_parser/diagnostic.hpp"
+#include "languageserver.documents/text_document.hpp"
+#include "sysml.model/document.hpp"
+#include "sysml.model/document_factories.hpp"
+#include "sysml.model/placeholders.hpp"
+#include "sysml.parser/document_builder.hpp"
+
+namespace norvex::sysml::testing {
+
+inline std::vector<std::filesystem::path> model_files(const std::filesystem::path& directory) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    const auto extension = entry.path().extension();
+    if (entry.is_regular_file() && (extension == ".kerml" || extension == ".sysml"))
+      files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Builds the file into a new document of the tier; syntax problems go to `syntax`.
+inline Ref<SysMLDocument> load_document(const std::filesystem::path& path, DocumentTier tier,
+                                        DiagnosticList& syntax) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  const bool kerml = path.extension() == ".kerml";
+  boost::urls::url url("file://");
+  url.set_path(path.string());
+  DocumentOptions options;
+  options.url = url;
+  options.language = kerml ? kerml_language_id() : sysml_language_id();
+  options.tier = tier;
+  Ref<SysMLDocument> document = make_document_st(std::move(options));
+  document->set_text_document(make_text_document_st(
+      TextDocumentData{url, document->language(), std::pmr::string(text.str()), 0, nullptr}));
+  build_model(Ref<BasicDocument>(document), kerml, BuildOptions{syntax.reporter(), false});
+  collect_exports(*document);
+  return document;
+}
+
+inline std::vector<Ref<SysMLDocument>> load_documents(const std::filesystem::path& directory,
+                                                      DocumentTier tier, DiagnosticList& syntax) {
+  std::vector<Ref<SysMLDocument>> documents;
+  for (const auto& path : model_files(directory)) documents.push_back(load_document(path, tier, syntax));
+  return documents;
+}
+
+// Frees documents that refer to each other: clears every model (which drops the links between them) and
+// processes the messages that this sends. Linked documents are unlinked first.
+inline void untie(const std::vector<Ref<SysMLDocument>>& documents) {
+  for (const auto& document : documents) document->reset_references();
+  for (const auto& document : documents) document->clear();
+  for (bool busy = true; busy;) {
+    busy = false;
+    for (const auto& document : documents) busy |= document->messages().drain() != 0;
+    busy |= placeholder_document()->messages().drain() != 0;
+  }
+}
+
+struct LinkCounts {
+  std::size_t references = 0;
+  std::size_t resolved = 0;
+  std::size_t failed = 0;
+  std::size_t not_attempted = 0;
+
+  LinkCounts& operator+=(const LinkCounts& other) {
+    references += other.references;
+    resolved += other.resolved;
+    failed += other.failed;
+    not_attempted += other.not_attempted;
+    return *this;
+  }
+};
+
+inline LinkCounts count_references(const BasicDocument& document) {
+  LinkCounts counts;
+  if (document.parse_result() == nullptr) return counts;
+  for (const Reference& reference : document.parse_result()->references) {
+    ++counts.references;
+    if (std::holds_alternative<ReferenceResolved>(reference.state))
+      ++counts.resolved;
+    else if (std::holds_alternative<ReferenceFailed>(reference.state))
+      ++counts.failed;
+    else
+      ++counts.not_attempted;
+  }
+  return counts;
+}
+
+}  // namespace norvex::sysml::testing
