@@ -30,25 +30,34 @@ inline std::vector<std::filesystem::path> model_files(const std::filesystem::pat
   return files;
 }
 
-// Builds the file into a new document of the tier; syntax problems go to `syntax`.
+// Builds the text into a new document under the URL (".kerml" URLs are KerML) and collects its exports;
+// syntax problems go to `syntax`.
+inline Ref<SysMLDocument> build_text_document(const boost::urls::url& url, std::string_view text,
+                                              DocumentTier tier, ReferenceTracking tracking,
+                                              DiagnosticList& syntax) {
+  const bool kerml = std::string_view(url.buffer()).ends_with(".kerml");
+  DocumentOptions options;
+  options.url = url;
+  options.language = kerml ? kerml_language_id() : sysml_language_id();
+  options.reference_tracking = tracking;
+  options.tier = tier;
+  Ref<SysMLDocument> document = make_document_st(std::move(options));
+  document->set_text_document(
+      make_text_document_st(TextDocumentData{url, document->language(), std::pmr::string(text), 0, nullptr}));
+  build_model(Ref<BasicDocument>(document), kerml, BuildOptions{syntax.reporter(), false});
+  collect_exports(*document);
+  return document;
+}
+
+// Builds the file into a new document of the tier with tracked references.
 inline Ref<SysMLDocument> load_document(const std::filesystem::path& path, DocumentTier tier,
                                         DiagnosticList& syntax) {
   std::ifstream stream(path, std::ios::binary);
   std::ostringstream text;
   text << stream.rdbuf();
-  const bool kerml = path.extension() == ".kerml";
   boost::urls::url url("file://");
   url.set_path(path.string());
-  DocumentOptions options;
-  options.url = url;
-  options.language = kerml ? kerml_language_id() : sysml_language_id();
-  options.tier = tier;
-  Ref<SysMLDocument> document = make_document_st(std::move(options));
-  document->set_text_document(make_text_document_st(
-      TextDocumentData{url, document->language(), std::pmr::string(text.str()), 0, nullptr}));
-  build_model(Ref<BasicDocument>(document), kerml, BuildOptions{syntax.reporter(), false});
-  collect_exports(*document);
-  return document;
+  return build_text_document(url, text.str(), tier, ReferenceTracking::Records, syntax);
 }
 
 inline std::vector<Ref<SysMLDocument>> load_documents(const std::filesystem::path& directory,

@@ -15,6 +15,7 @@
 #include "basic_parser/static_index.hpp"
 #include "languageserver.documents/text_document.hpp"
 #include "sysml.linker/linker.hpp"
+#include "sysml.linker/tests/corpus.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/document_factories.hpp"
 #include "sysml.model/element_paths.hpp"
@@ -47,23 +48,13 @@ struct CollectedDiagnostics {
   }
 };
 
-// Builds a document of the text under the URL (".kerml" URLs are KerML) with tracked references.
+// Builds a document of the text under the URL; a syntax problem fails the test.
 inline Ref<SysMLDocument> build_document(std::string_view url, std::string_view text,
                                          DocumentTier tier = DocumentTier::Project,
                                          ReferenceTracking tracking = ReferenceTracking::Records) {
-  const bool kerml = url.ends_with(".kerml");
-  DocumentOptions options;
-  options.url = boost::urls::url(url);
-  options.language = kerml ? kerml_language_id() : sysml_language_id();
-  options.reference_tracking = tracking;
-  options.tier = tier;
-  Ref<SysMLDocument> document = make_document_st(std::move(options));
-  document->set_text_document(make_text_document_st(
-      TextDocumentData{boost::urls::url(url), document->language(), std::pmr::string(text), 0, nullptr}));
   DiagnosticList syntax;
-  build_model(Ref<BasicDocument>(document), kerml, BuildOptions{syntax.reporter(), false});
+  auto document = build_text_document(boost::urls::url(url), text, tier, tracking, syntax);
   for (const auto& diagnostic : syntax.diagnostics()) ADD_FAILURE() << url << ": " << describe(diagnostic);
-  collect_exports(*document);
   return document;
 }
 

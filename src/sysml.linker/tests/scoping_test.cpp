@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "basic_parser/source_file_builder.hpp"
 #include "sysml.linker/tests/link_fixture.hpp"
 
 namespace norvex::sysml::testing {
@@ -220,6 +221,24 @@ TEST_F(ScopingTest, SegmentsBeforeTheLastMustNameNamespaces) {
   EXPECT_EQ(parsed.segments[missing.first_segment + 1].target, nullptr);
   EXPECT_TRUE(parsed.segments[missing.first_segment + 1].link.is_none());
   EXPECT_EQ(parsed.segments[missing.first_segment + 2].target, nullptr);
+}
+
+TEST_F(ScopingTest, HoldersOutsideTheOwnerChainResolveThroughTheSyntaxTree) {
+  auto& model = add("memory://detached.sysml", "package P { part def A; part def B { part x : A; } }");
+  const Reference& typing = model.parse_result()->references.at(0);
+  // A relationship that no element owns, standing at the typing's place in the syntax tree.
+  auto& detached = model.construct(Types::FeatureTyping);
+  detached.set_cst_node(
+      *tree_sitter::make_node(static_cast<const Element&>(*typing.scope).cst_node()->raw()));
+  SourceFileBuilder::assign_reference_scope(model, ReferenceID{0}, detached);
+  // Without a syntax node, only the global lookup is left.
+  SourceFileBuilder::add_reference(model, model.construct(Types::FeatureTyping),
+                                   *tree_sitter::make_node(typing.node), std::nullopt, typing.kind,
+                                   typing.metadata, false);
+  SourceFileBuilder::add_reference_segment(model, ReferenceID{1}, StringID("A"),
+                                           *tree_sitter::make_node(typing.node));
+  EXPECT_THAT(link(model), ElementsAre("1:47 reference-error: No Type named 'A' found."));
+  EXPECT_THAT(outcomes(model), ElementsAre("A -> P::A", "A failed at A"));
 }
 
 }  // namespace
