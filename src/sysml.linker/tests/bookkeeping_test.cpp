@@ -93,13 +93,22 @@ TEST_F(BookkeepingTest, SameDocumentResultsTakeNoReferences) {
   auto& user = add("memory://user.sysml", "part def L; part y : L;");
   settle();
   const auto count = user.use_count();
-  auto applied = linker.resolve_reference(diagnostics.reporter(), user, ReferenceID{0});
-  ASSERT_TRUE(applied);
+  const auto scope = *BasicLinker::reference_scope(user, ReferenceID{0});
+  auto first = linker.resolve_first_segment(diagnostics.reporter(), scope, user,
+                                            BasicLinker::segment_view(user, ReferenceSegmentID{0}));
+  ASSERT_TRUE(first);
   EXPECT_EQ(user.use_count(), count);
   EXPECT_TRUE(user.messages().empty());
   EXPECT_TRUE(segment_at(user, 0).link.is_counted());
+  // The model relinks the end away from its placeholder, which changes the placeholders' hold on this
+  // document; the reference table holds nothing that unlinking would give back.
+  ASSERT_TRUE(linker.finish_reference(diagnostics.reporter(), user, ReferenceTarget{scope, *first},
+                                      apply_info(user, 0)));
+  settle();
+  const auto applied = user.use_count();
   linker.unlink_references(user);
-  EXPECT_EQ(user.use_count(), count);
+  EXPECT_EQ(user.use_count(), applied);
+  EXPECT_TRUE(user.messages().empty());
 }
 
 TEST_F(BookkeepingTest, UntrackedTargetDocumentsGetNoMessages) {

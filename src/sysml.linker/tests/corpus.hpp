@@ -67,16 +67,25 @@ inline std::vector<Ref<SysMLDocument>> load_documents(const std::filesystem::pat
   return documents;
 }
 
-// Frees documents that refer to each other: clears every model (which drops the links between them) and
-// processes the messages that this sends. Linked documents are unlinked first.
-inline void untie(const std::vector<Ref<SysMLDocument>>& documents) {
+// Processes the messages between the documents (and the placeholders) until none is left.
+inline void settle(const std::vector<Ref<SysMLDocument>>& documents,
+                   const std::vector<Ref<SysMLDocument>>& others = {}) {
+  for (bool busy = true; busy;) {
+    busy = placeholder_document()->messages().drain() != 0;
+    for (const auto* group : {&documents, &others})
+      for (const auto& document : *group) busy |= document->messages().drain() != 0;
+  }
+}
+
+// Frees documents that refer to each other or to `others`: once every pending message is processed,
+// resets their references, clears their models (which drops the links between documents) and processes
+// the messages that this sends.
+inline void untie(const std::vector<Ref<SysMLDocument>>& documents,
+                  const std::vector<Ref<SysMLDocument>>& others = {}) {
+  settle(documents, others);
   for (const auto& document : documents) document->reset_references();
   for (const auto& document : documents) document->clear();
-  for (bool busy = true; busy;) {
-    busy = false;
-    for (const auto& document : documents) busy |= document->messages().drain() != 0;
-    busy |= placeholder_document()->messages().drain() != 0;
-  }
+  settle(documents, others);
 }
 
 struct LinkCounts {

@@ -102,19 +102,13 @@ class LinkTest : public norvex::testing::ContractCapture {
   }
 
   // Processes the messages between the fixture's documents until none is left.
-  void settle() {
-    for (bool busy = true; busy;) {
-      busy = false;
-      for (auto& document : documents) busy |= document->messages().drain() != 0;
-    }
-  }
+  void settle() { testing::settle(documents); }
 
   void TearDown() override {
-    // Links between documents hold references on them: reset every document's references and process
-    // the messages, so that each is freed with the fixture.
-    for (auto& document : documents) linker.unlink_references(*document);
-    settle();
+    // Documents that refer to each other hold references on each other: untie them, so that each is freed
+    // with the fixture.
     index->clear();
+    untie(documents);
     ContractCapture::TearDown();
   }
 

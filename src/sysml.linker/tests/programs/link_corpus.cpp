@@ -116,7 +116,7 @@ int run_link_corpus(int argc, char** argv) {
       Linker project_linker(project_index, cache);
       print_counts(directory.filename().string(), documents.size(),
                    link_all(project_linker, documents, tally));
-      testing::untie(documents);
+      testing::untie(documents, library);
       project_index->clear();
     }
   }
