@@ -36,10 +36,10 @@ class AstBuilder : public SourceFileBuilder {
 
   // The document under construction; a builder without one is a broken contract.
   Document<Traits>& document() const {
-    NORVEX_POSTCONDITION(document_.has_value());
+    NORVEX_POSTCONDITION(has_value());
     return **document_;
   }
-  bool has_document() const noexcept { return document_.has_value(); }
+  bool has_value() const noexcept { return document_.has_value() && *document_ != nullptr; }
 
  protected:
   std::optional<Ref<Document<Traits>>> document_;
