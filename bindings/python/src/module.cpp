@@ -77,9 +77,12 @@ void build_core(nb::module_& core) {
   core.attr("T") = nb::module_::import_("typing").attr("TypeVar")("T");
 
   norvex::py::bind_shared_types(core);
+  norvex::py::bind_document_states(core);
   norvex::py::bind_cst(core);
   norvex::py::bind_text_documents(core);
+  [[maybe_unused]] nb::object basic_document = norvex::py::bind_basic_parser(core);
   norvex::py::bind_lazy_iterator(core);
+  norvex::py::bind_gc(core);
 
   nb::module_ ide = core.def_submodule("ide", "Submodule for IDE related functions.");
   norvex::py::bind_ide(ide);
