@@ -10,6 +10,7 @@
 #include "crash_reports/crash_handlers.hpp"
 #include "module_doc.hpp"
 #include "module_frame.hpp"
+#include "sysml/binders.hpp"
 
 namespace nb = nanobind;
 
@@ -80,7 +81,8 @@ void build_core(nb::module_& core) {
   norvex::py::bind_document_states(core);
   norvex::py::bind_cst(core);
   norvex::py::bind_text_documents(core);
-  [[maybe_unused]] nb::object basic_document = norvex::py::bind_basic_parser(core);
+  nb::object basic_document = norvex::py::bind_basic_parser(core);
+  norvex::py::bind_model_document(core, basic_document);
   norvex::py::bind_lazy_iterator(core);
   norvex::py::bind_gc(core);
 

@@ -22,7 +22,8 @@ std::int64_t last_collection_time = 0;
 std::uint64_t last_collection_count = 0;
 
 std::int64_t monotonic_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -87,7 +88,8 @@ void set_threshold(nb::handle value) {
   int overflow = 0;
   const long long result = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
   if (overflow != 0) throw nb::type_error("threshold does not fit a signed 64-bit integer");
-  if (result < 0) throw nb::value_error(fmt::format("Invalid threshold value {}, must be non-negative", result).c_str());
+  if (result < 0)
+    throw nb::value_error(fmt::format("Invalid threshold value {}, must be non-negative", result).c_str());
   threshold = result;
 }
 
@@ -137,7 +139,8 @@ void bind_gc(nb::module_& core) {
             auto* native = const_cast<BasicDocument*>(native_document(document));
             return documents_gc().track(basic_shared_document_t(Ref<BasicDocument>(*native), document.lock));
           },
-          "Add document to garbage collector tracking list. Returns ``False`` if document was already tracked.")
+          "Add document to garbage collector tracking list. Returns ``False`` if document was already "
+          "tracked.")
       .def(
           "untrack",
           [](const SharedMutexPtr& document) { return documents_gc().untrack(native_document(document)); },
@@ -148,17 +151,25 @@ void bind_gc(nb::module_& core) {
           "Remove document from the garbage collector tracking list. Returns ``False`` if document was not "
           "tracked.")
       .def("collect", &collect, "Explicitly call garbage collector once.")
-      .def("enable", [] { enabled = true; }, "Enable automatic garbage collection.")
-      .def("disable", [] { enabled = false; }, "Disable automatic garbage collection.")
-      .def("isenabled", [] { return enabled; }, "Returns ``True`` if automatic collection is enabled.")
-      .def("get_count", [] { return documents_gc().count(); }, "Returns the number of currently tracked objects.")
-      .def("get_threshold", [] { return threshold; }, "Return the current threshold.")
-      .def("set_threshold", &set_threshold, nb::sig("def set_threshold(arg: int, /) -> None"),
-           "Set the garbage collector threshold, 0 disables collection. Negative values raise ``ValueError``. "
-           "The collector runs automatically only when it tracks more than *threshold* new objects since the "
-           "last collection.")
       .def(
-          "get_executor", [] { return documents_gc().executor(); }, "The executor assigned to the garbage collector.")
+          "enable", [] { enabled = true; }, "Enable automatic garbage collection.")
+      .def(
+          "disable", [] { enabled = false; }, "Disable automatic garbage collection.")
+      .def(
+          "isenabled", [] { return enabled; }, "Returns ``True`` if automatic collection is enabled.")
+      .def(
+          "get_count", [] { return documents_gc().count(); },
+          "Returns the number of currently tracked objects.")
+      .def(
+          "get_threshold", [] { return threshold; }, "Return the current threshold.")
+      .def(
+          "set_threshold", &set_threshold, nb::sig("def set_threshold(arg: int, /) -> None"),
+          "Set the garbage collector threshold, 0 disables collection. Negative values raise ``ValueError``. "
+          "The collector runs automatically only when it tracks more than *threshold* new objects since the "
+          "last collection.")
+      .def(
+          "get_executor", [] { return documents_gc().executor(); },
+          "The executor assigned to the garbage collector.")
       .def(
           "set_executor",
           [](std::optional<Executor> executor) {
@@ -166,7 +177,8 @@ void bind_gc(nb::module_& core) {
             documents_gc().set_executor(std::move(executor));
           },
           nb::arg("executor").none(),
-          "Assign an executor to the garbage collector. Without an executor the collector runs on the invoking "
+          "Assign an executor to the garbage collector. Without an executor the collector runs on the "
+          "invoking "
           "thread; with one, documents are processed concurrently and destroyed asynchronously.")
       .def(
           "set_debug",

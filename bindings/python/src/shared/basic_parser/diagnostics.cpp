@@ -76,7 +76,8 @@ void print_locked_text(const SharedMutex<TextDocument, SharedMutexRef>& document
   printer(document.unsafe_get().text());
 }
 
-void related_source(const void* hook_context, const DiagnosticRelatedInformation& entry, RelatedPrinter printer) {
+void related_source(const void* hook_context, const DiagnosticRelatedInformation& entry,
+                    RelatedPrinter printer) {
   const auto& context = *static_cast<const PyDiagnosticContext*>(hook_context);
   if (context.registry) {
     if (auto document = context.registry->find(entry.uri)) print_locked_text(**document, printer);
@@ -172,13 +173,15 @@ nb::str format_list(const std::vector<Diagnostic>& errors, const PyDiagnosticCon
 }
 
 void bind_segments(nb::module_& core) {
-  nb::enum_<DiagnosticSeverity>(core, "DiagnosticSeverity", nb::is_arithmetic(), "The severity of the diagnostic")
+  nb::enum_<DiagnosticSeverity>(core, "DiagnosticSeverity", nb::is_arithmetic(),
+                                "The severity of the diagnostic")
       .value("Error", DiagnosticSeverity::error)
       .value("Warning", DiagnosticSeverity::warning)
       .value("Information", DiagnosticSeverity::information)
       .value("Hint", DiagnosticSeverity::hint);
 
-  nb::class_<DocumentSegment> segment(core, "DocumentSegment", "Utf-8 based segment into a source text document.");
+  nb::class_<DocumentSegment> segment(core, "DocumentSegment",
+                                      "Utf-8 based segment into a source text document.");
   segment
       .def(
           "__init__",
@@ -242,19 +245,23 @@ void bind_format_types(nb::module_& core) {
                   "collections.abc.Callable[[Url], str | SharedMutex[TextDocument]] | TextDocuments | None = "
                   "None) -> None"))
       .def_prop_rw(
-          "source", [](const PyDiagnosticContext& self) { return self.source.is_valid() ? self.source : nb::str(""); },
+          "source",
+          [](const PyDiagnosticContext& self) { return self.source.is_valid() ? self.source : nb::str(""); },
           [](PyDiagnosticContext& self, nb::str value) { self.source = std::move(value); },
           "The source text of the document diagnostics apply to.")
       .def_prop_rw(
           "filename",
-          [](const PyDiagnosticContext& self) { return self.filename.is_valid() ? self.filename : nb::str(""); },
+          [](const PyDiagnosticContext& self) {
+            return self.filename.is_valid() ? self.filename : nb::str("");
+          },
           [](PyDiagnosticContext& self, nb::str value) { self.filename = std::move(value); },
           "The filename of the document diagnostics apply to.")
       .def_prop_rw(
           "related_sources",
           [](nb::handle self) -> nb::object {
             auto& context = nb::cast<PyDiagnosticContext&>(self);
-            if (context.registry) return nb::cast(&*context.registry, nb::rv_policy::reference_internal, self);
+            if (context.registry)
+              return nb::cast(&*context.registry, nb::rv_policy::reference_internal, self);
             if (context.callable) return nb::borrow(context.callable.get());
             return nb::none();
           },
@@ -267,7 +274,8 @@ void bind_format_types(nb::module_& core) {
           "Additional sources for printing related information snippets from external documents")
       .attr("__cpp_name__") = "norvex::py::PyDiagnosticContext";
 
-  nb::enum_<TreeDrawing>(core, "TreeDrawing", "Kind of glyphs to insert when formatting related information tree")
+  nb::enum_<TreeDrawing>(core, "TreeDrawing",
+                         "Kind of glyphs to insert when formatting related information tree")
       .value("No", TreeDrawing::No, "No tree is drawn")
       .value("Ascii", TreeDrawing::Ascii, "Use ASCII symbols for drawing")
       .value("Unicode", TreeDrawing::Unicode, "Use unicode symbols for drawing");
@@ -284,7 +292,8 @@ void bind_format_types(nb::module_& core) {
           "__init__",
           [underline_from](DiagnosticFormatOptions* self, std::uint8_t indent, std::uint8_t tab_size,
                            const nb::str& underline, bool colours, TreeDrawing draw_tree) {
-            new (self) DiagnosticFormatOptions{indent, tab_size, underline_from(underline), colours, draw_tree};
+            new (self)
+                DiagnosticFormatOptions{indent, tab_size, underline_from(underline), colours, draw_tree};
           },
           nb::arg("indent") = 0, nb::arg("tab_size") = 4, nb::arg("underline") = nb::str("^"),
           nb::arg("colours") = false, nb::arg("draw_tree") = TreeDrawing::No)
@@ -297,16 +306,20 @@ void bind_format_types(nb::module_& core) {
             self.underline = underline_from(text);
           },
           "Underline character used to highlight snippets diagnostics apply to")
-      .def_rw("colours", &DiagnosticFormatOptions::colours, "Wether to format diagnostics with coloured output")
+      .def_rw("colours", &DiagnosticFormatOptions::colours,
+              "Wether to format diagnostics with coloured output")
       .def_rw("draw_tree", &DiagnosticFormatOptions::draw_tree,
               "Wether to insert tree branch glyphs to related information")
       .attr("__cpp_name__") = "norvex::DiagnosticFormatOptions";
 
   nb::class_<CodeDescription> description(core, "CodeDescription",
                                           "Structure to capture a description for an error code.");
-  description.def("__init__", [](CodeDescription* self, StringID href) { new (self) CodeDescription{href}; },
-                  nb::arg("href"))
-      .def_rw("href", &CodeDescription::href, "An URI to open with more information about the diagnostic error.");
+  description
+      .def(
+          "__init__", [](CodeDescription* self, StringID href) { new (self) CodeDescription{href}; },
+          nb::arg("href"))
+      .def_rw("href", &CodeDescription::href,
+              "An URI to open with more information about the diagnostic error.");
   def_equality(description);
   description.attr("__cpp_name__") = "norvex::CodeDescription";
 }
@@ -332,22 +345,28 @@ void bind_diagnostic(nb::module_& core) {
            diagnostic->message = std::move(message);
            diagnostic->severity = severity;
          },
-         nb::arg("segment"), nb::arg("code"), nb::arg("message"), nb::arg("severity") = DiagnosticSeverity::error)
+         nb::arg("segment"), nb::arg("code"), nb::arg("message"),
+         nb::arg("severity") = DiagnosticSeverity::error)
       .def_rw("segment", &Diagnostic::segment,
               "The segment at which the message applies, offsets are in UTF-8 characters")
       .def_prop_rw(
           "code",
-          [](const Diagnostic& self) { return std::string(self.code ? code_text(*self.code) : std::string_view()); },
+          [](const Diagnostic& self) {
+            return std::string(self.code ? code_text(*self.code) : std::string_view());
+          },
           [](Diagnostic& self, StringID code) { self.code = DiagnosticCode(std::move(code)); },
           "The diagnostic's code, which usually appear in the user interface.")
-      .def_rw("message", &Diagnostic::message, "The diagnostic's message. It usually appears in the user interface")
+      .def_rw("message", &Diagnostic::message,
+              "The diagnostic's message. It usually appears in the user interface")
       .def_rw("severity", &Diagnostic::severity, "The diagnostic's severity.")
       .def_prop_rw(
           "is_unnecessary", [](const Diagnostic& self) { return (self.tags & unnecessary_tag) != 0; },
-          [](Diagnostic& self, bool on) { set_tag(self, unnecessary_tag, on); }, "Unused or unnecessary code.")
+          [](Diagnostic& self, bool on) { set_tag(self, unnecessary_tag, on); },
+          "Unused or unnecessary code.")
       .def_prop_rw(
           "is_deprecated", [](const Diagnostic& self) { return (self.tags & deprecated_tag) != 0; },
-          [](Diagnostic& self, bool on) { set_tag(self, deprecated_tag, on); }, "Deprecated or obsolete code.")
+          [](Diagnostic& self, bool on) { set_tag(self, deprecated_tag, on); },
+          "Deprecated or obsolete code.")
       .def_prop_rw(
           "code_description",
           [](nb::handle self) -> nb::object {
@@ -358,7 +377,8 @@ void bind_diagnostic(nb::module_& core) {
           [](Diagnostic& self, std::optional<CodeDescription> description) {
             self.code_description = std::move(description);
           },
-          nb::arg("value").none(), nb::for_getter(nb::sig("def code_description(self) -> CodeDescription | None")),
+          nb::arg("value").none(),
+          nb::for_getter(nb::sig("def code_description(self) -> CodeDescription | None")),
           R"doc(
         An optional property to describe the error code.
 
@@ -374,8 +394,11 @@ void bind_diagnostic(nb::module_& core) {
         )doc")
       .def_prop_ro(
           "related_information",
-          [](nb::handle self) { return make_container_view<Diagnostic, RelatedItems>(self, nb::rv_policy::copy); },
-          nb::for_getter(nb::sig("def related_information(self) -> ContainerView[DiagnosticRelatedInformation]")),
+          [](nb::handle self) {
+            return make_container_view<Diagnostic, RelatedItems>(self, nb::rv_policy::copy);
+          },
+          nb::for_getter(
+              nb::sig("def related_information(self) -> ContainerView[DiagnosticRelatedInformation]")),
           R"doc(
         An array of related diagnostic information.
 
@@ -398,7 +421,8 @@ void bind_diagnostic(nb::module_& core) {
       "format_diagnostics",
       [](const std::vector<Diagnostic>& errors, const PyDiagnosticContext& context,
          const DiagnosticFormatOptions& options) { return format_list(errors, context, options); },
-      nb::arg("errors"), nb::arg("context") = PyDiagnosticContext(), nb::arg("options") = DiagnosticFormatOptions(),
+      nb::arg("errors"), nb::arg("context") = PyDiagnosticContext(),
+      nb::arg("options") = DiagnosticFormatOptions(),
       R"doc(
     Format diagnostics to string.
 
@@ -414,8 +438,8 @@ void bind_diagnostic(nb::module_& core) {
 void bind_ids(nb::module_& core) {
   bind_id<DocumentID>(core, "DocumentID", "Strongly typed numerical document id", "norvex::DocumentID",
                       "Document#{}", &make_document_id);
-  bind_id<LibraryID>(core, "LibraryID", "Strongly typed numerical library id", "norvex::LibraryID", "Library#{}",
-                     &make_library_id);
+  bind_id<LibraryID>(core, "LibraryID", "Strongly typed numerical library id", "norvex::LibraryID",
+                     "Library#{}", &make_library_id);
 }
 
 void bind_diagnostics(nb::module_& core) {

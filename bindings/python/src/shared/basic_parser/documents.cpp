@@ -66,7 +66,8 @@ nb::object document_ref_to_python(Ref<BasicDocument> document) {
 }
 
 SharedMutexPtr shared_document_to_python(const basic_shared_document_t& document) {
-  return SharedMutexPtr{nullptr, document_ref_to_python(document.unsafe_get()), document.mutex(), &no_gc_hooks};
+  return SharedMutexPtr{nullptr, document_ref_to_python(document.unsafe_get()), document.mutex(),
+                        &no_gc_hooks};
 }
 
 DocumentsGC& documents_gc() {
@@ -168,11 +169,12 @@ void bind_document_values(nb::module_& core) {
           "__init__",
           [](DocumentOptions* self, const boost::urls::url& url, StringID language, DocumentTier tier,
              DocumentID document_id, std::optional<LibraryID> owning_library) {
-            new (self) DocumentOptions{url, std::move(language), ReferenceTracking::Untracked, tier, document_id,
-                                       owning_library};
+            new (self) DocumentOptions{url,  std::move(language), ReferenceTracking::Untracked,
+                                       tier, document_id,         owning_library};
           },
-          nb::arg("url"), nb::arg("language") = plaintext_language_id(), nb::arg("tier") = DocumentTier::Project,
-          nb::arg("document_id") = default_id, nb::arg("owning_library").none() = nb::none())
+          nb::arg("url"), nb::arg("language") = plaintext_language_id(),
+          nb::arg("tier") = DocumentTier::Project, nb::arg("document_id") = default_id,
+          nb::arg("owning_library").none() = nb::none())
       .def_rw("url", &DocumentOptions::url, "Url of the new document")
       .def_prop_rw(
           "language", [](const DocumentOptions& self) { return self.language; },
@@ -220,7 +222,8 @@ void bind_basic_document_members(nb::class_<BasicDocument>& cls) {
            if (!shared) throw nb::type_error("text_document must be a SharedMutex[TextDocument]");
            self.set_text_document(std::move(*shared));
          },
-         nb::arg("text").none(), nb::for_getter(nb::sig("def text_document(self) -> SharedMutex[TextDocument] | None")),
+         nb::arg("text").none(),
+         nb::for_getter(nb::sig("def text_document(self) -> SharedMutex[TextDocument] | None")),
          nb::for_setter(nb::sig("def text_document(self, text: SharedMutex[TextDocument] | None) -> None")),
          "The source text document associated with this document.")
       .def_prop_rw(
@@ -257,7 +260,8 @@ void bind_basic_document_members(nb::class_<BasicDocument>& cls) {
         changing it is still useful right after a document has been constructed.
         )doc")
       .def_prop_ro(
-          "language", [](const BasicDocument& self) { return self.language(); }, "Language identifier of this document")
+          "language", [](const BasicDocument& self) { return self.language(); },
+          "Language identifier of this document")
       .def_prop_ro("version", &BasicDocument::version, R"doc(
         The version of the last build.
 
@@ -332,10 +336,11 @@ bool type_caster<norvex::py::SharedDocuments>::from_python(handle src, uint32_t,
 }
 
 handle type_caster<norvex::py::SharedDocuments>::from_cpp(const norvex::py::SharedDocuments& value, rv_policy,
-                                                         cleanup_list*) noexcept {
+                                                          cleanup_list*) noexcept {
   try {
     list items;
-    for (const auto& document : value.items) items.append(cast(norvex::py::shared_document_to_python(document)));
+    for (const auto& document : value.items)
+      items.append(cast(norvex::py::shared_document_to_python(document)));
     return items.release();
   } catch (python_error& error) {
     error.restore();

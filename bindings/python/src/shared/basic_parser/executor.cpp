@@ -46,13 +46,15 @@ nb::tuple run_io(const Executor& self, IOSchedule& schedule) {
 }  // namespace
 
 void bind_executor(nb::module_& core) {
-  nb::class_<Executor>(core, "Executor", "Thread-pool executor used to run various multi-threaded tasks internally.")
+  nb::class_<Executor>(core, "Executor",
+                       "Thread-pool executor used to run various multi-threaded tasks internally.")
       .def(nb::init<>(), "Default constructor using as many workers as possible")
       .def(
           "__init__", [](Executor* self, std::uint64_t workers) { new (self) Executor(workers); },
           nb::arg("num_workers"))
       .def("run", &run_io, nb::arg("schedule"),
-           nb::sig("def run(self, schedule: IOSchedule) -> tuple[IOSchedule, list[SharedMutex[TextDocument]]]"),
+           nb::sig(
+               "def run(self, schedule: IOSchedule) -> tuple[IOSchedule, list[SharedMutex[TextDocument]]]"),
            run_doc)
       .def_prop_ro("num_workers", &Executor::num_workers, R"doc(
         Returns the number of worker threads associated with this executor.

@@ -1,5 +1,7 @@
 // Schedules from Python: `IOSchedule` with `IOSchedule.CallbackData`, whose completion callback calls
 // a Python callable from the executor's workers.
+#include "shared/basic_parser/schedules.hpp"
+
 #include <fmt/format.h>
 #include <nanobind/stl/filesystem.h>
 #include <nanobind/stl/optional.h>
@@ -17,7 +19,6 @@
 #include "languageserver.documents/text_documents.hpp"
 #include "shared/basic_parser/binders.hpp"
 #include "shared/basic_parser/documents.hpp"
-#include "shared/basic_parser/schedules.hpp"
 #include "shared/text_documents.hpp"
 
 namespace norvex::py {
@@ -102,7 +103,8 @@ void bind_io_schedule(nb::module_& core) {
       .def(
           "assign_text_documents",
           [](nb::handle self, const TextDocuments& documents) {
-            live(nb::cast<IOSchedule&>(self)).assign_text_documents(std::make_shared<TextDocuments>(documents));
+            live(nb::cast<IOSchedule&>(self))
+                .assign_text_documents(std::make_shared<TextDocuments>(documents));
             return nb::borrow(self);
           },
           nb::sig("def assign_text_documents(self, arg: TextDocuments, /) -> IOSchedule"),
@@ -122,7 +124,8 @@ void bind_io_schedule(nb::module_& core) {
           [](nb::handle self, const boost::urls::url& url, std::string_view contents, StringID language,
              DocumentTier tier) {
             live(nb::cast<IOSchedule&>(self))
-                .add_source(std::string(url.buffer()), std::pmr::string(contents), {std::move(language), tier});
+                .add_source(std::string(url.buffer()), std::pmr::string(contents),
+                            {std::move(language), tier});
             return nb::borrow(self);
           },
           nb::arg("url"), nb::arg("contents"), nb::arg("language"), nb::arg("tier") = DocumentTier::Project,
@@ -146,8 +149,9 @@ void bind_io_schedule(nb::module_& core) {
             return nb::borrow(self);
           },
           nb::arg("arg").none(),
-          nb::sig("def set_completion_callback(self, arg: collections.abc.Callable[[SharedMutex[TextDocument], "
-                  "IOSchedule.CallbackData], None] | None, /) -> IOSchedule"),
+          nb::sig(
+              "def set_completion_callback(self, arg: collections.abc.Callable[[SharedMutex[TextDocument], "
+              "IOSchedule.CallbackData], None] | None, /) -> IOSchedule"),
           R"doc(
         Set completion callback that will be invoked when a text document is
         ready.
