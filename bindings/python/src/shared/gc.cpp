@@ -39,25 +39,26 @@ void collect() {
   last_collection_count = documents_gc().count();
 }
 
-// The "generation" entry as a signed 64-bit integer: an int directly, anything but a float through `int()`.
-std::int64_t generation_of(nb::handle info) {
-  nb::object value = nb::borrow<nb::dict>(info)["generation"];
-  if (PyFloat_Check(value.ptr())) throw std::runtime_error("bad cast");
+// A signed 64-bit integer from an int, or from any other object but a float through `int()`; none when
+// the object does not convert or the value does not fit.
+std::optional<std::int64_t> int64_from(nb::handle value) {
+  if (PyFloat_Check(value.ptr())) return std::nullopt;
+  nb::object number = nb::borrow(value);
   if (!PyLong_Check(value.ptr())) {
     PyObject* converted = PyNumber_Long(value.ptr());
     if (converted == nullptr) {
       PyErr_Clear();
-      throw std::runtime_error("bad cast");
+      return std::nullopt;
     }
-    value = nb::steal(converted);
+    number = nb::steal(converted);
   }
   int overflow = 0;
-  const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-  if (overflow != 0 || (number == -1 && PyErr_Occurred() != nullptr)) {
+  const long long result = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+  if (overflow != 0 || (result == -1 && PyErr_Occurred() != nullptr)) {
     PyErr_Clear();
-    throw std::runtime_error("bad cast");
+    return std::nullopt;
   }
-  return number;
+  return result;
 }
 
 void hook(const nb::str& phase, nb::handle info) {
@@ -65,7 +66,9 @@ void hook(const nb::str& phase, nb::handle info) {
   if (std::string_view(phase.c_str()) != "start") return;
   if (!PyDict_Check(info.ptr())) throw nb::type_error("gc callback information must be a dict");
   if (PyDict_GetItemString(info.ptr(), "generation") == nullptr) throw nb::key_error("generation");
-  if (generation_of(info) < 2) return;
+  const std::optional<std::int64_t> generation = int64_from(nb::borrow<nb::dict>(info)["generation"]);
+  if (!generation) throw std::runtime_error("bad cast");
+  if (*generation < 2) return;
   if (monotonic_now() - last_collection_time < 10'000'000) return;
   const std::uint64_t count = documents_gc().count();
   // A count that shrank since the last collection (documents untracked or collected) is no growth.
@@ -75,22 +78,12 @@ void hook(const nb::str& phase, nb::handle info) {
 }
 
 void set_threshold(nb::handle value) {
-  if (PyFloat_Check(value.ptr())) throw nb::type_error("threshold must be an integer");
-  nb::object number = nb::borrow(value);
-  if (!PyLong_Check(value.ptr())) {
-    PyObject* converted = PyNumber_Long(value.ptr());
-    if (converted == nullptr) {
-      PyErr_Clear();
-      throw nb::type_error("threshold must be an integer");
-    }
-    number = nb::steal(converted);
+  const std::optional<std::int64_t> result = int64_from(value);
+  if (!result) throw nb::type_error("threshold must be an integer of 64 bits");
+  if (*result < 0) {
+    throw nb::value_error(fmt::format("Invalid threshold value {}, must be non-negative", *result).c_str());
   }
-  int overflow = 0;
-  const long long result = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-  if (overflow != 0) throw nb::type_error("threshold does not fit a signed 64-bit integer");
-  if (result < 0)
-    throw nb::value_error(fmt::format("Invalid threshold value {}, must be non-negative", result).c_str());
-  threshold = result;
+  threshold = *result;
 }
 
 const BasicDocument* native_document(const SharedMutexPtr& handle) {

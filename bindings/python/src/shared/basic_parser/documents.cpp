@@ -15,6 +15,7 @@
 #include <typeinfo>
 
 #include "casters/strings.hpp"
+#include "core/hash.hpp"
 #include "languageserver.documents/text_document.hpp"
 #include "shared/basic_parser/binders.hpp"
 #include "shared/operators.hpp"
@@ -26,19 +27,6 @@ namespace norvex::py {
 namespace {
 
 std::atomic<DocumentWrapper> model_document_wrapper{nullptr};
-
-// The identity hash of a document: its address, mixed so that neighbouring documents spread.
-std::uint64_t mix_address(std::uint64_t x) noexcept {
-  constexpr std::uint64_t k = 0xbea225f9eb34556dULL;
-  x ^= x >> 32;
-  x *= k;
-  x ^= x >> 29;
-  x *= k;
-  x ^= x >> 32;
-  x *= k;
-  x ^= x >> 29;
-  return x;
-}
 
 // The shared text document behind a `SharedMutex[TextDocument]` handle; none for other handles.
 std::optional<shared_text_document_t> shared_text_document(const SharedMutexPtr& handle) {
@@ -274,7 +262,9 @@ void bind_basic_document_members(nb::class_<BasicDocument>& cls) {
         )doc")
       .def(
           "__hash__",
-          [](const BasicDocument& self) { return mix_address(reinterpret_cast<std::uintptr_t>(&self)); },
+          [](const BasicDocument& self) {
+            return norvex::detail::mix_hash64(reinterpret_cast<std::uintptr_t>(&self));
+          },
           R"doc(
         Identity based hash of this document.
 
