@@ -72,6 +72,21 @@ nb::tuple parse_string(std::string_view source, ModelLanguage language, bool mul
   return nb::make_tuple(nb::cast(shared_document_to_python(document)), converted);
 }
 
+void def_parse(nb::class_<SysMLDocument, BasicDocument>& cls, const char* name, bool multi_threaded,
+               const char* doc) {
+  cls.def_static(
+      name,
+      [multi_threaded](std::string_view source, ModelLanguage language) {
+        return parse_string(source, language, multi_threaded);
+      },
+      nb::arg("source"), nb::arg("language"),
+      nb::sig(fmt::format("def {}(source: str, language: ModelLanguage) -> tuple[SharedMutex[Document], "
+                          "list[Diagnostic]]",
+                          name)
+                  .c_str()),
+      doc);
+}
+
 template <bool MultiThreaded>
 void def_factories(nb::class_<SysMLDocument, BasicDocument>& cls, const char* name, const char* doc) {
   cls.def_static(
@@ -106,28 +121,12 @@ void bind_model_document(nb::module_& core, nb::handle basic_document) {
       .value("KerML", ModelLanguage::KerML, "KerML textual notation");
 
   nb::class_<SysMLDocument, BasicDocument> cls(core, "Document", "KerML and SysML specific document type");
-  cls.def_static(
-         "parse_string_st",
-         [](std::string_view source, ModelLanguage language) {
-           return parse_string(source, language, false);
-         },
-         nb::arg("source"), nb::arg("language"),
-         nb::sig("def parse_string_st(source: str, language: ModelLanguage) -> tuple[SharedMutex[Document], "
-                 "list[Diagnostic]]"),
-         R"doc(
+  def_parse(cls, "parse_string_st", false, R"doc(
         Parse a document from string for single-threaded applications without resolving references.
 
         Note that this disables GIL optimization during ``Executor.run`` using this document.
-      )doc")
-      .def_static(
-          "parse_string_mt",
-          [](std::string_view source, ModelLanguage language) {
-            return parse_string(source, language, true);
-          },
-          nb::arg("source"), nb::arg("language"),
-          nb::sig("def parse_string_mt(source: str, language: ModelLanguage) -> tuple[SharedMutex[Document], "
-                  "list[Diagnostic]]"),
-          R"doc(
+      )doc");
+  def_parse(cls, "parse_string_mt", true, R"doc(
         Parse a document from string for multi-threaded applications without resolving references.
 
         This allows the ``Executor`` to release GIL during execution allowing other Python
