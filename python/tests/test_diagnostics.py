@@ -287,3 +287,17 @@ def test_context_strings_and_cycles():
     del context
     gc.collect()
     assert contexts() == before
+
+
+def test_segments_from_syntax_nodes():
+    import _norvex_testing as testing
+
+    fixture = testing.CstFixture("sysml")
+    fixture.parse("package P {\n  part def A;\n}")
+    node = next(n for n in fixture.nodes() if n.start_byte == 14 and n.is_named)
+    whole = DocumentSegment.from_cst(node)
+    assert (whole.offset, whole.end) == (node.start_byte, node.end_byte)
+    assert (whole.range.start.line, whole.range.start.character) == (1, 2)
+    start, end = DocumentSegment.from_cst_start(node), DocumentSegment.from_cst_end(node)
+    assert (start.offset, start.end) == (14, 14) and start.range.start == start.range.end == whole.range.start
+    assert (end.offset, end.end) == (node.end_byte, node.end_byte) and end.range.start == whole.range.end
