@@ -201,6 +201,17 @@ struct Step {
     pop();
   }
 
+  // The entries as operands in the operand buffer; returns how many of them are temporaries.
+  std::uint32_t materialize_all(std::span<const CompilerValue> entries) {
+    c.operand_buffer.clear();
+    std::uint32_t temporaries = 0;
+    for (const CompilerValue& entry : entries) {
+      c.operand_buffer.push_back(entry.materialize(gen()));
+      if (entry.is_temporary()) ++temporaries;
+    }
+    return temporaries;
+  }
+
   // [slot, then the n entries]
   void concatenate(std::uint32_t n) {
     auto entries = c.operand_stack.items().last(n);
@@ -220,12 +231,7 @@ struct Step {
     if (n > max_concat_items)
       return Internal::error(c, nullptr, codes::internal, messages::internal_error_with,
                              messages::too_many_sequence_items);
-    c.operand_buffer.clear();
-    std::uint32_t temporaries = 0;
-    for (const CompilerValue& entry : entries) {
-      c.operand_buffer.push_back(entry.materialize(gen()));
-      if (entry.is_temporary()) ++temporaries;
-    }
+    std::uint32_t temporaries = materialize_all(entries);
     gen().write_concat(c.operand_stack.peek(n).as_address(), c.operand_buffer);
     gen().release_temporaries(temporaries);
     c.operand_stack.pop_n(n);
@@ -261,12 +267,7 @@ struct Step {
       replace_top(std::move(*result));
       return;
     }
-    c.operand_buffer.clear();
-    std::uint32_t temporaries = 0;
-    for (const CompilerValue& argument : arguments) {
-      c.operand_buffer.push_back(argument.materialize(gen()));
-      if (argument.is_temporary()) ++temporaries;
-    }
+    std::uint32_t temporaries = materialize_all(arguments);
     // Parameters left out at the end are passed as null, so the instruction always has the arity.
     while (c.operand_buffer.size() < types.size())
       c.operand_buffer.push_back(

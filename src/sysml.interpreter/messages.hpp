@@ -73,8 +73,8 @@ inline constexpr std::string_view last_of_unbounded_range = "`last` is undefined
 
 // Diagnostic codes of the compiler.
 namespace codes {
-inline constexpr std::string_view type_error = "type-error";
-inline constexpr std::string_view value_error = "value-error";
+using ::norvex::sysml::vm::messages::type_error;
+using ::norvex::sysml::vm::messages::value_error;
 inline constexpr std::string_view evaluation_error = "evaluation-error";
 inline constexpr std::string_view reference_error = "reference-error";
 inline constexpr std::string_view unsupported_type = "unsupported-type";

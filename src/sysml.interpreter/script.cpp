@@ -14,12 +14,20 @@
 
 namespace norvex::sysml::vm {
 
+namespace {
+
+// Checked before the vectors see it: a vector with no resource would be broken from the start.
+std::pmr::memory_resource* checked_resource(std::pmr::memory_resource* resource) {
+  NORVEX_PRECONDITION(resource != nullptr);
+  return resource;
+}
+
+}  // namespace
+
 Script::Script() : Script(std::pmr::get_default_resource()) {}
 
 Script::Script(std::pmr::memory_resource* resource)
-    : code_(resource), constants_(resource), version_(&semantic_version()) {
-  NORVEX_PRECONDITION(resource != nullptr);
-}
+    : code_(checked_resource(resource)), constants_(resource), version_(&semantic_version()) {}
 
 Script::Script(Ref<BasicDocument>&& document, std::pmr::memory_resource* resource) : Script(resource) {
   document_ = std::move(document);

@@ -162,6 +162,17 @@ TEST_F(CompileModeTest, TheCodeOfAFailedEntryIsDiscarded) {
       "step limit unless the expression contains infinite recursion");
 }
 
+TEST_F(CompileModeTest, AFoldedExpressionIsOneEnd) {
+  Expression& e = reader.read_as_value("(1 + 2) * 3 - 2");
+  ASSERT_TRUE(compiler->compile(gen, e, {}, {}));
+  std::vector<int> code;
+  for (std::byte b : script.code()) code.push_back(std::to_integer<int>(b));
+  EXPECT_EQ(code, (std::vector<int>{0x15, 0, 0, 0, 0x10}));
+  ASSERT_EQ(script.constants().size(), 1u);
+  EXPECT_EQ(script.constants()[0].get_integer(), 7);
+  EXPECT_EQ(gen.result_type(), (StaticType{StaticKind::integer, MultiplicityClass::one}));
+}
+
 TEST_F(CompileModeTest, AFeatureWithoutValueIsItsOwnConstant) {
   auto& feature = named<AttributeUsage>("bare");
   EXPECT_TRUE(compiler->compile(gen, feature, {}, {}));

@@ -50,6 +50,14 @@ class CompilerFixture : public sysml::testing::ModelTest {
     cached = std::make_unique<stdlib::Cached>(library);
   }
 
+  // The expressions refer to the library's types, and documents that refer to each other keep each
+  // other alive until they are untied.
+  void TearDown() override {
+    cached.reset();
+    sysml::testing::untie({doc.get(), &library.document(0)});
+    ModelTest::TearDown();
+  }
+
   Type& metaclass(Types kind) {
     return library.add(stdlib::Cached::metaclass_paths()[static_cast<std::size_t>(kind)], Types::Metaclass)
         .cast<Type>();

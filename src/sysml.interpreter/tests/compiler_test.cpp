@@ -249,6 +249,11 @@ TEST_F(CompilerTest, ExpressionsOfLaterStagesAndWithoutRules) {
   }
   EXPECT_EQ(evaluate(doc->create<BooleanExpression>()),
             "no value | error internal: Internal error: bad variant access");
+  // An operator code beyond the table is a fault of the model, reported, never a crash.
+  auto& strange = static_cast<OperatorExpression&>(reader.make_operator(Operator::Plus, {&reader.read("1")}));
+  strange.set_operator_kind(static_cast<Operator>(45));
+  ASSERT_EQ(static_cast<int>(strange.operator_kind()), 45);
+  EXPECT_EQ(evaluate(strange), "no value | error internal: Internal error: invalid array<T, N> subscript");
   EXPECT_EQ(evaluate(doc->create<MetadataAccessExpression>()),
             "no value | error reference-error: Cannot access metadata of an unlinked element");
 }

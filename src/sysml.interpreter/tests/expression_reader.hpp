@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -155,64 +156,49 @@ class ExpressionReader {
       Expression& else_branch = expression();
       return make_operator(Operator::If, {&condition, &then_branch, &else_branch});
     }
-    Expression* e = &implies();
-    while (accept("??")) e = &binary(Operator::NullCoalescing, *e, implies());
-    return *e;
+    return left_associative({{"??", Operator::NullCoalescing}}, &ExpressionReader::implies);
+  }
+
+  using Level = Expression& (ExpressionReader::*)();
+  struct Symbol {
+    std::string_view text;
+    Operator op;
+  };
+
+  // next (symbol next)*, grouped to the left.
+  Expression& left_associative(std::initializer_list<Symbol> symbols, Level next) {
+    Expression* e = &(this->*next)();
+    while (true) {
+      const Symbol* found = nullptr;
+      for (const Symbol& symbol : symbols)
+        if (accept(symbol.text)) {
+          found = &symbol;
+          break;
+        }
+      if (found == nullptr) return *e;
+      e = &binary(found->op, *e, (this->*next)());
+    }
   }
 
   Expression& implies() {
-    Expression* e = &disjunction();
-    while (accept("implies")) e = &binary(Operator::Implies, *e, disjunction());
-    return *e;
+    return left_associative({{"implies", Operator::Implies}}, &ExpressionReader::disjunction);
   }
-
   Expression& disjunction() {
-    Expression* e = &exclusive();
-    while (true) {
-      if (accept("or"))
-        e = &binary(Operator::LogicalOr, *e, exclusive());
-      else if (accept("|"))
-        e = &binary(Operator::Or, *e, exclusive());
-      else
-        return *e;
-    }
+    return left_associative({{"or", Operator::LogicalOr}, {"|", Operator::Or}}, &ExpressionReader::exclusive);
   }
-
   Expression& exclusive() {
-    Expression* e = &conjunction();
-    while (accept("xor")) e = &binary(Operator::Xor, *e, conjunction());
-    return *e;
+    return left_associative({{"xor", Operator::Xor}}, &ExpressionReader::conjunction);
   }
-
   Expression& conjunction() {
-    Expression* e = &equality();
-    while (true) {
-      if (accept("and"))
-        e = &binary(Operator::LogicalAnd, *e, equality());
-      else if (accept("&"))
-        e = &binary(Operator::And, *e, equality());
-      else
-        return *e;
-    }
+    return left_associative({{"and", Operator::LogicalAnd}, {"&", Operator::And}},
+                            &ExpressionReader::equality);
   }
-
   Expression& equality() {
-    Expression* e = &classification();
-    static constexpr std::pair<std::string_view, Operator> operators[]{{"==", Operator::Equals},
-                                                                       {"===", Operator::Same},
-                                                                       {"!=", Operator::NotEquals},
-                                                                       {"!==", Operator::NotSame}};
-    for (bool more = true; more;) {
-      more = false;
-      for (auto [symbol, op] : operators) {
-        if (accept(symbol)) {
-          e = &binary(op, *e, classification());
-          more = true;
-          break;
-        }
-      }
-    }
-    return *e;
+    return left_associative({{"==", Operator::Equals},
+                             {"===", Operator::Same},
+                             {"!=", Operator::NotEquals},
+                             {"!==", Operator::NotSame}},
+                            &ExpressionReader::classification);
   }
 
   std::optional<Operator> classification_operator() {
@@ -250,22 +236,11 @@ class ExpressionReader {
   }
 
   Expression& relational() {
-    Expression* e = &range();
-    static constexpr std::pair<std::string_view, Operator> operators[]{{"<=", Operator::LessEqual},
-                                                                       {">=", Operator::GreaterEqual},
-                                                                       {"<", Operator::Less},
-                                                                       {">", Operator::Greater}};
-    for (bool more = true; more;) {
-      more = false;
-      for (auto [symbol, op] : operators) {
-        if (accept(symbol)) {
-          e = &binary(op, *e, range());
-          more = true;
-          break;
-        }
-      }
-    }
-    return *e;
+    return left_associative({{"<=", Operator::LessEqual},
+                             {">=", Operator::GreaterEqual},
+                             {"<", Operator::Less},
+                             {">", Operator::Greater}},
+                            &ExpressionReader::range);
   }
 
   Expression& range() {
@@ -275,29 +250,12 @@ class ExpressionReader {
   }
 
   Expression& additive() {
-    Expression* e = &multiplicative();
-    while (true) {
-      if (accept("+"))
-        e = &binary(Operator::Plus, *e, multiplicative());
-      else if (accept("-"))
-        e = &binary(Operator::Minus, *e, multiplicative());
-      else
-        return *e;
-    }
+    return left_associative({{"+", Operator::Plus}, {"-", Operator::Minus}},
+                            &ExpressionReader::multiplicative);
   }
-
   Expression& multiplicative() {
-    Expression* e = &exponent();
-    while (true) {
-      if (accept("*"))
-        e = &binary(Operator::Multiply, *e, exponent());
-      else if (accept("/"))
-        e = &binary(Operator::Divide, *e, exponent());
-      else if (accept("%"))
-        e = &binary(Operator::Modulo, *e, exponent());
-      else
-        return *e;
-    }
+    return left_associative({{"*", Operator::Multiply}, {"/", Operator::Divide}, {"%", Operator::Modulo}},
+                            &ExpressionReader::exponent);
   }
 
   Expression& exponent() {
