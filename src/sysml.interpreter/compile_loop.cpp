@@ -8,7 +8,6 @@
 #include "sysml.interpreter/detail/compiler_internal.hpp"
 #include "sysml.interpreter/messages.hpp"
 #include "sysml.model/generated/all_elements.hpp"
-#include "sysml.model/scalar_properties.hpp"
 #include "sysml.stdlib/cached.hpp"
 
 namespace norvex::sysml::vm::detail {

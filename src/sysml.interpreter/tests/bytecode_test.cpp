@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "basic_parser/tests/contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 #include "sysml.interpreter/builtin_functions.hpp"
 
 namespace norvex::sysml::vm {

@@ -19,7 +19,6 @@
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/member_accessor.hpp"
-#include "sysml.model/scalar_properties.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 
