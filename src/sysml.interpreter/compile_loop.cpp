@@ -8,6 +8,8 @@
 #include "sysml.interpreter/detail/compiler_internal.hpp"
 #include "sysml.interpreter/messages.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/placeholders.hpp"
+#include "sysml.model/types/referent_members.hpp"
 #include "sysml.stdlib/cached.hpp"
 
 namespace norvex::sysml::vm::detail {
@@ -125,6 +127,7 @@ struct Step {
       case Types::MetadataAccessExpression:
         return metadata_access(static_cast<const MetadataAccessExpression&>(e));
       case Types::FeatureReferenceExpression:
+        return feature_reference(e);
       case Types::FeatureChainExpression:
       case Types::InvocationExpression:
       case Types::ConstructorExpression:
@@ -140,9 +143,22 @@ struct Step {
     }
   }
 
+  // A reference to an expression that the reference owns (a body, a branch of a conditional) is that
+  // expression; any other referent is accessed as a feature. An unresolved one is unlinked.
+  void feature_reference(const Expression& e) {
+    c.element_stack.push_back(&e);
+    Internal::schedule(c, PopElement{});
+    const Feature* feature = referent(e);
+    if (feature == nullptr || is_placeholder(*feature))
+      return Internal::error(c, &e, codes::reference_error, messages::unlinked_feature);
+    if (const auto* owned = feature->try_cast<Expression>(); owned != nullptr && owned->owner().get() == &e)
+      return Internal::schedule_expression(c, *owned);
+    Internal::access_feature(c, {feature, 0, false, false});
+  }
+
   void metadata_access(const MetadataAccessExpression& e) {
     const Element* referenced = referenced_element(e);
-    if (referenced == nullptr) {
+    if (referenced == nullptr || is_placeholder(*referenced)) {
       Internal::error(c, &e, codes::reference_error, messages::unlinked_metadata);
       c.operand_stack.push(Address::make({StaticKind::element, MultiplicityClass::any}, null_location));
       return;

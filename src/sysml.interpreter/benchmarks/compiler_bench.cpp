@@ -45,7 +45,7 @@ struct Model {
     options.language = StringID("sysml");
     doc = make_document_st(std::move(options));
     auto& type = doc->create<Classifier>();
-    testing::add_member(*doc->root(), type, Types::OwningMembership);
+    sysml::testing::add_member(*doc->root(), type, Types::OwningMembership);
     names.emplace("T", &type);
   }
 };

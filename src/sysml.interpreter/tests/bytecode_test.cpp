@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "testing/contract_capture.hpp"
 #include "sysml.interpreter/builtin_functions.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex::sysml::vm {
 namespace {

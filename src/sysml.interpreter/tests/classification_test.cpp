@@ -131,11 +131,11 @@ TEST_F(ClassificationTest, MetadataOfAnElement) {
 
   // Metadata written before the declaration, then in the body, then the bound metaclass.
   auto& owned = doc->create<MetadataUsage>();
-  testing::add_member(causations, owned, Types::OwningMembership);
+  sysml::testing::add_member(causations, owned, Types::OwningMembership);
   auto& prefix = doc->create<MetadataUsage>();
   RelatedElementsAdapter<Namespace::PrefixesContainer>{causations, causations.prefixes()}.push_back(
       prefix, Types::OwningMembership);
-  testing::add_member(causations, doc->create<AttributeUsage>(), Types::FeatureMembership);
+  sysml::testing::add_member(causations, doc->create<AttributeUsage>(), Types::FeatureMembership);
   collect_metadata_to(out, causations, *cached);
   std::vector<std::string> shown;
   for (const Value& v : out) shown.push_back(describe(v));

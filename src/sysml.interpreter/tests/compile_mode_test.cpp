@@ -163,7 +163,7 @@ TEST_F(CompileModeTest, TheCodeOfAFailedEntryIsDiscarded) {
 }
 
 TEST_F(CompileModeTest, AFoldedExpressionIsOneEnd) {
-  Expression& e = reader.read_as_value("(1 + 2) * 3 - 2");
+  Expression& e = parse("(1 + 2) * 3 - 2");
   ASSERT_TRUE(compiler->compile(gen, e, {}, {}));
   std::vector<int> code;
   for (std::byte b : script.code()) code.push_back(std::to_integer<int>(b));

@@ -1,7 +1,8 @@
 #pragma once
 // The fixture of the compiler tests: a small library (scalar types, two metaclasses, a vehicle
-// hierarchy) with its cache, a document for the expressions, the names they may use, a compiler, and
-// evaluation helpers that give the outcome as one line (expression_fixture.hpp).
+// hierarchy) with its cache, a document for expressions read with names bound to those elements, the
+// names, a compiler, and helpers that build an expression from text (as the value of `x` in
+// `part def P { attribute x = ...; }`) and give the outcome of an evaluation as one line.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "sysml.interpreter/tests/expression_fixture.hpp"
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.parser/document_builder.hpp"
 #include "sysml.stdlib/tests/library_fixture.hpp"
 
 namespace norvex::sysml::vm::testing {
@@ -70,6 +72,20 @@ class CompilerFixture : public sysml::testing::ModelTest {
     return element;
   }
 
+  // The value expression of `x` in `part def P { attribute x = <expression>; }`, built from text;
+  // names stay unresolved.
+  Expression& parse(std::string_view expression) {
+    DiagnosticList diagnostics;
+    auto handle = create_document(fmt::format("part def P {{ attribute x = {}; }}", expression), false, false,
+                                  BuildOptions{diagnostics.reporter(), false});
+    for (const auto& d : diagnostics.diagnostics()) ADD_FAILURE() << expression << ": " << d.message;
+    auto& document = static_cast<SysMLDocument&>(*handle.unsafe_get());
+    texts_.push_back(std::move(handle));
+    auto& part = document.root()->children().related_elements()[0]->cast<Namespace>();
+    auto& x = part.children().related_elements()[0]->cast<Feature>();
+    return x.feature_value_expression()->cast<Expression>();
+  }
+
   std::string evaluate(Expression& e, CompileOptions options = {}) {
     if (options.stdlib == nullptr) options.stdlib = cached.get();
     return outcome(compiler->evaluate_to_report(e, options));
@@ -99,9 +115,19 @@ class CompilerFixture : public sysml::testing::ModelTest {
     std::string_view text;
     std::string expected;
   };
+  // Expressions built from text.
   void check(const std::vector<Case>& cases, CompileOptions options = {}) {
+    for (const auto& c : cases) EXPECT_EQ(evaluate(parse(c.text), options), c.expected) << c.text;
+  }
+  // Expressions whose names refer to the fixture's elements.
+  void check_bound(const std::vector<Case>& cases, CompileOptions options = {}) {
     for (const auto& c : cases) EXPECT_EQ(evaluate(c.text, options), c.expected) << c.text;
   }
+
+ private:
+  std::vector<basic_shared_document_t> texts_;
+
+ protected:
 };
 
 }  // namespace norvex::sysml::vm::testing

@@ -7,6 +7,7 @@
 
 #include "sysml.interpreter/detail/compiler_internal.hpp"
 #include "sysml.interpreter/tests/compiler_fixture.hpp"
+#include "sysml.model/types/referent_members.hpp"
 
 namespace norvex::sysml::vm {
 namespace {
@@ -31,10 +32,11 @@ TEST_F(CompilerTest, Literals) {
        "9223372036854775807"},
   });
   // A body is its own element.
-  Expression& body = reader.read_as_value("{}");
+  Expression& body = parse("{ }");
   auto value = compiler->evaluate_to_report(body, {}).value;
   ASSERT_TRUE(value && value->is_element());
-  EXPECT_EQ(value->get_element().get(), &body);
+  EXPECT_EQ(value->get_element().get(), referent(body));
+  EXPECT_EQ(value->get_element()->type_id(), Types::Expression);
 }
 
 TEST_F(CompilerTest, Operators) {
@@ -130,7 +132,7 @@ TEST_F(CompilerTest, OperandCounts) {
   auto& minus = static_cast<OperatorExpression&>(reader.make_operator(Operator::Minus, {one(), one()}));
   auto& output = doc->create<Feature>();
   output.set_direction(FeatureDirectionKind::out);
-  testing::add_member(minus, output, Types::FeatureMembership);
+  sysml::testing::add_member(minus, output, Types::FeatureMembership);
   MemberAccessor<FeatureValue, Expression, true>{&output, output.feature_value_slot()}.set_member_element(
       *one());
   EXPECT_EQ(evaluate(minus), "integer 0");
@@ -189,7 +191,7 @@ TEST_F(CompilerTest, SequencesAndIndexing) {
 }
 
 TEST_F(CompilerTest, Classification) {
-  check({
+  check_bound({
       {"1 istype Integer", "bool true"},
       {"1 istype DataValue", "bool true"},
       {"1 hastype Integer", "bool true"},
@@ -216,7 +218,7 @@ TEST_F(CompilerTest, Classification) {
 
   // Metadata that the element owns comes first; `meta` keeps only what passes.
   auto& metadata = doc->create<MetadataUsage>();
-  testing::add_member(causations, metadata, Types::OwningMembership);
+  sysml::testing::add_member(causations, metadata, Types::OwningMembership);
   EXPECT_EQ(evaluate("causations.metadata"),
             fmt::format("array [{}, <Metaclass of {}>]", element_path(metadata), element_path(causations)));
   EXPECT_EQ(evaluate("causations meta Usage"), bound);
@@ -238,9 +240,19 @@ TEST_F(CompilerTest, Classification) {
 
 TEST_F(CompilerTest, ExpressionsOfLaterStagesAndWithoutRules) {
   check({
-      {"x", "no value | error unsupported-type: FeatureReferenceExpression compilation is not supported"},
+      {"y", "no value | error reference-error: Cannot access values of an unlinked feature"},
       {"f(1)", "no value | error unsupported-type: InvocationExpression compilation is not supported"},
+      {"1 istype Unknown",
+       "no value | error model-error: Invalid classification expression - missing type argument"},
+      {"y.metadata", "no value | error reference-error: Cannot access metadata of an unlinked element"},
   });
+  // A linked reference is a feature access, which a later stage of the compiler builds.
+  auto& reference = doc->create<FeatureReferenceExpression>();
+  set_referent(reference, wheel);
+  EXPECT_EQ(evaluate(reference),
+            "no value | error unsupported-type: Feature access compilation is not supported");
+  EXPECT_EQ(evaluate(doc->create<FeatureReferenceExpression>()),
+            "no value | error reference-error: Cannot access values of an unlinked feature");
   for (Types kind : {Types::FeatureChainExpression, Types::SelectExpression, Types::CollectExpression,
                      Types::ConstructorExpression, Types::TriggerInvocationExpression}) {
     auto& e = doc->construct(kind).cast<Expression>();
@@ -263,7 +275,7 @@ TEST_F(CompilerTest, EntryPoints) {
   auto& bare = named<AttributeUsage>("bare");
   auto value = compiler->evaluate_feature_to_report(bare, {});
   EXPECT_EQ(outcome(value), "element " + element_path(bare));
-  Expression& sum = reader.read_as_value("1 + 1");
+  Expression& sum = parse("1 + 1");
   auto& valued =
       *static_cast<Feature*>(feature_with_value(static_cast<const FeatureValue&>(*sum.parent_element())));
   EXPECT_EQ(outcome(compiler->evaluate_feature_to_report(valued, {})), "integer 2");
@@ -280,20 +292,20 @@ TEST_F(CompilerTest, EntryPoints) {
 }
 
 TEST_F(CompilerTest, DefaultScopeClimbsOutOfInvocationArguments) {
-  Expression& sum = reader.read_as_value("f(1 + 2)");
+  Expression& sum = parse("f(1 + 2)");
   const Element* owner =
       feature_with_value(static_cast<const FeatureValue&>(*sum.parent_element()))->owning_type();
   ASSERT_NE(owner, nullptr);
   EXPECT_EQ(&default_scope(sum), owner);
   // The argument of the invocation: its scope is the invocation's own scope.
-  EXPECT_EQ(&default_scope(operand(sum, 0)), owner);
+  EXPECT_EQ(&default_scope(operand(sum, 1)), owner);
   Expression& loose = reader.read("1");
   EXPECT_EQ(&default_scope(loose), &loose);
 }
 
 TEST_F(CompilerTest, StepLimit) {
   // 1 + 2 * 3 takes nine commands: a limit of nine stops it, ten does not.
-  Expression& e = reader.read_as_value("1 + 2 * 3");
+  Expression& e = parse("1 + 2 * 3");
   std::string too_long =
       "no value | error expression-error: Evaluating expression took too long, try increasing the evaluation "
       "step "
@@ -323,7 +335,7 @@ TEST_F(CompilerTest, DiagnosticsGoToTheSinkWithTheirElementStack) {
                         s.stacks.emplace_back(elements.begin(), elements.end());
                         s.messages.push_back(args.to_diagnostic(format, arguments).message);
                       }};
-  Expression& e = reader.read_as_value(R"(1 + (2 * "a"))");
+  Expression& e = parse(R"(1 + (2 * "a"))");
   auto& product = operand(e, 1);
   auto& anchor = named<Package>("anchor");
   EXPECT_FALSE(compiler->evaluate(e, {.stdlib = cached.get(), .report_anchor = &anchor}, sink));
@@ -332,7 +344,7 @@ TEST_F(CompilerTest, DiagnosticsGoToTheSinkWithTheirElementStack) {
   EXPECT_EQ(seen.messages[0], "Invalid operator '*' for types 'integer' and 'string'");
   // A sink without a function discards; nothing fails because of it.
   EXPECT_FALSE(compiler->evaluate(e, {}, {}));
-  EXPECT_EQ(compiler->evaluate(reader.read("2 * 2"), {}, {})->get_integer(), 4);
+  EXPECT_EQ(compiler->evaluate(parse("2 * 2"), {}, {})->get_integer(), 4);
 }
 
 TEST_F(CompilerTest, AFailureStaysFailedWhateverIsReportedAfterIt) {
@@ -373,7 +385,7 @@ TEST_F(CompilerTest, FilterExpressionsSeeTheTargetsMetadata) {
   EXPECT_EQ(outcome(compiler->evaluate_filter_to_report(causations, filter, nullptr)), "null");
   // With metadata of its own, self is a sequence, and its storage is reused by the next filter.
   auto& metadata = doc->create<MetadataUsage>();
-  testing::add_member(causations, metadata, Types::OwningMembership);
+  sysml::testing::add_member(causations, metadata, Types::OwningMembership);
   EXPECT_EQ(outcome(compiler->evaluate_filter_to_report(causations, reader.read("@@ Usage"), cached.get())),
             "bool true");
   EXPECT_EQ(
@@ -382,15 +394,15 @@ TEST_F(CompilerTest, FilterExpressionsSeeTheTargetsMetadata) {
 }
 
 TEST_F(CompilerTest, ReportsCarryWarningsOfSuccessfulEvaluations) {
-  auto result = compiler->evaluate_to_report(reader.read("1 or false"), {});
+  auto result = compiler->evaluate_to_report(parse("1 or false"), {});
   EXPECT_FALSE(result.report.fatal);
   ASSERT_EQ(result.report.diagnostics.size(), 1u);
   EXPECT_EQ(result.report.diagnostics[0].severity, DiagnosticSeverity::warning);
   EXPECT_EQ(code_text(*result.report.diagnostics[0].code), "implicit-conversion");
   // A compiler keeps nothing of one call for the next.
-  EXPECT_EQ(outcome(compiler->evaluate_to_report(reader.read("1 / 0"), {})),
+  EXPECT_EQ(outcome(compiler->evaluate_to_report(parse("1 / 0"), {})),
             "no value | error evaluation-error: Evaluation error: Division by zero error");
-  EXPECT_EQ(outcome(compiler->evaluate_to_report(reader.read("2 + 2"), {})), "integer 4");
+  EXPECT_EQ(outcome(compiler->evaluate_to_report(parse("2 + 2"), {})), "integer 4");
 }
 
 }  // namespace

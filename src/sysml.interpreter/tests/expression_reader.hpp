@@ -1,9 +1,10 @@
 #pragma once
-// Expressions from text, until models are built from text: a small reader of the expression notation
-// that makes the model elements the way the builders do (operator expressions whose operands are input
-// parameters with feature values, classification type arguments as typed parameters, `x.metadata` and
-// `x meta T` as metadata access), optionally as the value of an attribute `x` of a new part definition.
-// Names refer to elements that the caller registers. The tests and the benchmarks share it.
+// Expressions whose names must already refer to elements, until models are linked: a small reader of
+// the expression notation that makes the model elements the way the builder does (operator expressions
+// whose operands are input parameters with feature values, classification type arguments as typed
+// parameters, `x.metadata` and `x meta T` as metadata access), optionally as the value of an attribute
+// `x` of a new part definition, with every name bound to an element that the caller registers. The
+// tests of classification and compile mode, the benchmarks and a fuzz target share it.
 
 #include <fmt/format.h>
 
@@ -19,21 +20,10 @@
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/member_accessor.hpp"
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 
 namespace norvex::sysml::vm::testing {
-
-// `member` becomes a member of `owner` through a new relationship of `kind`.
-inline void add_member(Namespace& owner, Element& member, Types kind) {
-  RelatedElementsAdapter<Namespace::ChildrenContainer>{owner, owner.children()}.push_back(member, kind);
-}
-
-// `general` becomes a supertype of `specific` through a new relationship of `kind`.
-inline void add_general(Type& specific, Type& general, Types kind) {
-  RelatedElementsAdapter<Type::HeritageContainer>{specific, specific.heritage_container()}.push_back(general,
-                                                                                                     kind);
-}
 
 class ExpressionReader {
  public:
@@ -53,10 +43,8 @@ class ExpressionReader {
   // `part def P { attribute x = <text>; }`: the expression, the value of `x` in a new part definition.
   Expression& read_as_value(std::string_view text) {
     Expression& e = read(text);
-    auto& owner = doc_.create<PartDefinition>();
-    add_member(*doc_.root(), owner, Types::OwningMembership);
-    auto& attribute = doc_.create<AttributeUsage>();
-    add_member(owner, attribute, Types::FeatureMembership);
+    auto& owner = sysml::testing::add_new_member<PartDefinition>(*doc_.root());
+    auto& attribute = sysml::testing::add_new_member<AttributeUsage>(owner, Types::FeatureMembership);
     MemberAccessor<FeatureValue, Expression, true>{&attribute, attribute.feature_value_slot()}
         .set_member_element(e);
     return e;
@@ -76,8 +64,8 @@ class ExpressionReader {
     if (operand != nullptr)
       append_argument(instantiation_arguments(static_cast<OperatorExpression&>(e)), *operand);
     auto& reference = doc_.create<Feature>();
-    add_member(e, reference, Types::ParameterMembership);
-    if (type != nullptr) add_general(reference, type->cast<Type>(), Types::FeatureTyping);
+    sysml::testing::add_member(e, reference, Types::ParameterMembership);
+    if (type != nullptr) sysml::testing::relate(reference, type->cast<Type>(), Types::FeatureTyping);
     return e;
   }
 
