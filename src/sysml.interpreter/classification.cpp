@@ -14,11 +14,6 @@
 namespace norvex::sysml::vm {
 namespace {
 
-const Expression* value_expression(const Feature& feature) {
-  Element* value = feature.feature_value_expression();
-  return value != nullptr ? value->try_cast<Expression>() : nullptr;
-}
-
 // Every item of an array, every element of an element list, or the value itself, passes the test.
 template <class Test>
 bool all_items(const Value& value, Test test) {
@@ -57,6 +52,11 @@ bool is_metadata(Types kind) {
 }
 
 }  // namespace
+
+const Expression* value_expression(const Feature& feature) noexcept {
+  Element* value = feature.feature_value_expression();
+  return value != nullptr ? value->try_cast<Expression>() : nullptr;
+}
 
 ClassificationArguments classification_arguments(const Expression& expression) {
   ClassificationArguments result;

@@ -15,10 +15,14 @@
 namespace norvex::sysml {
 class Element;
 class Expression;
+class Feature;
 class Type;
 }  // namespace norvex::sysml
 
 namespace norvex::sysml::vm {
+
+// The value expression of a feature: the expression owned through its FeatureValue, or null.
+const Expression* value_expression(const Feature& feature) noexcept;
 
 // The operand of a classification expression (absent for a test of `self`) and its type argument
 // (absent when unresolved or missing).

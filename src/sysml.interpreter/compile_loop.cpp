@@ -38,16 +38,12 @@ StaticType shown_type(const CompilerValue& operand) {
 const Element* argument_element(const Element* invocation, std::size_t i) {
   const auto* type = invocation != nullptr ? invocation->try_cast<Type>() : nullptr;
   if (type == nullptr) return invocation;
-  const auto& rows = type->children();
+  const Element* found = invocation;
   std::size_t seen = 0;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    if (!is_subtype_of(rows.relationship_types()[k], Types::FeatureMembership)) continue;
-    const auto* feature = rows.related_elements()[k]->try_cast<Feature>();
-    if (feature != nullptr && feature->direction() && *feature->direction() != FeatureDirectionKind::out &&
-        ++seen == i)
-      return feature;
-  }
-  return invocation;
+  for_each_input_argument(*type, [&](const Feature& argument) {
+    if (++seen == i) found = &argument;
+  });
+  return found;
 }
 
 struct Step {

@@ -23,11 +23,6 @@ const stdlib::Cached& default_stdlib() {
   return empty;
 }
 
-const Expression* value_expression_of(const Feature& feature) {
-  Element* value = feature.feature_value_expression();
-  return value != nullptr ? value->try_cast<Expression>() : nullptr;
-}
-
 void collect_report_diagnostic(void* user_data, std::span<const Element* const>, DiagnosticArgs& args,
                                fmt::string_view format, fmt::format_args arguments) {
   static_cast<CompilationReport*>(user_data)->diagnostics.push_back(args.to_diagnostic(format, arguments));
@@ -138,7 +133,7 @@ std::optional<CompilerValue> Internal::compile_expression(CompilerState& c, Code
     } else if (const auto* feature = entry.try_cast<Feature>()) {
       if (scope != nullptr) {
         accessed = feature;
-      } else if (const Expression* value = value_expression_of(*feature)) {
+      } else if (const Expression* value = value_expression(*feature)) {
         expression = value;
         scope = &default_scope(*value);
         reported_entry = value;

@@ -22,17 +22,9 @@ constexpr StaticType one_bool{StaticKind::boolean, MultiplicityClass::one};
 // The value expressions of the expression's input arguments, in order: the positional collection.
 void collect_positional(CompilerState& c, const Expression& e) {
   c.operands.clear();
-  const auto& rows = e.children();
-  const auto kinds = rows.relationship_types();
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (!is_subtype_of(kinds[i], Types::FeatureMembership)) continue;
-    const auto* feature = rows.related_elements()[i]->try_cast<Feature>();
-    if (feature == nullptr || !feature->direction() || *feature->direction() == FeatureDirectionKind::out)
-      continue;
-    Element* value = feature->feature_value_expression();
-    if (const auto* expression = value != nullptr ? value->try_cast<Expression>() : nullptr)
-      c.operands.push_back(expression);
-  }
+  for_each_input_argument(e, [&](const Feature& argument) {
+    if (const Expression* expression = value_expression(argument)) c.operands.push_back(expression);
+  });
 }
 
 // The operands of E; a count that differs from n is reported when `enforced`. False when the handler

@@ -247,6 +247,11 @@ class CompilerState final : public Compiler {
   std::optional<Value> null_value{Value{}};
 };
 
+// Calls `f` with each input argument of an invocation or operator expression, in order: its own
+// features of the feature-membership family whose direction is in or inout.
+template <class F>
+void for_each_input_argument(const Type& invocation, F&& f);
+
 struct Internal {
   static CompilerState& state(Compiler& compiler) noexcept { return static_cast<CompilerState&>(compiler); }
 
@@ -291,3 +296,22 @@ struct Internal {
 
 }  // namespace detail
 }  // namespace norvex::sysml::vm
+
+#include "sysml.model/generated/all_elements.hpp"
+
+namespace norvex::sysml::vm::detail {
+
+template <class F>
+void for_each_input_argument(const Type& invocation, F&& f) {
+  const auto& rows = invocation.children();
+  const auto kinds = rows.relationship_types();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (!is_subtype_of(kinds[i], Types::FeatureMembership)) continue;
+    const auto* feature = rows.related_elements()[i]->try_cast<Feature>();
+    if (feature == nullptr || !feature->direction() || *feature->direction() == FeatureDirectionKind::out)
+      continue;
+    f(*feature);
+  }
+}
+
+}  // namespace norvex::sysml::vm::detail
