@@ -4,13 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "basic_parser/static_index.hpp"
 #include "sysml.interpreter/byte_codegen.hpp"
 #include "sysml.interpreter/compiler.hpp"
-#include "sysml.interpreter/tests/expression_reader.hpp"
+#include "sysml.linker/linker.hpp"
+#include "sysml.linker/tests/corpus.hpp"
 
 namespace {
 
@@ -34,44 +37,51 @@ constexpr std::string_view mix[] = {
     "((as T) ?? 5, 1)#(1)",
 };
 
+// The expressions as the values of attributes of one package next to `part def T`, built from text
+// and linked within the document.
 struct Model {
   Ref<SysMLDocument> doc;
-  std::map<std::string, Element*, std::less<>> names;
-  std::vector<Expression*> expressions;
+  std::vector<const Expression*> expressions;
 
-  Model() {
-    DocumentOptions options;
-    options.url = boost::urls::url("memory://bench.sysml");
-    options.language = StringID("sysml");
-    doc = make_document_st(std::move(options));
-    auto& type = doc->create<Classifier>();
-    sysml::testing::add_member(*doc->root(), type, Types::OwningMembership);
-    names.emplace("T", &type);
+  explicit Model(const std::vector<std::string>& values) {
+    std::string text = "package M {\n  part def T;\n";
+    for (std::size_t i = 0; i < values.size(); ++i)
+      text += fmt::format("  attribute a{} = {};\n", i, values[i]);
+    text += "}\n";
+    DiagnosticList diagnostics;
+    doc = sysml::testing::build_text_document(boost::urls::url("memory://bench.sysml"), text,
+                                              DocumentTier::Project, ReferenceTracking::Records, diagnostics);
+    auto index = std::make_shared<StaticIndex>();
+    index->insert(*doc);
+    sysml::Linker linker{index, nullptr};
+    linker.link_references({}, *doc, {});
+    index->clear();
+    auto& package = doc->root()->children().related_elements()[0]->cast<Namespace>();
+    for (const Element* member : package.children().related_elements())
+      if (member != nullptr && member->is(Types::AttributeUsage))
+        expressions.push_back(&member->cast<Feature>().feature_value_expression()->cast<Expression>());
+    if (expressions.size() != values.size()) throw std::logic_error("an expression did not build");
+  }
+  Model(Model&&) = default;
+  ~Model() {
+    if (doc) sysml::testing::untie({doc});
   }
 };
 
-Model mixed_model() {
-  Model model;
-  testing::ExpressionReader reader{*model.doc, model.names};
-  for (auto text : mix) model.expressions.push_back(&reader.read_as_value(text));
-  return model;
-}
+Model mixed_model() { return Model(std::vector<std::string>(std::begin(mix), std::end(mix))); }
 
 // 1 + 1 + ... + 1 with `terms` terms, nested to the left.
 Model deep_model(std::int64_t terms) {
-  Model model;
   std::string text = "1";
   for (std::int64_t i = 1; i < terms; ++i) text += " + 1";
-  testing::ExpressionReader reader{*model.doc, model.names};
-  model.expressions.push_back(&reader.read_as_value(text));
-  return model;
+  return Model({text});
 }
 
 void BM_EvaluateMix(benchmark::State& state) {
   Model model = mixed_model();
   auto compiler = Compiler::create();
   for (auto _ : state) {
-    for (Expression* e : model.expressions) benchmark::DoNotOptimize(compiler->evaluate(*e, {}, {}));
+    for (const Expression* e : model.expressions) benchmark::DoNotOptimize(compiler->evaluate(*e, {}, {}));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(model.expressions.size()));
 }
@@ -82,7 +92,8 @@ void BM_EvaluateMixToReport(benchmark::State& state) {
   Model model = mixed_model();
   auto compiler = Compiler::create();
   for (auto _ : state) {
-    for (Expression* e : model.expressions) benchmark::DoNotOptimize(compiler->evaluate_to_report(*e, {}));
+    for (const Expression* e : model.expressions)
+      benchmark::DoNotOptimize(compiler->evaluate_to_report(*e, {}));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(model.expressions.size()));
 }
@@ -95,7 +106,8 @@ void BM_CompileMix(benchmark::State& state) {
   ByteCodegen gen{script};
   for (auto _ : state) {
     gen.reset();
-    for (Expression* e : model.expressions) benchmark::DoNotOptimize(compiler->compile(gen, *e, {}, {}));
+    for (const Expression* e : model.expressions)
+      benchmark::DoNotOptimize(compiler->compile(gen, *e, {}, {}));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(model.expressions.size()));
 }

@@ -1,16 +1,20 @@
-// Fuzz target: SysML text built into a model, whose feature values are evaluated by the compiler with
-// a small step limit and compiled into one script. Under the sanitizers nothing may crash, leak or
-// hang; every compiled value has its entry point, a failed one leaves no code behind, and the
-// script's listing succeeds.
+// Fuzz target: SysML text built into a model and linked within itself (type arguments and metadata
+// targets that name the model's own elements resolve), whose feature values are evaluated by the
+// compiler with a small step limit and compiled into one script. Under the sanitizers nothing may crash, leak
+// or hang; every compiled value has its entry point, a failed one leaves no code behind, and the script's
+// listing succeeds.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
+#include "basic_parser/static_index.hpp"
 #include "sysml.interpreter/byte_codegen.hpp"
 #include "sysml.interpreter/compiler.hpp"
+#include "sysml.linker/linker.hpp"
+#include "sysml.linker/tests/corpus.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
-#include "sysml.parser/document_builder.hpp"
 
 namespace {
 
@@ -27,8 +31,14 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text{reinterpret_cast<const char*>(data), size};
   DiagnosticList diagnostics;
-  auto handle = create_document(text, false, false, BuildOptions{diagnostics.reporter(), false});
-  auto& document = static_cast<SysMLDocument&>(*handle.unsafe_get());
+  Ref<SysMLDocument> handle =
+      sysml::testing::build_text_document(boost::urls::url("memory://fuzz.sysml"), text,
+                                          DocumentTier::Project, ReferenceTracking::Records, diagnostics);
+  auto& document = *handle;
+  auto index = std::make_shared<StaticIndex>();
+  index->insert(document);
+  sysml::Linker linker{index, nullptr};
+  linker.link_references({}, document, {});
 
   auto compiler = Compiler::create_with_max_steps(2000);
   Script script;
@@ -48,5 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check(script.to_string().has_value());
+  // The script and the index hold the document; its links to itself are undone before it goes.
+  script = Script{};
+  index->clear();
+  sysml::testing::untie({handle});
   return 0;
 }
