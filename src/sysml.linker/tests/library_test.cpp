@@ -10,7 +10,6 @@
 #include "basic_parser/static_index.hpp"
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.linker/tests/link_fixture.hpp"
-#include "sysml.stdlib/detail/tables.hpp"
 
 namespace norvex::sysml::testing {
 namespace {
@@ -57,18 +56,20 @@ TEST_F(StandardLibraryTest, TheCacheFromTheIndexIsCompleteAndMatchesTheTablesByN
     EXPECT_TRUE(matches(cache.implicit_supertypes()[i], stdlib::implicit_supertype_qualified_names()[i]))
         << i;
   for (std::size_t i = 0; i < cache.operator_functions().size(); ++i)
-    EXPECT_TRUE(matches(cache.operator_functions()[i], stdlib::detail::operator_function_names[i])) << i;
+    EXPECT_TRUE(
+        matches(cache.operator_functions()[i], stdlib::Cached::operator_function_qualified_names()[i]))
+        << i;
   std::size_t literals = 0;
-#define NORVEX_CHECK_ENUMERATION(index, first, count, plural, singular, ModelEnum)        \
-  for (std::size_t i = 0; i < (count); ++i) {                                             \
-    const auto& enumeration = stdlib::detail::enumerations[index];                        \
-    std::vector<std::string_view> name(enumeration.name.begin(), enumeration.name.end()); \
-    name.push_back(stdlib::detail::enumeration_literal_names[(first) + i]);               \
-    literals += matches(cache.plural()[i], name) ? 1 : 0;                                 \
+#define NORVEX_CHECK_ENUMERATION(index, first, count, plural, singular, ModelEnum) \
+  for (std::size_t i = 0; i < (count); ++i) {                                      \
+    auto enumeration = stdlib::Cached::singular##_qualified_name();                \
+    std::vector<std::string_view> name(enumeration.begin(), enumeration.end());    \
+    name.push_back(stdlib::Cached::enumeration_literal_names()[(first) + i]);      \
+    literals += matches(cache.plural()[i], name) ? 1 : 0;                          \
   }
   NORVEX_STDLIB_ENUMERATIONS(NORVEX_CHECK_ENUMERATION)
 #undef NORVEX_CHECK_ENUMERATION
-  EXPECT_EQ(literals, stdlib::detail::enumeration_literal_count);
+  EXPECT_EQ(literals, stdlib::Cached::enumeration_literal_names().size());
 
   // A cache made before the library was indexed fills from a later update.
   StaticIndex empty;
