@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "basic_parser/static_index.hpp"
 #include "sysml.linker/tests/corpus.hpp"
@@ -36,6 +38,33 @@ class StandardLibraryTest : public ::testing::Test {
   static inline std::vector<Ref<SysMLDocument>>* documents = nullptr;
   static inline StaticIndex* index = nullptr;
 };
+
+// The library's documents indexed from four threads at once, each in its own order, give the index that
+// one thread gives: one entry per exported name, its first symbol the one inserted first.
+TEST_F(StandardLibraryTest, IndexingFromSeveralThreadsGivesOneEntryPerName) {
+  StaticIndex parallel;
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 0; t < 4; ++t)
+      workers.emplace_back([&, t] {
+        for (std::size_t i = 0; i < documents->size(); ++i)
+          parallel.insert(*(*documents)[(i + t * 17) % documents->size()]);
+      });
+  }
+  EXPECT_EQ(parallel.size(), index->size());
+  std::size_t names = 0;
+  for (const auto& document : *documents)
+    for (const auto& [name, node] : document->exported_names()) {
+      ++names;
+      EXPECT_EQ(parallel.count(name), index->count(name)) << name.view();
+      auto first = parallel.lookup(name);
+      ASSERT_TRUE(first) << name.view();
+      // Several documents exporting one name race for first place; a single one must be the answer.
+      if (index->count(name) == 1) EXPECT_EQ(first->symbol, index->lookup(name)->symbol) << name.view();
+    }
+  EXPECT_GE(names, index->size());
+  EXPECT_GT(index->size(), 90u);
+}
 
 TEST_F(StandardLibraryTest, TheCacheFromTheIndexIsCompleteAndMatchesTheTablesByName) {
   EXPECT_THAT(syntax->diagnostics(), IsEmpty());
