@@ -187,6 +187,33 @@ TEST_F(LinkedExpressionTest, MetadataAndBoundMetaclasses) {
                         element_path(*find("causations"))));
 }
 
+TEST_F(LinkedExpressionTest, ReferencesAndCallsWaitForTheirStage) {
+  // A resolved name is a feature access, a dotted path a feature chain, a call an invocation: the
+  // compiler refuses each by name until it compiles them.
+  const std::vector<std::pair<std::string_view, std::string_view>> cases{
+      {"causations", "no value | error unsupported-type: Feature access compilation is not supported"},
+      {"causations istype Car",
+       "no value | error unsupported-type: Feature access compilation is not supported"},
+      {"if true ? 1 else causations", "integer 1"},
+      {"causations.plain",
+       "no value | error unsupported-type: FeatureChainExpression compilation is not supported"},
+      {"size((1, 2))",
+       "no value | error unsupported-type: InvocationExpression compilation is not supported"},
+      {"(1, 2)->collect { in v; v }",
+       "no value | error unsupported-type: InvocationExpression compilation is not supported"},
+      {"(1, 2).?{ in v; v > 1 }",
+       "no value | error unsupported-type: SelectExpression compilation is not supported"},
+      {"(1, 2).{ in v; v }",
+       "no value | error unsupported-type: CollectExpression compilation is not supported"},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::vector<std::string> link_lines;
+    const Expression& e = model(text, &link_lines);
+    EXPECT_EQ(vm::testing::outcome(compiler->evaluate_to_report(e, {.stdlib = cache.get()})), expected)
+        << text;
+  }
+}
+
 TEST_F(LinkedExpressionTest, CompiledToCode) {
   // What is known at compile time folds into the constant of the "end"; a classification without
   // operand tests `self`, which only the running code knows.
