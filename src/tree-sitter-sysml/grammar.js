@@ -165,9 +165,6 @@ module.exports = grammar({
     [$._Identification],
     [$._FeatureSpecializationPart],
     [$._MultiplicityPart],
-    [$._Typings],
-    [$._Subsettings],
-    [$._Redefinitions],
     // A name is a declared name or the start of a reference until ":", "::>" or the like follows.
     [$._Identification, $.ElementReference],
     [$._Identification, $._InterfaceEnd],
