@@ -51,7 +51,7 @@ message(STATUS "tree-sitter runtime ${NORVEX_TREE_SITTER_VERSION}: ${_ts_root}")
 
 # The runtime does every step of a parse. It is built at -O3 without semantic interposition: the
 # library is position independent, and without that flag GCC may not inline one of its global
-# functions into another. Together about 13% more throughput than -O2.
+# functions into another. Together 13-15% more parse throughput than -O2.
 function(_norvex_tree_sitter_runtime name source)
   add_library(${name} STATIC "${source}")
   target_include_directories(${name} SYSTEM PUBLIC "${_ts_root}/include" PRIVATE "${_ts_root}/src")
@@ -62,7 +62,7 @@ endfunction()
 # Profile-guided build of the runtime (GCC, optimised builds without sanitizers): an instrumented
 # runtime parses the inputs of both grammars' production sweeps, and the runtime is then compiled with
 # that profile, which lays out its branches and inlines its calls the way parsing uses them (another
-# 15-30%). A profile only steers optimisation: a stale or partial one still gives a correct library.
+# 12-17%). A profile only steers optimisation: a stale or partial one still gives a correct library.
 if(CMAKE_C_COMPILER_ID STREQUAL "GNU" AND NORVEX_SANITIZER STREQUAL "" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(_ts_pgo_default ON)
 else()
@@ -86,7 +86,8 @@ if(NORVEX_RUNTIME_PGO)
   add_executable(norvex_tree_sitter_runtime_trainer "${PROJECT_SOURCE_DIR}/tools/tree-sitter-runtime/train.c")
   target_link_libraries(norvex_tree_sitter_runtime_trainer PRIVATE
     norvex_tree_sitter_runtime_instrumented norvex_grammar_kerml norvex_grammar_sysml)
-  # The compiler launcher cannot tell which profile a compilation reads: these two always compile.
+  # The compiler launcher does not know the profile that a compilation writes or reads: the
+  # compilations around the profile bypass it.
   set_target_properties(norvex_tree_sitter_runtime_instrumented norvex_tree_sitter_runtime_trainer
     PROPERTIES C_COMPILER_LAUNCHER "")
 
