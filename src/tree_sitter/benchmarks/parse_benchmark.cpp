@@ -1,13 +1,14 @@
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -192,34 +193,44 @@ const HostileShape hostile_shapes[] = {
     {"SysmlTokenGarbage", tree_sitter_sysml, token_garbage},
 };
 
-// Parse time at 12.5, 25, 50 and 100 KB, and the largest growth from one size to the next: a
-// linear parse grows by about 2 per doubling.
+// CPU time of the calling thread: on a shared machine the wall clock also counts the time that
+// other processes hold the core, which says nothing about the parse.
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Parse time at 12.5, 25, 50 and 100 KB and the growth per doubling of the size: a linear parse
+// grows by about 2. `growth_per_doubling` is the mean over the three doublings (the cube root of
+// the 100 KB time over the 12.5 KB time), `largest_doubling_growth` the largest of the three. Each
+// size keeps its fastest parse, the one least disturbed by other work on the machine.
 void ParseHostileShape(benchmark::State& state, const HostileShape& shape) {
   constexpr std::size_t sizes[] = {12'800, 25'600, 51'200, 102'400};
   std::vector<std::string> texts;
   for (std::size_t size : sizes) texts.push_back(shape.make(size));
   tree_sitter::Parser parser;
   parser.set_language(tree_sitter::LanguageRef(shape.language()));
-  std::vector<double> seconds(std::size(sizes), 0.0);
+  std::vector<double> fastest(std::size(sizes), std::numeric_limits<double>::infinity());
   for (auto _ : state) {
     double total = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = thread_seconds();
       auto tree = parser.parse_string(texts[i]);
       benchmark::DoNotOptimize(tree);
-      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-      seconds[i] += elapsed.count();
-      total += elapsed.count();
+      const double elapsed = thread_seconds() - start;
+      fastest[i] = std::min(fastest[i], elapsed);
+      total += elapsed;
     }
     state.SetIterationTime(total);
   }
-  const auto iterations = static_cast<double>(state.iterations());
-  double growth = 0;
-  for (std::size_t i = 0; i < seconds.size(); ++i) {
-    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = seconds[i] / iterations * 1e3;
-    if (i > 0) growth = std::max(growth, seconds[i] / seconds[i - 1]);
+  double largest = 0;
+  for (std::size_t i = 0; i < fastest.size(); ++i) {
+    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = fastest[i] * 1e3;
+    if (i > 0) largest = std::max(largest, fastest[i] / fastest[i - 1]);
   }
-  state.counters["growth_per_doubling"] = growth;
+  state.counters["growth_per_doubling"] = std::cbrt(fastest.back() / fastest.front());
+  state.counters["largest_doubling_growth"] = largest;
 }
 
 [[maybe_unused]] const bool registered = [] {
@@ -227,6 +238,8 @@ void ParseHostileShape(benchmark::State& state, const HostileShape& shape) {
     benchmark::RegisterBenchmark((std::string("ParseHostile") + shape.name).c_str(),
                                  [&shape](benchmark::State& state) { ParseHostileShape(state, shape); })
         ->UseManualTime()
+        // Enough parses of each size for the fastest one to be a quiet one.
+        ->Iterations(11)
         ->Unit(benchmark::kMillisecond);
   return true;
 }();
