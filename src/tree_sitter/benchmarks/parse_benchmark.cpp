@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -52,10 +53,14 @@ std::size_t count_tokens(const tree_sitter::Tree& tree) {
 
 // How the runtime works through a text: every advance of one stack version is a step, and a step
 // taken while the parser holds more than one version (a conflict of the grammar being explored) is
-// a forked step. Read from the runtime's log, which costs time, so counted outside the timed loop.
+// a forked step. A fork is a rise of the number of versions from one step to the next; it is
+// charged to the lookahead token that the splitting version had just read, which names the
+// conflict's place (a "." after a name, a "::" in an import). Read from the runtime's log, which
+// costs time, so counted outside the timed loop.
 struct StepProfile {
   std::size_t steps = 0;
   std::size_t forked_steps = 0;
+  std::map<std::string, std::size_t, std::less<>> forks_by_lookahead;
 };
 
 StepProfile profile_steps(const TSLanguage* language, const std::vector<std::string>& texts) {
@@ -64,7 +69,15 @@ StepProfile profile_steps(const TSLanguage* language, const std::vector<std::str
   parser.set_language(tree_sitter::LanguageRef(language));
   static constexpr std::string_view marker = "process version:";
   static constexpr std::string_view count_key = "version_count:";
-  parser.set_logger([&profile](TSLogType, std::string_view message) {
+  static constexpr std::string_view lookahead_key = "lexed_lookahead sym:";
+  std::size_t previous_versions = 1;
+  std::string lookahead;
+  parser.set_logger([&](TSLogType, std::string_view message) {
+    if (message.starts_with(lookahead_key)) {
+      const auto symbol = message.substr(lookahead_key.size());
+      lookahead.assign(symbol.substr(0, symbol.rfind(", size:")));
+      return;
+    }
     if (!message.starts_with(marker)) return;
     ++profile.steps;
     const auto at = message.find(count_key);
@@ -73,9 +86,24 @@ StepProfile profile_steps(const TSLanguage* language, const std::vector<std::str
     std::size_t versions = 0;
     std::from_chars(rest.data(), rest.data() + rest.size(), versions);
     if (versions > 1) ++profile.forked_steps;
+    if (versions > previous_versions) profile.forks_by_lookahead[lookahead] += versions - previous_versions;
+    previous_versions = versions;
   });
-  for (const auto& text : texts) benchmark::DoNotOptimize(parser.parse_string(text));
+  for (const auto& text : texts) {
+    previous_versions = 1;
+    benchmark::DoNotOptimize(parser.parse_string(text));
+  }
   return profile;
+}
+
+// The three lookahead tokens at which most forks start, as counters "forks_at_<token>".
+void report_fork_places(benchmark::State& state, const StepProfile& profile) {
+  std::vector<std::pair<std::size_t, std::string>> places;
+  for (const auto& [lookahead, forks] : profile.forks_by_lookahead) places.emplace_back(forks, lookahead);
+  std::sort(places.begin(), places.end(), std::greater<>());
+  if (places.size() > 3) places.resize(3);
+  for (const auto& [forks, lookahead] : places)
+    state.counters["forks_at_" + lookahead] = static_cast<double>(forks);
 }
 
 // Parses every file of the standard library in one language on one thread with one reused parser.
@@ -109,6 +137,7 @@ void parse_library(benchmark::State& state, std::string_view extension, const TS
   state.counters["forked_percent"] = profile.steps == 0 ? 0.0
                                                         : 100.0 * static_cast<double>(profile.forked_steps) /
                                                               static_cast<double>(profile.steps);
+  report_fork_places(state, profile);
 }
 
 void ParseKermlStandardLibrary(benchmark::State& state) {
