@@ -111,6 +111,7 @@ struct ScheduleData {
     explicit operator bool() const noexcept { return !task.empty(); }
     // The task; an empty slot is a broken contract.
     norvex::Task& operator*();
+    norvex::Task operator*() const { return *const_cast<Task&>(*this); }
   };
 
   struct LanguageValidation {
