@@ -8,7 +8,7 @@
 #include "basic_parser/detail/pipeline_support.hpp"
 #include "basic_parser/document_graph.hpp"
 #include "basic_parser/pipeline.hpp"
-#include "contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 #include "pipeline_fakes.hpp"
 
 namespace norvex {
