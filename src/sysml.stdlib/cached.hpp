@@ -33,7 +33,6 @@
 #include "sysml.stdlib/name_segments.hpp"
 
 namespace norvex {
-template <class Traits>
 class StaticIndex;
 }  // namespace norvex
 
@@ -55,7 +54,7 @@ class Cached {
   Cached() noexcept = default;
   explicit Cached(ElementLookup lookup) { resolve(lookup); }
   // Resolves every entry through the index's top-level names.
-  explicit Cached(const StaticIndex<SysMLTraits>& index);
+  explicit Cached(const StaticIndex& index);
   Cached(const Cached&) = delete;
   Cached& operator=(const Cached&) = delete;
   ~Cached();
@@ -64,7 +63,7 @@ class Cached {
   // returns true once the cache is complete.
   bool resolve(ElementLookup lookup);
   // `resolve` over the index's top-level names.
-  bool update(const StaticIndex<SysMLTraits>& index);
+  bool update(const StaticIndex& index);
   bool all_complete() const noexcept { return complete_; }
 
 #define NORVEX_STDLIB_NAMED_ACCESSOR(index, accessor, Kind)                                           \
