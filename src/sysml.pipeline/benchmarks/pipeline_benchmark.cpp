@@ -72,6 +72,7 @@ void BM_Build(benchmark::State& state) {
   options.cutoff = static_cast<BuildState>(state.range(2));
   Executor executor(workers);
   StageTimes sum;
+  std::chrono::microseconds cpu{0};
   for (auto _ : state) {
     state.PauseTiming();
     auto documents = documents_of(list);
@@ -86,6 +87,7 @@ void BM_Build(benchmark::State& state) {
     sum.sema += result.total_times.sema;
     sum.validate += result.total_times.validate;
     sum.total += result.total_times.total;
+    for (const DocumentTimes& times : result.times) cpu += times.parse + times.ast + times.index;
     result = {};
     documents.clear();
     state.ResumeTiming();
@@ -97,6 +99,8 @@ void BM_Build(benchmark::State& state) {
   state.counters["sema_ms"] = ms(sum.sema) / n;
   state.counters["validate_ms"] = ms(sum.validate) / n;
   state.counters["total_ms"] = ms(sum.total) / n;
+  // Processor time of the parse phase's tasks, summed over documents.
+  state.counters["parse_cpu_ms"] = ms(cpu) / n;
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 
