@@ -41,6 +41,11 @@ namespace norvex::sysml::stdlib {
 // Finds the element that a qualified name names, when it belongs to the accepted metaclasses.
 using ElementLookup = fs::FunctionRef<OptionalNodeRef<Element>(NameSegments name, AcceptedKinds accepted)>;
 
+// The lookup over a static index: the first symbol listed under the first segment (a membership;
+// anything else is a contract failure), then `follow_qualified_name`. The index's entry is locked only
+// while its first symbol is read; the symbol's document is held until the walk is done.
+OptionalNodeRef<Element> index_lookup(const StaticIndex& index, NameSegments name, AcceptedKinds accepted);
+
 // The lookup behind the static index: from the node that the index holds for the first segment (a
 // membership; anything else is a contract failure), each further segment is found among the current
 // element's named members. Nothing when an element on the way is no namespace or has no member of

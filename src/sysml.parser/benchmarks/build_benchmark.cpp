@@ -3,13 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "basic_parser/tests/walk_helpers.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.parser/document_builder.hpp"
 #include "sysml.parser/model_builder.hpp"
@@ -25,20 +23,11 @@ struct LibraryFile {
 
 const std::vector<LibraryFile>& library() {
   static const std::vector<LibraryFile> files = [] {
-    std::vector<fs::path> paths;
-    for (const auto& entry :
-         fs::recursive_directory_iterator(fs::path(NORVEX_SHARED_DATA) / "sysml.library")) {
-      const auto extension = entry.path().extension();
-      if (entry.is_regular_file() && (extension == ".kerml" || extension == ".sysml"))
-        paths.push_back(entry.path());
-    }
-    std::sort(paths.begin(), paths.end());
+    const std::string root = (fs::path(NORVEX_SHARED_DATA) / "sysml.library").string();
     std::vector<LibraryFile> out;
-    for (const auto& path : paths) {
-      std::ifstream stream(path, std::ios::binary);
-      std::ostringstream text;
-      text << stream.rdbuf();
-      out.push_back({path.extension() == ".kerml", text.str()});
+    for (const auto& path : norvex::testing::corpus_files()) {
+      if (path.string().starts_with(root))
+        out.push_back({path.extension() == ".kerml", norvex::testing::read_text(path)});
     }
     return out;
   }();

@@ -71,7 +71,9 @@ TEST(FieldTables, KindSetsAreSubtypeClosures) {
                                                                 is_subtype_of(kind, Types::MetadataFeature) ||
                                                                 is_subtype_of(kind, Types::MetadataUsage))
         << type_name(kind);
-    if (const KindSet* targets = detail::target_set_of(kind)) EXPECT_FALSE(targets->expected.empty());
+    if (const KindSet* targets = detail::target_set_of(kind)) {
+      EXPECT_FALSE(targets->expected.empty());
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "sysml.model/types/relationship_body.hpp"
 #include "sysml.parser/tests/active_build.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex::sysml::testing {
 namespace {
@@ -83,6 +84,23 @@ TEST(Walk, AStoppedWalkStillEndsParsed) {
   std::size_t named = 0;
   for (Element* element : document->elements_of_type(Types::PartUsage)) named += element->name() ? 1 : 0;
   EXPECT_LT(named, 10u) << "the walk returned after ten items";
+}
+
+}  // namespace
+}  // namespace norvex::sysml::testing
+
+namespace norvex::sysml::testing {
+namespace {
+
+class UnboundBuilder : public norvex::testing::ContractCapture {};
+
+TEST_F(UnboundBuilder, HasNoDocument) {
+  ModelBuilder builder(false);
+  const auto failure = norvex::testing::expect_contract_failure([&] { (void)builder.document(); });
+  EXPECT_EQ(failure.condition, "Postcondition failed: has_value()");
+  const auto build = norvex::testing::expect_contract_failure(
+      [&] { (void)builder.build(Ref<SysMLDocument>(), nullptr, BuildOptions{}); });
+  EXPECT_EQ(build.condition, "Postcondition failed: has_value()");
 }
 
 }  // namespace
