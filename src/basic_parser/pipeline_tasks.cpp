@@ -166,11 +166,16 @@ void collect_downstream(ScheduleData& data, Runtime& runtime, const std::shared_
   });
 }
 
+// Whether the invalidation drops the document's model (else at most its links).
+bool resets_model(const BasicDocument& document, InvalidationKind kind) {
+  return document.build_state() == BuildState::Changed || kind == InvalidationKind::Changed ||
+         kind == InvalidationKind::Removed;
+}
+
 void reset_document(ScheduleData& data, BasicDocument& document, InvalidationKind kind) {
   LanguageStages& stages = data.tls.local().stages_of(document);
   const BuildState state = document.build_state();
-  if (state == BuildState::Changed || kind == InvalidationKind::Changed ||
-      kind == InvalidationKind::Removed) {
+  if (resets_model(document, kind)) {
     std::shared_ptr<IndexerStage> indexer = stages.indexer();
     indexer->invalidate(document, data.stop_token);
     document.reset();
@@ -220,13 +225,18 @@ void Pipeline::ScheduleBuilder::do_invalidate(Runtime& runtime, ScheduleData& da
   handles.reserve(entries.size());
   for (const InvalidationEntry& entry : entries) handles.push_back(entry.document);
   AddressOrderedLocks locks(handles);
-  for (const InvalidationEntry& entry : entries) {
-    if (entry.kind < InvalidationKind::Invalidated) continue;
-    runtime.silent_async([&data, document = entry.document.unsafe_get().get(), kind = entry.kind] {
-      reset_document(data, *document, kind);
-    });
+  // Documents whose model goes are reset first: their elements detach from every document that refers
+  // to them, so that the documents that only lose their links afterwards never meet an element that is
+  // being destroyed on another thread.
+  for (const bool model_goes : {true, false}) {
+    for (const InvalidationEntry& entry : entries) {
+      if (entry.kind < InvalidationKind::Invalidated) continue;
+      BasicDocument* document = entry.document.unsafe_get().get();
+      if (resets_model(*document, entry.kind) != model_goes) continue;
+      runtime.silent_async([&data, document, kind = entry.kind] { reset_document(data, *document, kind); });
+    }
+    runtime.corun_all();
   }
-  runtime.corun_all();
   NORVEX_PIPELINE_TRACE(data, "Invalidation completed");
   locks.release();
   handles.clear();

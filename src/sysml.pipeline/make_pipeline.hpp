@@ -12,7 +12,8 @@
 namespace norvex::sysml {
 
 struct PipelineOptions {
-  // Makes a new empty index and library cache, and both registries (behind their locks) with no settings.
+  // Makes a new empty index and library cache, both registries (behind their locks) with no settings,
+  // linking by the KerML/SysML linker and the cache refreshed from the index.
   PipelineOptions();
   explicit PipelineOptions(const LintOptions* rule_options);
 
@@ -24,9 +25,9 @@ struct PipelineOptions {
   // The KerML and SysML rules together.
   std::shared_ptr<ValidationRegistryHolder> sysml_rules;
   // Name resolution and semantic analysis; empty: documents are not linked.
-  SemanticAnalysisFactory semantic_analysis;
+  SemanticAnalysisFactory semantic_analysis = linking_analysis();
   // Fills the library cache from the index; empty: the cache is left as it is.
-  LibraryRefresh refresh_library;
+  LibraryRefresh refresh_library = refresh_from_index;
 };
 
 // The stage factory of one language.

@@ -4,8 +4,9 @@
 // (offers the language's rules) and `Cache` (keeps the standard-library cache filled). KerML and SysML
 // differ only in the parser's grammar and the validator's registry.
 //
-// Semantic analysis itself comes from a `SemanticAnalysis` made per stage set by the pipeline's factory,
-// and the library cache is filled by the pipeline's `LibraryRefresh`; without them, `Sema` links nothing
+// Semantic analysis itself comes from a `SemanticAnalysis` made per stage set by the pipeline's factory
+// (by default `LinkingAnalysis`, the KerML/SysML linker), and the library cache is filled by the
+// pipeline's `LibraryRefresh` (by default `refresh_from_index`); without them, `Sema` links nothing
 // (documents reach `Built` with their references unresolved) and the cache stays as it is.
 
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "basic_parser/pipeline_stages.hpp"
 #include "basic_parser/static_index.hpp"
+#include "sysml.linker/linker.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.parser/model_builder.hpp"
 #include "sysml.stdlib/cached.hpp"
@@ -55,6 +57,25 @@ using SemanticAnalysisFactory = std::function<std::unique_ptr<SemanticAnalysis>(
 
 // Fills the library cache's missing entries from the index; true when it is complete afterwards.
 using LibraryRefresh = std::function<bool(stdlib::Cached& lib, const StaticIndex& index)>;
+
+// Links every reference of each document, in the order given, with the KerML/SysML linker; its
+// "reference-error" diagnostics go to the document that holds the reference.
+class LinkingAnalysis final : public SemanticAnalysis {
+ public:
+  LinkingAnalysis(std::shared_ptr<const StaticIndex> index, std::shared_ptr<const stdlib::Cached> lib);
+
+  void resolve(std::span<Ref<SysMLDocument>> documents, SemaReporter reporter, std::stop_token stop) override;
+  // Returns the document's references to not attempted.
+  void invalidate(SysMLDocument& document) override;
+
+ private:
+  Linker linker_;
+};
+
+// The factory of `LinkingAnalysis`.
+SemanticAnalysisFactory linking_analysis();
+// Fills the cache's missing entries by qualified name from the index.
+bool refresh_from_index(stdlib::Cached& lib, const StaticIndex& index);
 
 class Parser final : public DerivedModelParser<Parser, SysMLTraits> {
  public:
