@@ -44,9 +44,10 @@ const std::function<LanguageStages()>* Pipeline::find_language(const StringID& l
 std::expected<void, std::string> Pipeline::check_languages(const ScheduleDocuments& documents) const {
   for (auto list : {documents.documents, documents.invalidated}) {
     for (const basic_shared_document_t& entry : list) {
+      // The cached language key is read without the lock, which only the error message needs.
+      if (languages_.contains(entry.unsafe_get()->language_key())) continue;
       auto guard = entry.lock_shared();
       const BasicDocument& document = **guard;
-      if (languages_.contains(document.language())) continue;
       std::string supported;
       for (const auto& [language, generator] : languages_) {
         if (!supported.empty()) supported += "', '";
