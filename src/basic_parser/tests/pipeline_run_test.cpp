@@ -207,6 +207,8 @@ TEST_P(PipelineOutcome, StatesAndExceptions) {
   EXPECT_EQ(static_cast<bool>(result.exception), c.exception);
   // The hooks come in pairs whenever final validation started, also when it failed.
   EXPECT_EQ(before, after);
+  if (c.fault == Fault::final_rule || (c.fault == Fault::none && c.reached == BuildState::Validated))
+    EXPECT_EQ(after, 1);
   if (c.fault == Fault::stop) {
     try {
       std::rethrow_exception(result.exception);

@@ -6,8 +6,11 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../tests/shared_models.hpp"
 #include "basic_parser/document_graph.hpp"
@@ -192,26 +195,35 @@ BENCHMARK(BM_EditRecheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every library file edited and re-checked once (and once more to restore it): the worst re-check.
 void BM_EditRecheckWorstFile(benchmark::State& state) {
   EditedLibrary& library = edited_library();
-  double worst = 0;
-  std::string worst_file;
-  std::size_t worst_count = 0;
+  struct Recheck {
+    double ms = 0;
+    std::size_t rechecked = 0;
+    std::string file;
+  };
+  std::vector<Recheck> all;
   for (auto _ : state) {
+    all.clear();
     for (const auto& document : library.documents) {
       const auto start = std::chrono::steady_clock::now();
       const auto rechecked = library.edit_and_recheck(*document, true);
       const double elapsed =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       library.edit_and_recheck(*document, false);
-      if (elapsed > worst) {
-        worst = elapsed;
-        worst_file = std::filesystem::path(std::string(document->url().path())).filename().string();
-        worst_count = rechecked.size();
-      }
+      all.push_back({elapsed, rechecked.size(),
+                     std::filesystem::path(std::string(document->url().path())).filename().string()});
     }
   }
-  state.counters["worst_ms"] = worst;
-  state.counters["worst_rechecked"] = static_cast<double>(worst_count);
-  state.SetLabel(worst_file);
+  if (all.empty()) return;
+  std::ranges::sort(all, {}, &Recheck::ms);
+  const Recheck& worst = all.back();
+  const Recheck& median = all[all.size() / 2];
+  state.counters["worst_ms"] = worst.ms;
+  state.counters["worst_rechecked"] = static_cast<double>(worst.rechecked);
+  state.counters["median_ms"] = median.ms;
+  state.counters["median_rechecked"] = static_cast<double>(median.rechecked);
+  state.counters["best_ms"] = all.front().ms;
+  state.counters["best_rechecked"] = static_cast<double>(all.front().rechecked);
+  state.SetLabel(fmt::format("worst {}, median {}, best {}", worst.file, median.file, all.front().file));
 }
 
 BENCHMARK(BM_EditRecheckWorstFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -138,6 +138,7 @@ std::vector<std::string> link_texts(const std::vector<std::pair<std::string, std
           fmt::format("{} {}", url_of(result.documents[i]).substr(url_of(result.documents[i]).rfind('/') + 1),
                       diagnostic.message));
   std::ranges::sort(out);
+  testing::untie(documents);
   return out;
 }
 
@@ -200,6 +201,7 @@ TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
   ::testing::Test::RecordProperty("reference_errors", static_cast<int>(reference_errors));
   std::printf("references: %zu resolved, %zu failed\n", resolved, failed);
   EXPECT_GT(result.total_times.parse.count(), 0);
+  testing::untie(documents);
 }
 
 // Editing one line of a library file and re-checking it with its dependents gives the diagnostics of a
@@ -267,6 +269,8 @@ TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
     EXPECT_EQ(got.validation, results.validation) << url;
   }
   EXPECT_EQ(target->build_state(), BuildState::Validated);
+  testing::untie(documents);
+  testing::untie(fresh_documents);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Model documents for the pipeline's tests and benchmark: every ".kerml" and ".sysml" file below a folder
-// of the shared data, read in place, as multithreaded documents with their text, in path order.
+// of the shared data, read in place, as multithreaded documents with their text, in path order. The file
+// list and `untie` (which frees linked documents) are the linker's.
 
 #include <algorithm>
 #include <filesystem>
@@ -11,21 +12,11 @@
 
 #include "fs/paths.hpp"
 #include "languageserver.documents/text_document.hpp"
+#include "sysml.linker/tests/corpus.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.parser/document_builder.hpp"
 
 namespace norvex::sysml::testing {
-
-inline std::vector<std::filesystem::path> model_files(const std::filesystem::path& root) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const auto extension = entry.path().extension();
-    if (entry.is_regular_file() && (extension == ".kerml" || extension == ".sysml"))
-      files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  return files;
-}
 
 inline std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
