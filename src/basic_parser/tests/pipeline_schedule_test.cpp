@@ -8,8 +8,8 @@
 #include "basic_parser/detail/pipeline_support.hpp"
 #include "basic_parser/document_graph.hpp"
 #include "basic_parser/pipeline.hpp"
-#include "testing/contract_capture.hpp"
 #include "pipeline_fakes.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex {
 
