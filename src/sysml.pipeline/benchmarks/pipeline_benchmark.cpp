@@ -92,6 +92,9 @@ void BM_Build(benchmark::State& state) {
     sum.total += result.total_times.total;
     for (const DocumentTimes& times : result.times) cpu += times.parse + times.ast + times.index;
     result = {};
+    // Linked documents hold each other; untied, they are freed and the next round starts from the same
+    // memory.
+    testing::untie(documents);
     documents.clear();
     state.ResumeTiming();
   }
