@@ -225,17 +225,16 @@ void Pipeline::ScheduleBuilder::do_invalidate(Runtime& runtime, ScheduleData& da
   handles.reserve(entries.size());
   for (const InvalidationEntry& entry : entries) handles.push_back(entry.document);
   AddressOrderedLocks locks(handles);
-  // Documents whose model goes are reset first: their elements detach from every document that refers
-  // to them, so that the documents that only lose their links afterwards never meet an element that is
-  // being destroyed on another thread.
+  // One document at a time: dropping a link reads the back-reference records of the document it points
+  // to, which that document's own reset would be changing on another thread. Documents whose model goes
+  // come first: their elements detach from every document that refers to them, so that the documents
+  // that only lose their links afterwards never meet an element that is gone.
   for (const bool model_goes : {true, false}) {
     for (const InvalidationEntry& entry : entries) {
       if (entry.kind < InvalidationKind::Invalidated) continue;
-      BasicDocument* document = entry.document.unsafe_get().get();
-      if (resets_model(*document, entry.kind) != model_goes) continue;
-      runtime.silent_async([&data, document, kind = entry.kind] { reset_document(data, *document, kind); });
+      BasicDocument& document = *entry.document.unsafe_get();
+      if (resets_model(document, entry.kind) == model_goes) reset_document(data, document, entry.kind);
     }
-    runtime.corun_all();
   }
   NORVEX_PIPELINE_TRACE(data, "Invalidation completed");
   locks.release();

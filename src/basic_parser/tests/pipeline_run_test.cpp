@@ -344,6 +344,11 @@ TEST_P(PipelineRun, InvalidationFollowsTheDocumentGraph) {
   EXPECT_FALSE(result.exception);
   EXPECT_TRUE(script->log.contains("unlink b"));
   EXPECT_TRUE(script->log.contains("unlink c"));
+  // The edited document's model goes before its dependents lose their links, whatever the workers.
+  const auto events = script->log.events();
+  const auto at = [&](std::string_view event) { return std::ranges::find(events, event) - events.begin(); };
+  EXPECT_LT(at("unindex a"), at("unlink b"));
+  EXPECT_LT(at("unindex a"), at("unlink c"));
   EXPECT_EQ(script->log.count("resolve"), 1u);
   EXPECT_EQ(script->log.count("parse "), 1u);
   for (auto* document : {a.get(), b.get(), c.get()})

@@ -17,6 +17,12 @@
 #include "shared_models.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+// Linking a group holds the locks of all its documents at once (hundreds for the library), more than the
+// thread sanitizer's lock-order tracker can hold per thread; lock order is checked by the fake-stage tests.
+extern "C" const char* __tsan_default_options() { return "detect_deadlocks=0"; }
+#endif
+
 namespace norvex::sysml {
 namespace {
 
