@@ -365,13 +365,18 @@ def gen_lookups(data):
         symbol = data["target_of"].get(m["name"])
         out.append(f"    {'&' + symbol if symbol else 'nullptr'},  // {m['name']}\n")
     out.append("}};\n\n")
-    rows = sorted(set(data["ends"].values()))
-    for i, (source, target) in enumerate(rows):
-        out.append(f"constexpr EndRow end_row_{i}{{EndForm::{source}, EndForm::{target}}};\n")
+    out.append("// The ends of every type relationship declared on its own, set through its class.\n")
+    for name, (source, target) in sorted(data["ends"].items()):
+        out.append(f"bool assign_end_{name}(Element& relationship, bool source, Type& element, bool owned) {{\n"
+                   f"  auto& r = static_cast<{name}&>(relationship);\n"
+                   f"  auto& end = source ? r.source_end() : r.target_end();\n"
+                   f"  return owned ? r.set_owned(end, element).has_value()\n"
+                   f"               : r.try_set(end, element, NameID::Regular).has_value();\n}}\n"
+                   f"constexpr EndRow end_row_{name}{{EndForm::{source}, EndForm::{target}, assign_end_{name}}};\n")
     out.append(f"constexpr std::array<const EndRow*, {count}> end_rows{{{{\n")
     for m in mcs["metaclasses"]:
-        forms = data["ends"].get(m["name"])
-        out.append(f"    {'&end_row_' + str(rows.index(forms)) if forms else 'nullptr'},  // {m['name']}\n")
+        row = "&end_row_" + m["name"] if m["name"] in data["ends"] else "nullptr"
+        out.append(f"    {row},  // {m['name']}\n")
     out.append("}};\n\n")
     out.append(f"constexpr std::array<const RelationshipListRow*, {count}> holder_lists{{{{\n")
     for m in mcs["metaclasses"]:
