@@ -35,7 +35,6 @@ RELATIONSHIP_LISTS = ("children", "heritage", "type_relationships", "annotations
 END_FORMS = ("type", "feature", "classifier", "type_reference", "feature_reference")
 NAMED_SETS = ("annotation_sources", "relationship_body", "element", "type", "classifier", "feature",
               "expression")
-IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 # A flag setter: "Class::member" or "function(Class&)".
 MEMBER_SETTER = re.compile(r"^([A-Z][A-Za-z]*)::([a-z_]+)$")
 FREE_SETTER = re.compile(r"^([a-z_]+)\(([A-Z][A-Za-z]*)&\)$")
@@ -43,10 +42,6 @@ FREE_SETTER = re.compile(r"^([a-z_]+)\(([A-Z][A-Za-z]*)&\)$")
 
 class DataError(Exception):
     pass
-
-
-def label_of(name):
-    return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
 
 
 class Sets:
@@ -225,7 +220,7 @@ def check(tables, mcs):
         languages = f.setdefault("languages", list(LANGUAGES))
         if not languages or any(lang not in LANGUAGES for lang in languages):
             raise DataError(f"{where}: unknown language in {languages}")
-        f["label"] = f.get("label", label_of(name))
+        f["label"] = f.get("label", metaclasses.snake(name))
         cases = f.get("cases")
         if not cases:
             raise DataError(f"{where}: no case")
