@@ -79,14 +79,9 @@ TEST(Corpus, EveryFileBuildsWithoutDiagnostics) {
   EXPECT_EQ(failures, 0u);
 }
 
-}  // namespace
-}  // namespace norvex::sysml
-
-namespace norvex::sysml {
-namespace {
-
 // Builders on several threads share the language data and the placeholders; each builds its own
-// documents, and the models equal those of a build on one thread.
+// documents (most files twice, on two threads at once), and the models equal those of a build on one
+// thread.
 TEST(Corpus, BuildersOnSeveralThreadsAgree) {
   std::vector<std::filesystem::path> files;
   for (const auto& path : corpus_files()) {
