@@ -6,8 +6,9 @@ DATA holds `sysml.library` and `models` (default: `../shared/data` beside the ch
 directory in NORVEX_SHARED_DATA). Every `.kerml` and `.sysml` file of the library is loaded as a
 standard-library document; the models are every such file under `DATA/models`, or the given
 `--model` files and directories. All of them are read by one I/O schedule, built, linked and
-validated by one pipeline run, and the diagnostics of each document are printed with counts per
-stage and severity. The exit status is 1 when the run itself failed.
+validated by one pipeline run, and the diagnostics of each model are printed with counts per stage,
+severity and code (the library's own diagnostics only as a count). The exit status is 1 when the run
+itself failed.
 """
 
 import argparse
@@ -82,12 +83,17 @@ def main(argv=None) -> int:
             print(f"the run failed: {error}", file=sys.stderr)
         return 1
 
+    # The library's own diagnostics are counted apart; only the models' are printed.
     counts = collections.Counter()
+    library_problems = 0
     format_options = core.DiagnosticFormatOptions(colours=args.colours, draw_tree=core.TreeDrawing.Unicode)
-    for (path, _), text_handle, diagnostics in zip(files, texts, result.diagnostics):
+    for (path, tier), text_handle, diagnostics in zip(files, texts, result.diagnostics):
         stages = {"parser": list(diagnostics.parser), "sema": list(diagnostics.sema),
                   "validation": list(diagnostics.validation)}
         everything = [d for stage in stages.values() for d in stage]
+        if tier == core.DocumentTier.StandardLibrary:
+            library_problems += len(everything)
+            continue
         if not everything:
             continue
         for stage, found in stages.items():
@@ -101,6 +107,7 @@ def main(argv=None) -> int:
     print(f"{len(library)} library and {len(models)} model documents; parse {times.ast.total_seconds():.3f} s, "
           f"sema {times.sema.total_seconds():.3f} s, validation {times.validate.total_seconds():.3f} s, "
           f"total {times.total.total_seconds():.3f} s")
+    print(f"standard library: {library_problems} diagnostics")
     by_stage = collections.Counter()
     for (stage, severity, _), n in counts.items():
         by_stage[(stage, severity)] += n

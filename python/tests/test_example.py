@@ -19,7 +19,7 @@ def run(*args):
 def test_example_builds_models():
     models = DATA / "models"
     done = run(DATA, "--model", models / "sysml-training" / "02. Part Definitions",
-               "--model", models / "kerml-examples" / "Behavior Examples")
+               "--model", models / "kerml-examples" / "Vehicle Example")
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     summary = next(line for line in lines if "library and" in line)

@@ -127,8 +127,10 @@ def test_run_builds_and_reports(pipeline):
     total = result.total_times
     total.total = 3.0
     assert result.total_times.total == datetime.timedelta(seconds=3)
-    again = executor.run(result.schedule)  # the schedule comes back for reuse
-    assert bool(again) and len(again.documents) == 2
+    reused = result.schedule  # the schedule comes back for reuse
+    assert bool(executor.run(reused))
+    with pytest.raises(RuntimeError, match="consumed"):
+        executor.run(reused)
 
 
 def test_durations_and_results():

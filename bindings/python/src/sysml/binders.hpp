@@ -4,12 +4,7 @@
 
 #include <nanobind/nanobind.h>
 
-#include <cstdint>
-
-namespace norvex::sysml {
-// TEMPORARY until the pipeline lands.
-enum class ModelLanguage : std::uint8_t { SysML = 0, KerML = 1 };
-}  // namespace norvex::sysml
+#include "sysml.pipeline/stages.hpp"
 
 namespace norvex::py {
 
@@ -17,5 +12,7 @@ namespace nb = nanobind;
 
 // `ModelLanguage` and `Document` (based on the `BasicDocument` class) with its factories.
 void bind_model_document(nb::module_& core, nb::handle basic_document);
+// `PipelineOptions` and `make_pipeline`.
+void bind_pipeline_options(nb::module_& core);
 
 }  // namespace norvex::py

@@ -9,7 +9,8 @@ namespace norvex::py {
 nb::object bind_basic_parser(nb::module_& core) {
   bind_ids(core);
   bind_diagnostics(core);
-  bind_io_schedule(core);
+  bind_schedules(core);
+  bind_results(core);
   bind_executor(core);
   nb::class_<BasicDocument> basic_document = declare_basic_document(core);
   bind_document_values(core);

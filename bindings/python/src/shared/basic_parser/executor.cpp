@@ -10,7 +10,9 @@
 #include <stop_token>
 #include <utility>
 
+#include "basic_parser/execution_result.hpp"
 #include "basic_parser/io_schedule.hpp"
+#include "basic_parser/schedule.hpp"
 #include "shared/basic_parser/binders.hpp"
 #include "shared/basic_parser/schedules.hpp"
 #include "shared/text_documents.hpp"
@@ -22,6 +24,17 @@ namespace {
 constexpr const char* run_doc =
     "Execute a schedule. Note that schedules are consumed and trying to access them again will result in an "
     "error";
+
+// The run gives up the interpreter lock exactly when the schedule carries the hooks through which its
+// final validation step takes the lock back: every scheduled document is multi-threaded.
+ExecutionResult run_schedule(const Executor& self, Schedule& schedule) {
+  if (!schedule.has_data()) throw consumed_schedule_error("Schedule");
+  const bool release = static_cast<bool>(schedule.options().before_final_validation);
+  Schedule taken = std::move(schedule);
+  if (!release) return self.run(std::move(taken), std::stop_token{}).get();
+  nb::gil_scoped_release released;
+  return self.run(std::move(taken), std::stop_token{}).get();
+}
 
 nb::tuple run_io(const Executor& self, IOSchedule& schedule) {
   if (!schedule.owns_record()) throw consumed_schedule_error("IOSchedule");
@@ -52,6 +65,7 @@ void bind_executor(nb::module_& core) {
       .def(
           "__init__", [](Executor* self, std::uint64_t workers) { new (self) Executor(workers); },
           nb::arg("num_workers"))
+      .def("run", &run_schedule, nb::arg("schedule"), run_doc)
       .def("run", &run_io, nb::arg("schedule"),
            nb::sig(
                "def run(self, schedule: IOSchedule) -> tuple[IOSchedule, list[SharedMutex[TextDocument]]]"),
