@@ -38,7 +38,13 @@ def test_io_schedule_builder(tmp_path):
             bad()
     registry = TextDocuments.create_st()
     assert schedule.assign_text_documents(registry) is schedule
-    assert isinstance(schedule.text_documents, TextDocuments)
+    first, second = schedule.text_documents, schedule.text_documents
+    assert isinstance(first, TextDocuments) and first is not second
+    first.open(Url("file:///shared.sysml"), "sysml", "package S;")
+    with second[Url("file:///shared.sysml")].lock() as text:  # both share the assigned registry
+        assert text.text == "package S;"
+    with registry[Url("file:///shared.sysml")].lock() as text:
+        assert text.text == "package S;"
     with pytest.raises(TypeError):
         schedule.text_documents = None
     assert schedule.set_completion_callback(None) is schedule

@@ -72,11 +72,6 @@ Schedule schedule_documents(const Pipeline& pipeline, const SharedDocuments& doc
 
 }  // namespace
 
-Schedule& live_schedule(Schedule& schedule) {
-  if (!schedule.has_data()) throw consumed_schedule_error("Schedule");
-  return schedule;
-}
-
 void bind_schedules(nb::module_& core) {
   nb::class_<ScheduleError> error(core, "ScheduleError",
                                   "Signifies an error when attempting to schedule documents for analysis");
