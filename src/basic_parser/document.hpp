@@ -200,6 +200,8 @@ class BasicDocument : public AtomicIntrusiveBase {
 
  private:
   friend class BasicAstNode;
+  // The builder writes the parse result's tables.
+  friend class SourceFileBuilder;
 
   void detach_back_reference_blocks() noexcept;
   void release_back_reference_blocks() noexcept;

@@ -20,19 +20,26 @@ std::uint16_t symbol_or_zero(std::optional<tree_sitter::Symbol> symbol) noexcept
   return symbol ? static_cast<std::uint16_t>(*symbol) : 0;
 }
 
+// Calls `f` with every symbol of the kind whose name begins with an ASCII letter, and that name.
+template <class F>
+void for_each_lettered_symbol(const tree_sitter::LanguageRef& language, TSSymbolType kind, F&& f) {
+  const std::uint32_t count = symbol_count(language);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto symbol = static_cast<tree_sitter::Symbol>(i);
+    if (language.symbol_type(symbol) != kind) continue;
+    const auto name = language.symbol_name(symbol);
+    if (!name || name->empty() || !is_ascii_letter(name->front())) continue;
+    f(static_cast<std::uint16_t>(i), *name);
+  }
+}
+
 }  // namespace
 
 KeywordList collect_keywords(const tree_sitter::LanguageRef& language) {
   KeywordList keywords;
   keywords.reserve(50);
-  const std::uint32_t count = symbol_count(language);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const auto symbol = static_cast<tree_sitter::Symbol>(i);
-    if (language.symbol_type(symbol) != TSSymbolTypeAnonymous) continue;
-    const auto name = language.symbol_name(symbol);
-    if (!name || name->empty() || !is_ascii_letter(name->front())) continue;
-    keywords.insert(*name);
-  }
+  for_each_lettered_symbol(language, TSSymbolTypeAnonymous,
+                           [&](std::uint16_t, std::string_view name) { keywords.insert(name); });
   return keywords;
 }
 
@@ -56,13 +63,7 @@ SymbolTypeMap map_language_types(const tree_sitter::LanguageRef& language,
                       "Only up to 255 types are supported!");
   SymbolTypeMap map;
   map.reserve(types.size());
-  const std::uint32_t count = symbol_count(language);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const auto symbol = static_cast<tree_sitter::Symbol>(i);
-    if (language.symbol_type(symbol) != TSSymbolTypeRegular) continue;
-    const auto full_name = language.symbol_name(symbol);
-    if (!full_name || full_name->empty() || !is_ascii_letter(full_name->front())) continue;
-    std::string_view name = *full_name;
+  for_each_lettered_symbol(language, TSSymbolTypeRegular, [&](std::uint16_t symbol, std::string_view name) {
     bool affixed = false;
     if (affix) {
       if (const auto* prefix = std::get_if<Prefix>(&*affix)) {
@@ -79,10 +80,9 @@ SymbolTypeMap map_language_types(const tree_sitter::LanguageRef& language,
       }
     }
     const auto found = std::find(types.begin(), types.end(), name);
-    if (found == types.end()) continue;
-    map.insert_or_assign(static_cast<std::uint16_t>(i),
-                         SymbolType{static_cast<std::uint8_t>(found - types.begin()), affixed});
-  }
+    if (found == types.end()) return;
+    map.insert_or_assign(symbol, SymbolType{static_cast<std::uint8_t>(found - types.begin()), affixed});
+  });
   return map;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "basic_parser/tests/contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex {
 namespace {
@@ -86,9 +86,9 @@ TEST(BasicDocument, UnparsedDocumentsAnswerEmpty) {
   EXPECT_TRUE(doc.error_nodes().empty());
   EXPECT_EQ(doc.reference_count(), 0u);
   EXPECT_EQ(doc.reference_segment_count(), 0u);
-  EXPECT_FALSE(doc.reference(0).has_value());
-  EXPECT_FALSE(doc.reference_segment(0).has_value());
-  EXPECT_EQ(doc.reference_segments(0), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{0, 0}));
+  EXPECT_FALSE(doc.reference(ReferenceID{0}).has_value());
+  EXPECT_FALSE(doc.reference_segment(ReferenceSegmentID{0}).has_value());
+  EXPECT_EQ(doc.reference_segments(ReferenceID{0}), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{}));
   node.set_cst_node(CstNode{raw});
   EXPECT_FALSE(doc.find_ast_node(CstNode{raw}).has_value());
   EXPECT_EQ(doc.version().source, 0u);
@@ -112,12 +112,15 @@ TEST(BasicDocument, ParsedDocumentsMapSyntaxNodes) {
   EXPECT_EQ(link->kind(), NodeLink::Kind::Node);
   EXPECT_EQ(link->as_node(), &node);
   EXPECT_EQ(doc.reference_count(), 1u);
-  EXPECT_EQ(doc.reference_segments(0), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{0, 2}));
-  EXPECT_FALSE(doc.reference(1).has_value());
-  EXPECT_TRUE(doc.reference_segment(1).has_value());
-  EXPECT_FALSE(doc.reference_segment(2).has_value());
-  EXPECT_EQ(NodeLink::reference(7).id(), 7u);
-  EXPECT_EQ(NodeLink::segment(7).kind(), NodeLink::Kind::Segment);
+  EXPECT_EQ(doc.reference_segments(ReferenceID{0}), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{
+                                                        ReferenceSegmentID{0}, ReferenceSegmentID{2}}));
+  EXPECT_FALSE(doc.reference(ReferenceID{1}).has_value());
+  EXPECT_TRUE(doc.reference_segment(ReferenceSegmentID{1}).has_value());
+  EXPECT_FALSE(doc.reference_segment(ReferenceSegmentID{2}).has_value());
+  EXPECT_EQ(NodeLink::reference(ReferenceID{7}).reference_id(), ReferenceID{7});
+  EXPECT_FALSE(NodeLink::reference(ReferenceID{7}).segment_id().has_value());
+  EXPECT_EQ(fmt::format("{}", ReferenceID{3}), "Reference#3");
+  EXPECT_EQ(NodeLink::segment(ReferenceSegmentID{7}).kind(), NodeLink::Kind::Segment);
 }
 
 TEST(BasicDocument, ResettingReferencesUnlinksResolvedSegments) {
@@ -246,7 +249,7 @@ TEST(BasicAstNode, CommentStoreGrowsByPowersOfTwo) {
     AstComment comment;
     comment.text = texts[i];
     comment.name = StringID("note");
-    comment.position = static_cast<std::uint8_t>(i % 3);
+    comment.position = static_cast<CommentPosition>(i % 3);
     node.append_comment(std::move(comment));
     EXPECT_TRUE(comment.text.empty());
     EXPECT_EQ(node.comments().size(), i + 1);
@@ -254,7 +257,7 @@ TEST(BasicAstNode, CommentStoreGrowsByPowersOfTwo) {
     EXPECT_EQ(node.comment_capacity(), capacities[i]);
   }
   EXPECT_EQ(std::string_view(node.comments()[1].text), long_text);
-  EXPECT_EQ(node.comments()[4].position, 1);
+  EXPECT_EQ(node.comments()[4].position, CommentPosition::inner);
   node.release();
   EXPECT_TRUE(node.comments().empty());
 }

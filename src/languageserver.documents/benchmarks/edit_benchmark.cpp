@@ -55,6 +55,17 @@ norvex::shared_text_document_t open_largest() {
                                                                 std::pmr::string(file.text), 0, nullptr});
 }
 
+// The largest file as a document holding its parse, with the parser that made it.
+struct ParsedLargest {
+  ParsedLargest() : document(open_largest()) {
+    parser.set_language(tree_sitter::LanguageRef(language_of(largest_library_file().path)));
+    text().parse(parser);
+  }
+  norvex::TextDocument& text() { return document->unsafe_get(); }
+  tree_sitter::Parser parser;
+  norvex::shared_text_document_t document;
+};
+
 void full_parse(benchmark::State& state) {
   const auto& file = largest_library_file();
   tree_sitter::Parser parser;
@@ -70,34 +81,26 @@ void full_parse(benchmark::State& state) {
 // Types one character into the middle line and deletes it again, reparsing after each edit: every
 // iteration is two one-line edits with two incremental parses.
 void edit_and_reparse(benchmark::State& state) {
-  const auto& file = largest_library_file();
-  tree_sitter::Parser parser;
-  parser.set_language(tree_sitter::LanguageRef(language_of(file.path)));
-  const auto document = open_largest();
-  norvex::TextDocument& text = document->unsafe_get();
-  text.parse(parser);
+  ParsedLargest parsed;
+  norvex::TextDocument& text = parsed.text();
   const std::uint64_t line = text.line_count() / 2;
   const std::vector<norvex::TextDocumentEditUtf16> insert{{" ", norvex::RangeUtf16{{line, 0}, {line, 0}}}};
   const std::vector<norvex::TextDocumentEditUtf16> remove{{"", norvex::RangeUtf16{{line, 0}, {line, 1}}}};
   for (auto _ : state) {
     text.update(insert);
-    benchmark::DoNotOptimize(text.parse(parser));
+    benchmark::DoNotOptimize(text.parse(parsed.parser));
     text.update(remove);
-    benchmark::DoNotOptimize(text.parse(parser));
+    benchmark::DoNotOptimize(text.parse(parsed.parser));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2));
-  state.SetLabel(file.path.filename().string());
+  state.SetLabel(largest_library_file().path.filename().string());
 }
 
 // The edit alone, without parsing, with a tree to tell.
 template <class Tag>
 void edit_only(benchmark::State& state) {
-  const auto& file = largest_library_file();
-  tree_sitter::Parser parser;
-  parser.set_language(tree_sitter::LanguageRef(language_of(file.path)));
-  const auto document = open_largest();
-  norvex::TextDocument& text = document->unsafe_get();
-  text.parse(parser);
+  ParsedLargest parsed;
+  norvex::TextDocument& text = parsed.text();
   const std::uint64_t line = text.line_count() / 2;
   const std::vector<norvex::TextDocumentEdit<Tag>> insert{{"x\n", norvex::Range<Tag>{{line, 2}, {line, 2}}}};
   const std::vector<norvex::TextDocumentEdit<Tag>> remove{{"", norvex::Range<Tag>{{line, 2}, {line + 1, 0}}}};

@@ -49,8 +49,12 @@ void destroy_element(Element* element) noexcept {
 template <class T>
 constexpr PoolDescriptor make_pool_descriptor(std::uint8_t pool_index, std::uint32_t items_per_block) {
   static_assert(alignof(T) <= 8, "pool slots are aligned to 8 bytes");
-  return PoolDescriptor{&construct_element<T>, &destroy_element<T>, sizeof(T), items_per_block, pool_index,
-                        metaclass_v<T>};
+  return PoolDescriptor{.construct = &construct_element<T>,
+                        .destroy = &destroy_element<T>,
+                        .element_size = sizeof(T),
+                        .items_per_block = items_per_block,
+                        .pool_index = pool_index,
+                        .type = metaclass_v<T>};
 }
 
 extern const std::array<const PoolDescriptor*, concrete_metaclass_count> pool_descriptor_table;
