@@ -414,6 +414,8 @@ class BodySequenceState {
  public:
   BodySequenceState() = default;
   std::optional<Cmd> append(const Element& element, std::optional<Cmd> document, Ctx& ctx);
+  // A succession still held at the end of the body, printed on its own.
+  std::optional<Cmd> flush(Ctx& ctx);
 
  private:
   struct OpenNode {

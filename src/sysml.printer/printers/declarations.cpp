@@ -584,6 +584,7 @@ PrintedBody print_sequenced_body_block(const Element& element, std::span<Element
       feed(*member);
     }
     if (result != nullptr && !result->is_implied()) feed(*result);
+    if (const std::optional<Cmd> held = state.flush(ctx)) builder.push_back(*held);
   });
   options.break_members = options.break_members || should_break_body(ctx, members, result, options);
   return print_body(element, span, ctx, std::move(options), true);
