@@ -187,11 +187,8 @@ std::optional<Cmd> print_names_after_keyword(const Element& element, Ctx& ctx) {
 Handles print_feature_prefix(const Feature& feature, Ctx& ctx) {
   Handles words;
   const auto add = [&](std::string_view word) { words.push_back(static_text(ctx, word).handle()); };
-  if (const auto direction = feature.direction()) {
-    const Element* owner = feature.parent_element();
-    const bool parameter = owner != nullptr && owner->is(Types::ParameterMembership);
-    if (!parameter) add(direction_text(direction));
-  }
+  // The direction written in the declaration; the one a parameter membership implies is not written.
+  if (const auto direction = feature.explicit_direction()) add(direction_text(direction));
   if (feature.is_derived()) add("derived");
   if (feature.flag(flags::abstract)) add("abstract");
   if (feature.flag(flags::portion)) {
