@@ -83,6 +83,8 @@ Relationship* first_heritage_of(const Type& type, Types kind, bool explicit_only
 // The first FeatureTyping or ConjugatedPortTyping of the heritage.
 Relationship* first_feature_typing(const Type& type);
 const Feature* as_feature(const Element* element);
+// The element that owns this one: the owner of its owning relationship, or its parent.
+const Element* owning_element(const Element& element);
 std::string_view direction_text(std::optional<FeatureDirectionKind> direction);
 std::string_view visibility_text(VisibilityKind visibility);
 
@@ -258,6 +260,9 @@ PrintedBody print_sequenced_body_block(const Element& element, std::span<Element
 PrintedBody print_body(const Element& element, const Cmd& content, Ctx& ctx, BodyOptions options,
                        bool prejoined);
 PrintedBody print_empty_body(const Element& element, Ctx& ctx, const BodyOptions& options);
+// The body of a usage or definition: its children in sequence, the result expression last.
+PrintedBody sequenced_body(const Element& element, Ctx& ctx, std::optional<StringID> label = std::nullopt,
+                           bool leading_space = false);
 bool should_break_body(Ctx& ctx, std::span<Element* const> members, const Element* result,
                        const BodyOptions& options);
 
@@ -407,6 +412,21 @@ Cmd print_generic_definition(std::optional<Handles> prefix, std::string_view key
 Cmd print_generic_occurrence_definition(std::optional<Handles> prefix, std::string_view keyword,
                                         const Element& definition, Ctx& ctx, ElementPrintOptions& options);
 bool is_reference_short_form(const Element& usage, Types kind);
+// Whether a `ref` option resolves to never: its fallback, or with preserve whether the usage was not
+// declared `ref`.
+bool omit_ref_by(const Element& usage, Ctx& ctx, const FormatPreserved<AlwaysNever>& option);
+
+// Usages whose kind keyword follows a leading word (`perform action`, `exhibit state`): the kind keyword
+// falls away for an anonymous usage that only references another when the option resolves to as-needed.
+struct LeadingWordUsage {
+  std::string_view leading;
+  std::string_view kind;
+  FormatPreserved<OptionalKw> option;
+  bool omit_ref = false;
+  DeclarationValue value = OwnValue{};
+  BodyChoice body = DefaultBody{};
+};
+Cmd print_usage_after_leading_word(const Element& usage, Ctx& ctx, LeadingWordUsage record);
 Cmd print_relationships_and_body(const Element& usage, Ctx& ctx);
 
 // The body sequence of action-like bodies.

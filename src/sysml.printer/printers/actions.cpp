@@ -18,21 +18,6 @@ std::optional<Cmd> print_subaction(const Element& action, Ctx& ctx, bool termina
 
 namespace {
 
-const Element* owner_of(const Element& element) {
-  const Element* parent = element.parent_element();
-  if (parent != nullptr && parent->is(Types::Relationship)) return parent->parent_element();
-  return parent;
-}
-
-PrintedBody sequenced_body(const Element& element, Ctx& ctx, std::optional<StringID> label = std::nullopt,
-                           bool leading_space = false) {
-  BodyOptions options;
-  options.label = std::move(label);
-  options.leading_space = leading_space;
-  options.with_result_expression = true;
-  return print_sequenced_body_block(element, body_members(element), ctx, options);
-}
-
 std::optional<std::string_view> action_keyword(const Element& action, Ctx& ctx) {
   return optional_usage_keyword(action, "action", ctx.format().action_node_keyword, ctx);
 }
@@ -281,7 +266,7 @@ Cmd print_if_action(const Element& element, Ctx& ctx) {
   const Relationship* condition = action.if_argument_member();
   if (condition == nullptr) throw_bad_optional_access("Missing if argument");
   const Relationship* else_member = action.else_action_member();
-  const Element* owner = owner_of(action);
+  const Element* owner = owning_element(action);
   const bool tie = else_member != nullptr || (owner != nullptr && owner->type_id() == Types::IfActionUsage);
   Cmds items;
   items.push_back(group(
@@ -381,32 +366,10 @@ Cmd print_exhibit_state_usage(const Element& element, Ctx& ctx) {
       value = BareValue{parallel};
     }
   }
-  const auto& option = ctx.format().exhibit_state_reference_keyword;
-  bool omit_ref = option.fallback == AlwaysNever::never;
-  if (option.preserve && usage.cst_node())
-    omit_ref = !is_reference_explicitly(static_cast<const Usage&>(usage));
-  ElementPrintOptions options;
-  options.omit_ref = omit_ref;
-  options.value = std::move(value);
-  if (std::holds_alternative<OwnValue>(options.value)) {
-    options.value = NoValue{};
-    if (const Relationship* fv = usage.feature_value_member()) {
-      options.value = SpacedValue{print_child_with_comments(*fv, ctx)};
-    }
-  }
-  bool dropped = false;
-  if (!usage.declared_name() && !usage.declared_short_name()) {
-    const auto first = first_explicit_heritage(usage);
-    if (first && usage.heritage_container().relationship_types()[*first] == Types::ReferenceSubsetting) {
-      const auto& kind_option = ctx.format().exhibit_state_usage_keyword;
-      dropped = kind_option.fallback == OptionalKw::as_needed;
-      if (kind_option.preserve && usage.cst_node()) dropped = !ctx.printer().source_has_token(usage, "state");
-    }
-  }
-  options.flags.omit_first_word = dropped;
-  options.flags.placement_override = MultiPlacement::first_specialization;
-  return print_generic_usage(std::nullopt, StaticKeyword{dropped ? "exhibit" : "exhibit state"}, usage, ctx,
-                             options, occurrence_usage_prefix);
+  return print_usage_after_leading_word(
+      usage, ctx,
+      {"exhibit state", "state", ctx.format().exhibit_state_usage_keyword,
+       omit_ref_by(usage, ctx, ctx.format().exhibit_state_reference_keyword), std::move(value)});
 }
 
 }  // namespace
@@ -462,33 +425,12 @@ std::optional<Cmd> print_subaction(const Element& action, Ctx& ctx, bool termina
     case Types::SendActionUsage:
       printed = print_send_action(action, ctx, true);
       break;
-    case Types::PerformActionUsage: {
-      ElementPrintOptions options;
-      options.body = NoBody{};
-      options.value = NoValue{};
-      options.omit_ref = false;
-      const auto& option = ctx.format().perform_action_reference_keyword;
-      options.omit_ref = option.fallback == AlwaysNever::never;
-      if (option.preserve && action.cst_node()) {
-        options.omit_ref = !is_reference_explicitly(static_cast<const Usage&>(action));
-      }
-      bool dropped = false;
-      if (!action.declared_name() && !action.declared_short_name()) {
-        const auto& type = static_cast<const Type&>(action);
-        const auto first = first_explicit_heritage(type);
-        if (first && type.heritage_container().relationship_types()[*first] == Types::ReferenceSubsetting) {
-          const auto& kind_option = ctx.format().perform_action_usage_keyword;
-          dropped = kind_option.fallback == OptionalKw::as_needed;
-          if (kind_option.preserve && action.cst_node())
-            dropped = !ctx.printer().source_has_token(action, "action");
-        }
-      }
-      options.flags.omit_first_word = dropped;
-      options.flags.placement_override = MultiPlacement::first_specialization;
-      printed = print_generic_usage(std::nullopt, dropped ? Keyword{} : Keyword(StaticKeyword{"action"}),
-                                    action, ctx, options, occurrence_usage_prefix);
+    case Types::PerformActionUsage:
+      printed = print_usage_after_leading_word(
+          action, ctx,
+          {"perform action", "action", ctx.format().perform_action_usage_keyword,
+           omit_ref_by(action, ctx, ctx.format().perform_action_reference_keyword), NoValue{}, NoBody{}});
       break;
-    }
     default:
       if (terminator) return ctx.doc().semicolon();
       return std::nullopt;

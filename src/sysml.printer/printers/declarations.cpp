@@ -561,6 +561,14 @@ PrintedBody print_body_block_with(const Element& element, std::span<Element* con
   return print_body(element, span, ctx, std::move(options), false);
 }
 
+PrintedBody sequenced_body(const Element& element, Ctx& ctx, std::optional<StringID> label, bool leading_space) {
+  BodyOptions options;
+  options.label = std::move(label);
+  options.leading_space = leading_space;
+  options.with_result_expression = true;
+  return print_sequenced_body_block(element, body_members(element), ctx, options);
+}
+
 PrintedBody print_sequenced_body_block(const Element& element, std::span<Element* const> members, Ctx& ctx,
                                        BodyOptions options) {
   const Relationship* result =

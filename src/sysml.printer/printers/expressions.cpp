@@ -31,13 +31,6 @@ std::string_view operator_text(Operator op) {
   return index < std::size(operator_texts) ? operator_texts[index] : std::string_view("unknown");
 }
 
-// The element that owns this one: the owner of its owning relationship, or its parent.
-const Element* owner_of(const Element& element) {
-  const Element* parent = element.parent_element();
-  if (parent != nullptr && parent->is(Types::Relationship)) return parent->parent_element();
-  return parent;
-}
-
 std::vector<Element*> argument_memberships(const Element& expression) {
   std::vector<Element*> result;
   if (const auto* ns = expression.try_cast<Namespace>()) {
@@ -196,8 +189,8 @@ std::optional<Operator> expression_operator(const Element& element) {
     case Types::IndexExpression:
       return Operator::Index;
     case Types::MetadataAccessExpression: {
-      const Element* owner = owner_of(element);
-      const Element* operand_owner = owner != nullptr ? owner_of(*owner) : nullptr;
+      const Element* owner = owning_element(element);
+      const Element* operand_owner = owner != nullptr ? owning_element(*owner) : nullptr;
       if (operand_owner != nullptr && operand_owner->type_id() == Types::OperatorExpression) {
         const Operator op = static_cast<const OperatorExpression&>(*operand_owner).operator_kind();
         if (op == Operator::AtAt || op == Operator::Meta) return std::nullopt;
@@ -206,7 +199,7 @@ std::optional<Operator> expression_operator(const Element& element) {
     }
     case Types::FeatureReferenceExpression: {
       const Feature* referent = sysml::referent(static_cast<const Expression&>(element));
-      if (referent != nullptr && owner_of(*referent) == &element) return expression_operator(*referent);
+      if (referent != nullptr && owning_element(*referent) == &element) return expression_operator(*referent);
       return std::nullopt;
     }
     default:

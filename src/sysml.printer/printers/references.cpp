@@ -22,23 +22,17 @@ namespace detail {
 namespace {
 
 // The element that owns this one: the owning element of its owning relationship, or its parent.
-const Element* owner_of(const Element& element) {
-  const Element* parent = element.parent_element();
-  if (parent != nullptr && parent->is(Types::Relationship)) return parent->parent_element();
-  return parent;
-}
-
 const Element* document_root(const Element& element) {
   const Element* current = &element;
-  while (const Element* owner = owner_of(*current)) current = owner;
+  while (const Element* owner = owning_element(*current)) current = owner;
   return current;
 }
 
 // The element and its owners outward, without the document's root.
 boost::container::small_vector<const Element*, 16> chain_of(const Element& element) {
   boost::container::small_vector<const Element*, 16> chain;
-  for (const Element* current = &element; current != nullptr; current = owner_of(*current)) {
-    if (owner_of(*current) == nullptr) break;
+  for (const Element* current = &element; current != nullptr; current = owning_element(*current)) {
+    if (owning_element(*current) == nullptr) break;
     chain.push_back(current);
   }
   return chain;
@@ -457,7 +451,7 @@ pprinter::CommandRef<> print_reference_by_preference(const Element& original_tar
       const auto in_target_chain = [&](const Element* element) {
         return std::find(target_chain.begin(), target_chain.end(), element) != target_chain.end();
       };
-      for (const Element* x = context; x != nullptr && stop == nullptr; x = owner_of(*x)) {
+      for (const Element* x = context; x != nullptr && stop == nullptr; x = owning_element(*x)) {
         const auto* ns = x->try_cast<Namespace>();
         if (ns == nullptr) continue;
         for (Element* child : ns->children().relationships()) {
@@ -471,12 +465,12 @@ pprinter::CommandRef<> print_reference_by_preference(const Element& original_tar
           if (!in_target_chain(imported)) continue;
           const Element* candidate = nullptr;
           if (import.is_recursive()) {
-            candidate = owner_of(*target);
+            candidate = owning_element(*target);
           } else if (import.type_id() == Types::NamespaceImport ||
                      import.type_id() == Types::NamespaceExpose) {
             candidate = imported;
           } else {
-            candidate = owner_of(*imported);
+            candidate = owning_element(*imported);
           }
           if (candidate != nullptr && candidate != context) {
             stop = candidate;
@@ -490,7 +484,7 @@ pprinter::CommandRef<> print_reference_by_preference(const Element& original_tar
       if (same_document && !is_import_kind(referent.type_id()) && !target_chain.empty()) {
         const Element* outermost = target_chain.back();
         if (any_name(*outermost)) {
-          for (const Element* x = context; x != nullptr; x = owner_of(*x)) {
+          for (const Element* x = context; x != nullptr; x = owning_element(*x)) {
             if (!is_name_unshadowed_in(*outermost, *x)) {
               global = true;
               break;
@@ -502,7 +496,7 @@ pprinter::CommandRef<> print_reference_by_preference(const Element& original_tar
   }
   // Adjustments: an inherited member by its own name; a membership by its member; a stop at the target
   // itself moves out by one.
-  const Element* target_owner = owner_of(*target);
+  const Element* target_owner = owning_element(*target);
   if (target_owner != nullptr && stop->is(Types::Type) && target_owner->is(Types::Type) &&
       stop != target_owner &&
       static_cast<const Type&>(*stop).specializes(static_cast<const Type&>(*target_owner))) {
@@ -512,13 +506,13 @@ pprinter::CommandRef<> print_reference_by_preference(const Element& original_tar
     if (membership->member_element() != nullptr) target = membership->member_element();
   }
   if (target == stop) {
-    stop = owner_of(*target) != nullptr ? owner_of(*target) : document_root(*target);
+    stop = owning_element(*target) != nullptr ? owning_element(*target) : document_root(*target);
   }
 
   Cmds names;
   const Element* current = target;
   while (current != stop) {
-    const Element* owner = owner_of(*current);
+    const Element* owner = owning_element(*current);
     if (owner == nullptr) break;  // the document root
     const std::optional<StringID> name = name_by_preference(*current, preference, ctx.mode());
     if (!name) {

@@ -23,12 +23,6 @@ enum class TransitionForm : std::uint8_t {
   transition = 4
 };
 
-const Element* owner_of(const Element& element) {
-  const Element* parent = element.parent_element();
-  if (parent != nullptr && parent->is(Types::Relationship)) return parent->parent_element();
-  return parent;
-}
-
 bool is_entry_subaction(const Element* previous) {
   return previous != nullptr && previous->type_id() == Types::StateSubactionMembership &&
          state_subaction_kind(static_cast<const StateSubactionMembership&>(*previous)) ==
@@ -70,7 +64,7 @@ SuccessionForm succession_shorthand_kind(const Element& succession, const Elemen
 }
 
 TransitionForm classify_transition_usage(const TransitionUsage& transition, const Element* previous) {
-  const Element* owner = owner_of(transition);
+  const Element* owner = owning_element(transition);
   if (!is_state_kind(owner)) {
     if (!present(transition.guard_expression_member())) return TransitionForm::default_target_succession;
     if (!written(transition.source_member())) return TransitionForm::guarded_target_succession;
@@ -84,13 +78,6 @@ TransitionForm classify_transition_usage(const TransitionUsage& transition, cons
     return TransitionForm::guarded_target_succession;
   }
   return TransitionForm::transition;
-}
-
-PrintedBody sequenced_body(const Element& element, Ctx& ctx, bool leading_space) {
-  BodyOptions options;
-  options.leading_space = leading_space;
-  options.with_result_expression = true;
-  return print_sequenced_body_block(element, body_members(element), ctx, options);
 }
 
 // The bracketed multiplicity of the source end of a succession written with "then" alone.
@@ -133,7 +120,7 @@ Cmd print_empty_succession(const Element& succession, Ctx& ctx) {
 Cmd print_target_succession(const Element& succession, Ctx& ctx) {
   pprinter::Doc& doc = ctx.doc();
   const Cmd end = print_connector_end(last_end(succession), ctx);
-  const Cmd body = sequenced_body(succession, ctx, true).command;
+  const Cmd body = sequenced_body(succession, ctx, std::nullopt, true).command;
   if (auto multiplicity = print_empty_succession_multiplicity(succession, ctx)) {
     return doc.concat({*multiplicity, doc.space(), static_text(ctx, "then "), end, body});
   }
@@ -225,7 +212,7 @@ Cmd print_default_target_succession(const TransitionUsage& transition, Ctx& ctx)
   const Relationship* succession = transition.succession_member();
   if (succession == nullptr) throw_bad_optional_access("Default target succession is missing a succession");
   return ctx.doc().concat({print_transition_succession_member(*succession, "else", ctx),
-                           sequenced_body(transition, ctx, true).command});
+                           sequenced_body(transition, ctx, std::nullopt, true).command});
 }
 
 Cmd print_guarded_target_succession(const TransitionUsage& transition, Ctx& ctx) {
@@ -237,8 +224,8 @@ Cmd print_guarded_target_succession(const TransitionUsage& transition, Ctx& ctx)
   if (succession == nullptr) throw_bad_optional_access("Guarded target succession is missing succession");
   const Cmd t = print_transition_succession_member(*succession, "then", ctx);
   const Cmd head = group(ctx, doc.concat({g, indent(ctx, doc.concat({doc.line(), t}))}));
-  if (is_state_kind(owner_of(transition))) return doc.concat({head, doc.semicolon()});
-  return doc.concat({head, sequenced_body(transition, ctx, true).command});
+  if (is_state_kind(owning_element(transition))) return doc.concat({head, doc.semicolon()});
+  return doc.concat({head, sequenced_body(transition, ctx, std::nullopt, true).command});
 }
 
 Cmd print_guarded_succession(const TransitionUsage& transition, Ctx& ctx) {
@@ -255,7 +242,7 @@ Cmd print_guarded_succession(const TransitionUsage& transition, Ctx& ctx) {
   const Cmd t = print_transition_succession_member(*succession, "then", ctx);
   const Cmd p3 = group(ctx, doc.concat({g, indent(ctx, doc.concat({doc.line(), t}))}));
   const Cmd a = doc.concat({p1, doc.line(), p3});
-  const PrintedBody body = sequenced_body(transition, ctx, false);
+  const PrintedBody body = sequenced_body(transition, ctx, std::nullopt, false);
   return print_declaration_with(
       transition, ctx,
       has_declaration(transition) ? std::optional<std::string_view>("succession") : std::nullopt,
@@ -329,7 +316,7 @@ Cmd print_default_transition_usage(const TransitionUsage& transition, Ctx& ctx) 
       source = group(ctx, indent(ctx, doc.concat({static_text(ctx, *keyword), doc.space(), source})));
     Cmds list{source, indent(ctx, doc.line())};
     list.insert(list.end(), items.begin(), items.end());
-    const PrintedBody body = sequenced_body(transition, ctx, false);
+    const PrintedBody body = sequenced_body(transition, ctx, std::nullopt, false);
     return print_declaration_with(transition, ctx, std::optional<std::string_view>("transition"),
                                   group(ctx, concat(ctx, std::span<const Cmd>(list))), body);
   }
@@ -343,7 +330,7 @@ Cmd print_default_transition_usage(const TransitionUsage& transition, Ctx& ctx) 
   const Cmd x = keyword
                     ? group(ctx, doc.concat({static_text(ctx, "transition"), indent(ctx, doc.line()), list}))
                     : list;
-  return doc.concat({x, sequenced_body(transition, ctx, true).command});
+  return doc.concat({x, sequenced_body(transition, ctx, std::nullopt, true).command});
 }
 
 }  // namespace

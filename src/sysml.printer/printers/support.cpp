@@ -230,6 +230,12 @@ const Feature* as_feature(const Element* element) {
   return element != nullptr ? element->try_cast<Feature>() : nullptr;
 }
 
+const Element* owning_element(const Element& element) {
+  const Element* parent = element.parent_element();
+  if (parent != nullptr && parent->is(Types::Relationship)) return parent->parent_element();
+  return parent;
+}
+
 std::string_view direction_text(std::optional<FeatureDirectionKind> direction) {
   if (!direction) return "unknown";
   switch (*direction) {

@@ -17,21 +17,6 @@ Cmd print_actions_element(const Element& element, Ctx& ctx, const Element* previ
 
 namespace {
 
-const Element* owner_of(const Element& element) {
-  const Element* parent = element.parent_element();
-  if (parent != nullptr && parent->is(Types::Relationship)) return parent->parent_element();
-  return parent;
-}
-
-// The option of a `ref` keyword, resolved against whether the usage was declared `ref`: omit `ref`
-// exactly when it resolves to never.
-bool omit_ref_by(const Element& usage, Ctx& ctx, const FormatPreserved<AlwaysNever>& option) {
-  if (option.preserve && usage.cst_node()) {
-    return !(usage.is(Types::Usage) && is_reference_explicitly(static_cast<const Usage&>(usage)));
-  }
-  return option.fallback == AlwaysNever::never;
-}
-
 // Whether the source writes the (last word of the) keyword as a token of the element's node.
 bool source_writes(const Element& element, Ctx& ctx, std::string_view keyword) {
   const std::string_view last = keyword.substr(keyword.rfind(' ') + 1);
@@ -54,51 +39,6 @@ DeclarationValue printed_feature_value(const Element& element, Ctx& ctx) {
   return NoValue{};
 }
 
-PrintedBody sequenced_body(const Element& element, Ctx& ctx) {
-  BodyOptions options;
-  options.with_result_expression = true;
-  return print_sequenced_body_block(element, body_members(element), ctx, options);
-}
-
-struct LeadingWordUsage {
-  std::string_view leading;
-  std::string_view kind;
-  FormatPreserved<OptionalKw> option;
-  bool omit_ref = false;
-  DeclarationValue value = OwnValue{};
-  BodyChoice body = DefaultBody{};
-};
-
-Cmd print_usage_after_leading_word(const Element& usage, Ctx& ctx, LeadingWordUsage record) {
-  ElementPrintOptions options;
-  options.omit_ref = record.omit_ref;
-  options.value = std::move(record.value);
-  if (std::holds_alternative<OwnValue>(options.value)) options.value = printed_feature_value(usage, ctx);
-  bool dropped = false;
-  if (!usage.declared_name() && !usage.declared_short_name()) {
-    const auto& type = static_cast<const Type&>(usage);
-    const auto first = first_explicit_heritage(type);
-    if (first && type.heritage_container().relationship_types()[*first] == Types::ReferenceSubsetting) {
-      bool as_needed = record.option.fallback == OptionalKw::as_needed;
-      if (record.option.preserve && usage.cst_node()) as_needed = !source_writes(usage, ctx, record.kind);
-      dropped = as_needed;
-    }
-  }
-  if (std::holds_alternative<NoBody>(record.body)) {
-    if (!dropped) options.keyword = StaticKeyword{record.kind};
-  } else {
-    std::string_view leading = record.leading;
-    if (dropped) {
-      leading.remove_suffix(record.kind.size());
-      while (!leading.empty() && leading.back() == ' ') leading.remove_suffix(1);
-    }
-    options.keyword = StaticKeyword{leading};
-  }
-  options.body = std::move(record.body);
-  options.flags.omit_first_word = dropped;
-  options.flags.placement_override = MultiPlacement::first_specialization;
-  return print_generic_usage(std::nullopt, options.keyword, usage, ctx, options, occurrence_usage_prefix);
-}
 
 Cmd print_subject_like(const Element& element, Ctx& ctx, std::string_view keyword, const Element* previous,
                        bool check_mode) {
@@ -181,7 +121,7 @@ Cmd print_reference_usage(const Element& element, Ctx& ctx) {
     if (!always) return print_relationships_and_body(usage, ctx);
     forced = true;
   }
-  const Element* owner = owner_of(usage);
+  const Element* owner = owning_element(usage);
   bool keyword = forced || is_variant(usage) || !has_declaration(usage) ||
                  (owner != nullptr && (owner->type_id() == Types::InterfaceUsage ||
                                        owner->type_id() == Types::InterfaceDefinition));
@@ -203,7 +143,7 @@ Cmd print_attribute_usage(const Element& element, Ctx& ctx) {
 Cmd print_enumeration_usage(const Element& element, Ctx& ctx) {
   ElementPrintOptions options = value_options(printed_feature_value(element, ctx));
   Keyword keyword = StaticKeyword{"enum"};
-  const Element* owner = owner_of(element);
+  const Element* owner = owning_element(element);
   if (owner != nullptr && owner->type_id() == Types::EnumerationDefinition) {
     const auto& option = ctx.format().enum_member_keyword;
     bool always = option.fallback == AlwaysNever::always;
@@ -238,7 +178,7 @@ Cmd print_occurrence_definition(const Element& element, Ctx& ctx) {
 Cmd print_port_usage(const Element& element, Ctx& ctx) {
   const auto& port = static_cast<const Feature&>(element);
   const Element* membership = port.parent_element();
-  const Element* owner = owner_of(port);
+  const Element* owner = owning_element(port);
   if (port.is_end_explicitly() && membership != nullptr && membership->is(Types::FeatureMembership) &&
       owner != nullptr &&
       (owner->type_id() == Types::InterfaceUsage || owner->type_id() == Types::InterfaceDefinition)) {
@@ -392,6 +332,44 @@ Cmd print_expose(const Element& element, Ctx& ctx) {
 }
 
 }  // namespace
+
+bool omit_ref_by(const Element& usage, Ctx& ctx, const FormatPreserved<AlwaysNever>& option) {
+  if (option.preserve && usage.cst_node()) {
+    return !(usage.is(Types::Usage) && is_reference_explicitly(static_cast<const Usage&>(usage)));
+  }
+  return option.fallback == AlwaysNever::never;
+}
+
+Cmd print_usage_after_leading_word(const Element& usage, Ctx& ctx, LeadingWordUsage record) {
+  ElementPrintOptions options;
+  options.omit_ref = record.omit_ref;
+  options.value = std::move(record.value);
+  if (std::holds_alternative<OwnValue>(options.value)) options.value = printed_feature_value(usage, ctx);
+  bool dropped = false;
+  if (!usage.declared_name() && !usage.declared_short_name()) {
+    const auto& type = static_cast<const Type&>(usage);
+    const auto first = first_explicit_heritage(type);
+    if (first && type.heritage_container().relationship_types()[*first] == Types::ReferenceSubsetting) {
+      bool as_needed = record.option.fallback == OptionalKw::as_needed;
+      if (record.option.preserve && usage.cst_node()) as_needed = !source_writes(usage, ctx, record.kind);
+      dropped = as_needed;
+    }
+  }
+  if (std::holds_alternative<NoBody>(record.body)) {
+    if (!dropped) options.keyword = StaticKeyword{record.kind};
+  } else {
+    std::string_view leading = record.leading;
+    if (dropped) {
+      leading.remove_suffix(record.kind.size());
+      while (!leading.empty() && leading.back() == ' ') leading.remove_suffix(1);
+    }
+    options.keyword = StaticKeyword{leading};
+  }
+  options.body = std::move(record.body);
+  options.flags.omit_first_word = dropped;
+  options.flags.placement_override = MultiPlacement::first_specialization;
+  return print_generic_usage(std::nullopt, options.keyword, usage, ctx, options, occurrence_usage_prefix);
+}
 
 Handles usage_prefix_keywords(const Element& usage, Ctx& ctx, bool omit_ref) {
   const auto& feature = static_cast<const Feature&>(usage);
