@@ -180,5 +180,31 @@ TEST(ReferencePrinting, SyntheticReferencesQualifyAsLittleAsPossible) {
   EXPECT_EQ(print_text(sibling, printer), "class S :> 'class';");
 }
 
+// A target below an unnamed namespace that the referent shares an ancestor with cannot be named: the
+// error is raised instead of a global path that resolves to nothing.
+TEST(ReferencePrinting, UnnamedAncestorBelowTheSharedPartIsAnError) {
+  auto doc = new_document("memory://unnamed.kerml");
+  Namespace& root = *doc->root();
+  auto& a = add_new_member<Package>(root);
+  a.set_declared_name(StringID("A"));
+  auto& unnamed = add_new_member<Package>(a);
+  auto& target = add_new_member<Class>(unnamed);
+  target.set_declared_name(StringID("T"));
+  auto& b = add_new_member<Package>(a);
+  b.set_declared_name(StringID("B"));
+  auto& user = add_new_member<Class>(b);
+  user.set_declared_name(StringID("U"));
+  relate(user, target, Types::Subclassification);
+  ModelPrinter printer = ModelPrinter::kerml();
+  try {
+    print_text(user, printer);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(),
+                 "Cannot print reference to A::(anonymous Package)::T: no path found because one of its "
+                 "ancestors is unnamed");
+  }
+}
+
 }  // namespace
 }  // namespace norvex::sysml
