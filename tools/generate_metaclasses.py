@@ -547,6 +547,10 @@ def reader_type(s, r):
     return r.get("type", s["element"])
 
 
+def comment(doc):
+    return f"  // {doc[0].upper()}{doc[1:]}.\n"
+
+
 def list_type(lst):
     return (f"RelatedElements<Kinds<{', '.join(lst['relationships'])}>, Kinds<{', '.join(lst['elements'])}>>")
 
@@ -557,13 +561,13 @@ def gen_member_block(data, m, public=True):
     out = [" public:\n"] if public else []
     for lst in m["lists"]:
         n = lst["name"]
-        out.append(f"  // {lst['doc'][0].upper()}{lst['doc'][1:]}.\n")
+        out.append(comment(lst["doc"]))
         out.append(f"  using {lst['alias']} = {list_type(lst)};\n")
         out.append(f"  {lst['alias']}& {n}() noexcept {{ return {n}_; }}\n")
         out.append(f"  const {lst['alias']}& {n}() const noexcept {{ return {n}_; }}\n\n")
     for s in m["slots"]:
         n = s["name"]
-        out.append(f"  // {s['doc'][0].upper()}{s['doc'][1:]}.\n")
+        out.append(comment(s["doc"]))
         out.append(f"  Relationship* {n}() const noexcept {{ return {n}_; }}\n")
         out.append(f"  void set_{n}(Relationship* membership) noexcept {{ {n}_ = membership; }}\n")
         out.append(f"  Relationship** {s['stem']}_slot() noexcept {{ return &{n}_; }}\n")
@@ -835,7 +839,7 @@ def units_of(data, count):
 
 
 def gen_descriptor_unit(data, k, unit):
-    out = [HEADER, '#include "sysml.model/generated/pool_descriptor.hpp"\n']
+    out = [HEADER, '#include "sysml.model/detail/pool_descriptor.hpp"\n']
     for m in unit:
         out.append(f"#include \"{class_header_path(m)}\"\n")
     out.append("\nnamespace norvex::sysml::detail {\n\n")
@@ -848,7 +852,7 @@ def gen_descriptor_unit(data, k, unit):
 
 
 def gen_descriptor_table(data, units):
-    out = [HEADER, '#include "sysml.model/generated/pool_descriptor.hpp"\n\nnamespace norvex::sysml::detail {\n\n']
+    out = [HEADER, '#include "sysml.model/detail/pool_descriptor.hpp"\n\nnamespace norvex::sysml::detail {\n\n']
     for k, unit in enumerate(units):
         out.append(f"extern const PoolDescriptor pool_descriptors_{k}[{len(unit)}];\n")
     out.append("\nconst std::array<const PoolDescriptor*, concrete_metaclass_count> pool_descriptor_table{{\n")

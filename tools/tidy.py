@@ -136,7 +136,7 @@ def check_format(root, files, program):
                                 capture_output=True, text=True)
         bad = sorted({m.group(1) for m in re.finditer(r"^(\S+?):\d+:\d+: (?:error|warning)", result.stderr,
                                                       re.MULTILINE)})
-        findings.extend(f"{p}: not formatted by .clang-format (run clang-format -i {p})" for p in bad)
+        findings.extend(f"{p}: not formatted by .clang-format (run clang-format -i {p} until it changes nothing)" for p in bad)
         if result.returncode != 0 and not bad:
             findings.append(f"{program} failed: {result.stderr.strip()}")
     return findings

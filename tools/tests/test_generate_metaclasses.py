@@ -63,13 +63,17 @@ MEMBERS = {
             "ranges": [{"name": "steps", "namespace": "member_ranges", "param": "Element", "walk": "empty"},
                        {"name": "owned_loops", "walk": "owned_c", "relationship": "Membership", "element": "Loop"}],
         },
+        "Element": {"ranges": [{"name": "owned_things", "member": True, "walk": "all_owned"}]},
+        "Relationship": {"ranges": [{"name": "owned_things", "member": True, "walk": "empty"}]},
+        "Membership": {"flag_defaults": {"visibility": "protected"},
+                       "ranges": [{"name": "owned_things", "member": True, "walk": "empty"}]},
+        "ParameterMembership": {"ranges": [{"name": "owned_things", "member": True, "walk": "owned_b"}]},
         "Expression": {
             "flag_defaults": {"evaluable": 1, "fixed": 1},
             "lists": [{"name": "notes", "alias": "NotesContainer", "relationships": ["Membership"],
                        "elements": ["Element"], "visit": "all_owned", "doc": "the notes"}],
             "visit_all_owned": ["base", "notes"],
         },
-        "Membership": {"flag_defaults": {"visibility": "protected"}},
     },
 }
 
@@ -160,6 +164,18 @@ class GeneratedDeclarations(unittest.TestCase):
         source = self.file("src/ranges.cpp")
         self.assertIn("  if (element.is(Types::WhileLoop)) return {&element, member_selector(MemberGroup::owned_c, 1), "
                       "true, 1};\n  return {&element, member_selector(MemberGroup::empty), true};", source)
+
+    def test_a_member_range_is_declared_once_and_chooses_where_it_differs(self):
+        members = self.file("include/sysml.model/generated/members/element.inc")
+        self.assertIn("MemberRangeRef owned_things() const noexcept;", members)
+        self.assertNotIn("owned_things", self.file("include/sysml.model/generated/ranges.hpp"))
+        source = self.file("src/ranges.cpp")
+        body = source[source.index("MemberRangeRef Element::owned_things() const noexcept {"):]
+        body = body[:body.index("\n}\n")]
+        # Membership answers as Relationship does, so it needs no branch of its own.
+        self.assertNotIn("Types::Membership)", body)
+        self.assertLess(body.index("Types::ParameterMembership"), body.index("Types::Relationship"))
+        self.assertIn("return {&element, member_selector(MemberGroup::all_owned), true};", body)
 
     def test_the_hand_written_element_class_is_included_not_generated(self):
         self.assertEqual(self.file("include/sysml.model/generated/class/element.hpp").splitlines()[-1],
