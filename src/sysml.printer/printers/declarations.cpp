@@ -187,6 +187,12 @@ std::optional<Cmd> print_names_after_keyword(const Element& element, Ctx& ctx) {
 Handles print_feature_prefix(const Feature& feature, Ctx& ctx) {
   Handles words;
   const auto add = [&](std::string_view word) { words.push_back(static_text(ctx, word).handle()); };
+  // An end feature writes only "end", after "const" when it is constant (the grammar's end prefix).
+  if (feature.is_end_explicitly()) {
+    if (feature.is_constant_explicitly()) add("const");
+    add("end");
+    return words;
+  }
   // The direction written in the declaration; the one a parameter membership implies is not written.
   if (const auto direction = feature.explicit_direction()) add(direction_text(direction));
   if (feature.is_derived()) add("derived");
@@ -561,7 +567,8 @@ PrintedBody print_body_block_with(const Element& element, std::span<Element* con
   return print_body(element, span, ctx, std::move(options), false);
 }
 
-PrintedBody sequenced_body(const Element& element, Ctx& ctx, std::optional<StringID> label, bool leading_space) {
+PrintedBody sequenced_body(const Element& element, Ctx& ctx, std::optional<StringID> label,
+                           bool leading_space) {
   BodyOptions options;
   options.label = std::move(label);
   options.leading_space = leading_space;

@@ -220,8 +220,7 @@ Cmd print_kerml_connector(std::string_view keyword, const Element& element, Ctx&
   std::optional<Cmd> cross = print_end_cross_part(connector, ctx, false);
   Keyword resolved = connector.flag(flags::sufficient) ? Keyword(OwnedKeyword{fmt::format("{} all", keyword)})
                                                        : Keyword(StaticKeyword{keyword});
-  const Handles prefix = connector.is_end_explicitly() ? Handles{static_text(ctx, "end").handle()}
-                                                       : print_feature_prefix(connector, ctx);
+  const Handles prefix = print_feature_prefix(connector, ctx);
   return print_connector_with_ends(&prefix, std::move(resolved), std::move(cross), connector, ctx, format);
 }
 
@@ -332,8 +331,7 @@ Cmd print_flow(const Element& element, Ctx& ctx) {
   const bool succession = element.type_id() == Types::SuccessionFlow;
   const Handles ends = print_each(connector_end_relationships(flow), ctx, print_flow_end_member);
   std::optional<Cmd> cross = print_end_cross_part(flow, ctx, false);
-  const Handles prefix =
-      flow.is_end_explicitly() ? Handles{static_text(ctx, "end").handle()} : print_feature_prefix(flow, ctx);
+  const Handles prefix = print_feature_prefix(flow, ctx);
   return print_flow_feature_value(
       &prefix, StaticKeyword{succession ? "succession flow" : "flow"}, std::move(cross), flow,
       flow.payload_feature_member(), ctx,

@@ -496,15 +496,12 @@ Cmd print_feature_with_keyword(std::string_view keyword, const Feature& feature,
   if (feature.is_end()) {
     if (const Relationship* membership = feature.cross_feature_member()) {
       if (const auto* cross_feature = as_feature(membership->target_element())) {
-        const Handles cross_prefix = cross_feature->is_end_explicitly()
-                                         ? Handles{static_text(ctx, "end").handle()}
-                                         : print_feature_prefix(*cross_feature, ctx);
+        const Handles cross_prefix = print_feature_prefix(*cross_feature, ctx);
         cross = print_owned_cross_feature(feature, &cross_prefix, ctx);
       }
     }
   }
-  const Handles prefix = feature.is_end_explicitly() ? Handles{static_text(ctx, "end").handle()}
-                                                     : print_feature_prefix(feature, ctx);
+  const Handles prefix = print_feature_prefix(feature, ctx);
   return print_feature_declaration(prefix, std::move(resolved), cross, feature, ctx, options);
 }
 

@@ -39,7 +39,6 @@ DeclarationValue printed_feature_value(const Element& element, Ctx& ctx) {
   return NoValue{};
 }
 
-
 Cmd print_subject_like(const Element& element, Ctx& ctx, std::string_view keyword, const Element* previous,
                        bool check_mode) {
   if (check_mode) require_mode(element, ctx, PrintMode::SysML);
