@@ -36,6 +36,16 @@ Cmd print_parameter_value_chain(std::string_view name, const Relationship* membe
   return attach_chain_comments(chain, print_child_with_comments(*expression, ctx), ctx);
 }
 
+// Whether a parameter membership holds an argument: a parameter whose feature value has a value. The
+// builder creates the parameters of send, accept, assignment and terminate actions whether or not the
+// text gives them an argument.
+bool has_argument(const Relationship* membership) {
+  if (membership == nullptr || membership->is_implied()) return false;
+  const auto* parameter = as_feature(membership->target_element());
+  return parameter != nullptr && parameter->feature_value_member() != nullptr &&
+         parameter->feature_value_member()->target_element() != nullptr;
+}
+
 struct ParameterActionStyle {
   std::optional<StringID> group;
   bool tie = false;
@@ -107,16 +117,15 @@ Cmd print_send_action(const Element& element, Ctx& ctx, bool no_body) {
   pprinter::Doc& doc = ctx.doc();
   const auto& send = static_cast<const SendActionUsage&>(element);
   Cmds items;
-  const auto written = [](const Relationship* member) { return member != nullptr && !member->is_implied(); };
-  if (written(send.payload_member())) {
+  if (has_argument(send.payload_member())) {
     items.push_back(print_parameter_value_chain("payload parameter", send.payload_member(), send, ctx));
   }
-  if (written(send.sender_member())) {
+  if (has_argument(send.sender_member())) {
     items.push_back(indent(
         ctx, doc.concat({items.empty() ? doc.empty() : doc.line(), static_text(ctx, "via "),
                          print_parameter_value_chain("sender parameter", send.sender_member(), send, ctx)})));
   }
-  if (written(send.receiver_member())) {
+  if (has_argument(send.receiver_member())) {
     items.push_back(indent(ctx, doc.concat({items.empty() ? doc.empty() : doc.line(), static_text(ctx, "to "),
                                             print_parameter_value_chain(
                                                 "receiver parameter", send.receiver_member(), send, ctx)})));
@@ -130,7 +139,7 @@ Cmd print_terminate_action(const Element& element, Ctx& ctx, bool no_body) {
   const auto& terminate = static_cast<const TerminateActionUsage&>(element);
   std::optional<Cmd> clause;
   const Relationship* member = terminate.terminated_occurrence_member();
-  if (member != nullptr && !member->is_implied()) {
+  if (has_argument(member)) {
     clause = print_parameter_value_chain("terminated occurrence parameter", member, terminate, ctx);
   }
   return print_action_node(terminate, ctx, clause, "terminate", no_body);
@@ -140,7 +149,7 @@ Cmd print_assignment_action(const Element& element, Ctx& ctx, bool no_body) {
   pprinter::Doc& doc = ctx.doc();
   const auto& assignment = static_cast<const AssignmentActionUsage&>(element);
   Cmds items;
-  if (const Relationship* target = assignment.target_member(); target != nullptr && !target->is_implied()) {
+  if (const Relationship* target = assignment.target_member(); has_argument(target)) {
     items.push_back(print_parameter_value_chain("assignment action target", target, assignment, ctx));
     items.push_back(indent(ctx, doc.concat({doc.softline(), doc.dot()})));
   }
@@ -408,7 +417,7 @@ Cmd print_accept_clause(const Element& element, Ctx& ctx) {
   payload = surround_with_comments(*payload, *parameter, ctx);
   payload = attach_comments(*payload_member, *payload, ctx);
   const Relationship* receiver = accept.receiver_member();
-  if (receiver == nullptr || receiver->is_implied()) return *payload;
+  if (!has_argument(receiver)) return *payload;
   const Cmd via = print_parameter_value_chain("node parameter", receiver, accept, ctx);
   return doc.concat({*payload, indent(ctx, doc.concat({doc.line(), static_text(ctx, "via "), via}))});
 }
@@ -432,14 +441,30 @@ std::optional<Cmd> print_subaction(const Element& action, Ctx& ctx, bool termina
            omit_ref_by(action, ctx, ctx.format().perform_action_reference_keyword), NoValue{}, NoBody{}});
       break;
     default:
+      // A plain action written with a declaration (`entry action a;`) keeps it; only an empty action
+      // prints as ";".
+      if (action.type_id() == Types::ActionUsage &&
+          (has_declaration(action) || !body_members(action).empty() ||
+           static_cast<const Namespace&>(action).prefixes().size() > 0)) {
+        ElementPrintOptions options;
+        options.body = NoBody{};
+        printed = print_generic_usage(std::nullopt, StaticKeyword{"action"}, action, ctx, options,
+                                      occurrence_usage_prefix);
+        break;
+      }
       if (terminator) return ctx.doc().semicolon();
       return std::nullopt;
   }
   if (has_format_ignore_pragma(action, ctx)) {
     if (auto verbatim = print_verbatim_source(action, ctx)) printed = verbatim;
   } else {
-    printed =
-        group(ctx, ctx.doc().concat({*printed, sequenced_body(action, ctx, std::nullopt, true).command}));
+    // A transition's effect is followed by the rest of the transition, not by ";".
+    BodyOptions options;
+    options.leading_space = true;
+    options.with_result_expression = true;
+    options.omit_semicolon = !terminator;
+    const PrintedBody body = print_sequenced_body_block(action, body_members(action), ctx, options);
+    printed = group(ctx, ctx.doc().concat({*printed, body.command}));
   }
   return surround_with_comments(*printed, action, ctx);
 }

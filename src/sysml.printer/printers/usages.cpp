@@ -441,7 +441,8 @@ Cmd print_generic_definition(std::optional<Handles> prefix, std::string_view key
   require_mode(definition, ctx, PrintMode::SysML);
   if (!prefix) {
     prefix = Handles{};
-    if (is_variation(definition)) {
+    // An enumeration definition is a variation by definition; the notation has no `variation enum def`.
+    if (is_variation(definition) && definition.type_id() != Types::EnumerationDefinition) {
       prefix->push_back(static_text(ctx, "variation").handle());
     } else if (definition.flag(flags::abstract)) {
       prefix->push_back(static_text(ctx, "abstract").handle());

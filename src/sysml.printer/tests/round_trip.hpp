@@ -60,7 +60,23 @@ inline ModelSummary summarize(const BuiltText& built) {
 
 // The first difference between two summaries, or nothing.
 inline std::optional<std::string> difference(const ModelSummary& a, const ModelSummary& b) {
-  if (a.dump != b.dump) return "dumps differ";
+  if (a.dump != b.dump) {
+    // The first line that differs, with the line before it for context.
+    std::size_t start = 0;
+    std::size_t previous = 0;
+    while (true) {
+      const std::size_t end_a = a.dump.find('\n', start);
+      const std::size_t end_b = b.dump.find('\n', start);
+      const std::string_view line_a = std::string_view(a.dump).substr(start, end_a - start);
+      const std::string_view line_b = std::string_view(b.dump).substr(start, end_b - start);
+      if (line_a != line_b || end_a == std::string::npos || end_b == std::string::npos) {
+        return fmt::format("dumps differ after '{}':\n  '{}'\nbecame\n  '{}'",
+                           std::string_view(a.dump).substr(previous, start - previous), line_a, line_b);
+      }
+      previous = start;
+      start = end_a + 1;
+    }
+  }
   if (a.notes != b.notes) return fmt::format("{} notes became {}", a.notes, b.notes);
   for (std::size_t i = 0; i < std::min(a.facts.size(), b.facts.size()); ++i) {
     if (a.facts[i] != b.facts[i])

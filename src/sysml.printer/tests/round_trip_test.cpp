@@ -51,7 +51,8 @@ std::optional<std::string> round_trip_failure(const std::filesystem::path& path)
   }
   const auto again = build_text(printed, kerml);
   if (!again.diagnostics.diagnostics().empty()) {
-    const DiagnosticContext context{path.string(), printed, nullptr, nullptr};
+    const std::string name = path.string();
+    const DiagnosticContext context{name, printed, nullptr, nullptr};
     return fmt::format(
         "the printout does not parse:\n{}\n{}",
         format_diagnostics(again.diagnostics.diagnostics(), context, DiagnosticFormatOptions{}),
