@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "sysml.model/types/connector_ends.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/types/literal_values.hpp"
 #include "sysml.printer/tests/round_trip.hpp"
 
@@ -226,6 +228,79 @@ TEST(PrintFixtures, EndsAfterAValueAreSeparated) {
   FormatOptions format;
   format.connection_usage_keyword = {OptionalKw::as_needed, false};
   EXPECT_EQ(print_model(built.root(), false, format), "= v connect a to b;\n");
+}
+
+}  // namespace
+}  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+using testing::OwnedChildren;
+
+template <class T>
+T* first_of(const Element& element) {
+  if (auto* found = const_cast<Element&>(element).try_cast<T>()) return found;
+  OwnedChildren children(element);
+  element.visit_all_owned(children);
+  for (const Element* child : children.children) {
+    if (T* found = first_of<T>(*child)) return found;
+  }
+  return nullptr;
+}
+
+// Linking adds implied relationships to the ends of successions; the printer's choice of a succession's
+// form looks only at what was written, so the same body prints the same before and after.
+TEST(PrintFixtures, LinkedAndUnlinkedSuccessionsPrintAlike) {
+  const auto built = build_text("action a { first start; then done; action done; }", false);
+  const std::string unlinked = print_model(built.root(), false);
+  auto* succession = first_of<SuccessionAsUsage>(built.root());
+  ASSERT_NE(succession, nullptr);
+  auto* done = first_of<ActionUsage>(*built.root().children().relationships()[0]);
+  ASSERT_NE(done, nullptr);
+  for (Element* end : connector_ends(*succession).end_features()) {
+    auto& feature = end->cast<Feature>();
+    RelatedElementsAdapter<Type::HeritageContainer> heritage{feature, feature.heritage_container()};
+    auto& implied = static_cast<Relationship&>(*heritage.push_back(*done, Types::Subsetting).relationship);
+    implied.set_implied(true);
+  }
+  EXPECT_EQ(print_model(built.root(), false), unlinked);
+  EXPECT_EQ(unlinked, "action a {\n    first start;\n    then done;\n    action done;\n}\n");
+}
+
+TEST(PrintFixtures, TransitionAndSuccessionErrors) {
+  {
+    const auto built = build_text("state def S { state a; transition first a then b; state b; }", false);
+    auto* transition = first_of<TransitionUsage>(built.root());
+    ASSERT_NE(transition, nullptr);
+    transition->set_succession_member(nullptr);
+    try {
+      print_model(built.root(), false);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+      EXPECT_TRUE(std::string_view(error.what())
+                      .starts_with("Invalid transition usage - missing transition succession"))
+          << error.what();
+    }
+  }
+  {
+    // The target of a transition is the last end of its succession; a succession without ends is named
+    // in the error instead of being read past its ends.
+    const auto built = build_text("state def S { state a; transition first a then b; state b; }", false);
+    auto* transition = first_of<TransitionUsage>(built.root());
+    ASSERT_NE(transition, nullptr);
+    auto* succession = first_of<SuccessionAsUsage>(*transition);
+    ASSERT_NE(succession, nullptr);
+    connector_ends(*succession).clear();
+    try {
+      print_model(built.root(), false);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+      EXPECT_TRUE(std::string_view(error.what())
+                      .starts_with("Invalid SuccessionAsUsage - a target succession needs an end"))
+          << error.what();
+    }
+  }
 }
 
 }  // namespace
