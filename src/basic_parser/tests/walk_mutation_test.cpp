@@ -44,13 +44,7 @@ std::string mutate(std::string text, std::mt19937& random) {
 }
 
 TEST(WalkMutations, BrokenModelsWalkToTheEnd) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(NORVEX_SHARED_DATA)) {
-    const auto extension = entry.path().extension();
-    if (entry.is_regular_file() && (extension == ".kerml" || extension == ".sysml"))
-      files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+  const auto files = testing::corpus_files();
   ASSERT_FALSE(files.empty());
   SourceFileBuilder kerml(testing::kerml_data());
   SourceFileBuilder sysml(testing::sysml_data());
