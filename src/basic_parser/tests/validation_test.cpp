@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "basic_parser/tests/contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 #include "basic_parser/tests/walk_helpers.hpp"
 #include "basic_parser/validation/validation_context.hpp"
 #include "basic_parser/validation/validation_rule.hpp"

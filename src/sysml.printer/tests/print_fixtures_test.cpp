@@ -110,6 +110,14 @@ TEST(PrintFixtures, KermlOptions) {
        "feature x = (a + b) * c - (d - e) + f * g;\n"},
       {"import visibility as written", true, keep, "package P { private import Q::*; import R::**; }",
        "package P { private import Q::*; import R::**; }\n"},
+      {"the format-ignore pragma keeps the source", true, keep,
+       "package P {\n    // norvex-format ignore\n    class   A  :>B;\n    class   C  ;\n}",
+       "package P {\n    // norvex-format ignore\n    class   A  :>B;\n    class C;\n}\n"},
+      {"a pragma with more words after it counts", true, keep,
+       "package P {\n    //   norvex-format ignore: hand-aligned\n    class   A  ;\n}",
+       "package P {\n    // norvex-format ignore: hand-aligned\n    class   A  ;\n}\n"},
+      {"a pragma spelled otherwise does not count", true, keep, "package P {\n    // norvex-format Ignore\n    class   A  ;\n}",
+       "package P {\n    // norvex-format Ignore\n    class A;\n}\n"},
       {"notes stay with their elements", true, keep,
        "package P {\n    // before\n    class A; // after\n\n\n    class B;\n}",
        "package P {\n    // before\n    class A; // after\n\n    class B;\n}\n"},
@@ -185,6 +193,14 @@ TEST(PrintFixtures, SysmlOptions) {
       {"prefix metadata", false, keep, "#Safety part p;", "#Safety part p;\n"},
   };
   for (const Case& c : cases) run(c);
+}
+
+TEST(PrintFixtures, ForcedFormattingIgnoresThePragma) {
+  const auto built = build_text("package P {\n    // norvex-format ignore\n    class   A  ;\n}", true);
+  ModelPrinterOptions options = ModelPrinter::default_options();
+  options.force_formatting = true;
+  ModelPrinter printer = ModelPrinter::kerml(std::move(options));
+  EXPECT_EQ(print_to_string(built.root(), printer), "package P {\n    // norvex-format ignore\n    class A;\n}\n");
 }
 
 TEST(PrintFixtures, Errors) {
