@@ -52,7 +52,7 @@ void BM_PrintStandardLibrary(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     for (const LibraryFile& file : files) {
-      const auto& document = static_cast<const norvex::sysml::SysMLDocument&>(*file.handle.unsafe_get());
+      const auto& document = static_cast<const norvex::SysMLDocument&>(*file.handle.unsafe_get());
       const std::string text = norvex::sysml::print_to_string(*document.root(), file.kerml ? kerml : sysml);
       bytes += text.size();
       benchmark::DoNotOptimize(text.data());

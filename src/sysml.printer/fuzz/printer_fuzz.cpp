@@ -23,7 +23,7 @@ std::string print_text(std::string_view text, bool kerml, bool& clean) {
       norvex::sysml::create_document(text, kerml, false, norvex::BuildOptions{diagnostics.reporter(), true});
   clean = diagnostics.diagnostics().empty();
   if (!clean) return {};
-  auto& document = static_cast<norvex::sysml::SysMLDocument&>(*handle.unsafe_get());
+  auto& document = static_cast<norvex::SysMLDocument&>(*handle.unsafe_get());
   auto printer = kerml ? norvex::sysml::ModelPrinter::kerml() : norvex::sysml::ModelPrinter::sysml();
   return norvex::sysml::print_to_string(*document.root(), printer);
 }
