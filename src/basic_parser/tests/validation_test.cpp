@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/contract_capture.hpp"
 #include "basic_parser/tests/walk_helpers.hpp"
 #include "basic_parser/validation/validation_context.hpp"
 #include "basic_parser/validation/validation_rule.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex {
 namespace {

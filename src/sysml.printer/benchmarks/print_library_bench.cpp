@@ -12,6 +12,7 @@
 
 #include "basic_parser/diagnostic.hpp"
 #include "sysml.model/document.hpp"
+#include "sysml.model/generated/all_elements.hpp"
 #include "sysml.parser/document_builder.hpp"
 #include "sysml.printer/model_printer.hpp"
 

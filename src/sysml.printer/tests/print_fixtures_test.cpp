@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/connector_ends.hpp"
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/types/literal_values.hpp"
 #include "sysml.printer/tests/round_trip.hpp"
 
@@ -116,7 +116,8 @@ TEST(PrintFixtures, KermlOptions) {
       {"a pragma with more words after it counts", true, keep,
        "package P {\n    //   norvex-format ignore: hand-aligned\n    class   A  ;\n}",
        "package P {\n    // norvex-format ignore: hand-aligned\n    class   A  ;\n}\n"},
-      {"a pragma spelled otherwise does not count", true, keep, "package P {\n    // norvex-format Ignore\n    class   A  ;\n}",
+      {"a pragma spelled otherwise does not count", true, keep,
+       "package P {\n    // norvex-format Ignore\n    class   A  ;\n}",
        "package P {\n    // norvex-format Ignore\n    class A;\n}\n"},
       {"notes stay with their elements", true, keep,
        "package P {\n    // before\n    class A; // after\n\n\n    class B;\n}",
@@ -200,7 +201,8 @@ TEST(PrintFixtures, ForcedFormattingIgnoresThePragma) {
   ModelPrinterOptions options = ModelPrinter::default_options();
   options.force_formatting = true;
   ModelPrinter printer = ModelPrinter::kerml(std::move(options));
-  EXPECT_EQ(print_to_string(built.root(), printer), "package P {\n    // norvex-format ignore\n    class A;\n}\n");
+  EXPECT_EQ(print_to_string(built.root(), printer),
+            "package P {\n    // norvex-format ignore\n    class A;\n}\n");
 }
 
 TEST(PrintFixtures, Errors) {
@@ -275,10 +277,7 @@ TEST(PrintFixtures, LinkedAndUnlinkedSuccessionsPrintAlike) {
   auto* done = first_of<ActionUsage>(*built.root().children().relationships()[0]);
   ASSERT_NE(done, nullptr);
   for (Element* end : connector_ends(*succession).end_features()) {
-    auto& feature = end->cast<Feature>();
-    RelatedElementsAdapter<Type::HeritageContainer> heritage{feature, feature.heritage_container()};
-    auto& implied = static_cast<Relationship&>(*heritage.push_back(*done, Types::Subsetting).relationship);
-    implied.set_implied(true);
+    testing::relate(end->cast<Feature>(), *done, Types::Subsetting).set_implied(true);
   }
   EXPECT_EQ(print_model(built.root(), false), unlinked);
   EXPECT_EQ(unlinked, "action a {\n    first start;\n    then done;\n    action done;\n}\n");
