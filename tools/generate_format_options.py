@@ -21,6 +21,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generate_metaclasses import write_if_changed  # noqa: E402
+
 HEADER = "// Generated from src/sysml.printer/format_options.json by tools/generate_format_options.py; do not edit.\n"
 OUTPUT = os.path.join("sysml.printer", "generated", "format_options.hpp")
 IDENTIFIER = re.compile(r"^[a-z_][a-z0-9_]*$")
@@ -189,18 +192,6 @@ def render(data):
         out.append(f"    {{\"{field['name']}\", \"{field['type']}\", {preserved}}},")
     out += ["}};", "", "}  // namespace norvex::sysml", ""]
     return "\n".join(out)
-
-
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 def load(path):

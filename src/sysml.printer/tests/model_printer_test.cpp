@@ -24,6 +24,16 @@ std::string print_text(const Element& element, ModelPrinter& printer, std::uint3
   return print_to_string(element, printer, config);
 }
 
+// The message of the error that printing the element raises.
+std::string error_of(const Element& element, ModelPrinter& printer) {
+  try {
+    print_text(element, printer);
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
 TEST(FormatOptionsRecord, DefaultsComeFromTheCatalogue) {
   const FormatOptions options;
   EXPECT_EQ(options.null_expression, (FormatPreserved<NullFormat>{NullFormat::null, true}));
@@ -100,20 +110,10 @@ TEST(ModelPrinterFrame, KermlOnlyAndSysmlOnlyKindsRefuseTheOtherMode) {
   auto& type = add_new_member<Type>(root);
   type.set_declared_name(StringID("T"));
   ModelPrinter sysml_printer = ModelPrinter::sysml();
-  try {
-    print_text(type, sysml_printer);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "Type can only be printed in KerML mode");
-  }
+  EXPECT_EQ(error_of(type, sysml_printer), "Type can only be printed in KerML mode");
   auto& part = add_new_member<PartUsage>(root);
   ModelPrinter kerml_printer = ModelPrinter::kerml();
-  try {
-    print_text(part, kerml_printer);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "PartUsage can only be printed in SysML mode");
-  }
+  EXPECT_EQ(error_of(part, kerml_printer), "PartUsage can only be printed in SysML mode");
 }
 
 TEST(ModelPrinterFrame, RelationshipsOfDeclarationsCannotBePrintedDirectly) {
@@ -124,12 +124,7 @@ TEST(ModelPrinterFrame, RelationshipsOfDeclarationsCannotBePrintedDirectly) {
   testing::chain(feature, {&other});
   const Element& chaining = *feature.type_relationships_container().relationships()[0];
   ModelPrinter printer = ModelPrinter::kerml();
-  try {
-    print_text(chaining, printer);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "FeatureChaining cannot be printed directly");
-  }
+  EXPECT_EQ(error_of(chaining, printer), "FeatureChaining cannot be printed directly");
 }
 
 TEST(ReferencePrinting, NamesChosenByPreference) {
@@ -196,14 +191,9 @@ TEST(ReferencePrinting, UnnamedAncestorBelowTheSharedPartIsAnError) {
   user.set_declared_name(StringID("U"));
   relate(user, target, Types::Subclassification);
   ModelPrinter printer = ModelPrinter::kerml();
-  try {
-    print_text(user, printer);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(),
-                 "Cannot print reference to A::(anonymous Package)::T: no path found because one of its "
-                 "ancestors is unnamed");
-  }
+  EXPECT_EQ(error_of(user, printer),
+            "Cannot print reference to A::(anonymous Package)::T: no path found because one of its "
+            "ancestors is unnamed");
 }
 
 }  // namespace
