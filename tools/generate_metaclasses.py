@@ -34,6 +34,8 @@ import sys
 
 HEADER = "// Generated from src/sysml.model/metaclasses.json and members.json by tools/generate_metaclasses.py; do not edit.\n"
 FLAG_BYTES = 7
+# The metaclasses of the tree's catalogue: the width of a kind mask unless a catalogue gives its own.
+METACLASS_COUNT = 175
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*\Z")
 WALKS = {"all_owned", "owned_a", "owned_b", "owned_c", "heritage", "type_relationships", "empty", "supertypes"}
 SLOT_FLAVOURS = {None, "parameter", "chained"}
@@ -441,7 +443,9 @@ def range_value(r):
 # Emitters
 
 
-def mask(ids, count):
+def mask(ids, count=None):
+    """The kind mask of the identifiers: `count` characters, the one for identifier k at count - 1 - k."""
+    count = METACLASS_COUNT if count is None else count
     chars = ["0"] * count
     for i in ids:
         chars[count - 1 - i] = "1"

@@ -31,6 +31,11 @@ std::string_view note_body(fmt::memory_buffer& lines, std::string_view text) {
   return body;
 }
 
+template <class Enumeration>
+std::optional<Enumeration> as_enumerator(std::optional<std::uint8_t> value) {
+  return value ? std::optional<Enumeration>(static_cast<Enumeration>(*value)) : std::nullopt;
+}
+
 }  // namespace
 
 void ModelBuilder::report_unsupported_field(std::string_view label, Types kind, const CstNode& child) {
@@ -89,7 +94,7 @@ Element* ModelBuilder::read_locale(Element& element, const CstNode& child) {
   return nullptr;
 }
 
-Element* ModelBuilder::read_literal_string(Element& element, const CstNode& child) {
+Element* ModelBuilder::read_literal_string_value(Element& element, const CstNode& child) {
   const fmt::memory_buffer value = read_string_literal(child);
   element.cast<LiteralString>().set_value(std::string_view(value.data(), value.size()));
   return nullptr;
@@ -111,17 +116,47 @@ Element* ModelBuilder::read_literal_boolean(Element& element, const CstNode& chi
 }
 
 std::optional<std::uint8_t> ModelBuilder::read_keyword_of(const KeywordEnumeration& enumeration,
-                                                          const CstNode& child) {
-  const std::string_view text = node_text(child);
+                                                          const CstNode& child, std::string_view text) {
   if (const auto value = read_keyword(enumeration, text)) return value;
   DiagnosticArgs args = internal_error(child);
   report(args, "Cannot interpret '{}' as {}", text, enumeration.type_name);
   return std::nullopt;
 }
 
+std::optional<FeatureDirectionKind> ModelBuilder::read_feature_direction(const CstNode& child,
+                                                                         std::string_view text) {
+  return as_enumerator<FeatureDirectionKind>(read_keyword_of(feature_direction_keywords, child, text));
+}
+
+std::optional<VisibilityKind> ModelBuilder::read_visibility_kind(const CstNode& child,
+                                                                 std::string_view text) {
+  return as_enumerator<VisibilityKind>(read_keyword_of(visibility_keywords, child, text));
+}
+
+std::optional<PortionKind> ModelBuilder::read_portion_kind(const CstNode& child, std::string_view text) {
+  return as_enumerator<PortionKind>(read_keyword_of(portion_kind_keywords, child, text));
+}
+
+std::optional<StateSubactionKind> ModelBuilder::read_state_subaction_kind(const CstNode& child,
+                                                                          std::string_view text) {
+  return as_enumerator<StateSubactionKind>(read_keyword_of(state_subaction_keywords, child, text));
+}
+
+std::optional<TriggerKind> ModelBuilder::read_trigger_kind(const CstNode& child, std::string_view text) {
+  return as_enumerator<TriggerKind>(read_keyword_of(trigger_keywords, child, text));
+}
+
+std::optional<ExplicitOperator> ModelBuilder::read_explicit_operator(const CstNode& child,
+                                                                     std::string_view text) {
+  if (const auto op = read_operator_keyword(text)) return op;
+  DiagnosticArgs args = internal_error(child);
+  report(args, "Cannot interpret '{}' as {}", text, explicit_operator_type_name);
+  return std::nullopt;
+}
+
 Element* ModelBuilder::read_visibility(Element& element, const CstNode& child) {
-  if (const auto value = read_keyword_of(visibility_keywords, child))
-    (void)element.cast<Relationship>().set_visibility(static_cast<VisibilityKind>(*value));
+  if (const auto visibility = read_visibility_kind(child, node_text(child)))
+    (void)element.cast<Relationship>().set_visibility(*visibility);
   return nullptr;
 }
 
@@ -146,30 +181,24 @@ Element* ModelBuilder::apply_filter_visibility(Element& element, const CstNode& 
   return nullptr;
 }
 
-Element* ModelBuilder::read_direction(Element& element, const CstNode& child) {
-  if (const auto value = read_keyword_of(feature_direction_keywords, child))
-    element.cast<Feature>().set_direction(static_cast<FeatureDirectionKind>(*value));
+Element* ModelBuilder::assign_direction(Element& element, const CstNode& child) {
+  if (const auto direction = read_feature_direction(child, node_text(child)))
+    element.cast<Feature>().set_direction(*direction);
   return nullptr;
 }
 
-Element* ModelBuilder::read_operator(Element& element, const CstNode& child) {
-  const std::string_view text = node_text(child);
-  if (const auto op = read_operator_keyword(text)) {
+Element* ModelBuilder::assign_operator(Element& element, const CstNode& child) {
+  if (const auto op = read_explicit_operator(child, node_text(child)))
     (void)element.cast<OperatorExpression>().set_operator_kind(to_operator(*op));
-    return nullptr;
-  }
-  DiagnosticArgs args = internal_error(child);
-  report(args, "Cannot interpret '{}' as {}", text, explicit_operator_type_name);
   return nullptr;
 }
 
-Element* ModelBuilder::read_portion_kind(Element& element, const CstNode& child) {
-  if (const auto value = read_keyword_of(portion_kind_keywords, child))
-    set_portion_kind(element, static_cast<PortionKind>(*value));
+Element* ModelBuilder::assign_portion_kind(Element& element, const CstNode& child) {
+  if (const auto kind = read_portion_kind(child, node_text(child))) set_portion_kind(element, *kind);
   return nullptr;
 }
 
-Element* ModelBuilder::read_requirement_constraint_kind(Element& element, const CstNode& child) {
+Element* ModelBuilder::assign_requirement_constraint_kind(Element& element, const CstNode& child) {
   const auto keyword = child.child(0);
   if (!keyword) return nullptr;
   const auto kind = node_text(*keyword) == "assume" ? RequirementConstraintKind::assumption
@@ -178,16 +207,15 @@ Element* ModelBuilder::read_requirement_constraint_kind(Element& element, const 
   return nullptr;
 }
 
-Element* ModelBuilder::read_state_subaction_kind(Element& element, const CstNode& child) {
-  if (const auto value = read_keyword_of(state_subaction_keywords, child))
-    set_state_subaction_kind(element.cast<StateSubactionMembership>(),
-                             static_cast<StateSubactionKind>(*value));
+Element* ModelBuilder::assign_state_subaction_kind(Element& element, const CstNode& child) {
+  if (const auto kind = read_state_subaction_kind(child, node_text(child)))
+    set_state_subaction_kind(element.cast<StateSubactionMembership>(), *kind);
   return nullptr;
 }
 
-Element* ModelBuilder::read_trigger_kind(Element& element, const CstNode& child) {
-  if (const auto value = read_keyword_of(trigger_keywords, child))
-    set_trigger_kind(element.cast<TriggerInvocationExpression>(), static_cast<TriggerKind>(*value));
+Element* ModelBuilder::assign_trigger_kind(Element& element, const CstNode& child) {
+  if (const auto kind = read_trigger_kind(child, node_text(child)))
+    set_trigger_kind(element.cast<TriggerInvocationExpression>(), *kind);
   return nullptr;
 }
 

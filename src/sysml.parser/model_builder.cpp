@@ -82,11 +82,10 @@ void ModelBuilder::parse_document(BasicDocument& document, bool is_kerml) {
 SourceFileBuilder::Finalizer ModelBuilder::build(Ref<SysMLDocument> document, TextDocument* text,
                                                  const BuildOptions& options) {
   document_.reset();
-  NORVEX_POSTCONDITION(document != nullptr);
-  document_ = document;
+  if (document != nullptr) document_ = std::move(document);
   walked_.clear();
   pending_.clear();
-  return SourceFileBuilder::build(Ref<BasicDocument>(std::move(document)), text, options);
+  return SourceFileBuilder::build(Ref<BasicDocument>(this->document()), text, options);
 }
 
 void ModelBuilder::build_tree(std::stop_token stop) {

@@ -22,6 +22,11 @@
 #include "basic_parser/source_file_builder.hpp"
 #include "core/contract.hpp"
 #include "sysml.model/document.hpp"
+#include "sysml.model/feature_direction.hpp"
+#include "sysml.model/flag_properties.hpp"
+#include "sysml.model/references.hpp"
+#include "sysml.model/types/action_accessors.hpp"
+#include "sysml.model/types/transition_accessors.hpp"
 #include "sysml.parser/detail/builder_tables.hpp"
 #include "sysml.parser/keywords.hpp"
 #include "sysml.parser/util/strings.hpp"
@@ -36,10 +41,10 @@ class AstBuilder : public SourceFileBuilder {
 
   // The document under construction; a builder without one is a broken contract.
   Document<Traits>& document() const {
-    NORVEX_POSTCONDITION(document_.has_value());
+    NORVEX_POSTCONDITION(has_value());
     return **document_;
   }
-  bool has_document() const noexcept { return document_.has_value(); }
+  bool has_value() const noexcept { return document_.has_value() && *document_ != nullptr; }
 
  protected:
   std::optional<Ref<Document<Traits>>> document_;
@@ -157,7 +162,7 @@ class ModelBuilder final : public AstBuilder<ModelBuilder, SysMLTraits> {
   Element* read_representation_body(Element& element, const CstNode& child);
   Element* read_language(Element& element, const CstNode& child);
   Element* read_locale(Element& element, const CstNode& child);
-  Element* read_literal_string(Element& element, const CstNode& child);
+  Element* read_literal_string_value(Element& element, const CstNode& child);
   Element* read_literal_rational(Element& element, const CstNode& child);
   Element* read_literal_integer(Element& element, const CstNode& child);
   Element* read_literal_boolean(Element& element, const CstNode& child);
@@ -167,13 +172,22 @@ class ModelBuilder final : public AstBuilder<ModelBuilder, SysMLTraits> {
   // The node's text with quotes dropped and escapes resolved; invalid escapes are reported.
   fmt::memory_buffer read_string_literal(const CstNode& child);
 
-  // Keyword fields.
-  Element* read_direction(Element& element, const CstNode& child);
-  Element* read_operator(Element& element, const CstNode& child);
-  Element* read_portion_kind(Element& element, const CstNode& child);
-  Element* read_requirement_constraint_kind(Element& element, const CstNode& child);
-  Element* read_state_subaction_kind(Element& element, const CstNode& child);
-  Element* read_trigger_kind(Element& element, const CstNode& child);
+  // The keyword readers: the text read as a keyword of the enumeration, or empty after the report
+  // "Cannot interpret '{}' as {}" at the child.
+  std::optional<FeatureDirectionKind> read_feature_direction(const CstNode& child, std::string_view text);
+  std::optional<VisibilityKind> read_visibility_kind(const CstNode& child, std::string_view text);
+  std::optional<ExplicitOperator> read_explicit_operator(const CstNode& child, std::string_view text);
+  std::optional<PortionKind> read_portion_kind(const CstNode& child, std::string_view text);
+  std::optional<StateSubactionKind> read_state_subaction_kind(const CstNode& child, std::string_view text);
+  std::optional<TriggerKind> read_trigger_kind(const CstNode& child, std::string_view text);
+
+  // Keyword fields: each property is written only when its keyword reads.
+  Element* assign_direction(Element& element, const CstNode& child);
+  Element* assign_operator(Element& element, const CstNode& child);
+  Element* assign_portion_kind(Element& element, const CstNode& child);
+  Element* assign_requirement_constraint_kind(Element& element, const CstNode& child);
+  Element* assign_state_subaction_kind(Element& element, const CstNode& child);
+  Element* assign_trigger_kind(Element& element, const CstNode& child);
 
   // Normalises the note's text first, and names documentation notes "doc-note".
   std::optional<NodeLink> select_comment_owner(AstComment& note, const CommentCandidates& candidates,
@@ -201,7 +215,8 @@ class ModelBuilder final : public AstBuilder<ModelBuilder, SysMLTraits> {
   // Empty when the owner's list takes an item of the row now; otherwise the kind that stands in its way.
   std::optional<Types> list_refusal(Element& owner, detail::MemberList list);
   Relationship* attach_list_member(Element& owner, const detail::MemberListRow& row, Element& member);
-  std::optional<std::uint8_t> read_keyword_of(const KeywordEnumeration& enumeration, const CstNode& child);
+  std::optional<std::uint8_t> read_keyword_of(const KeywordEnumeration& enumeration, const CstNode& child,
+                                              std::string_view text);
   // The scope of a reference met without a parent: the element of its deepest enclosing syntax node
   // that is no error node, and whether the reference stands in an error node.
   std::pair<Element*, bool> reference_scope_from_tree(const CstNode& node);

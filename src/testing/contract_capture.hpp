@@ -22,8 +22,10 @@ struct ContractFailure : std::runtime_error {
 };
 
 // The contract handler that throws a ContractFailure instead of ending the process.
-void throwing_contract_handler(std::string_view condition, std::source_location, fmt::string_view message,
-                               fmt::format_args args);
+inline void throwing_contract_handler(std::string_view condition, std::source_location,
+                                      fmt::string_view message, fmt::format_args args) {
+  throw ContractFailure(std::string{condition}, fmt::vformat(message, args));
+}
 
 // Installs the throwing handler for the lifetime of the fixture.
 class ContractCapture : public ::testing::Test {

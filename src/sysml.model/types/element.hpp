@@ -76,6 +76,7 @@ class Element : public AstNode<SysMLTraits> {
   Element* scoped_owner() const noexcept { return scoped_owner_; }
 
   bool is_alive() const noexcept { return !flag(flags::released); }
+  // The seven flag bytes, read together; their fields are the named `flags` (generated/flags.hpp).
   std::array<std::uint8_t, 7> flag_bytes() const noexcept { return node_flags(); }
   std::uint8_t flag_byte(std::size_t i) const noexcept { return node_flags()[i]; }
   void set_flag_byte(std::size_t i, std::uint8_t value) noexcept { node_flags()[i] = value; }

@@ -2,14 +2,12 @@
 // in state Parsed; single-threaded and shared documents of one text give the same model.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "basic_parser/diagnostic_format.hpp"
+#include "basic_parser/tests/walk_helpers.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/sexp.hpp"
@@ -19,23 +17,8 @@
 namespace norvex::sysml {
 namespace {
 
-std::vector<std::filesystem::path> corpus_files() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(NORVEX_SHARED_DATA)) {
-    const auto extension = entry.path().extension();
-    if (entry.is_regular_file() && (extension == ".kerml" || extension == ".sysml"))
-      files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
+using norvex::testing::corpus_files;
+using norvex::testing::read_text;
 
 // Every syntax node of a metaclass that the walk schedules (relationships with more than a leaf below
 // their target, elements with content) is bound to an element of exactly that metaclass.
