@@ -269,7 +269,7 @@ Cmd print_element_reference(const Element* target, const Element& referent,
   }
   if (node) {
     if (const Reference* record = reference_record(referent, *node)) {
-      const auto* stored = static_cast<const Element*>(record->target);
+      const auto* stored = static_cast<const Element*>(record->target());
       bool written = stored == nullptr || stored == target;
       if (!written) {
         if (const auto* membership = stored->try_cast<Membership>())

@@ -25,16 +25,23 @@ struct Case {
   std::uint32_t width = 100;
 };
 
+// With the default options (no `options`) the printout must also build into the same model.
 void run(const Case& c) {
   SCOPED_TRACE(c.name);
   const auto built = build_text(c.input, c.kerml);
   ASSERT_TRUE(built.diagnostics.diagnostics().empty()) << c.input;
   FormatOptions format;
   if (c.options) c.options(format);
-  EXPECT_EQ(print_model(built.root(), c.kerml, format, c.width), c.expected);
+  const std::string printed = print_model(built.root(), c.kerml, format, c.width);
+  EXPECT_EQ(printed, c.expected);
+  if (c.options) return;
+  const auto again = build_text(printed, c.kerml);
+  EXPECT_TRUE(again.diagnostics.diagnostics().empty()) << printed;
+  const auto different = testing::difference(testing::summarize(built), testing::summarize(again));
+  EXPECT_FALSE(different.has_value()) << *different;
 }
 
-const auto keep = [](FormatOptions&) {};
+const std::function<void(FormatOptions&)> keep;
 
 TEST(PrintFixtures, KermlOptions) {
   const std::vector<Case> cases{
@@ -239,6 +246,292 @@ TEST(PrintFixtures, RationalSourceSpellingFollowsTheValue) {
   EXPECT_EQ(print_model(built.root(), true, exp), "feature x = 3.000000e-20;\nfeature y = 1.750000e+00;\n");
 }
 
+// An option set to a value: a preserved option to its fallback, the source's own choice ignored.
+template <class T>
+std::function<void(FormatOptions&)> set_to(FormatPreserved<T> FormatOptions::*field, T value) {
+  return [=](FormatOptions& o) { o.*field = {value, false}; };
+}
+template <class T>
+std::function<void(FormatOptions&)> set_to(T FormatOptions::*field, T value) {
+  return [=](FormatOptions& o) { o.*field = value; };
+}
+
+TEST(PrintFixtures, KermlRelationshipOptions) {
+  using F = FormatOptions;
+  const std::vector<Case> cases{
+      {"specialization by keyword", true, set_to(&F::declaration_specialization, KwToken::keyword),
+       "type A :> B;", "type A specializes B;\n"},
+      {"subclassification by keyword", true, set_to(&F::declaration_subclassification, KwToken::keyword),
+       "classifier A :> B;", "classifier A specializes B;\n"},
+      {"subsetting by keyword", true, set_to(&F::declaration_subsetting, KwToken::keyword), "feature x :> y;",
+       "feature x subsets y;\n"},
+      {"reference subsetting by keyword", true,
+       set_to(&F::declaration_reference_subsetting, KwToken::keyword), "feature x ::> y;",
+       "feature x references y;\n"},
+      {"cross subsetting by keyword", true, set_to(&F::declaration_cross_subsetting, KwToken::keyword),
+       "feature x => y;", "feature x crosses y;\n"},
+      {"conjugation by keyword", true, set_to(&F::declaration_conjugation, KwToken::keyword), "type A ~ B;",
+       "type A conjugates B;\n"},
+      {"tokens kept as written", true, keep, "type A specializes B; feature x subsets y references z;",
+       "type A specializes B;\nfeature x subsets y references z;\n"},
+      {"disjoinings merged", true, set_to(&F::merge_declaration_disjoining, true),
+       "class A disjoint from B unions X disjoint from C;", "class A disjoint from B, C unions X;\n"},
+      {"disjoinings apart", true, keep, "class A disjoint from B unions X disjoint from C;",
+       "class A disjoint from B unions X disjoint from C;\n"},
+      {"a run of disjoinings is one clause", true, keep, "class A disjoint from B disjoint from C;",
+       "class A disjoint from B, C;\n"},
+      {"unionings merged", true, set_to(&F::merge_unioning, true),
+       "class A unions B disjoint from X unions C;", "class A unions B, C disjoint from X;\n"},
+      {"unionings apart", true, keep, "class A unions B disjoint from X unions C;",
+       "class A unions B disjoint from X unions C;\n"},
+      {"intersectings merged", true, set_to(&F::merge_intersecting, true),
+       "class A intersects B disjoint from X intersects C;", "class A intersects B, C disjoint from X;\n"},
+      {"differencings merged", true, set_to(&F::merge_differencing, true),
+       "class A differences B disjoint from X differences C;", "class A differences B, C disjoint from X;\n"},
+      {"chainings merged", true, set_to(&F::merge_feature_chaining, true), "feature x chains a.b chains c.d;",
+       "feature x chains a.b.c.d;\n"},
+      {"featurings merged", true, set_to(&F::merge_declaration_type_featuring, true),
+       "feature x featured by A featured by B;", "feature x featured by A, B;\n"},
+      {"specialization keyword as needed", true,
+       set_to(&F::specialization_keyword_specialization, OptionalKw::as_needed),
+       "specialization subtype A specializes B;", "subtype A specializes B;\n"},
+      {"specialization keyword always", true,
+       set_to(&F::specialization_keyword_specialization, OptionalKw::always), "subtype A specializes B;",
+       "specialization subtype A specializes B;\n"},
+      {"subclassification keyword always", true,
+       set_to(&F::specialization_keyword_subclassification, OptionalKw::always),
+       "subclassifier A specializes B;", "specialization subclassifier A specializes B;\n"},
+      {"typing keyword always", true, set_to(&F::specialization_keyword_feature_typing, OptionalKw::always),
+       "typing x typed by T;", "specialization typing x typed by T;\n"},
+      {"subsetting keyword always", true, set_to(&F::specialization_keyword_subsetting, OptionalKw::always),
+       "subset x subsets y;", "specialization subset x subsets y;\n"},
+      {"redefinition keyword always", true,
+       set_to(&F::specialization_keyword_redefinition, OptionalKw::always), "redefinition x redefines y;",
+       "specialization redefinition x redefines y;\n"},
+      {"a named relationship keeps its keyword", true,
+       set_to(&F::specialization_keyword_specialization, OptionalKw::as_needed),
+       "specialization S subtype A specializes B;", "specialization S subtype A specializes B;\n"},
+      {"conjugation keyword as needed", true, set_to(&F::conjugation_keyword, OptionalKw::as_needed),
+       "conjugation conjugate A conjugates B;", "conjugate A conjugates B;\n"},
+      {"disjoining keyword as needed", true, set_to(&F::disjoining_keyword, OptionalKw::as_needed),
+       "disjoining disjoint A from B;", "disjoint A from B;\n"},
+      {"inverting keyword as needed", true, set_to(&F::inverting_keyword, OptionalKw::as_needed),
+       "inverting inverse a of b;", "inverse a of b;\n"},
+      {"featuring of always", true, set_to(&F::featuring_of_keyword, OptionalKw::always), "featuring x by T;",
+       "featuring of x by T;\n"},
+      {"feature value equals always", true, set_to(&F::feature_value_equals, OptionalKw::always),
+       "feature x default 1;", "feature x default = 1;\n"},
+      {"feature value equals as needed", true, set_to(&F::feature_value_equals, OptionalKw::as_needed),
+       "feature x default = 1;", "feature x default 1;\n"},
+      {"nonunique first", true, set_to(&F::ordered_nonunique_priority, MultiOrder::nonunique),
+       "feature x [*] ordered nonunique;", "feature x [*] nonunique ordered;\n"},
+      {"trailing comma always", true, set_to(&F::sequence_expression_trailing_comma, OptionalToken::always),
+       "feature x = (1, 2);", "feature x = (1, 2,);\n"},
+      {"trailing comma on break", true, keep, "feature x = (aaaaaaaaaa, bbbbbbbbbb, cccccccccc);",
+       "feature x = (\n    aaaaaaaaaa, bbbbbbbbbb,\n    cccccccccc,\n);\n", 30},
+      {"trailing comma never", true, set_to(&F::sequence_expression_trailing_comma, OptionalToken::never),
+       "feature x = (aaaaaaaaaa, bbbbbbbbbb, cccccccccc);",
+       "feature x = (\n    aaaaaaaaaa, bbbbbbbbbb,\n    cccccccccc\n);\n", 30},
+      {"comment keyword always", true, set_to(&F::comment_keyword, OptionalKw::always),
+       "package P { /* note */ }", "package P {\n    comment\n    /* note */\n}\n"},
+      {"comment keyword as needed", true, set_to(&F::comment_keyword, OptionalKw::as_needed),
+       "package P { comment /* note */ }", "package P { /* note */ }\n"},
+      {"named comment keeps its keyword", true, set_to(&F::comment_keyword, OptionalKw::as_needed),
+       "package P { comment c /* note */ }", "package P {\n    comment c\n    /* note */\n}\n"},
+      {"comment about breaks", true, set_to(&F::comment_about_break, OptionalKw::always),
+       "package P { comment about A /* note */ }",
+       "package P {\n    comment\n        about A\n    /* note */\n}\n"},
+      {"rep keyword always", true, set_to(&F::textual_representation_keyword, OptionalKw::always),
+       "class C { language \"alf\" /* x = 1; */ }",
+       "class C {\n    rep language \"alf\"\n    /* x = 1; */\n}\n"},
+      {"rep keyword as needed", true, set_to(&F::textual_representation_keyword, OptionalKw::as_needed),
+       "class C { rep language \"alf\" /* x = 1; */ }",
+       "class C {\n    language \"alf\"\n    /* x = 1; */\n}\n"},
+      {"language on its own line", true,
+       set_to(&F::textual_representation_language_break, OptionalKw::always),
+       "class C { rep r language \"alf\" /* x = 1; */ }",
+       "class C {\n    rep r\n        language \"alf\"\n    /* x = 1; */\n}\n"},
+      {"markdown comments keep trailing spaces", true, keep, "/*\n * first  \n * second\n */",
+       "/* first  \n * second\n */\n"},
+      {"plain comments trim trailing spaces", true, set_to(&F::markdown_comments, false),
+       "/*\n * first  \n * second\n */", "/* first\n * second\n */\n"},
+      {"metadata body features without feature", true,
+       set_to(&F::metadata_body_feature_keyword, AlwaysNever::never),
+       "metaclass M { feature x; } @M { feature x = 1; }", "metaclass M { feature x; }\n@M { x = 1; }\n"},
+      {"metadata body features redefine by token", true,
+       set_to(&F::metadata_body_feature_redefines, OptionalKwToken::token),
+       "metaclass M { feature x; } @M { x = 1; }", "metaclass M { feature x; }\n@M { :>> x = 1; }\n"},
+      {"binary connector as n-ary", true, set_to(&F::binary_connectors, AlwaysNever::never),
+       "connector c from a to b;", "connector c (a, b);\n"},
+      {"binary binding as n-ary", true, set_to(&F::binary_binding_connectors, AlwaysNever::never),
+       "binding b of x = y;", "binding b (x, y);\n"},
+      {"binary succession as n-ary", true, set_to(&F::binary_successions, AlwaysNever::never),
+       "succession s first x then y;", "succession s (x, y);\n"},
+      {"connector from always", true, set_to(&F::binary_connectors_from_keyword, OptionalKw::always),
+       "connector a to b;", "connector from a to b;\n"},
+      {"binding of as needed", true, set_to(&F::binary_binding_connector_of_keyword, OptionalKw::as_needed),
+       "binding of x = y;", "binding x = y;\n"},
+      {"a named binding keeps of", true,
+       set_to(&F::binary_binding_connector_of_keyword, OptionalKw::as_needed), "binding b of x = y;",
+       "binding b of x = y;\n"},
+      {"succession first as needed", true, set_to(&F::binary_succession_first_keyword, OptionalKw::as_needed),
+       "succession first x then y;", "succession x then y;\n"},
+      {"a named succession keeps first", true,
+       set_to(&F::binary_succession_first_keyword, OptionalKw::as_needed), "succession s first x then y;",
+       "succession s first x then y;\n"},
+      {"flow from always", true, set_to(&F::flow_from_keyword, OptionalKw::always), "flow a.x to b.y;",
+       "flow from a.x to b.y;\n"},
+      {"succession flow from always", true, set_to(&F::succession_flow_from_keyword, OptionalKw::always),
+       "succession flow a.x to b.y;", "succession flow from a.x to b.y;\n"},
+      {"filter in parentheses", true, set_to(&F::element_filter_parenthesize, OptionalToken::always),
+       "package P { filter x; }", "package P { filter (x); }\n"},
+      {"force break bodies", true, set_to(&F::force_break_bodies, true), "package P { class A; }",
+       "package P {\n    class A;\n}\n"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+TEST(PrintFixtures, SysmlKeywordOptions) {
+  using F = FormatOptions;
+  const std::vector<Case> cases{
+      {"binding keyword as needed", false,
+       set_to(&F::binding_connector_as_usage_keyword, OptionalKw::as_needed),
+       "part p { binding bind x = y; }", "part p { bind x = y; }\n"},
+      {"succession keyword as needed", false, set_to(&F::succession_as_usage_keyword, OptionalKw::as_needed),
+       "part p { succession first x then y; }", "part p { first x then y; }\n"},
+      {"assert constraint keyword always", false,
+       set_to(&F::assert_constraint_usage_keyword, OptionalKw::always), "part p { assert c; }",
+       "part p { assert constraint ::> c; }\n"},
+      {"event occurrence keyword always", false, set_to(&F::event_occurrence_keyword, OptionalKw::always),
+       "part p { event e; }", "part p { event occurrence ::> e; }\n"},
+      {"exhibit state keyword as needed", false,
+       set_to(&F::exhibit_state_usage_keyword, OptionalKw::as_needed), "part p { exhibit state s; }",
+       "part p { exhibit state s; }\n"},
+      {"include use case keyword always", false,
+       set_to(&F::include_use_case_usage_keyword, OptionalKw::always), "use case u { include v; }",
+       "use case u { include use case ::> v; }\n"},
+      {"satisfy requirement keyword always", false,
+       set_to(&F::satisfy_requirement_keyword, OptionalKw::always), "part p { satisfy R by v; }",
+       "part p { satisfy requirement ::> R by v; }\n"},
+      {"allocation keyword as needed", false, set_to(&F::allocation_usage_keyword, OptionalKw::as_needed),
+       "part p { allocation allocate x to y; }", "part p { allocate x to y; }\n"},
+      {"binary allocation as n-ary", false, set_to(&F::binary_allocation_usages, AlwaysNever::never),
+       "part p { allocate x to y; }", "part p { allocate (x, y); }\n"},
+      {"binary interface as n-ary", false, set_to(&F::binary_interface_usages, AlwaysNever::never),
+       "part p { interface connect x to y; }", "part p { interface connect (x, y); }\n"},
+      {"interface connect as needed", false,
+       set_to(&F::interface_usage_connect_keyword, OptionalKw::as_needed),
+       "part p { interface connect x to y; }", "part p { interface x to y; }\n"},
+      {"action node keyword always", false, set_to(&F::action_node_keyword, OptionalKw::always),
+       "action a { send x to y; }", "action a { action send x to y; }\n"},
+      {"while condition in parentheses", false,
+       set_to(&F::while_loop_parenthesize_condition, OptionalToken::always), "action a { while x > 0 { } }",
+       "action a { while (x > 0) {} }\n"},
+      {"until condition in parentheses", false,
+       set_to(&F::while_loop_parenthesize_until, OptionalToken::always), "action a { loop { } until x > 0; }",
+       "action a { loop {} until (x > 0); }\n"},
+      {"transition guard in parentheses", false,
+       set_to(&F::transition_usage_parenthesize_guard, OptionalToken::always),
+       "state def S { state a; transition first a if x > 0 then b; state b; }",
+       "state def S {\n    state a;\n    transition first a if (x > 0) then b;\n    state b;\n}\n"},
+      {"a transition with a name keeps its keyword", false,
+       set_to(&F::transition_usage_keyword, OptionalKw::as_needed),
+       "state def S { state a; transition t first a accept T then b; state b; }",
+       "state def S {\n    state a;\n    transition t first a accept T then b;\n    state b;\n}\n"},
+      {"transition first as needed", false, set_to(&F::transition_usage_first_keyword, OptionalKw::as_needed),
+       "state def S { state a; transition first a accept T then b; state b; }",
+       "state def S {\n    state a;\n    transition a accept T then b;\n    state b;\n}\n"},
+      {"frame concern keyword always", false, set_to(&F::framed_concern_keyword, OptionalKw::always),
+       "requirement def R { frame c; }", "requirement def R { frame concern ::> c; }\n"},
+      {"reference usage keyword always", false, set_to(&F::reference_usage_keyword, OptionalKw::always),
+       "part def P { x : T; }", "part def P { ref x : T; }\n"},
+      {"event without ref", false, set_to(&F::event_occurrence_reference_keyword, AlwaysNever::never),
+       "part p { ref event e; }", "part p { event e; }\n"},
+      {"port without ref", false, set_to(&F::port_usage_reference_keyword, AlwaysNever::never),
+       "part p { ref port q; }", "part p { port q; }\n"},
+      {"connections keep ref: no option decides it", false,
+       set_to(&F::connection_usage_reference_keyword, AlwaysNever::never),
+       "part p { ref connection c connect x to y; }", "part p { ref connection c connect x to y; }\n"},
+      {"flow without ref", false, set_to(&F::connector_as_usage_reference_keyword, AlwaysNever::never),
+       "part p { ref flow f from x.a to y.b; }", "part p { flow f from x.a to y.b; }\n"},
+      {"exhibit without ref", false, set_to(&F::exhibit_state_reference_keyword, AlwaysNever::never),
+       "part p { ref exhibit s; }", "part p { exhibit s; }\n"},
+      {"include without ref", false, set_to(&F::include_use_case_reference_keyword, AlwaysNever::never),
+       "use case u { ref include v; }", "use case u { include v; }\n"},
+      {"perform without ref", false, set_to(&F::perform_action_reference_keyword, AlwaysNever::never),
+       "part p { ref perform a; }", "part p { perform a; }\n"},
+      {"interface ends without port", false, set_to(&F::interface_port_keyword, AlwaysNever::never),
+       "interface def I { end port a : P; end port b : P; }",
+       "interface def I {\n    end a : P;\n    end b : P;\n}\n"},
+      {"conjugated port typing by keyword", false,
+       set_to(&F::declaration_conjugated_port_typing, KwToken::keyword), "part p { port q : ~P; }",
+       "part p { port q defined by ~P; }\n"},
+      {"flow usage from always", false, set_to(&F::flow_usage_from_keyword, OptionalKw::always),
+       "part p { flow x.a to y.b; }", "part p { flow from x.a to y.b; }\n"},
+      {"succession flow usage from always", false,
+       set_to(&F::succession_flow_usage_from_keyword, OptionalKw::always),
+       "part p { succession flow x.a to y.b; }", "part p { succession flow from x.a to y.b; }\n"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+// Every form of the SysML steps printed with the default options: the written form comes back.
+TEST(PrintFixtures, SysmlForms) {
+  const std::vector<Case> cases{
+      {"control nodes", false, keep,
+       "action a { first start; then fork f; then join j; merge m; decide d; then done; }",
+       "action a {\n    first start;\n    fork f;\n    join j;\n    merge m;\n    decide d;\n        then "
+       "done;\n}\n"},
+      {"requirement memberships", false, keep,
+       "requirement def R { subject s : V; actor a; stakeholder h; require constraint { x > 0 } assume c2; "
+       "frame c; }",
+       "requirement def R {\n    subject s : V;\n    actor a;\n    stakeholder h;\n    require constraint { "
+       "x > 0 }\n    assume c2;\n    frame c;\n}\n"},
+      {"verification objective", false, keep, "verification def V { objective { verify R; } }",
+       "verification def V { objective { verify R; } }\n"},
+      {"views render and expose", false, keep,
+       "view def VD { render asTree; } view v { expose P::*; expose Q::**; }",
+       "view def VD { render asTree; }\nview v {\n    expose P::*;\n    expose Q::**;\n}\n"},
+      {"for loop", false, keep, "action a { for i in (1, 2) { action b; } }",
+       "action a { for i in (1, 2) { action b; } }\n"},
+      {"else-if chain", false, keep,
+       "action a { if x { action b; } else if y { action c; } else { action d; } }",
+       "action a { if x { action b; } else if y { action c; } else { action d; } }\n"},
+      {"assignment", false, keep, "action a { assign x := 1; }", "action a { assign x := 1; }\n"},
+      {"send, accept and terminate", false, keep,
+       "action a { send x via p to q; accept s : Sig via p; terminate; }",
+       "action a {\n    send x via p to q;\n    accept s : Sig via p;\n    terminate;\n}\n"},
+      {"triggers", false, keep, "action a { accept when x > 0; accept at t; accept after 5; }",
+       "action a {\n    accept when x > 0;\n    accept at t;\n    accept after 5;\n}\n"},
+      {"entry, do and exit", false, keep, "state s { entry action e; do action d; exit action x; }",
+       "state s {\n    entry action e;\n    do action d;\n    exit action x;\n}\n"},
+      {"exhibited parallel state", false, keep, "part p { exhibit state s parallel { state a; } }",
+       "part p { exhibit state s parallel { state a; } }\n"},
+      {"message and flows", false, keep,
+       "part p { message of M from a to b; flow of T from a.x to b.y; succession flow s from a.x to b.y; }",
+       "part p {\n    message of M from a to b;\n    flow of T from a.x to b.y;\n    succession flow s from "
+       "a.x to b.y;\n}\n"},
+      {"allocation and binding", false, keep,
+       "part p { allocation al allocate x to y; binding bd bind x = y; }",
+       "part p {\n    allocation al allocate x to y;\n    binding bd bind x = y;\n}\n"},
+      {"transition with every part", false, keep,
+       "state def S { state a; transition t first a accept T if g do send x to y then b; state b; }",
+       "state def S {\n    state a;\n    transition t first a accept T if g do send x to y then b;\n    "
+       "state b;\n}\n"},
+      {"transition shorthand after a state", false, keep,
+       "state def S { state a; accept T then b; state b; }",
+       "state def S {\n    state a;\n    accept T then b;\n    state b;\n}\n"},
+      {"succession with multiplicities", false, keep, "action a { succession first [1] x then [1] y; }",
+       "action a { succession first [1] x then [1] y; }\n"},
+      {"entry target succession", false, keep, "state def S { entry; then a; state a; }",
+       "state def S {\n    entry;\n    then a;\n    state a;\n}\n"},
+      {"event, include, assert and satisfy", false, keep,
+       "use case u { event e; include v; assert c; satisfy R by w; }",
+       "use case u {\n    event e;\n    include v;\n    assert c;\n    satisfy R by w;\n}\n"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
 // A connector usage whose declaration prints nothing before its value still separates its ends from
 // the value.
 TEST(PrintFixtures, EndsAfterAValueAreSeparated) {
@@ -247,12 +540,6 @@ TEST(PrintFixtures, EndsAfterAValueAreSeparated) {
   format.connection_usage_keyword = {OptionalKw::as_needed, false};
   EXPECT_EQ(print_model(built.root(), false, format), "= v connect a to b;\n");
 }
-
-}  // namespace
-}  // namespace norvex::sysml
-
-namespace norvex::sysml {
-namespace {
 
 using testing::OwnedChildren;
 
@@ -281,6 +568,47 @@ TEST(PrintFixtures, LinkedAndUnlinkedSuccessionsPrintAlike) {
   }
   EXPECT_EQ(print_model(built.root(), false), unlinked);
   EXPECT_EQ(unlinked, "action a {\n    first start;\n    then done;\n    action done;\n}\n");
+}
+
+// Models that the notation cannot express, made by editing a built model: each names what is missing.
+TEST(PrintFixtures, ErrorsOfEditedModels) {
+  struct ErrorCase {
+    std::string_view name;
+    bool kerml;
+    std::string_view input;
+    std::function<void(const Namespace&)> edit;
+    std::string_view message;
+  };
+  const std::vector<ErrorCase> cases{
+      {"if action without condition", false, "action a { if x { action b; } }",
+       [](const Namespace& root) { first_of<IfActionUsage>(root)->set_if_argument_member(nullptr); },
+       "Missing if argument"},
+      {"state subaction without action", false, "state s { entry action e; }",
+       [](const Namespace& root) { first_of<StateSubactionMembership>(root)->remove_target(false); },
+       "Missing action"},
+      {"for loop without body", false, "action a { for i in (1, 2) { action b; } }",
+       [](const Namespace& root) { first_of<ForLoopActionUsage>(root)->set_body_action_member(nullptr); },
+       "Descendant for loop body chain interrupted at 0 link, on line: 1, character: 12"},
+      {"while loop without body", false, "action a { while x { action b; } }",
+       [](const Namespace& root) { first_of<WhileLoopActionUsage>(root)->set_body_action_member(nullptr); },
+       "Descendant while loop body parameter chain interrupted at 0 link, on line: 1, character: 12"},
+      {"connector with one end", true, "connector c from a to b;",
+       [](const Namespace& root) { connector_ends(*first_of<Connector>(root)).remove_at(0); },
+       "Invalid Connector - must have at least 2 ends, on line: 1, character: 1"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto built = build_text(c.input, c.kerml);
+    ASSERT_TRUE(built.diagnostics.diagnostics().empty()) << c.input;
+    c.edit(built.root());
+    std::string message = "no error";
+    try {
+      print_model(built.root(), c.kerml);
+    } catch (const std::exception& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, c.message);
+  }
 }
 
 TEST(PrintFixtures, TransitionAndSuccessionErrors) {

@@ -42,7 +42,7 @@ std::optional<std::string> round_trip_failure(const std::filesystem::path& path)
   const bool kerml = path.extension() == ".kerml";
   const std::string text = read_text(path);
   const auto original = build_text(text, kerml);
-  if (!original.diagnostics.diagnostics().empty()) return std::nullopt;
+  if (!original.diagnostics.diagnostics().empty()) return "the source itself does not build cleanly";
   std::string printed;
   try {
     printed = print_model(original.root(), kerml);
