@@ -2,6 +2,8 @@
 // the table of definition and usage steps, membership keyword forms, exposes, leading-keyword usages,
 // connection, interface, allocation, binding and flow usages, and the dispatch of the SysML rows.
 
+#include <array>
+
 #include "sysml.model/flag_properties.hpp"
 #include "sysml.model/type_flags.hpp"
 #include "sysml.model/types/action_accessors.hpp"
@@ -93,22 +95,6 @@ Cmd print_requirement_verification_membership(const Element& element, Ctx& ctx, 
   return prefix_member_keyword(leading, membership, *printed, ctx);
 }
 
-Cmd print_table_usage(const Element& element, Ctx& ctx, std::string_view keyword) {
-  ElementPrintOptions options = value_options();
-  return print_generic_usage(std::nullopt, StaticKeyword{keyword}, element, ctx, options,
-                             occurrence_usage_prefix);
-}
-
-Cmd print_table_occurrence_definition(const Element& element, Ctx& ctx, std::string_view keyword) {
-  ElementPrintOptions options = value_options();
-  return print_generic_occurrence_definition(std::nullopt, keyword, element, ctx, options);
-}
-
-Cmd print_table_definition(const Element& element, Ctx& ctx, std::string_view keyword) {
-  ElementPrintOptions options = value_options();
-  return print_generic_definition(std::nullopt, keyword, element, ctx, options);
-}
-
 Cmd print_reference_usage(const Element& element, Ctx& ctx) {
   const auto& usage = static_cast<const Usage&>(element);
   const auto& option = ctx.format().reference_usage_keyword;
@@ -171,7 +157,8 @@ Cmd print_occurrence_definition(const Element& element, Ctx& ctx) {
       !preserved_first_value(element, ctx, "occurrence", ctx.format().occurrence_keyword)) {
     keyword = "def";
   }
-  return print_table_occurrence_definition(element, ctx, keyword);
+  ElementPrintOptions options = value_options();
+  return print_generic_occurrence_definition(std::nullopt, keyword, element, ctx, options);
 }
 
 Cmd print_port_usage(const Element& element, Ctx& ctx) {
@@ -516,15 +503,88 @@ Cmd print_connector_as_usage(std::optional<std::string_view> keyword, const Elem
                                    std::move(cross), usage, ctx, format);
 }
 
+// The SysML definitions and usages whose step is only their keyword: the generic printer that prints
+// them with the element's own value and default body, and for usages the prefix builder it calls.
+enum class GenericPrinter : std::uint8_t { usage, definition, occurrence_definition };
+struct KeywordStep {
+  Types kind;
+  std::string_view keyword;
+  GenericPrinter printer;
+  PrefixBuilder prefix;
+};
+constexpr KeywordStep keyword_steps[] = {
+    {Types::Definition, "def", GenericPrinter::definition, nullptr},
+    {Types::ItemUsage, "item", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::PartUsage, "part", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::ActionUsage, "action", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::CalculationUsage, "calc", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::ConstraintUsage, "constraint", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::RequirementUsage, "requirement", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::ConcernUsage, "concern", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::CaseUsage, "case", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::AnalysisCaseUsage, "analysis", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::VerificationCaseUsage, "verification", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::UseCaseUsage, "use case", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::ViewUsage, "view", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::ViewpointUsage, "viewpoint", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::RenderingUsage, "rendering", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::AttributeDefinition, "attribute def", GenericPrinter::definition, nullptr},
+    {Types::EnumerationDefinition, "enum def", GenericPrinter::definition, nullptr},
+    {Types::PortDefinition, "port def", GenericPrinter::definition, nullptr},
+    {Types::ItemDefinition, "item def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::PartDefinition, "part def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::ActionDefinition, "action def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::AllocationDefinition, "allocation def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::ConnectionDefinition, "connection def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::InterfaceDefinition, "interface def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::FlowDefinition, "flow def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::CalculationDefinition, "calc def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::ConstraintDefinition, "constraint def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::RequirementDefinition, "requirement def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::ConcernDefinition, "concern def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::CaseDefinition, "case def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::AnalysisCaseDefinition, "analysis def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::VerificationCaseDefinition, "verification def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::UseCaseDefinition, "use case def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::ViewDefinition, "view def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::ViewpointDefinition, "viewpoint def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::RenderingDefinition, "rendering def", GenericPrinter::occurrence_definition, nullptr},
+};
+
+// The row of a metaclass, indexed by its type id.
+constexpr auto keyword_step_index = [] {
+  std::array<std::int16_t, metaclass_count> index{};
+  index.fill(-1);
+  for (std::size_t row = 0; row < std::size(keyword_steps); ++row)
+    index[static_cast<std::size_t>(keyword_steps[row].kind)] = static_cast<std::int16_t>(row);
+  return index;
+}();
+
+std::optional<Cmd> print_keyword_step(const Element& element, Ctx& ctx) {
+  const std::int16_t row = keyword_step_index[static_cast<std::size_t>(element.type_id())];
+  if (row < 0) return std::nullopt;
+  const KeywordStep& step = keyword_steps[row];
+  ElementPrintOptions options = value_options();
+  switch (step.printer) {
+    case GenericPrinter::usage:
+      return print_generic_usage(std::nullopt, StaticKeyword{step.keyword}, element, ctx, options,
+                                 step.prefix);
+    case GenericPrinter::definition:
+      return print_generic_definition(std::nullopt, step.keyword, element, ctx, options);
+    case GenericPrinter::occurrence_definition:
+      return print_generic_occurrence_definition(std::nullopt, step.keyword, element, ctx, options);
+  }
+  return std::nullopt;
+}
+
 Cmd print_sysml_element(const Element& element, Ctx& ctx, const Element* previous) {
+  if (std::optional<Cmd> printed = print_keyword_step(element, ctx)) return *printed;
   const FormatOptions& o = ctx.format();
   switch (element.type_id()) {
     case Types::Usage: {
       ElementPrintOptions options = value_options();
       return print_generic_usage(std::nullopt, std::monostate{}, element, ctx, options, usage_prefix);
     }
-    case Types::Definition:
-      return print_table_definition(element, ctx, "def");
     case Types::ReferenceUsage:
       return print_reference_usage(element, ctx);
     case Types::AttributeUsage:
@@ -535,80 +595,10 @@ Cmd print_sysml_element(const Element& element, Ctx& ctx, const Element* previou
       return print_occurrence_usage(element, ctx);
     case Types::PortUsage:
       return print_port_usage(element, ctx);
-    case Types::ItemUsage:
-      return print_table_usage(element, ctx, "item");
-    case Types::PartUsage:
-      return print_table_usage(element, ctx, "part");
-    case Types::ActionUsage:
-      return print_table_usage(element, ctx, "action");
-    case Types::CalculationUsage:
-      return print_table_usage(element, ctx, "calc");
-    case Types::ConstraintUsage:
-      return print_table_usage(element, ctx, "constraint");
-    case Types::RequirementUsage:
-      return print_table_usage(element, ctx, "requirement");
-    case Types::ConcernUsage:
-      return print_table_usage(element, ctx, "concern");
-    case Types::CaseUsage:
-      return print_table_usage(element, ctx, "case");
-    case Types::AnalysisCaseUsage:
-      return print_table_usage(element, ctx, "analysis");
-    case Types::VerificationCaseUsage:
-      return print_table_usage(element, ctx, "verification");
-    case Types::UseCaseUsage:
-      return print_table_usage(element, ctx, "use case");
-    case Types::ViewUsage:
-      return print_table_usage(element, ctx, "view");
-    case Types::ViewpointUsage:
-      return print_table_usage(element, ctx, "viewpoint");
-    case Types::RenderingUsage:
-      return print_table_usage(element, ctx, "rendering");
-    case Types::AttributeDefinition:
-      return print_table_definition(element, ctx, "attribute def");
-    case Types::EnumerationDefinition:
-      return print_table_definition(element, ctx, "enum def");
-    case Types::PortDefinition:
-      return print_table_definition(element, ctx, "port def");
     case Types::MetadataDefinition:
       return print_metadata_definition(element, ctx);
     case Types::OccurrenceDefinition:
       return print_occurrence_definition(element, ctx);
-    case Types::ItemDefinition:
-      return print_table_occurrence_definition(element, ctx, "item def");
-    case Types::PartDefinition:
-      return print_table_occurrence_definition(element, ctx, "part def");
-    case Types::ActionDefinition:
-      return print_table_occurrence_definition(element, ctx, "action def");
-    case Types::AllocationDefinition:
-      return print_table_occurrence_definition(element, ctx, "allocation def");
-    case Types::ConnectionDefinition:
-      return print_table_occurrence_definition(element, ctx, "connection def");
-    case Types::InterfaceDefinition:
-      return print_table_occurrence_definition(element, ctx, "interface def");
-    case Types::FlowDefinition:
-      return print_table_occurrence_definition(element, ctx, "flow def");
-    case Types::CalculationDefinition:
-      return print_table_occurrence_definition(element, ctx, "calc def");
-    case Types::ConstraintDefinition:
-      return print_table_occurrence_definition(element, ctx, "constraint def");
-    case Types::RequirementDefinition:
-      return print_table_occurrence_definition(element, ctx, "requirement def");
-    case Types::ConcernDefinition:
-      return print_table_occurrence_definition(element, ctx, "concern def");
-    case Types::CaseDefinition:
-      return print_table_occurrence_definition(element, ctx, "case def");
-    case Types::AnalysisCaseDefinition:
-      return print_table_occurrence_definition(element, ctx, "analysis def");
-    case Types::VerificationCaseDefinition:
-      return print_table_occurrence_definition(element, ctx, "verification def");
-    case Types::UseCaseDefinition:
-      return print_table_occurrence_definition(element, ctx, "use case def");
-    case Types::ViewDefinition:
-      return print_table_occurrence_definition(element, ctx, "view def");
-    case Types::ViewpointDefinition:
-      return print_table_occurrence_definition(element, ctx, "viewpoint def");
-    case Types::RenderingDefinition:
-      return print_table_occurrence_definition(element, ctx, "rendering def");
     case Types::InterfaceUsage:
       return print_interface_usage(element, ctx);
     case Types::ConnectionUsage:
