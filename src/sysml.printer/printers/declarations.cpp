@@ -381,8 +381,10 @@ Cmd print_prefix_metadata(const Element& element, Ctx& ctx) {
   std::span<Element* const> memberships;
   if (const auto* dependency = element.try_cast<Dependency>()) {
     memberships = dependency->prefixes().relationships();
+  } else if (const auto* ns = element.try_cast<Namespace>()) {
+    memberships = ns->prefixes().relationships();
   } else {
-    memberships = element.cast<Namespace>().prefixes().relationships();
+    throw_print_error(&element, "Cannot cast {} to {}", element.type_id(), Types::Namespace);
   }
   Cmds items;
   for (Element* membership : memberships) {
