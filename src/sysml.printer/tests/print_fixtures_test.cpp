@@ -475,6 +475,62 @@ TEST(PrintFixtures, SysmlKeywordOptions) {
   for (const Case& c : cases) run(c);
 }
 
+// Expressions and KerML constructs with the default options: each prints as written and builds back into
+// the same model.
+TEST(PrintFixtures, KermlForms) {
+  const std::vector<Case> cases{
+      {"feature chains and invocations", true, keep, "feature x = a.b.c + f(1, 2);",
+       "feature x = a.b.c + f(1, 2);\n"},
+      {"named arguments", true, keep, "feature x = f(p = 1, q = 2);", "feature x = f(p=1, q=2);\n"},
+      {"arrow invocation with a body", true, keep, "feature x = xs->select {in i; i > 0};",
+       "feature x = xs->select { in i; i > 0 };\n"},
+      {"collect and select shorthands", true, keep, "feature x = xs.{in i; i * 2}.?{in j; j > 1};",
+       "feature x = xs.{ in i; i * 2 }.?{ in j; j > 1 };\n"},
+      {"index, cast and classification", true, keep, "feature x = (a#(1) as T) istype U;",
+       "feature x = a#(1) as T istype U;\n"},
+      {"metadata access and meta", true, keep, "feature x = T.metadata; feature y = a meta T;",
+       "feature x = T.metadata;\nfeature y = a meta T;\n"},
+      {"conditional expression", true, keep, "feature x = if a ? b else c;",
+       "feature x = if a ? b else c;\n"},
+      {"unary and power", true, keep, "feature x = -a ** 2; feature y = not b;",
+       "feature x = (-a)**2;\nfeature y = not b;\n"},
+      {"right-associative power keeps its grouping", true, keep, "feature x = (a ** b) ** c;",
+       "feature x = (a**b)**c;\n"},
+      {"literals", true, keep, "feature x = (1, 2.5, 3.0E2, \"s\\\"t\", true, *, null);",
+       "feature x = (1, 2.5, 3.0E2, \"s\\\"t\", true, *, null);\n"},
+      {"constructor expression", true, keep, "feature x = new T(1, 2);", "feature x = new T(1, 2);\n"},
+      {"functions with results", true, keep, "function F { in x; return r = x + 1; }",
+       "function F { in x; return r = x + 1; }\n"},
+      {"expression body result", true, keep, "expr e { in x; x * 2 }", "expr e { in x; x * 2 }\n"},
+      {"predicates and invariants", true, keep, "predicate P { in x; x > 0 } inv false { x }",
+       "predicate P { in x; x > 0 }\ninv false { x }\n"},
+      {"multiplicity ranges", true, keep, "feature x [0..*] : T; feature y [1] ordered nonunique;",
+       "feature x : T [0..*];\nfeature y [1] ordered nonunique;\n"},
+      {"imports with filters", true, keep, "package P { import Q::*[@M]; private import R::x; }",
+       "package P { import Q::*[@ M]; private import R::x; }\n"},
+      {"alias and documentation", true, keep,
+       "package P { alias A for Q::B; doc /* about P */ comment c about A /* why */ }",
+       "package P {\n    alias A for Q::B;\n    doc\n    /* about P */\n    comment c about A\n    /* why "
+       "*/\n}\n"},
+      {"end features and connectors", true, keep,
+       "assoc A { end feature a : T; end feature b : T; } connector c : A from x to y;",
+       "assoc A { end feature a : T; end feature b : T; }\nconnector c : A from x to y;\n"},
+      {"dependency with several ends", true, keep, "dependency d from a, b to c, d;",
+       "dependency d from a, b to c, d;\n"},
+      {"feature modifiers", true, keep,
+       "class C { in feature a; abstract composite feature b; out derived feature c; }",
+       "class C { in feature a; abstract composite feature b; out derived feature c; }\n"},
+      {"standard library package", true, keep, "standard library package L { }",
+       "standard library package L {}\n"},
+      {"a long declaration breaks", true, keep,
+       "classifier LongName specializes AAAAAAAAAAAAAAA, BBBBBBBBBBBBBBBBB, CCCCCCCCCCCCCCCC;",
+       "classifier LongName\n    specializes\n        AAAAAAAAAAAAAAA,\n        BBBBBBBBBBBBBBBBB,\n        "
+       "CCCCCCCCCCCCCCCC;\n",
+       40},
+  };
+  for (const Case& c : cases) run(c);
+}
+
 // Every form of the SysML steps printed with the default options: the written form comes back.
 TEST(PrintFixtures, SysmlForms) {
   const std::vector<Case> cases{
