@@ -41,9 +41,12 @@ DeclarationValue printed_feature_value(const Element& element, Ctx& ctx) {
   return NoValue{};
 }
 
-Cmd print_subject_like(const Element& element, Ctx& ctx, std::string_view keyword, const Element* previous,
-                       bool check_mode) {
-  if (check_mode) require_mode(element, ctx, PrintMode::SysML);
+// A membership written as its keyword and its member: the member as a reference when the membership only
+// refers to it, else its verbatim source under the format-ignore pragma, else what `print_owned` makes of
+// it, given the member's notes.
+template <class PrintOwned>
+Cmd print_keyword_membership(const Element& element, Ctx& ctx, std::string_view keyword,
+                             const Element* previous, PrintOwned print_owned) {
   const auto& membership = static_cast<const Membership&>(element);
   const Element* member = membership.member_element();
   const RelationshipEnd end{member, find_cst_field(membership, ctx, "target"), "target"};
@@ -51,48 +54,41 @@ Cmd print_subject_like(const Element& element, Ctx& ctx, std::string_view keywor
   if (!printed) {
     if (member == nullptr) throw_bad_optional_access();
     if (has_format_ignore_pragma(*member, ctx)) printed = print_verbatim_source(*member, ctx);
-    if (!printed) {
-      ElementPrintOptions options = value_options();
-      options.prefix_keywords = Handles{};
-      printed = print_generic_usage(Handles{}, std::monostate{}, *member, ctx, options, usage_prefix);
-    }
+    if (!printed) printed = print_owned(*member);
     printed = attach_comments(*member, *printed, ctx, previous);
   }
   return prefix_member_keyword(keyword, membership, *printed, ctx);
 }
 
+Cmd print_subject_like(const Element& element, Ctx& ctx, std::string_view keyword, const Element* previous,
+                       bool check_mode) {
+  if (check_mode) require_mode(element, ctx, PrintMode::SysML);
+  return print_keyword_membership(element, ctx, keyword, previous, [&](const Element& member) {
+    ElementPrintOptions options = value_options();
+    options.prefix_keywords = Handles{};
+    return print_generic_usage(Handles{}, std::monostate{}, member, ctx, options, usage_prefix);
+  });
+}
+
 Cmd print_requirement_verification_membership(const Element& element, Ctx& ctx, const Element* previous,
                                               std::string_view leading, std::string_view kind) {
   require_mode(element, ctx, PrintMode::SysML);
-  const auto& membership = static_cast<const Membership&>(element);
-  const Element* member = membership.member_element();
-  const RelationshipEnd end{member, find_cst_field(membership, ctx, "target"), "target"};
-  std::optional<Cmd> printed = print_related_element(membership, end, ctx);
-  if (!printed) {
-    if (member == nullptr) throw_bad_optional_access();
-    if (has_format_ignore_pragma(*member, ctx)) printed = print_verbatim_source(*member, ctx);
-    if (!printed) {
-      if (!member->is(Types::Usage))
-        throw_print_error(member, "Cannot cast {} to {}", member->type_id(), Types::Usage);
-      const auto& option = ctx.format().framed_concern_keyword;
-      bool as_needed = option.fallback == OptionalKw::as_needed;
-      if (option.preserve && member->cst_node()) as_needed = !source_writes(*member, ctx, kind);
-      if (as_needed && is_reference_short_form(*member, Types::ReferenceSubsetting)) {
-        printed = print_relationships_and_body(*member, ctx);
-      } else {
-        if (!member->is(Types::OccurrenceUsage)) {
-          throw_print_error(member, "Cannot cast {} to {}", member->type_id(), Types::OccurrenceUsage);
-        }
-        const bool has_prefix_metadata = static_cast<const Namespace&>(*member).prefixes().size() > 0;
-        Keyword keyword;
-        if (!as_needed || !has_prefix_metadata) keyword = StaticKeyword{kind};
-        ElementPrintOptions options = value_options();
-        printed = print_generic_usage(std::nullopt, keyword, *member, ctx, options, occurrence_usage_prefix);
-      }
-    }
-    printed = attach_comments(*member, *printed, ctx, previous);
-  }
-  return prefix_member_keyword(leading, membership, *printed, ctx);
+  return print_keyword_membership(element, ctx, leading, previous, [&](const Element& member) {
+    if (!member.is(Types::Usage))
+      throw_print_error(&member, "Cannot cast {} to {}", member.type_id(), Types::Usage);
+    const auto& option = ctx.format().framed_concern_keyword;
+    bool as_needed = option.fallback == OptionalKw::as_needed;
+    if (option.preserve && member.cst_node()) as_needed = !source_writes(member, ctx, kind);
+    if (as_needed && is_reference_short_form(member, Types::ReferenceSubsetting))
+      return print_relationships_and_body(member, ctx);
+    if (!member.is(Types::OccurrenceUsage))
+      throw_print_error(&member, "Cannot cast {} to {}", member.type_id(), Types::OccurrenceUsage);
+    const bool has_prefix_metadata = static_cast<const Namespace&>(member).prefixes().size() > 0;
+    Keyword keyword;
+    if (!as_needed || !has_prefix_metadata) keyword = StaticKeyword{kind};
+    ElementPrintOptions options = value_options();
+    return print_generic_usage(std::nullopt, keyword, member, ctx, options, occurrence_usage_prefix);
+  });
 }
 
 Cmd print_reference_usage(const Element& element, Ctx& ctx) {
