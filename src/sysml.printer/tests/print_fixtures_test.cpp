@@ -520,6 +520,8 @@ TEST(PrintFixtures, KermlForms) {
       {"feature modifiers", true, keep,
        "class C { in feature a; abstract composite feature b; out derived feature c; }",
        "class C { in feature a; abstract composite feature b; out derived feature c; }\n"},
+      {"multiplicities of their own", true, keep, "multiplicity m subsets n; multiplicity r [1..2];",
+       "multiplicity m subsets n;\nmultiplicity r [1..2];\n"},
       {"standard library package", true, keep, "standard library package L { }",
        "standard library package L {}\n"},
       {"a long declaration breaks", true, keep,
