@@ -3,6 +3,7 @@
 
 #include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/membership.hpp"
+#include "sysml.model/types/usage_accessors.hpp"
 #include "sysml.printer/detail/printers.hpp"
 
 namespace norvex::sysml::detail {
@@ -210,6 +211,10 @@ std::optional<Cmd> print_end_cross_part(const Feature& feature, Ctx& ctx, bool s
     prefix = print_feature_prefix(*cross, ctx);
   } else if (cross->is(Types::Usage)) {
     prefix = usage_prefix_keywords(*cross, ctx, true);
+    // A cross feature is composite unless it is written `ref`: leaving the word out would turn a reference
+    // into a composite feature when the printout is built again.
+    if (is_reference_explicitly(static_cast<const Usage&>(*cross)))
+      prefix.push_back(static_text(ctx, "ref").handle());
   }
   return print_owned_cross_feature(feature, &prefix, ctx);
 }

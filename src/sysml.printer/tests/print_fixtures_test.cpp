@@ -603,6 +603,10 @@ TEST(PrintFixtures, SysmlForms) {
        "1 then b;\n    state b;\n}\n"},
       {"perform with value and body", false, keep, "part p { perform action a :> b { in x = 1; } }",
        "part p { perform action a :> b { in x = 1; } }\n"},
+      // Building `end s feature` makes `s` composite; a reference cross feature must keep its `ref`.
+      {"cross features of end usages", false, keep,
+       "part def P { end ref s feature :> e; end t feature :> f; }",
+       "part def P {\n    end ref s feature :> e;\n    end t feature :> f;\n}\n"},
       {"event, include, assert and satisfy", false, keep,
        "use case u { event e; include v; assert c; satisfy R by w; }",
        "use case u {\n    event e;\n    include v;\n    assert c;\n    satisfy R by w;\n}\n"},
