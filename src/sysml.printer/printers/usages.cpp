@@ -103,7 +103,12 @@ Cmd print_reference_usage(const Element& element, Ctx& ctx) {
     forced = true;
   }
   const Element* owner = owning_element(usage);
-  bool keyword = forced || is_variant(usage) || !has_declaration(usage) ||
+  // Without a declaration `ref` keeps the member from printing as nothing; but it also makes the usage a
+  // reference, so a composite one that has prefix words of its own (`abstract;`) is printed without it.
+  const bool bare = !has_declaration(usage) &&
+                    (is_reference_explicitly(usage) ||
+                     (usage_prefix_keywords(usage, ctx, true).empty() && usage.prefixes().size() == 0));
+  bool keyword = forced || is_variant(usage) || bare ||
                  (owner != nullptr && (owner->type_id() == Types::InterfaceUsage ||
                                        owner->type_id() == Types::InterfaceDefinition));
   if (!keyword) {

@@ -607,6 +607,9 @@ TEST(PrintFixtures, SysmlForms) {
       {"cross features of end usages", false, keep,
        "part def P { end ref s feature :> e; end t feature :> f; }",
        "part def P {\n    end ref s feature :> e;\n    end t feature :> f;\n}\n"},
+      // A member with prefix words and no declaration is composite unless written `ref`.
+      {"usages without declaration", false, keep, "part def U { abstract; in ref; }",
+       "part def U {\n    abstract;\n    in ref;\n}\n"},
       {"event, include, assert and satisfy", false, keep,
        "use case u { event e; include v; assert c; satisfy R by w; }",
        "use case u {\n    event e;\n    include v;\n    assert c;\n    satisfy R by w;\n}\n"},
