@@ -108,9 +108,11 @@ Cmd print_reference_usage(const Element& element, Ctx& ctx) {
   const bool bare = !has_declaration(usage) &&
                     (is_reference_explicitly(usage) ||
                      (usage_prefix_keywords(usage, ctx, true).empty() && usage.prefixes().size() == 0));
-  bool keyword = forced || is_variant(usage) || bare ||
-                 (owner != nullptr && (owner->type_id() == Types::InterfaceUsage ||
-                                       owner->type_id() == Types::InterfaceDefinition));
+  // An interface writes the `ref` of its reference members; a composite member there has none to write.
+  bool keyword =
+      forced || is_variant(usage) || bare ||
+      (is_reference_explicitly(usage) && owner != nullptr &&
+       (owner->type_id() == Types::InterfaceUsage || owner->type_id() == Types::InterfaceDefinition));
   if (!keyword) {
     keyword = option.fallback == OptionalKw::always;
     if (option.preserve && usage.cst_node()) keyword = ctx.printer().source_has_token(usage, "ref");

@@ -610,6 +610,9 @@ TEST(PrintFixtures, SysmlForms) {
       // A member with prefix words and no declaration is composite unless written `ref`.
       {"usages without declaration", false, keep, "part def U { abstract; in ref; }",
        "part def U {\n    abstract;\n    in ref;\n}\n"},
+      {"interface members with and without ref", false, keep,
+       "interface def I { end port a : P; end port b : P; p : P; ref q : P; }",
+       "interface def I {\n    end port a : P;\n    end port b : P;\n    p : P;\n    ref q : P;\n}\n"},
       {"event, include, assert and satisfy", false, keep,
        "use case u { event e; include v; assert c; satisfy R by w; }",
        "use case u {\n    event e;\n    include v;\n    assert c;\n    satisfy R by w;\n}\n"},
