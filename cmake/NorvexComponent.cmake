@@ -1,10 +1,11 @@
 # One static library per component directory under src/.
 #
-#   norvex_add_component(<dir> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
+#   norvex_add_component(<dir> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...] [SOURCES <file>...])
 #
 # builds norvex_<id> (dots in <dir> become underscores) from every .cpp/.c below src/<dir>,
-# except those under tests/ and benchmarks/. Headers are included relative to src/
-# ("core/ref.hpp"), generated headers relative to the build's include/ directory.
+# except those under tests/, benchmarks/ and fuzz/, and from the given (generated) SOURCES.
+# Headers are included relative to src/ ("core/ref.hpp"), generated headers relative to the
+# build's include/ directory.
 # Tests under src/<dir>/tests/ form one GoogleTest executable labelled with the
 # component name; benchmarks under src/<dir>/benchmarks/ one Google Benchmark executable.
 
@@ -35,11 +36,12 @@ function(norvex_component_id dir out)
 endfunction()
 
 function(norvex_add_component dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;SOURCES" ${ARGN})
   norvex_component_id("${dir}" id)
   set(root "${PROJECT_SOURCE_DIR}/src/${dir}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.c")
-  list(FILTER sources EXCLUDE REGEX "^${root}/(tests|benchmarks)/")
+  list(FILTER sources EXCLUDE REGEX "^${root}/(tests|benchmarks|fuzz)/")
+  list(APPEND sources ${ARG_SOURCES})
   if(sources)
     add_library(norvex_${id} STATIC ${sources})
     set(scope PUBLIC)

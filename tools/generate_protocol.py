@@ -1,0 +1,1019 @@
+#!/usr/bin/env python3
+"""Generates the protocol records, their enumerations and their JSON conversions.
+
+Inputs are tab-separated data files, one row per record or enumeration:
+
+  records:       Record <TAB> members in write order <TAB> flags
+  enumerations:  Name <TAB> string|integer <TAB> Enumerator="text" ... | Enumerator=number ... [<TAB> flags]
+
+The members column holds the members exactly as the protocol tables write them:
+"name: T; name?: T", with the type forms T | null, A | B, T[], [A, B], "literal", {[key: K]: T},
+parentheses for grouping, and backticks around names allowed. "(none)" or an empty column means no
+members of its own. A row whose members column starts with "=" is a type alias: the rest is a type.
+
+Flags (whitespace separated):
+  params                     the record is the parameters of a request or notification
+  extends=A,B                bases, written first and read last
+  mixins=A,B                 the members of these rows come first, as the record's own
+  struct=path/header.hpp     the struct is declared in that header; only the conversions are made
+  pointer=m1,m2              these optional members hold their record through an owning pointer
+  reader=member:function     the member is read by a named hook:
+                             result<M> function(const object&, std::string_view key, const Site& absent)
+  defaulted=m1,m2            required record members that read as the default record when absent
+
+The generator writes one header with the structs and the declarations of their conversion pairs,
+one header with the enumerations, one header listing the request parameter types, and the
+conversions split into several translation units per data file.
+"""
+
+from __future__ import annotations
+
+import argparse
+import dataclasses
+import pathlib
+import re
+import sys
+
+# ---------------------------------------------------------------------------------------------
+# The member grammar
+
+
+class RowError(Exception):
+    """A row that cannot be turned into code: its file, line and what is wrong."""
+
+
+@dataclasses.dataclass(frozen=True)
+class Named:
+    name: str
+
+
+@dataclasses.dataclass(frozen=True)
+class Literal:
+    text: str
+
+
+@dataclasses.dataclass(frozen=True)
+class Null:
+    pass
+
+
+@dataclasses.dataclass(frozen=True)
+class Array:
+    element: object
+
+
+@dataclasses.dataclass(frozen=True)
+class Tuple:
+    elements: tuple
+
+
+@dataclasses.dataclass(frozen=True)
+class Union:
+    alternatives: tuple  # without Null
+    nullable: bool
+
+
+@dataclasses.dataclass(frozen=True)
+class Map:
+    key: object
+    value: object
+
+
+@dataclasses.dataclass
+class Member:
+    name: str
+    optional: bool
+    type: object
+
+
+_TOKEN = re.compile(r'\s*(?:([A-Za-z_$][A-Za-z0-9_$]*)|("(?:[^"\\]|\\.)*")|([?:;|\[\](){},]))')
+
+
+def _tokenize(text: str) -> list[str]:
+    text = text.replace("`", "")
+    tokens, position = [], 0
+    while position < len(text):
+        if text[position:].strip() == "":
+            break
+        match = _TOKEN.match(text, position)
+        if match is None:
+            raise RowError(f"cannot read {text[position:]!r}")
+        tokens.append(match.group(match.lastindex))
+        position = match.end()
+    return tokens
+
+
+class _Parser:
+    def __init__(self, text: str):
+        self.tokens = _tokenize(text)
+        self.index = 0
+
+    def peek(self):
+        return self.tokens[self.index] if self.index < len(self.tokens) else None
+
+    def take(self, expected=None):
+        token = self.peek()
+        if token is None:
+            raise RowError(f"unexpected end, expected {expected or 'more'}")
+        if expected is not None and token != expected:
+            raise RowError(f"expected {expected!r}, found {token!r}")
+        self.index += 1
+        return token
+
+    def name(self):
+        if self.peek() is None:
+            raise RowError("unexpected end, expected a name")
+        token = self.take()
+        if not re.fullmatch(r"[A-Za-z_$][A-Za-z0-9_$]*", token):
+            raise RowError(f"expected a name, found {token!r}")
+        return token
+
+    def at_end(self):
+        return self.index == len(self.tokens)
+
+    def members(self) -> list[Member]:
+        members = []
+        while not self.at_end():
+            name = self.name()
+            optional = False
+            if self.peek() == "?":
+                self.take()
+                optional = True
+            self.take(":")
+            members.append(Member(name, optional, self.type()))
+            if self.at_end():
+                break
+            self.take(";")
+        return members
+
+    def type(self):
+        alternatives = [self.postfix()]
+        while self.peek() == "|":
+            self.take()
+            alternatives.append(self.postfix())
+        if len(alternatives) == 1:
+            return alternatives[0]
+        nullable = any(isinstance(a, Null) for a in alternatives)
+        rest = tuple(a for a in alternatives if not isinstance(a, Null))
+        if not rest:
+            raise RowError("an or-type of null alone")
+        if any(isinstance(a, Literal) for a in rest):
+            raise RowError("a string literal inside an or-type")
+        return Union(rest, nullable)
+
+    def postfix(self):
+        result = self.primary()
+        while self.peek() == "[" and self.index + 1 < len(self.tokens) and self.tokens[self.index + 1] == "]":
+            self.take("[")
+            self.take("]")
+            if isinstance(result, (Literal, Null)):
+                raise RowError("an array of a literal or of null")
+            result = Array(result)
+        return result
+
+    def primary(self):
+        token = self.peek()
+        if token is None:
+            raise RowError("a type is missing")
+        if token == "(":
+            self.take()
+            inner = self.type()
+            self.take(")")
+            return inner
+        if token == "[":
+            self.take()
+            elements = [self.type()]
+            while self.peek() == ",":
+                self.take()
+                elements.append(self.type())
+            self.take("]")
+            if len(elements) < 2:
+                raise RowError("a tuple needs two or more elements")
+            return Tuple(tuple(elements))
+        if token == "{":
+            self.take()
+            self.take("[")
+            self.name()
+            self.take(":")
+            key = self.type()
+            self.take("]")
+            self.take(":")
+            value = self.type()
+            self.take("}")
+            if key not in (Named("string"), Named("DocumentUri"), Named("URI")):
+                raise RowError("a map key must be string, DocumentUri or URI")
+            return Map(key, value)
+        if token.startswith('"'):
+            self.take()
+            return Literal(token[1:-1])
+        name = self.name()
+        return Null() if name == "null" else Named(name)
+
+
+_NO_MEMBERS = re.compile(r"\s*(\(none( of its own)?\))?\s*")
+
+
+def parse_members(text: str) -> list[Member]:
+    """Parses the members column of a record row."""
+    if _NO_MEMBERS.fullmatch(text):
+        return []
+    parser = _Parser(text)
+    members = parser.members()
+    seen = set()
+    for member in members:
+        if member.name in seen:
+            raise RowError(f"member {member.name!r} appears twice")
+        seen.add(member.name)
+        if isinstance(member.type, Null):
+            raise RowError(f"member {member.name!r} is of type null")
+        if isinstance(member.type, Literal) and member.optional:
+            raise RowError(f"literal member {member.name!r} cannot be optional")
+        _check_nesting(member.type, top=True)
+    return members
+
+
+def parse_type(text: str):
+    """Parses a type expression (the right side of an alias row)."""
+    parser = _Parser(text)
+    result = parser.type()
+    if not parser.at_end():
+        raise RowError(f"unexpected {parser.peek()!r} after the type")
+    _check_nesting(result, top=False)
+    if isinstance(result, (Literal, Null)):
+        raise RowError("an alias of a literal or of null")
+    return result
+
+
+def _check_nesting(node, top):
+    if isinstance(node, Literal) and not top:
+        raise RowError("a string literal is only allowed as a whole member type")
+    for child in _children(node):
+        _check_nesting(child, top=False)
+
+
+def _children(node):
+    if isinstance(node, Array):
+        return [node.element]
+    if isinstance(node, Tuple):
+        return list(node.elements)
+    if isinstance(node, Union):
+        return list(node.alternatives)
+    if isinstance(node, Map):
+        return [node.key, node.value]
+    return []
+
+
+def named_types(node):
+    """Every name a type refers to."""
+    if isinstance(node, Named):
+        yield node.name
+    for child in _children(node):
+        yield from named_types(child)
+
+
+def by_value_names(node):
+    """The names whose complete type the member's declaration needs (not those behind an array)."""
+    if isinstance(node, Named):
+        yield node.name
+    elif isinstance(node, Array):
+        return
+    else:
+        for child in _children(node):
+            yield from by_value_names(child)
+
+
+# ---------------------------------------------------------------------------------------------
+# Rows
+
+BUILTIN_TYPES = {
+    "integer": "std::int64_t",
+    "uinteger": "std::uint64_t",
+    "decimal": "double",
+    "boolean": "bool",
+    "string": "std::pmr::string",
+    "DocumentUri": "boost::urls::url",
+    "URI": "boost::urls::url",
+    "LSPAny": "::norvex::protocol::LSPAny",
+    "LSPObject": "::norvex::protocol::LSPObject",
+    "LSPArray": "::norvex::protocol::LSPArray",
+    "ProgressToken": "::norvex::protocol::ProgressToken",
+}
+
+_SCALARS = {"integer", "uinteger", "decimal", "boolean"}
+
+CPP_KEYWORDS = {
+    "alignas", "alignof", "and", "asm", "auto", "bool", "break", "case", "catch", "char", "class", "concept",
+    "const", "consteval", "constexpr", "constinit", "continue", "decltype", "default", "delete", "do",
+    "double", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if",
+    "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "nullptr", "operator", "or",
+    "private", "protected", "public", "register", "requires", "return", "short", "signed", "sizeof",
+    "static", "struct", "switch", "template", "this", "throw", "true", "try", "typedef", "typeid",
+    "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while", "xor",
+}
+
+_FLAG_KEYS = {"params", "extends", "mixins", "struct", "pointer", "reader", "defaulted"}
+
+
+@dataclasses.dataclass
+class Record:
+    name: str
+    members: list  # own members as written, without mixins
+    flags: dict
+    family: str
+    location: str
+    alias: object = None  # the type of an alias row
+
+    @property
+    def bases(self):
+        return self.flags.get("extends", [])
+
+    @property
+    def mixins(self):
+        return self.flags.get("mixins", [])
+
+
+@dataclasses.dataclass
+class Enumeration:
+    name: str
+    kind: str  # "string" or "integer"
+    values: list  # (enumerator, text or number)
+    location: str
+
+
+def _split_list(value):
+    return [item for item in value.split(",") if item]
+
+
+def parse_flags(text: str) -> dict:
+    flags = {}
+    for word in text.split():
+        key, _, value = word.partition("=")
+        if key not in _FLAG_KEYS:
+            raise RowError(f"unknown flag {key!r}")
+        if key in flags:
+            raise RowError(f"flag {key!r} given twice")
+        if key == "params":
+            if value:
+                raise RowError("flag 'params' takes no value")
+            flags[key] = True
+            continue
+        if not value:
+            raise RowError(f"flag {key!r} needs a value")
+        if key == "struct":
+            flags[key] = value
+        elif key == "reader":
+            hooks = {}
+            for item in _split_list(value):
+                member, _, function = item.partition(":")
+                if not member or not re.fullmatch(r"[A-Za-z_:][A-Za-z0-9_:]*", function or "-"):
+                    raise RowError(f"reader hook {item!r} is not member:function")
+                hooks[member] = function
+            flags[key] = hooks
+        else:
+            flags[key] = _split_list(value)
+    return flags
+
+
+def _rows(path: pathlib.Path):
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        yield f"{path}:{number}", line.split("\t")
+
+
+def read_records(path: pathlib.Path) -> list[Record]:
+    records = []
+    for location, cells in _rows(path):
+        try:
+            if len(cells) < 2 or len(cells) > 3:
+                raise RowError("a record row has two or three tab-separated cells")
+            name = cells[0].strip().replace("`", "")
+            if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
+                raise RowError(f"{name!r} is not a record name")
+            flags = parse_flags(cells[2] if len(cells) == 3 else "")
+            text = cells[1].strip()
+            if text.startswith("="):
+                if flags:
+                    raise RowError("an alias takes no flags")
+                records.append(Record(name, [], {}, path.stem, location, alias=parse_type(text[1:])))
+            else:
+                records.append(Record(name, parse_members(text), flags, path.stem, location))
+        except RowError as error:
+            raise RowError(f"{location}: {error}") from None
+    return records
+
+
+def read_enumerations(path: pathlib.Path) -> list[Enumeration]:
+    enumerations = []
+    for location, cells in _rows(path):
+        try:
+            if len(cells) != 3:
+                raise RowError("an enumeration row has three tab-separated cells")
+            name, kind, values_text = (cell.strip() for cell in cells)
+            if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
+                raise RowError(f"{name!r} is not an enumeration name")
+            if kind not in ("string", "integer"):
+                raise RowError(f"kind {kind!r} is neither string nor integer")
+            values = []
+            pattern = r'([A-Za-z_][A-Za-z0-9_]*)="([^"]*)"' if kind == "string" else r"([A-Za-z_][A-Za-z0-9_]*)=(\d+)"
+            for word in values_text.split():
+                match = re.fullmatch(pattern, word)
+                if match is None:
+                    form = 'Enumerator="text"' if kind == "string" else "Enumerator=number"
+                    raise RowError(f"value {word!r} is not {form}")
+                text = match.group(2) if kind == "string" else int(match.group(2))
+                if kind == "integer" and text > 255:
+                    raise RowError(f"value {word!r} does not fit one byte")
+                values.append((match.group(1), text))
+            if not values:
+                raise RowError("an enumeration without values")
+            if kind == "string" and len(values) > 255:
+                raise RowError("more strings than one byte can index")
+            enumerators = [v[0] for v in values]
+            if len(set(enumerators)) != len(enumerators) or len({v[1] for v in values}) != len(values):
+                raise RowError("an enumerator or value appears twice")
+            enumerations.append(Enumeration(name, kind, values, location))
+        except RowError as error:
+            raise RowError(f"{location}: {error}") from None
+    return enumerations
+
+
+# ---------------------------------------------------------------------------------------------
+# The model of one component
+
+
+@dataclasses.dataclass
+class MemberPlan:
+    """One member as the code sees it: its field, key, C++ type and how it is read and written."""
+
+    key: str
+    field: str
+    cpp: str
+    kind: str  # required, defaulted, optional, optional_variant, nullable, nullable_variant, literal
+    literal: str = ""
+    hook: str = ""
+
+
+class Component:
+    def __init__(self, namespace, records, enumerations, known_records, known_enumerations):
+        self.namespace = namespace
+        self.records = records
+        self.enumerations = enumerations
+        # name -> namespace of every record, alias and enumeration that rows may name
+        self.types = {}
+        for ns, items in known_records + known_enumerations:
+            for item in items:
+                self._declare(item.name, ns, item.location)
+        for item in records + enumerations:
+            self._declare(item.name, namespace, item.location)
+        self.by_name = {record.name: record for record in records}
+        for ns, items in known_records:
+            for item in items:
+                self.by_name.setdefault(item.name, item)
+        self.enumeration_names = {e.name for _, items in known_enumerations for e in items} | {
+            e.name for e in enumerations
+        }
+        self._check()
+
+    def _declare(self, name, namespace, location):
+        if name in BUILTIN_TYPES or name == "null":
+            raise RowError(f"{location}: {name!r} is a type word of the protocol")
+        if name in self.types and self.types[name] != (namespace, location):
+            raise RowError(f"{location}: {name!r} is declared twice")
+        self.types[name] = (namespace, location)
+
+    def _check(self):
+        for record in self.records:
+            where = record.location
+            types = [record.alias] if record.alias is not None else [m.type for m in record.members]
+            for type_ in types:
+                for name in named_types(type_):
+                    if name not in BUILTIN_TYPES and name not in self.types:
+                        raise RowError(f"{where}: unknown type {name!r}")
+            for base in record.bases + record.mixins:
+                target = self.by_name.get(base)
+                if target is None or target.alias is not None:
+                    raise RowError(f"{where}: {base!r} is not a record")
+            for mixin in record.mixins:
+                if self.by_name[mixin].bases or self.by_name[mixin].mixins:
+                    raise RowError(f"{where}: mixin {mixin!r} must have plain members only")
+            names = [m.name for m in self.all_members(record)]
+            if len(set(names)) != len(names):
+                raise RowError(f"{where}: a mixin member repeats a member")
+            own = {m.name: m for m in self.all_members(record)}
+            for member in record.flags.get("pointer", []):
+                if member not in own or not own[member].optional or not self._is_record(own[member].type):
+                    raise RowError(f"{where}: pointer member {member!r} must be an optional record member")
+            for member in record.flags.get("defaulted", []):
+                if member not in own or own[member].optional or not self._is_record(own[member].type):
+                    raise RowError(f"{where}: defaulted member {member!r} must be a required record member")
+            for member in record.flags.get("reader", {}):
+                if member not in own:
+                    raise RowError(f"{where}: reader hook for unknown member {member!r}")
+            if record.flags.get("struct") and (record.bases or record.mixins):
+                raise RowError(f"{where}: a record declared elsewhere cannot extend or mix in")
+
+    def _is_record(self, type_):
+        return isinstance(type_, Named) and type_.name in self.by_name and self.by_name[type_.name].alias is None
+
+    def all_members(self, record):
+        members = []
+        for mixin in record.mixins:
+            members.extend(self.by_name[mixin].members)
+        return members + record.members
+
+    def qualified(self, name):
+        namespace = self.types[name][0]
+        return name if namespace == self.namespace else f"::{namespace}::{name}"
+
+    def cpp(self, node) -> str:
+        if isinstance(node, Named):
+            return BUILTIN_TYPES.get(node.name) or self.qualified(node.name)
+        if isinstance(node, Array):
+            return f"std::pmr::vector<{self.cpp(node.element)}>"
+        if isinstance(node, Tuple):
+            return f"std::tuple<{', '.join(self.cpp(e) for e in node.elements)}>"
+        if isinstance(node, Map):
+            map_template = "StringMap" if node.key == Named("string") else "UrlMap"
+            return f"::norvex::protocol::{map_template}<{self.cpp(node.value)}>"
+        if isinstance(node, Union):
+            alternatives = [self.cpp(a) for a in node.alternatives]
+            if node.nullable and len(alternatives) == 1:
+                return f"std::optional<{alternatives[0]}>"
+            if node.nullable:
+                alternatives.insert(0, "std::monostate")
+            return f"std::variant<{', '.join(alternatives)}>"
+        raise RowError(f"no C++ type for {node}")
+
+    def plan(self, record) -> list[MemberPlan]:
+        plans = []
+        hooks = record.flags.get("reader", {})
+        pointers = record.flags.get("pointer", [])
+        defaulted = record.flags.get("defaulted", [])
+        for member in self.all_members(record):
+            field = member.name + "_" if member.name in CPP_KEYWORDS else member.name
+            type_ = member.type
+            hook = hooks.get(member.name, "")
+            if isinstance(type_, Literal):
+                plans.append(MemberPlan(member.name, "", "", "literal", literal=type_.text))
+                continue
+            union = type_ if isinstance(type_, Union) else None
+            if member.name in pointers:
+                cpp, kind = f"std::optional<std::unique_ptr<{self.cpp(type_)}>>", "optional"
+            elif type_ == Named("LSPAny"):
+                cpp = "std::optional<::norvex::protocol::LSPAny>" if member.optional else "::norvex::protocol::LSPAny"
+                kind = "optional" if member.optional else "required"
+                hook = hook or (
+                    "::norvex::protocol::read_optional_any_member"
+                    if member.optional
+                    else "::norvex::protocol::read_any_member"
+                )
+            elif member.optional and union is not None and len(union.alternatives) > 1:
+                cpp, kind = self.cpp(Union(union.alternatives, True)), "optional_variant"
+            elif member.optional:
+                inner = union.alternatives[0] if union is not None else type_
+                cpp, kind = f"std::optional<{self.cpp(inner)}>", "optional"
+            elif union is not None and union.nullable:
+                cpp = self.cpp(type_)
+                kind = "nullable" if len(union.alternatives) == 1 else "nullable_variant"
+            else:
+                cpp = self.cpp(type_)
+                kind = "defaulted" if member.name in defaulted else "required"
+            plans.append(MemberPlan(member.name, field, cpp, kind, hook=hook))
+        return plans
+
+    def sorted_records(self):
+        """Records and aliases in the data files' order, except that whatever a record holds by value
+        (bases, members outside arrays and owning pointers) comes before it."""
+        local = {record.name for record in self.records}
+        needs = {}
+        for record in self.records:
+            held = set(record.bases)
+            if record.alias is not None:
+                held.update(by_value_names(record.alias))
+            else:
+                pointers = set(record.flags.get("pointer", []))
+                for member in self.all_members(record):
+                    if member.name not in pointers:
+                        held.update(by_value_names(member.type))
+            if record.name in held:
+                raise RowError(f"{record.location}: {record.name!r} contains itself by value")
+            needs[record.name] = held & local
+        result, placed, pending = [], set(), list(self.records)
+        while pending:
+            ready = next((r for r in pending if needs[r.name] <= placed), None)
+            if ready is None:
+                names = ", ".join(r.name for r in pending)
+                raise RowError(f"records contain each other by value: {names}")
+            result.append(ready)
+            placed.add(ready.name)
+            pending.remove(ready)
+        return result
+
+
+# ---------------------------------------------------------------------------------------------
+# Code
+
+
+GENERATED_NOTE = "// Generated by tools/generate_protocol.py from {sources}; do not edit."
+
+
+def _header_start(comment, sources):
+    return ["#pragma once", f"// {comment}", GENERATED_NOTE.format(sources=sources), ""]
+
+
+def _namespace_start(namespace):
+    return [f"namespace {namespace} {{", ""]
+
+
+def _namespace_end(namespace):
+    return ["", f"}}  // namespace {namespace}", ""]
+
+
+def _enum_identifier(name):
+    return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
+
+
+def enumeration_header(namespace, enumerations, sources):
+    lines = _header_start("The protocol's enumerations, one byte each, and their JSON conversions.", sources)
+    lines += [
+        "#include <boost/json/conversion.hpp>",
+        "#include <boost/json/value.hpp>",
+        "#include <boost/system/result.hpp>",
+        "#include <cstdint>",
+        "",
+    ]
+    lines += _namespace_start(namespace)
+    for enumeration in enumerations:
+        if enumeration.kind == "string":
+            lines.append(f"// Travels as a string; held as the index of its string. An unknown string reads as")
+            lines.append(f"// {enumeration.values[0][0]}, a value outside the table is written as \"unknown\".")
+        else:
+            lines.append("// Travels as its number; any number from 0 to 255 is kept, defined or not.")
+        values = ", ".join(
+            f"{enumerator} = {index if enumeration.kind == 'string' else number}"
+            for index, (enumerator, number) in enumerate(enumeration.values)
+        )
+        lines.append(f"enum class {enumeration.name} : std::uint8_t {{ {values} }};")
+        lines.append(
+            f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, {enumeration.name} value);"
+        )
+        lines.append(
+            f"boost::system::result<{enumeration.name}> tag_invoke("
+            f"boost::json::try_value_to_tag<{enumeration.name}>, const boost::json::value& jv);"
+        )
+        lines.append("")
+    lines += _namespace_end(namespace)
+    return "\n".join(lines)
+
+
+def _cpp_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def enumeration_source(namespace, header, enumerations, sources):
+    lines = [GENERATED_NOTE.format(sources=sources), f'#include "{header}"', ""]
+    lines += [
+        "#include <array>",
+        "#include <boost/json/string_view.hpp>",
+        "#include <boost/json/value_to.hpp>",
+        "#include <string_view>",
+        "",
+        '#include "protocol/error.hpp"',
+        "",
+    ]
+    lines += _namespace_start(namespace)
+    for enumeration in enumerations:
+        name = enumeration.name
+        if enumeration.kind == "integer":
+            lines += [
+                f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, {name} value) {{",
+                "  jv = static_cast<std::uint64_t>(value);",
+                "}",
+                "",
+                f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, "
+                "const boost::json::value& jv) {",
+                "  auto number = boost::json::try_value_to<std::uint8_t>(jv);",
+                "  NORVEX_PROTOCOL_CHECK_SITE(not_a_byte);",
+                "  if (!number) return ::norvex::protocol::propagate_error(number.error(), not_a_byte);",
+                f"  return static_cast<{name}>(*number);",
+                "}",
+                "",
+            ]
+            continue
+        table = f"{_enum_identifier(name)}_names"
+        strings = ", ".join(_cpp_string(text) for _, text in enumeration.values)
+        lines += [
+            f"static constexpr std::array<std::string_view, {len(enumeration.values)}> {table}{{{strings}}};",
+            "",
+            f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, {name} value) {{",
+            "  const auto index = static_cast<std::size_t>(value);",
+            f'  jv = index < {table}.size() ? {table}[index] : std::string_view("unknown");',
+            "}",
+            "",
+            f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, "
+            "const boost::json::value& jv) {",
+            "  auto text = boost::json::try_value_to<boost::json::string_view>(jv);",
+            "  NORVEX_PROTOCOL_CHECK_SITE(not_string);",
+            "  if (!text) return ::norvex::protocol::propagate_error(text.error(), not_string);",
+            "  const std::string_view word(text->data(), text->size());",
+            "  switch (word.size()) {",
+        ]
+        by_length = {}
+        for index, (enumerator, text) in enumerate(enumeration.values):
+            by_length.setdefault(len(text.encode("utf-8")), []).append((enumerator, text))
+        for length in sorted(by_length):
+            lines.append(f"    case {length}:")
+            for enumerator, text in by_length[length]:
+                lines.append(f"      if (word == {_cpp_string(text)}) return {name}::{enumerator};")
+            lines.append("      break;")
+        lines += [
+            "    default:",
+            "      break;",
+            "  }",
+            f"  return {name}::{enumeration.values[0][0]};",
+            "}",
+            "",
+        ]
+    lines += _namespace_end(namespace)
+    return "\n".join(lines)
+
+
+def records_header(component, includes, sources):
+    lines = _header_start("The protocol records: one struct per record and the declarations of its JSON pair.", sources)
+    lines += [
+        "#include <boost/json/conversion.hpp>",
+        "#include <boost/json/value.hpp>",
+        "#include <boost/system/result.hpp>",
+        "#include <boost/url/url.hpp>",
+        "#include <cstdint>",
+        "#include <memory>",
+        "#include <memory_resource>",
+        "#include <optional>",
+        "#include <string>",
+        "#include <tuple>",
+        "#include <variant>",
+        "#include <vector>",
+        "",
+        '#include "protocol/conversions.hpp"',
+        '#include "protocol/types.hpp"',
+    ]
+    struct_headers = sorted({r.flags["struct"] for r in component.records if r.flags.get("struct")})
+    for header in list(includes) + struct_headers:
+        lines.append(f'#include "{header}"')
+    lines.append("")
+    lines += _namespace_start(component.namespace)
+    if component.namespace != "norvex::protocol":
+        lines.append("// The owning-pointer conversion is found by argument-dependent lookup from the records here.")
+        lines.append("using ::norvex::protocol::tag_invoke;")
+        lines.append("")
+    records = component.sorted_records()
+    declared = [r for r in records if r.alias is None and not r.flags.get("struct")]
+    for record in declared:
+        lines.append(f"struct {record.name};")
+    lines.append("")
+    for record in records:
+        if record.alias is not None:
+            lines.append(f"using {record.name} = {component.cpp(record.alias)};")
+            lines.append("")
+            continue
+        if not record.flags.get("struct"):
+            bases = ", ".join(component.qualified(b) for b in record.bases)
+            lines.append(f"struct {record.name}{' : ' + bases if bases else ''} {{")
+            for plan in component.plan(record):
+                if plan.kind == "literal":
+                    lines.append(f"  // \"{plan.key}\" is always {_cpp_string(plan.literal)}; nothing is stored.")
+                    continue
+                init = "{}" if plan.cpp in ("std::int64_t", "std::uint64_t", "double", "bool") or (
+                    plan.cpp in component.enumeration_names
+                    or plan.cpp.split("::")[-1] in component.enumeration_names
+                ) else ""
+                lines.append(f"  {plan.cpp} {plan.field}{init};")
+            lines.append("};")
+        lines.append(
+            f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {record.name}& record);"
+        )
+        lines.append(
+            f"boost::system::result<{record.name}> tag_invoke(boost::json::try_value_to_tag<{record.name}>, "
+            "const boost::json::value& jv);"
+        )
+        lines.append("")
+    lines += _namespace_end(component.namespace)
+    return "\n".join(lines)
+
+
+def _writer(component, record):
+    plans = component.plan(record)
+    name = record.name
+    detail = "::norvex::protocol::detail"
+    lines = [f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {name}& record) {{"]
+    for base in record.bases:
+        lines.append(f"  boost::json::value_from(static_cast<const {component.qualified(base)}&>(record), jv);")
+    if not plans:
+        lines += [f"  {detail}::prepare_object(jv, 0);", "}"]
+        return lines
+    lines.append(f"  boost::json::object& object = {detail}::prepare_object(jv, {len(plans)});")
+    for plan in plans:
+        key = _cpp_string(plan.key)
+        field = f"record.{plan.field}"
+        if plan.kind == "literal":
+            lines.append(f"  {detail}::write_literal(object, {key}, {_cpp_string(plan.literal)});")
+        elif plan.kind in ("optional", "optional_variant"):
+            lines.append(f"  {detail}::write_optional(object, {key}, {field});")
+        else:
+            lines.append(f"  {detail}::write_member(object, {key}, {field});")
+    lines.append("}")
+    return lines
+
+
+def _reader(component, record):
+    plans = component.plan(record)
+    name = record.name
+    detail = "::norvex::protocol::detail"
+    lines = [
+        f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, "
+        "const boost::json::value& jv) {",
+        "  NORVEX_PROTOCOL_CHECK_SITE(not_object);",
+        "  const boost::json::object* object = jv.if_object();",
+        "  if (object == nullptr) return ::norvex::protocol::invalid_argument_error(not_object);",
+    ]
+    values = []
+    for index, plan in enumerate(plans):
+        key = _cpp_string(plan.key)
+        local = f"m{index}"
+        absent, failed = f"{local}_absent", f"{local}_failed"
+        if plan.kind == "literal":
+            lines += [
+                f"  NORVEX_PROTOCOL_CHECK_SITE({absent});",
+                f"  NORVEX_PROTOCOL_CHECK_SITE({local}_mismatch);",
+                f"  if (auto error = {detail}::read_literal(*object, {key}, {_cpp_string(plan.literal)}, {absent}, "
+                f"{local}_mismatch)) return error;",
+            ]
+            continue
+        values.append(f"std::move(*{local})")
+        if plan.hook:
+            lines += [
+                f"  NORVEX_PROTOCOL_CHECK_SITE({absent});",
+                f"  NORVEX_PROTOCOL_CHECK_SITE({failed});",
+                f"  auto {local} = {plan.hook}(*object, {key}, {absent});",
+                f"  if (!{local}) return ::norvex::protocol::propagate_error({local}.error(), {failed});",
+            ]
+            continue
+        if plan.kind == "required":
+            lines += [
+                f"  NORVEX_PROTOCOL_CHECK_SITE({absent});",
+                f"  NORVEX_PROTOCOL_CHECK_SITE({failed});",
+                f"  auto {local} = {detail}::read_required<{plan.cpp}>(*object, {key}, {absent}, {failed});",
+            ]
+        else:
+            function = "read_defaulted" if plan.kind == "defaulted" else "read_optional"
+            lines += [
+                f"  NORVEX_PROTOCOL_CHECK_SITE({failed});",
+                f"  auto {local} = {detail}::{function}<{plan.cpp}>(*object, {key}, {failed});",
+            ]
+        lines.append(f"  if (!{local}) return {local}.error();")
+    bases = []
+    for index, base in enumerate(record.bases):
+        qualified = component.qualified(base)
+        local = f"b{index}"
+        bases.append(f"std::move(*{local})")
+        lines += [
+            f"  NORVEX_PROTOCOL_CHECK_SITE({local}_failed);",
+            f"  auto {local} = boost::json::try_value_to<{qualified}>(jv);",
+            f"  if (!{local}) return ::norvex::protocol::propagate_error({local}.error(), {local}_failed);",
+        ]
+    # Built from the values read, moved in: see protocol/detail/members.hpp.
+    lines += [f"  return {name}{{{', '.join(bases + values)}}};", "}"]
+    return lines
+
+
+def records_source(component, header, records, sources):
+    lines = [GENERATED_NOTE.format(sources=sources), f'#include "{header}"', ""]
+    lines += [
+        "#include <boost/json/value_from.hpp>",
+        "#include <boost/json/value_to.hpp>",
+        "#include <utility>",
+        "",
+        '#include "protocol/detail/members.hpp"',
+        '#include "protocol/error.hpp"',
+        "",
+    ]
+    lines += _namespace_start(component.namespace)
+    for record in records:
+        lines += _writer(component, record)
+        lines.append("")
+        lines += _reader(component, record)
+        lines.append("")
+    lines += _namespace_end(component.namespace)
+    return "\n".join(lines)
+
+
+def params_header(component, header, sources):
+    params = [r.name for r in component.records if r.flags.get("params")]
+    lines = _header_start("The request and notification parameter records, as one type list.", sources)
+    lines += ["#include <boost/mp11/list.hpp>", "", f'#include "{header}"', ""]
+    lines += _namespace_start(component.namespace)
+    lines.append(f"using RequestParams = boost::mp11::mp_list<{', '.join(params)}>;")
+    lines += _namespace_end(component.namespace)
+    return "\n".join(lines)
+
+
+# ---------------------------------------------------------------------------------------------
+# Driver
+
+
+def _known(values, reader):
+    result = []
+    for value in values:
+        namespace, _, path = value.partition("=")
+        if not path:
+            raise RowError(f"--known {value!r} is not namespace=path")
+        result.append((namespace, reader(pathlib.Path(path))))
+    return result
+
+
+def plan_outputs(args, records):
+    """The files this run writes: (path, kind, payload)."""
+    include_root = pathlib.Path(args.include_dir) / args.header_dir
+    source_root = pathlib.Path(args.source_dir)
+    outputs = []
+    if args.enumerations:
+        outputs.append((include_root / "enumerations.hpp", "enum_header", None))
+        outputs.append((source_root / "enumerations.cpp", "enum_source", None))
+    if args.records:
+        outputs.append((include_root / "records.hpp", "records_header", None))
+        outputs.append((include_root / "request_params.hpp", "params_header", None))
+        families = {}
+        for record in records:
+            if record.alias is None:
+                families.setdefault(record.family, []).append(record)
+        for family, members in families.items():
+            chunks = [members[i : i + args.records_per_unit] for i in range(0, len(members), args.records_per_unit)]
+            for index, chunk in enumerate(chunks):
+                suffix = f"_{index}" if len(chunks) > 1 else ""
+                outputs.append((source_root / f"records_{family}{suffix}.cpp", "records_source", chunk))
+    return outputs
+
+
+def _write_if_changed(path: pathlib.Path, text: str):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    if path.exists() and path.read_text(encoding="utf-8") == text:
+        return
+    path.write_text(text, encoding="utf-8")
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--namespace", required=True)
+    parser.add_argument("--header-dir", required=True, help="directory of the headers below the include root")
+    parser.add_argument("--include-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--records", nargs="*", default=[])
+    parser.add_argument("--enumerations")
+    parser.add_argument("--known", nargs="*", default=[], help="namespace=records.tsv of lower components")
+    parser.add_argument("--known-enumerations", nargs="*", default=[], help="namespace=enumerations.tsv")
+    parser.add_argument("--include", nargs="*", default=[], help="headers the records header includes")
+    parser.add_argument("--records-per-unit", type=int, default=30)
+    parser.add_argument("--list", action="store_true", help="print the outputs, separated by ';'")
+    parser.add_argument("--stamp")
+    args = parser.parse_args(argv)
+    try:
+        records = [r for path in args.records for r in read_records(pathlib.Path(path))]
+        enumerations = read_enumerations(pathlib.Path(args.enumerations)) if args.enumerations else []
+        component = Component(
+            args.namespace,
+            records,
+            enumerations,
+            _known(args.known, read_records),
+            _known(args.known_enumerations, read_enumerations),
+        )
+        outputs = plan_outputs(args, records)
+        if args.list:
+            print(";".join(str(path) for path, _, _ in outputs), end="")
+            return 0
+        sources = ", ".join(sorted({pathlib.Path(p).name for p in args.records + [args.enumerations or ""] if p}))
+        enum_header_path = f"{args.header_dir}/enumerations.hpp"
+        records_header_path = f"{args.header_dir}/records.hpp"
+        includes = list(args.include) + ([enum_header_path] if args.enumerations else [])
+        for path, kind, payload in outputs:
+            if kind == "enum_header":
+                text = enumeration_header(args.namespace, enumerations, sources)
+            elif kind == "enum_source":
+                text = enumeration_source(args.namespace, enum_header_path, enumerations, sources)
+            elif kind == "records_header":
+                text = records_header(component, includes, sources)
+            elif kind == "params_header":
+                text = params_header(component, records_header_path, sources)
+            else:
+                text = records_source(component, records_header_path, payload, sources)
+            _write_if_changed(path, text)
+        if args.stamp:
+            pathlib.Path(args.stamp).write_text("", encoding="utf-8")
+    except RowError as error:
+        print(f"generate_protocol.py: {error}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
