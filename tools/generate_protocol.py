@@ -20,6 +20,11 @@ Flags (whitespace separated):
   reader=member:function     the member is read by a named hook:
                              result<M> function(const object&, std::string_view key, const Site& absent)
   defaulted=m1,m2            required record members that read as the default record when absent
+  literal=Owner.property#n   the record is a structure the protocol writes in place, as the n-th
+  literal=Alias#n            literal of the property's type (#0 may be left out) or of an alias;
+                             its name must be the one the naming rules give
+  select=key:Alternative     (alias rows) an object holding "key" is read only as Alternative, whose
+                             error is the alias's; any other value goes through the plain trial
 
 The generator writes one header with the structs and the declarations of their conversion pairs,
 one header with the enumerations, one header listing the request parameter types, and the
@@ -311,7 +316,7 @@ CPP_KEYWORDS = {
     "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while", "xor",
 }
 
-_FLAG_KEYS = {"params", "extends", "mixins", "struct", "pointer", "reader", "defaulted"}
+_FLAG_KEYS = {"params", "extends", "mixins", "struct", "pointer", "reader", "defaulted", "literal", "select"}
 
 
 @dataclasses.dataclass
@@ -340,6 +345,28 @@ class Enumeration:
     location: str
 
 
+_LITERAL_SPEC = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)(?:\.([A-Za-z_][A-Za-z0-9_]*))?(?:#(\d+))?")
+
+
+def literal_name(spec: str) -> str:
+    """The name the protocol's naming rules give a structure written in place.
+
+    A literal in a property's type is named by its owner and the property, the first letter of the
+    property raised; a further literal of the same or-type gets a number counted from 0 after that
+    name. A literal alternative of an alias is numbered from 0 after the alias's name.
+    """
+    match = _LITERAL_SPEC.fullmatch(spec)
+    if match is None:
+        raise RowError(f"literal {spec!r} is not Owner.property#n or Alias#n")
+    owner, prop, index = match.group(1), match.group(2), match.group(3)
+    if prop is None:
+        if index is None:
+            raise RowError(f"literal {spec!r} of an alias needs its #n")
+        return f"{owner}{int(index)}"
+    base = owner + prop[0].upper() + prop[1:]
+    return base if not index or int(index) == 0 else f"{base}{int(index) - 1}"
+
+
 def _split_list(value):
     return [item for item in value.split(",") if item]
 
@@ -359,8 +386,13 @@ def parse_flags(text: str) -> dict:
             continue
         if not value:
             raise RowError(f"flag {key!r} needs a value")
-        if key == "struct":
+        if key in ("struct", "literal"):
             flags[key] = value
+        elif key == "select":
+            select_key, _, alternative = value.partition(":")
+            if not select_key or not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", alternative):
+                raise RowError(f"select {value!r} is not key:Alternative")
+            flags[key] = (select_key, alternative)
         elif key == "reader":
             hooks = {}
             for item in _split_list(value):
@@ -393,9 +425,11 @@ def read_records(path: pathlib.Path) -> list[Record]:
             flags = parse_flags(cells[2] if len(cells) == 3 else "")
             text = cells[1].strip()
             if text.startswith("="):
-                if flags:
-                    raise RowError("an alias takes no flags")
-                records.append(Record(name, [], {}, path.stem, location, alias=parse_type(text[1:])))
+                if set(flags) - {"select"}:
+                    raise RowError("an alias takes no flag but select")
+                records.append(Record(name, [], flags, path.stem, location, alias=parse_type(text[1:])))
+            elif "select" in flags:
+                raise RowError("select belongs to alias rows")
             else:
                 records.append(Record(name, parse_members(text), flags, path.stem, location))
         except RowError as error:
@@ -510,8 +544,32 @@ class Component:
             for member in record.flags.get("reader", {}):
                 if member not in own:
                     raise RowError(f"{where}: reader hook for unknown member {member!r}")
+            if "literal" in record.flags:
+                self._check_literal(record)
+            if "select" in record.flags:
+                key, alternative = record.flags["select"]
+                if not isinstance(record.alias, Union) or Named(alternative) not in record.alias.alternatives:
+                    raise RowError(f"{where}: select names {alternative!r}, which is no alternative of the alias")
             if record.flags.get("struct") and (record.bases or record.mixins):
                 raise RowError(f"{where}: a record declared elsewhere cannot extend or mix in")
+
+    def _check_literal(self, record):
+        spec = record.flags["literal"]
+        expected = literal_name(spec)
+        if expected != record.name:
+            raise RowError(f"{record.location}: literal {spec!r} is named {expected!r}, not {record.name!r}")
+        owner_name, _, prop = spec.partition("#")[0].partition(".")
+        owner = self.by_name.get(owner_name)
+        if owner is None:
+            return  # the owner belongs to a family not transcribed yet
+        if owner.alias is not None:
+            types = [owner.alias]
+        else:
+            types = [m.type for m in self.all_members(owner) if m.name == prop]
+            if not types:
+                raise RowError(f"{record.location}: {owner_name!r} has no member {prop!r}")
+        if not any(record.name in named_types(t) for t in types):
+            raise RowError(f"{record.location}: {spec!r} does not hold {record.name!r}")
 
     def _is_record(self, type_):
         return isinstance(type_, Named) and type_.name in self.by_name and self.by_name[type_.name].alias is None
@@ -579,6 +637,8 @@ class Component:
             else:
                 cpp = self.cpp(type_)
                 kind = "defaulted" if member.name in defaulted else "required"
+                if not hook and type_ in (Named("integer"), Named("uinteger")):
+                    hook = f"::norvex::protocol::read_{type_.name}_member"
             plans.append(MemberPlan(member.name, field, cpp, kind, hook=hook))
         return plans
 
@@ -775,6 +835,13 @@ def records_header(component, includes, sources):
     for record in records:
         if record.alias is not None:
             lines.append(f"using {record.name} = {component.cpp(record.alias)};")
+            if "select" in record.flags:
+                key, alternative = record.flags["select"]
+                lines.append(f"// An object holding \"{key}\" reads only as {alternative}.")
+                lines.append(
+                    f"boost::system::result<{record.name}> tag_invoke(boost::json::try_value_to_tag<{record.name}>, "
+                    "const boost::json::value& jv);"
+                )
             lines.append("")
             continue
         if not record.flags.get("struct"):
@@ -887,7 +954,25 @@ def _reader(component, record):
     return lines
 
 
-def records_source(component, header, records, sources):
+def _selecting_reader(component, record):
+    key, alternative = record.flags["select"]
+    name = record.name
+    return [
+        f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, const boost::json::value& jv) {{",
+        "  const boost::json::object* object = jv.if_object();",
+        f"  if (object == nullptr || !object->contains({_cpp_string(key)})) {{",
+        "    // The plain trial of the alternatives in order.",
+        f"    return boost::json::tag_invoke(boost::json::try_value_to_tag<{name}>(), jv);",
+        "  }",
+        f"  auto selected = boost::json::try_value_to<{component.qualified(alternative)}>(jv);",
+        "  NORVEX_PROTOCOL_CHECK_SITE(selected_failed);",
+        "  if (!selected) return ::norvex::protocol::propagate_error(selected.error(), selected_failed);",
+        f"  return {name}(std::in_place_type<{component.qualified(alternative)}>, std::move(*selected));",
+        "}",
+    ]
+
+
+def records_source(component, header, records, sources, hook_headers=()):
     lines = [GENERATED_NOTE.format(sources=sources), f'#include "{header}"', ""]
     lines += [
         "#include <boost/json/value_from.hpp>",
@@ -896,10 +981,14 @@ def records_source(component, header, records, sources):
         "",
         '#include "protocol/detail/members.hpp"',
         '#include "protocol/error.hpp"',
-        "",
     ]
+    lines += [f'#include "{h}"' for h in hook_headers] + [""]
     lines += _namespace_start(component.namespace)
     for record in records:
+        if record.alias is not None:
+            lines += _selecting_reader(component, record)
+            lines.append("")
+            continue
         lines += _writer(component, record)
         lines.append("")
         lines += _reader(component, record)
@@ -945,7 +1034,7 @@ def plan_outputs(args, records):
         outputs.append((include_root / "request_params.hpp", "params_header", None))
         families = {}
         for record in records:
-            if record.alias is None:
+            if record.alias is None or "select" in record.flags:
                 families.setdefault(record.family, []).append(record)
         for family, members in families.items():
             chunks = [members[i : i + args.records_per_unit] for i in range(0, len(members), args.records_per_unit)]
@@ -973,6 +1062,7 @@ def main(argv=None):
     parser.add_argument("--known", nargs="*", default=[], help="namespace=records.tsv of lower components")
     parser.add_argument("--known-enumerations", nargs="*", default=[], help="namespace=enumerations.tsv")
     parser.add_argument("--include", nargs="*", default=[], help="headers the records header includes")
+    parser.add_argument("--source-include", nargs="*", default=[], help="headers of reader hooks, for the sources")
     parser.add_argument("--records-per-unit", type=int, default=30)
     parser.add_argument("--list", action="store_true", help="print the outputs, separated by ';'")
     parser.add_argument("--stamp")
@@ -1005,7 +1095,7 @@ def main(argv=None):
             elif kind == "params_header":
                 text = params_header(component, records_header_path, sources)
             else:
-                text = records_source(component, records_header_path, payload, sources)
+                text = records_source(component, records_header_path, payload, sources, args.source_include)
             _write_if_changed(path, text)
         if args.stamp:
             pathlib.Path(args.stamp).write_text("", encoding="utf-8")

@@ -2,14 +2,15 @@
 // The generic conversions that the protocol records build on, beside the JSON library's own
 // conversions of arrays (std::pmr::vector), optional values, or-types (std::variant, alternatives
 // tried in order, std::monostate for null), pairs (std::tuple), strings, numbers and free JSON:
-// the owning-pointer pair of records that contain themselves, and the shared member readers of
-// free JSON members.
+// the owning-pointer pair of records that contain themselves, and the member readers that the
+// generated readers share.
 
 #include <boost/json/conversion.hpp>
 #include <boost/json/value.hpp>
 #include <boost/json/value_from.hpp>
 #include <boost/json/value_to.hpp>
 #include <boost/system/result.hpp>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -41,6 +42,16 @@ boost::system::result<std::unique_ptr<T>> tag_invoke(boost::json::try_value_to_t
   if (!pointee) return propagate_error(pointee.error(), pointee_failed);
   return std::make_unique<T>(std::move(*pointee));
 }
+
+// A required integer member: absent fails at `absent`; present, by the integer rules (an integral
+// double is taken, anything beyond 64 bits or fractional fails with not_exact, any other kind with
+// not_number).
+boost::system::result<std::int64_t> read_integer_member(const boost::json::object& object,
+                                                        std::string_view key,
+                                                        const boost::source_location& absent);
+boost::system::result<std::uint64_t> read_uinteger_member(const boost::json::object& object,
+                                                          std::string_view key,
+                                                          const boost::source_location& absent);
 
 // A required free-JSON member: absent reads as JSON null, anything present (null included) as a
 // copy on the storage of the JSON read. It never fails.

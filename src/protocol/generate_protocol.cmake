@@ -2,7 +2,8 @@
 #
 #   norvex_generate_protocol(<name> NAMESPACE <ns> HEADER_DIR <dir below the include root>
 #                            [RECORDS <tsv>...] [ENUMERATIONS <tsv>] [KNOWN <ns>=<tsv>...]
-#                            [KNOWN_ENUMERATIONS <ns>=<tsv>...] [INCLUDES <header>...])
+#                            [KNOWN_ENUMERATIONS <ns>=<tsv>...] [INCLUDES <header>...]
+#                            [SOURCE_INCLUDES <header of reader hooks>...])
 #
 # defines the target <name>_generated, which writes the headers and sources, and sets
 # <name>_SOURCES to the generated sources, for the library or test that compiles them.
@@ -10,7 +11,7 @@ function(norvex_generate_protocol name)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(generator "${PROJECT_SOURCE_DIR}/tools/generate_protocol.py")
   cmake_parse_arguments(ARG "" "NAMESPACE;HEADER_DIR;ENUMERATIONS"
-                        "RECORDS;KNOWN;KNOWN_ENUMERATIONS;INCLUDES" ${ARGN})
+                        "RECORDS;KNOWN;KNOWN_ENUMERATIONS;INCLUDES;SOURCE_INCLUDES" ${ARGN})
   string(REPLACE "/" "_" stem "${ARG_HEADER_DIR}")
   set(source_dir "${CMAKE_CURRENT_BINARY_DIR}/generated/${stem}")
   set(arguments --namespace "${ARG_NAMESPACE}" --header-dir "${ARG_HEADER_DIR}"
@@ -37,6 +38,9 @@ function(norvex_generate_protocol name)
   endforeach()
   if(ARG_INCLUDES)
     list(APPEND arguments --include ${ARG_INCLUDES})
+  endif()
+  if(ARG_SOURCE_INCLUDES)
+    list(APPEND arguments --source-include ${ARG_SOURCE_INCLUDES})
   endif()
 
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${inputs})

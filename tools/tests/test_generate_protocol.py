@@ -84,6 +84,12 @@ class MemberGrammar(unittest.TestCase):
         hooks = [p.hook for p in built.plan(built.by_name["R"])]
         self.assertEqual(hooks, ["::norvex::protocol::read_any_member", "::norvex::protocol::read_optional_any_member"])
 
+    def test_required_integers_read_through_the_shared_hooks(self):
+        built = component([("R", "a: integer; b: uinteger; c?: integer; d: integer | null", "")])
+        hooks = [p.hook for p in built.plan(built.by_name["R"])]
+        self.assertEqual(hooks, ["::norvex::protocol::read_integer_member", "::norvex::protocol::read_uinteger_member",
+                                 "", ""])
+
     def test_bad_member_texts_are_rejected(self):
         bad = [
             "a integer",  # no colon
@@ -110,13 +116,40 @@ class MemberGrammar(unittest.TestCase):
 class Flags(unittest.TestCase):
     def test_flags(self):
         self.assertEqual(
-            gp.parse_flags("params extends=A,B mixins=M struct=protocol/x.hpp pointer=p defaulted=d reader=l:ns::f"),
+            gp.parse_flags("params extends=A,B mixins=M struct=protocol/x.hpp pointer=p defaulted=d reader=l:ns::f "
+                           "literal=O.p#1 select=range:A"),
             {"params": True, "extends": ["A", "B"], "mixins": ["M"], "struct": "protocol/x.hpp",
-             "pointer": ["p"], "defaulted": ["d"], "reader": {"l": "ns::f"}},
+             "pointer": ["p"], "defaulted": ["d"], "reader": {"l": "ns::f"}, "literal": "O.p#1",
+             "select": ("range", "A")},
         )
 
+    def test_literal_and_select_flags(self):
+        built = component([
+            ("Owner", "cells?: OwnerCells[]; either?: boolean | OwnerEither | OwnerEither0", ""),
+            ("OwnerCells", "language: string", "literal=Owner.cells"),
+            ("OwnerEither", "a: string", "literal=Owner.either"),
+            ("OwnerEither0", "b: string", "literal=Owner.either#1"),
+            ("Change0", "range: string", "literal=Change#0"),
+            ("Change1", "text: string", "literal=Change#1"),
+            ("Change", "= Change0 | Change1", "select=range:Change0"),
+        ])
+        self.assertEqual(built.by_name["Change"].flags["select"], ("range", "Change0"))
+        bad = [
+            [("Owner", "cells?: Wrong[]", ""), ("Wrong", "a: string", "literal=Owner.cells")],
+            [("Owner", "cells?: string", ""), ("OwnerCells", "a: string", "literal=Owner.cells")],
+            [("Owner", "x?: string", ""), ("OwnerCells", "a: string", "literal=Owner.cells")],
+            [("A", "a: string", ""), ("B", "b: string", ""), ("C", "= A | B", "select=a:Other")],
+            [("A", "a: string", "select=a:A")],
+            [("A", "a: string", ""), ("C", "= A | string", "params")],
+        ]
+        for rows in bad:
+            with self.subTest(rows=rows):
+                with self.assertRaises(gp.RowError):
+                    component(rows)
+
     def test_bad_flags_are_rejected(self):
-        for text in ("unknown", "params=1", "extends", "extends=A extends=B", "reader=nofunction", "reader=a:b c"):
+        for text in ("unknown", "params=1", "extends", "extends=A extends=B", "reader=nofunction", "reader=a:b c",
+                     "select=range", "select=:A", "literal"):
             with self.subTest(text=text):
                 with self.assertRaises(gp.RowError):
                     gp.parse_flags(text)
@@ -150,6 +183,7 @@ class Flags(unittest.TestCase):
             [("O", "x?: string", ""), ("R", "a?: O", "defaulted=a")],
             [("R", "a: string", "defaulted=a")],
             [("R", "a: string", "reader=b:f")],
+            [("R", "a: string", "reader=a")],
             [("R", "a: string", ""), ("R", "b: string", "")],
             [("R", "a: R", "")],
             [("A", "b: B", ""), ("B", "a: A", "")],

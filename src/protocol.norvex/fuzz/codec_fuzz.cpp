@@ -14,11 +14,13 @@
 #include <string_view>
 
 #include "protocol.lsp/request_params.hpp"
+#include "protocol.norvex/request_params.hpp"
 #include "protocol/request_params.hpp"
 
 namespace {
 
-using Decoded = boost::mp11::mp_append<norvex::protocol::RequestParams, norvex::protocol::lsp::RequestParams>;
+using Decoded = boost::mp11::mp_append<norvex::protocol::RequestParams, norvex::protocol::lsp::RequestParams,
+                                       norvex::protocol::norvex::RequestParams>;
 
 template <class T>
 void decode(const boost::json::value& input) {
