@@ -43,6 +43,8 @@ def load(path):
             raise DataError(f"metaclass {m['name']} has id {m['id']} at position {i}")
         if m["name"] in by_name:
             raise DataError(f"duplicate metaclass {m['name']}")
+        if not re.fullmatch(r"\w+(::\w+)*", m.get("package", "")):
+            raise DataError(f"{m['name']}: package must be the qualified name of the library package declaring it")
         by_name[m["name"]] = m
     for m in mcs:
         sup = m["specializes"]
