@@ -6,6 +6,9 @@ Inputs are tab-separated data files, one row per record or enumeration:
   records:       Record <TAB> members in write order <TAB> flags
   enumerations:  Name <TAB> string|integer <TAB> Enumerator="text" ... | Enumerator=number ... [<TAB> flags]
 
+Enumeration flags: declared=path/header.hpp (the enumeration is declared in that header, shared with
+the rest of the system; only its conversions are made here).
+
 The members column holds the members exactly as the protocol tables write them:
 "name: T; name?: T", with the type forms T | null, A | B, T[], [A, B], "literal", {[key: K]: T},
 parentheses for grouping, and backticks around names allowed. "(none)" or an empty column means no
@@ -16,6 +19,9 @@ Flags (whitespace separated):
   extends=A,B                bases, written first and read last
   mixins=A,B                 the members of these rows come first, as the record's own
   struct=path/header.hpp     the struct is declared in that header; only the conversions are made
+  namespace=ns               (with struct) the namespace argument-dependent lookup searches for the
+                             struct, where its pair is declared
+  fields=key:field,...       (with struct) fields whose names differ from their keys
   pointer=m1,m2              these optional members hold their record through an owning pointer
   reader=member:function     the member is read by a named hook:
                              result<M> function(const object&, std::string_view key, const Site& absent)
@@ -25,6 +31,7 @@ Flags (whitespace separated):
                              its name must be the one the naming rules give
   select=key:Alternative     (alias rows) an object holding "key" is read only as Alternative, whose
                              error is the alias's; any other value goes through the plain trial
+  select=member.key:Alt      (record rows) the same for the or-type of a member
 
 The generator writes one header with the structs and the declarations of their conversion pairs,
 one header with the enumerations, one header listing the request parameter types, and the
@@ -316,7 +323,9 @@ CPP_KEYWORDS = {
     "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while", "xor",
 }
 
-_FLAG_KEYS = {"params", "extends", "mixins", "struct", "pointer", "reader", "defaulted", "literal", "select"}
+_FLAG_KEYS = {
+    "params", "extends", "mixins", "struct", "namespace", "fields", "pointer", "reader", "defaulted", "literal", "select",
+}
 
 
 @dataclasses.dataclass
@@ -343,6 +352,7 @@ class Enumeration:
     kind: str  # "string" or "integer"
     values: list  # (enumerator, text or number)
     location: str
+    declared: str = ""  # the header that declares it, when it is not declared here
 
 
 _LITERAL_SPEC = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)(?:\.([A-Za-z_][A-Za-z0-9_]*))?(?:#(\d+))?")
@@ -386,11 +396,21 @@ def parse_flags(text: str) -> dict:
             continue
         if not value:
             raise RowError(f"flag {key!r} needs a value")
-        if key in ("struct", "literal"):
+        if key in ("struct", "literal", "namespace"):
             flags[key] = value
+        elif key == "fields":
+            fields = {}
+            for item in _split_list(value):
+                json_key, _, field = item.partition(":")
+                if not json_key or not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", field):
+                    raise RowError(f"field {item!r} is not key:field")
+                fields[json_key] = field
+            flags[key] = fields
         elif key == "select":
             select_key, _, alternative = value.partition(":")
-            if not select_key or not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", alternative):
+            if not re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*\.)?[A-Za-z_$][A-Za-z0-9_$]*", select_key) or not re.fullmatch(
+                r"[A-Za-z_][A-Za-z0-9_]*", alternative
+            ):
                 raise RowError(f"select {value!r} is not key:Alternative")
             flags[key] = (select_key, alternative)
         elif key == "reader":
@@ -427,9 +447,11 @@ def read_records(path: pathlib.Path) -> list[Record]:
             if text.startswith("="):
                 if set(flags) - {"select"}:
                     raise RowError("an alias takes no flag but select")
+                if "." in flags.get("select", ("", ""))[0]:
+                    raise RowError("an alias selects by key:Alternative")
                 records.append(Record(name, [], flags, path.stem, location, alias=parse_type(text[1:])))
-            elif "select" in flags:
-                raise RowError("select belongs to alias rows")
+            elif "select" in flags and "." not in flags["select"][0]:
+                raise RowError("a record selects by member.key:Alternative")
             else:
                 records.append(Record(name, parse_members(text), flags, path.stem, location))
         except RowError as error:
@@ -441,9 +463,15 @@ def read_enumerations(path: pathlib.Path) -> list[Enumeration]:
     enumerations = []
     for location, cells in _rows(path):
         try:
-            if len(cells) != 3:
-                raise RowError("an enumeration row has three tab-separated cells")
-            name, kind, values_text = (cell.strip() for cell in cells)
+            if len(cells) not in (3, 4):
+                raise RowError("an enumeration row has three or four tab-separated cells")
+            name, kind, values_text = (cell.strip() for cell in cells[:3])
+            declared = ""
+            for word in (cells[3].split() if len(cells) == 4 else []):
+                flag, _, value = word.partition("=")
+                if flag != "declared" or not value:
+                    raise RowError(f"unknown enumeration flag {word!r}")
+                declared = value
             if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
                 raise RowError(f"{name!r} is not an enumeration name")
             if kind not in ("string", "integer"):
@@ -461,12 +489,14 @@ def read_enumerations(path: pathlib.Path) -> list[Enumeration]:
                 values.append((match.group(1), text))
             if not values:
                 raise RowError("an enumeration without values")
+            if declared and kind != "integer":
+                raise RowError("only integer enumerations are declared elsewhere")
             if kind == "string" and len(values) > 255:
                 raise RowError("more strings than one byte can index")
             enumerators = [v[0] for v in values]
             if len(set(enumerators)) != len(enumerators) or len({v[1] for v in values}) != len(values):
                 raise RowError("an enumerator or value appears twice")
-            enumerations.append(Enumeration(name, kind, values, location))
+            enumerations.append(Enumeration(name, kind, values, location, declared))
         except RowError as error:
             raise RowError(f"{location}: {error}") from None
     return enumerations
@@ -547,11 +577,50 @@ class Component:
             if "literal" in record.flags:
                 self._check_literal(record)
             if "select" in record.flags:
-                key, alternative = record.flags["select"]
-                if not isinstance(record.alias, Union) or Named(alternative) not in record.alias.alternatives:
-                    raise RowError(f"{where}: select names {alternative!r}, which is no alternative of the alias")
+                selected = self.selected_type(record)
+                alternative = record.flags["select"][1]
+                if not isinstance(selected, Union) or Named(alternative) not in selected.alternatives:
+                    raise RowError(f"{where}: select names {alternative!r}, which is no alternative of that or-type")
+            if ("namespace" in record.flags or "fields" in record.flags) and "struct" not in record.flags:
+                raise RowError(f"{where}: namespace and fields belong to records declared elsewhere")
+            for key in record.flags.get("fields", {}):
+                if key not in {m.name for m in self.all_members(record)}:
+                    raise RowError(f"{where}: fields names unknown member {key!r}")
             if record.flags.get("struct") and (record.bases or record.mixins):
                 raise RowError(f"{where}: a record declared elsewhere cannot extend or mix in")
+
+    def selected_type(self, record):
+        """The or-type that a select flag of the row applies to."""
+        if record.alias is not None:
+            return record.alias
+        member_name = record.flags["select"][0].partition(".")[0]
+        for member in self.all_members(record):
+            if member.name == member_name:
+                return member.type
+        raise RowError(f"{record.location}: select names unknown member {member_name!r}")
+
+    def selections(self):
+        """(C++ type, key, alternative, row) of every or-type read by key; one rule per type."""
+        found = {}
+        for record in self.records:
+            if "select" not in record.flags:
+                continue
+            key = record.flags["select"][0].rpartition(".")[2]
+            alternative = record.flags["select"][1]
+            selected = self.selected_type(record)
+            member_optional = False
+            if record.alias is None:
+                member_name = record.flags["select"][0].partition(".")[0]
+                member_optional = next(m.optional for m in self.all_members(record) if m.name == member_name)
+            if record.alias is not None:
+                cpp = record.name
+            else:
+                cpp = self.cpp(Union(selected.alternatives, selected.nullable or member_optional))
+            previous = found.get(cpp)
+            if previous is not None and previous[1:3] != (key, alternative):
+                raise RowError(f"{record.location}: {cpp} is already read by another key")
+            found[cpp] = (cpp, key, alternative, record)
+        return list(found.values())
 
     def _check_literal(self, record):
         spec = record.flags["literal"]
@@ -580,9 +649,12 @@ class Component:
             members.extend(self.by_name[mixin].members)
         return members + record.members
 
+    # The namespace the code being written stands in: names of other namespaces are qualified.
+    current = None
+
     def qualified(self, name):
         namespace = self.types[name][0]
-        return name if namespace == self.namespace else f"::{namespace}::{name}"
+        return name if namespace == (self.current or self.namespace) else f"::{namespace}::{name}"
 
     def cpp(self, node) -> str:
         if isinstance(node, Named):
@@ -608,8 +680,10 @@ class Component:
         hooks = record.flags.get("reader", {})
         pointers = record.flags.get("pointer", [])
         defaulted = record.flags.get("defaulted", [])
+        renamed = record.flags.get("fields", {})
         for member in self.all_members(record):
             field = member.name + "_" if member.name in CPP_KEYWORDS else member.name
+            field = renamed.get(member.name, field)
             type_ = member.type
             hook = hooks.get(member.name, "")
             if isinstance(type_, Literal):
@@ -703,9 +777,12 @@ def enumeration_header(namespace, enumerations, sources):
         "#include <cstdint>",
         "",
     ]
-    lines += _namespace_start(namespace)
+    lines += [f'#include "{h}"' for h in sorted({e.declared for e in enumerations if e.declared})]
+    lines += [""] + _namespace_start(namespace)
     for enumeration in enumerations:
-        if enumeration.kind == "string":
+        if enumeration.declared:
+            lines.append(f"// Declared with the rest of the system; it travels as its number.")
+        elif enumeration.kind == "string":
             lines.append(f"// Travels as a string; held as the index of its string. An unknown string reads as")
             lines.append(f"// {enumeration.values[0][0]}, a value outside the table is written as \"unknown\".")
         else:
@@ -714,7 +791,8 @@ def enumeration_header(namespace, enumerations, sources):
             f"{enumerator} = {index if enumeration.kind == 'string' else number}"
             for index, (enumerator, number) in enumerate(enumeration.values)
         )
-        lines.append(f"enum class {enumeration.name} : std::uint8_t {{ {values} }};")
+        if not enumeration.declared:
+            lines.append(f"enum class {enumeration.name} : std::uint8_t {{ {values} }};")
         lines.append(
             f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, {enumeration.name} value);"
         )
@@ -799,6 +877,19 @@ def enumeration_source(namespace, header, enumerations, sources):
     return "\n".join(lines)
 
 
+def _pair_declarations(component, record):
+    name = component.qualified(record.name)
+    return [
+        f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {name}& record);",
+        f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, const boost::json::value& jv);",
+    ]
+
+
+def _foreign_namespaces(records):
+    """The namespaces, other than the component's, that hold pairs of records declared elsewhere."""
+    return sorted({r.flags["namespace"] for r in records if r.flags.get("namespace")})
+
+
 def records_header(component, includes, sources):
     lines = _header_start("The protocol records: one struct per record and the declarations of its JSON pair.", sources)
     lines += [
@@ -822,27 +913,31 @@ def records_header(component, includes, sources):
     for header in list(includes) + struct_headers:
         lines.append(f'#include "{header}"')
     lines.append("")
+    records = component.sorted_records()
+    for namespace in _foreign_namespaces(records):
+        # Argument-dependent lookup searches the namespace where these structs are declared.
+        component.current = namespace
+        lines += _namespace_start(namespace)
+        for record in records:
+            if record.flags.get("namespace") == namespace:
+                lines += _pair_declarations(component, record)
+        lines += _namespace_end(namespace)
+        component.current = None
     lines += _namespace_start(component.namespace)
     if component.namespace != "norvex::protocol":
         lines.append("// The owning-pointer conversion is found by argument-dependent lookup from the records here.")
         lines.append("using ::norvex::protocol::tag_invoke;")
         lines.append("")
-    records = component.sorted_records()
-    declared = [r for r in records if r.alias is None and not r.flags.get("struct")]
-    for record in declared:
-        lines.append(f"struct {record.name};")
+    for record in records:
+        if record.alias is None and not record.flags.get("struct"):
+            lines.append(f"struct {record.name};")
     lines.append("")
     for record in records:
         if record.alias is not None:
             lines.append(f"using {record.name} = {component.cpp(record.alias)};")
-            if "select" in record.flags:
-                key, alternative = record.flags["select"]
-                lines.append(f"// An object holding \"{key}\" reads only as {alternative}.")
-                lines.append(
-                    f"boost::system::result<{record.name}> tag_invoke(boost::json::try_value_to_tag<{record.name}>, "
-                    "const boost::json::value& jv);"
-                )
             lines.append("")
+            continue
+        if record.flags.get("namespace"):
             continue
         if not record.flags.get("struct"):
             bases = ", ".join(component.qualified(b) for b in record.bases)
@@ -851,27 +946,24 @@ def records_header(component, includes, sources):
                 if plan.kind == "literal":
                     lines.append(f"  // \"{plan.key}\" is always {_cpp_string(plan.literal)}; nothing is stored.")
                     continue
-                init = "{}" if plan.cpp in ("std::int64_t", "std::uint64_t", "double", "bool") or (
-                    plan.cpp in component.enumeration_names
-                    or plan.cpp.split("::")[-1] in component.enumeration_names
-                ) else ""
-                lines.append(f"  {plan.cpp} {plan.field}{init};")
+                scalar = plan.cpp in ("std::int64_t", "std::uint64_t", "double", "bool")
+                enumeration = plan.cpp.split("::")[-1] in component.enumeration_names
+                lines.append(f"  {plan.cpp} {plan.field}{'{}' if scalar or enumeration else ''};")
             lines.append("};")
-        lines.append(
-            f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {record.name}& record);"
-        )
-        lines.append(
-            f"boost::system::result<{record.name}> tag_invoke(boost::json::try_value_to_tag<{record.name}>, "
-            "const boost::json::value& jv);"
-        )
+        lines += _pair_declarations(component, record)
         lines.append("")
+    for cpp, key, alternative, _ in component.selections():
+        lines.append(f"// An object holding \"{key}\" reads only as {alternative}; anything else by the plain trial.")
+        lines.append(
+            f"boost::system::result<{cpp}> tag_invoke(boost::json::try_value_to_tag<{cpp}>, const boost::json::value& jv);"
+        )
     lines += _namespace_end(component.namespace)
     return "\n".join(lines)
 
 
 def _writer(component, record):
     plans = component.plan(record)
-    name = record.name
+    name = component.qualified(record.name)
     detail = "::norvex::protocol::detail"
     lines = [f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {name}& record) {{"]
     for base in record.bases:
@@ -895,7 +987,7 @@ def _writer(component, record):
 
 def _reader(component, record):
     plans = component.plan(record)
-    name = record.name
+    name = component.qualified(record.name)
     detail = "::norvex::protocol::detail"
     lines = [
         f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, "
@@ -954,20 +1046,19 @@ def _reader(component, record):
     return lines
 
 
-def _selecting_reader(component, record):
-    key, alternative = record.flags["select"]
-    name = record.name
+def _selecting_reader(component, cpp, key, alternative):
+    alternative = component.qualified(alternative)
     return [
-        f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, const boost::json::value& jv) {{",
+        f"boost::system::result<{cpp}> tag_invoke(boost::json::try_value_to_tag<{cpp}>, const boost::json::value& jv) {{",
         "  const boost::json::object* object = jv.if_object();",
         f"  if (object == nullptr || !object->contains({_cpp_string(key)})) {{",
         "    // The plain trial of the alternatives in order.",
-        f"    return boost::json::tag_invoke(boost::json::try_value_to_tag<{name}>(), jv);",
+        f"    return boost::json::tag_invoke(boost::json::try_value_to_tag<{cpp}>(), jv);",
         "  }",
-        f"  auto selected = boost::json::try_value_to<{component.qualified(alternative)}>(jv);",
+        f"  auto selected = boost::json::try_value_to<{alternative}>(jv);",
         "  NORVEX_PROTOCOL_CHECK_SITE(selected_failed);",
         "  if (!selected) return ::norvex::protocol::propagate_error(selected.error(), selected_failed);",
-        f"  return {name}(std::in_place_type<{component.qualified(alternative)}>, std::move(*selected));",
+        f"  return {cpp}(std::in_place_type<{alternative}>, std::move(*selected));",
         "}",
     ]
 
@@ -983,16 +1074,26 @@ def records_source(component, header, records, sources, hook_headers=()):
         '#include "protocol/error.hpp"',
     ]
     lines += [f'#include "{h}"' for h in hook_headers] + [""]
+
+    def pairs(record):
+        return _writer(component, record) + [""] + _reader(component, record) + [""]
+
+    for namespace in _foreign_namespaces(records):
+        component.current = namespace
+        lines += _namespace_start(namespace)
+        for record in records:
+            if record.flags.get("namespace") == namespace:
+                lines += pairs(record)
+        lines += _namespace_end(namespace)
+        component.current = None
     lines += _namespace_start(component.namespace)
+    rows = {id(r) for r in records}
     for record in records:
-        if record.alias is not None:
-            lines += _selecting_reader(component, record)
-            lines.append("")
-            continue
-        lines += _writer(component, record)
-        lines.append("")
-        lines += _reader(component, record)
-        lines.append("")
+        if record.alias is None and not record.flags.get("namespace"):
+            lines += pairs(record)
+    for cpp, key, alternative, row in component.selections():
+        if id(row) in rows:
+            lines += _selecting_reader(component, cpp, key, alternative) + [""]
     lines += _namespace_end(component.namespace)
     return "\n".join(lines)
 

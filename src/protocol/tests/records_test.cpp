@@ -120,8 +120,9 @@ void expect_located_in(const boost::system::error_code& error, const std::string
   EXPECT_NE(std::string(error.location().file_name()).find("records_records.cpp"), std::string::npos)
       << error.location().file_name();
   const std::string function = error.location().function_name();
-  EXPECT_NE(function.find("boost::system::result<norvex::protocol::" + record + ">"), std::string::npos)
-      << function;
+  // The reader's full signature: its result type, the record's name and the conversion's name.
+  EXPECT_TRUE(function.starts_with("boost::system::result<")) << function;
+  EXPECT_NE(function.find(record), std::string::npos) << function;
   EXPECT_NE(function.find("tag_invoke"), std::string::npos) << function;
   EXPECT_GT(error.location().line(), 0U);
 }
