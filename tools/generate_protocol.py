@@ -718,11 +718,16 @@ class Component:
 
     def sorted_records(self):
         """Records and aliases in the data files' order, except that whatever a record holds by value
-        (bases, members outside arrays and owning pointers) comes before it."""
+        (bases, members outside arrays and owning pointers) comes before it, and so does every alias
+        it names (an alias is no type that can be declared ahead)."""
         local = {record.name for record in self.records}
+        aliases = {record.name for record in self.records if record.alias is not None}
         needs = {}
         for record in self.records:
             held = set(record.bases)
+            types = [record.alias] if record.alias is not None else [m.type for m in self.all_members(record)]
+            for type_ in types:
+                held.update(n for n in named_types(type_) if n in aliases)
             if record.alias is not None:
                 held.update(by_value_names(record.alias))
             else:

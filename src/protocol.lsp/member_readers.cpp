@@ -12,4 +12,10 @@ read_documentation_member(const boost::json::object& object, std::string_view ke
       object, key, absent);
 }
 
+boost::system::result<std::variant<std::pmr::string, NotebookDocumentFilter>> read_notebook_member(
+    const boost::json::object& object, std::string_view key, const boost::source_location& absent) {
+  return protocol::detail::read_required<std::variant<std::pmr::string, NotebookDocumentFilter>>(
+      object, key, absent, absent);
+}
+
 }  // namespace norvex::protocol::lsp

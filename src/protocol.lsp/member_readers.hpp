@@ -20,4 +20,10 @@ boost::system::result<std::variant<std::monostate, std::pmr::string, MarkupConte
 read_documentation_member(const boost::json::object& object, std::string_view key,
                           const boost::source_location& absent);
 
+// A required member of type string | NotebookDocumentFilter ("notebook" of a notebook selector and of
+// a cell filter): absent fails at `absent`; a string is a notebook type, an object that one of the
+// filters reads (tried in order) that filter; anything else fails with exhausted_variants.
+boost::system::result<std::variant<std::pmr::string, NotebookDocumentFilter>> read_notebook_member(
+    const boost::json::object& object, std::string_view key, const boost::source_location& absent);
+
 }  // namespace norvex::protocol::lsp

@@ -2,10 +2,8 @@
 // generator, and the generic conversions of arrays, or-types, pairs, free JSON and owning pointers.
 #include <gtest/gtest.h>
 
-#include <boost/json/error.hpp>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/serialize.hpp>
-#include <boost/system/errc.hpp>
 #include <memory>
 #include <string>
 
@@ -16,8 +14,6 @@
 namespace norvex::protocol::lsp::testing {
 namespace {
 
-using boost::json::error;
-using boost::system::errc::invalid_argument;
 using namespace norvex::protocol::testing;
 
 TEST(GeneratedRecords, Scalars) {

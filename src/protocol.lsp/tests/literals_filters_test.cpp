@@ -2,10 +2,8 @@
 // the error or the JSON written back.
 #include <gtest/gtest.h>
 
-#include <boost/json/error.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value_to.hpp>
-#include <boost/system/errc.hpp>
 #include <cstddef>
 #include <variant>
 
@@ -15,8 +13,6 @@
 namespace norvex::protocol::lsp {
 namespace {
 
-using boost::json::error;
-using boost::system::errc::invalid_argument;
 using namespace norvex::protocol::testing;
 
 template <class Variant>

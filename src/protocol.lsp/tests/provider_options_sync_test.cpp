@@ -2,8 +2,6 @@
 // written back.
 #include <gtest/gtest.h>
 
-#include <boost/json/error.hpp>
-#include <boost/system/errc.hpp>
 #include <string>
 
 #include "protocol.lsp/records.hpp"
@@ -12,8 +10,6 @@
 namespace norvex::protocol::lsp {
 namespace {
 
-using boost::json::error;
-using boost::system::errc::invalid_argument;
 using namespace norvex::protocol::testing;
 
 TEST(ProviderOptionAndSyncRecords, ReadAndWriteBack) {

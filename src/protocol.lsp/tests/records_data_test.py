@@ -16,6 +16,15 @@ FAMILIES = {
     "protocol.lsp/records/provider_options_sync.tsv": 33,
     "protocol.lsp/records/client_capabilities.tsv": 43,
     "protocol.lsp/records/literals_filters.tsv": 40,
+    "protocol.lsp/records/progress_position_params.tsv": 18,
+    "protocol.lsp/records/hierarchy.tsv": 10,
+    "protocol.lsp/records/document_workspace_requests.tsv": 11,
+    "protocol.lsp/records/semantic_tokens_inline_values.tsv": 11,
+    "protocol.lsp/records/text_sync_notifications.tsv": 13,
+    "protocol.lsp/records/window_registration_commands.tsv": 8,
+    "protocol.lsp/records/notebooks_1.tsv": 7,
+    "protocol.lsp/records/navigation_symbols.tsv": 12,
+    "protocol.lsp/records/completion_signature.tsv": 7,
     "protocol.norvex/records.tsv": 7,
 }
 

@@ -2,17 +2,12 @@
 // JSON written back.
 #include <gtest/gtest.h>
 
-#include <boost/json/error.hpp>
-#include <boost/system/errc.hpp>
-
 #include "protocol.lsp/records.hpp"
 #include "protocol/tests/round_trip.hpp"
 
 namespace norvex::protocol::lsp {
 namespace {
 
-using boost::json::error;
-using boost::system::errc::invalid_argument;
 using namespace norvex::protocol::testing;
 
 TEST(WindowAndWorkspaceRecords, ReadAndWriteBack) {

@@ -1,10 +1,8 @@
 // The records of the server's syntax-tree requests: JSON in, then the error or the JSON written back.
 #include <gtest/gtest.h>
 
-#include <boost/json/error.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_from.hpp>
-#include <boost/system/errc.hpp>
 
 #include "protocol.norvex/records.hpp"
 #include "protocol/tests/round_trip.hpp"
@@ -12,8 +10,6 @@
 namespace norvex::protocol::norvex {
 namespace {
 
-using boost::json::error;
-using boost::system::errc::invalid_argument;
 using namespace ::norvex::protocol::testing;
 
 constexpr const char* range = R"({"start":{"line":0,"character":0},"end":{"line":1,"character":0}})";

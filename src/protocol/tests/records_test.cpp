@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/json/error.hpp>
 #include <boost/json/monotonic_resource.hpp>
-#include <boost/system/errc.hpp>
 #include <memory_resource>
 #include <string>
 #include <thread>
@@ -15,8 +13,6 @@
 namespace norvex::protocol {
 namespace {
 
-using boost::json::error;
-using boost::system::errc::invalid_argument;
 using namespace testing;
 
 TEST(BaseRecords, ReadAndWriteBack) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/error.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 #include <boost/json/value_from.hpp>
 #include <boost/json/value_to.hpp>
+#include <boost/system/errc.hpp>
 #include <boost/system/error_code.hpp>
 #include <memory_resource>
 #include <optional>
@@ -17,6 +19,10 @@
 #include <vector>
 
 namespace norvex::protocol::testing {
+
+// The expected errors: the JSON library's enumerators, and the readers' own check failures.
+using boost::json::error;
+inline constexpr auto invalid_argument = boost::system::errc::invalid_argument;
 
 struct Outcome {
   boost::system::error_code error;

@@ -5,7 +5,6 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/value_from.hpp>
 #include <boost/json/value_to.hpp>
-#include <boost/system/errc.hpp>
 #include <memory_resource>
 #include <optional>
 #include <string>

@@ -1,0 +1,73 @@
+// Conversion times of the largest messages of everyday editing: a completion list's items and a
+// change notification with many edits, each read from and written to JSON.
+#include <benchmark/benchmark.h>
+
+#include <boost/json/value_from.hpp>
+#include <boost/json/value_to.hpp>
+#include <cstdint>
+#include <memory_resource>
+#include <string>
+
+#include "protocol.lsp/records.hpp"
+
+namespace {
+
+using namespace norvex::protocol::lsp;
+using norvex::protocol::Range;
+
+std::pmr::vector<CompletionItem> completion_items(std::size_t count) {
+  std::pmr::vector<CompletionItem> items;
+  items.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    CompletionItem item;
+    item.label = "PartDefinition" + std::to_string(i);
+    item.kind = CompletionItemKind::Class;
+    item.detail = "part def";
+    item.documentation = MarkupContent{MarkupKind::Markdown, "A part definition of the model."};
+    item.sortText = std::to_string(i);
+    item.textEdit = norvex::protocol::TextEdit{Range{{i, 4}, {i, 8}}, std::pmr::string(item.label)};
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+DidChangeTextDocumentParams change(std::size_t edits) {
+  DidChangeTextDocumentParams params;
+  params.textDocument.uri = boost::urls::url("file:///C%3A/work/model.sysml");
+  params.textDocument.version = 42;
+  for (std::uint64_t i = 0; i < edits; ++i) {
+    params.contentChanges.emplace_back(
+        TextDocumentContentChangeEvent0{Range{{i, 0}, {i, 3}}, std::nullopt, "abc"});
+  }
+  return params;
+}
+
+template <class T>
+void read(benchmark::State& state, const T& value) {
+  const boost::json::value input = boost::json::value_from(value);
+  for (auto _ : state) {
+    auto result = boost::json::try_value_to<T>(input);
+    if (!result) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
+template <class T>
+void write(benchmark::State& state, const T& value) {
+  for (auto _ : state) {
+    boost::json::value written = boost::json::value_from(value);
+    benchmark::DoNotOptimize(written);
+  }
+}
+
+void ReadCompletionItems(benchmark::State& state) { read(state, completion_items(5'000)); }
+void WriteCompletionItems(benchmark::State& state) { write(state, completion_items(5'000)); }
+void ReadContentChanges(benchmark::State& state) { read(state, change(1'000)); }
+void WriteContentChanges(benchmark::State& state) { write(state, change(1'000)); }
+
+BENCHMARK(ReadCompletionItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteCompletionItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadContentChanges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteContentChanges)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
