@@ -7,7 +7,9 @@ Inputs are tab-separated data files, one row per record or enumeration:
   enumerations:  Name <TAB> string|integer <TAB> Enumerator="text" ... | Enumerator=number ... [<TAB> flags]
 
 Enumeration flags: declared=path/header.hpp (the enumeration is declared in that header, shared with
-the rest of the system; only its conversions are made here).
+the rest of the system; only its conversions are made here); unknown=Enumerator (string enumerations:
+an unknown string reads as this extra enumerator, which is written as "unknown", instead of as the
+first value).
 
 The members column holds the members exactly as the protocol tables write them:
 "name: T; name?: T", with the type forms T | null, A | B, T[], [A, B], "literal", {[key: K]: T},
@@ -16,6 +18,7 @@ members of its own. A row whose members column starts with "=" is a type alias: 
 
 Flags (whitespace separated):
   params                     the record is the parameters of a request or notification
+  fuzz                       the codec fuzz target reads the record as well, though it is no parameter
   extends=A,B                bases, written first and read last
   mixins=A,B                 the members of these rows come first, as the record's own
   struct=path/header.hpp     the struct is declared in that header; only the conversions are made
@@ -324,7 +327,8 @@ CPP_KEYWORDS = {
 }
 
 _FLAG_KEYS = {
-    "params", "extends", "mixins", "struct", "namespace", "fields", "pointer", "reader", "defaulted", "literal", "select",
+    "params", "fuzz", "extends", "mixins", "struct", "namespace", "fields", "pointer", "reader", "defaulted", "literal",
+    "select",
 }
 
 
@@ -353,6 +357,7 @@ class Enumeration:
     values: list  # (enumerator, text or number)
     location: str
     declared: str = ""  # the header that declares it, when it is not declared here
+    unknown: str = ""  # the enumerator that unknown strings read as, when it is not the first value
 
 
 _LITERAL_SPEC = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)(?:\.([A-Za-z_][A-Za-z0-9_]*))?(?:#(\d+))?")
@@ -389,9 +394,9 @@ def parse_flags(text: str) -> dict:
             raise RowError(f"unknown flag {key!r}")
         if key in flags:
             raise RowError(f"flag {key!r} given twice")
-        if key == "params":
+        if key in ("params", "fuzz"):
             if value:
-                raise RowError("flag 'params' takes no value")
+                raise RowError(f"flag {key!r} takes no value")
             flags[key] = True
             continue
         if not value:
@@ -466,12 +471,15 @@ def read_enumerations(path: pathlib.Path) -> list[Enumeration]:
             if len(cells) not in (3, 4):
                 raise RowError("an enumeration row has three or four tab-separated cells")
             name, kind, values_text = (cell.strip() for cell in cells[:3])
-            declared = ""
+            declared = unknown = ""
             for word in (cells[3].split() if len(cells) == 4 else []):
                 flag, _, value = word.partition("=")
-                if flag != "declared" or not value:
+                if flag == "declared" and value:
+                    declared = value
+                elif flag == "unknown" and re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", value):
+                    unknown = value
+                else:
                     raise RowError(f"unknown enumeration flag {word!r}")
-                declared = value
             if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
                 raise RowError(f"{name!r} is not an enumeration name")
             if kind not in ("string", "integer"):
@@ -491,12 +499,14 @@ def read_enumerations(path: pathlib.Path) -> list[Enumeration]:
                 raise RowError("an enumeration without values")
             if declared and kind != "integer":
                 raise RowError("only integer enumerations are declared elsewhere")
+            if unknown and (kind != "string" or unknown in [v[0] for v in values]):
+                raise RowError("unknown names an extra enumerator of a string enumeration")
             if kind == "string" and len(values) > 255:
                 raise RowError("more strings than one byte can index")
             enumerators = [v[0] for v in values]
             if len(set(enumerators)) != len(enumerators) or len({v[1] for v in values}) != len(values):
                 raise RowError("an enumerator or value appears twice")
-            enumerations.append(Enumeration(name, kind, values, location, declared))
+            enumerations.append(Enumeration(name, kind, values, location, declared, unknown))
         except RowError as error:
             raise RowError(f"{location}: {error}") from None
     return enumerations
@@ -788,14 +798,17 @@ def enumeration_header(namespace, enumerations, sources):
         if enumeration.declared:
             lines.append(f"// Declared with the rest of the system; it travels as its number.")
         elif enumeration.kind == "string":
+            unknown = enumeration.unknown or enumeration.values[0][0]
             lines.append(f"// Travels as a string; held as the index of its string. An unknown string reads as")
-            lines.append(f"// {enumeration.values[0][0]}, a value outside the table is written as \"unknown\".")
+            lines.append(f"// {unknown}, a value outside the table is written as \"unknown\".")
         else:
             lines.append("// Travels as its number; any number from 0 to 255 is kept, defined or not.")
         values = ", ".join(
             f"{enumerator} = {index if enumeration.kind == 'string' else number}"
             for index, (enumerator, number) in enumerate(enumeration.values)
         )
+        if enumeration.unknown:
+            values += f", {enumeration.unknown} = {len(enumeration.values)}"
         if not enumeration.declared:
             lines.append(f"enum class {enumeration.name} : std::uint8_t {{ {values} }};")
         lines.append(
@@ -874,7 +887,7 @@ def enumeration_source(namespace, header, enumerations, sources):
             "    default:",
             "      break;",
             "  }",
-            f"  return {name}::{enumeration.values[0][0]};",
+            f"  return {name}::{enumeration.unknown or enumeration.values[0][0]};",
             "}",
             "",
         ]
@@ -1105,10 +1118,12 @@ def records_source(component, header, records, sources, hook_headers=()):
 
 def params_header(component, header, sources):
     params = [r.name for r in component.records if r.flags.get("params")]
-    lines = _header_start("The request and notification parameter records, as one type list.", sources)
+    decoded = [r.name for r in component.records if r.flags.get("params") or r.flags.get("fuzz")]
+    lines = _header_start("The request and notification parameter records, and all that the fuzz target reads.", sources)
     lines += ["#include <boost/mp11/list.hpp>", "", f'#include "{header}"', ""]
     lines += _namespace_start(component.namespace)
     lines.append(f"using RequestParams = boost::mp11::mp_list<{', '.join(params)}>;")
+    lines.append(f"using FuzzedRecords = boost::mp11::mp_list<{', '.join(decoded)}>;")
     lines += _namespace_end(component.namespace)
     return "\n".join(lines)
 

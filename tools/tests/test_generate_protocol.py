@@ -227,6 +227,27 @@ class Enumerations(unittest.TestCase):
                          [("Markup", "string", [("PlainText", "plaintext"), ("Empty", "")]),
                           ("Watch", "integer", [("Create", 1), ("Delete", 4)])])
 
+    def test_flags(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = pathlib.Path(directory) / "enumerations.tsv"
+            path.write_text('Encoding\tstring\tUTF8="utf-8"\tunknown=Unknown\n'
+                            "Reason\tinteger\tManual=1\tdeclared=core/x.hpp\n", encoding="utf-8")
+            encoding, reason = gp.read_enumerations(path)
+        self.assertEqual((encoding.unknown, encoding.declared), ("Unknown", ""))
+        self.assertEqual((reason.unknown, reason.declared), ("", "core/x.hpp"))
+        source = gp.enumeration_source("ns", "h.hpp", [encoding], "e.tsv")
+        self.assertIn("return Encoding::Unknown;", source)
+        header = gp.enumeration_header("ns", [encoding, reason], "e.tsv")
+        self.assertIn("UTF8 = 0, Unknown = 1", header)
+        self.assertNotIn("enum class Reason", header)
+        for flags in ("unknown=UTF8", "declared=x.hpp", "unknown=", "other=1"):
+            with self.subTest(flags=flags):
+                with tempfile.TemporaryDirectory() as directory:
+                    path = pathlib.Path(directory) / "enumerations.tsv"
+                    path.write_text(f'Encoding\tstring\tUTF8="utf-8"\t{flags}\n', encoding="utf-8")
+                    with self.assertRaises(gp.RowError):
+                        gp.read_enumerations(path)
+
     def test_bad_rows_are_rejected(self):
         bad = [
             ("E", "float", "A=1"),

@@ -1,10 +1,14 @@
-// Conversion times of the largest messages of everyday editing: a completion list's items and a
-// change notification with many edits, each read from and written to JSON.
+// Conversion times of the largest messages of everyday editing (a completion list's items and a
+// change notification with many edits) and of the largest parameter record, the initialize request,
+// each read from and written to JSON.
 #include <benchmark/benchmark.h>
 
+#include <boost/json/parse.hpp>
 #include <boost/json/value_from.hpp>
 #include <boost/json/value_to.hpp>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory_resource>
 #include <string>
 
@@ -60,14 +64,26 @@ void write(benchmark::State& state, const T& value) {
   }
 }
 
+// An initialize request as an editor sends it, every capability tree filled.
+InitializeParams initialize_params() {
+  std::ifstream file(NORVEX_SOURCE_DIR "/src/protocol.lsp/tests/data/initialize_request.json");
+  const boost::json::value request =
+      boost::json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
+  return boost::json::value_to<InitializeParams>(request.at("params"));
+}
+
 void ReadCompletionItems(benchmark::State& state) { read(state, completion_items(5'000)); }
 void WriteCompletionItems(benchmark::State& state) { write(state, completion_items(5'000)); }
 void ReadContentChanges(benchmark::State& state) { read(state, change(1'000)); }
 void WriteContentChanges(benchmark::State& state) { write(state, change(1'000)); }
+void ReadInitializeParams(benchmark::State& state) { read(state, initialize_params()); }
+void WriteInitializeParams(benchmark::State& state) { write(state, initialize_params()); }
 
 BENCHMARK(ReadCompletionItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteCompletionItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadContentChanges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteContentChanges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadInitializeParams)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteInitializeParams)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

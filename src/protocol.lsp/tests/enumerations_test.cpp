@@ -29,7 +29,9 @@ TEST(Enumerations, StringValued) {
   expect_read(R"("refactor.extract")", CodeActionKind::RefactorExtract);
   expect_read(R"("source.fixAll")", CodeActionKind::SourceFixAll);
   expect_read(R"("")", CodeActionKind::Empty);
-  expect_read(R"("unknown")", PositionEncodingKind::UTF8);
+  // An encoding the server does not know is never taken for UTF-8.
+  expect_read(R"("unknown")", PositionEncodingKind::Unknown);
+  expect_read(R"("x-custom")", PositionEncodingKind::Unknown);
   expect_read(R"("utf-32")", PositionEncodingKind::UTF32);
   expect_read(R"("x-custom")", SemanticTokenTypes::Namespace);
   expect_read(R"("decorator")", SemanticTokenTypes::Decorator);

@@ -25,6 +25,11 @@ FAMILIES = {
     "protocol.lsp/records/notebooks_1.tsv": 7,
     "protocol.lsp/records/navigation_symbols.tsv": 12,
     "protocol.lsp/records/completion_signature.tsv": 7,
+    "protocol.lsp/records/capabilities_general.tsv": 13,
+    "protocol.lsp/records/capabilities_features.tsv": 4,
+    "protocol.lsp/records/capabilities_workspace_window.tsv": 2,
+    "protocol.lsp/records/capabilities_text_document.tsv": 1,
+    "protocol.lsp/records/initialize.tsv": 3,
     "protocol.norvex/records.tsv": 7,
 }
 

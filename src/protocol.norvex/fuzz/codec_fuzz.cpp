@@ -19,8 +19,8 @@
 
 namespace {
 
-using Decoded = boost::mp11::mp_append<norvex::protocol::RequestParams, norvex::protocol::lsp::RequestParams,
-                                       norvex::protocol::norvex::RequestParams>;
+using Decoded = boost::mp11::mp_append<norvex::protocol::FuzzedRecords, norvex::protocol::lsp::FuzzedRecords,
+                                       norvex::protocol::norvex::FuzzedRecords>;
 
 template <class T>
 void decode(const boost::json::value& input) {
