@@ -59,6 +59,7 @@ function(norvex_add_component dir)
 
   if(NORVEX_BUILD_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${root}/tests/*.cpp")
+    list(FILTER tests EXCLUDE REGEX "^${root}/tests/programs/")
     if(tests)
       add_executable(norvex_${id}_tests ${tests})
       target_link_libraries(norvex_${id}_tests PRIVATE
@@ -67,6 +68,18 @@ function(norvex_add_component dir)
         NORVEX_SHARED_DATA="${NORVEX_SHARED_DATA}"
         NORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       target_precompile_headers(norvex_${id}_tests PRIVATE <gtest/gtest.h>)
+      # Programs that the tests start as child processes (to watch a crash or an exit code):
+      # each tests/programs/<name>.cpp becomes norvex_<id>_<name> beside the test binary.
+      file(GLOB programs CONFIGURE_DEPENDS "${root}/tests/programs/*.cpp")
+      foreach(program IN LISTS programs)
+        get_filename_component(program_name "${program}" NAME_WE)
+        add_executable(norvex_${id}_${program_name} "${program}")
+        target_link_libraries(norvex_${id}_${program_name} PRIVATE
+          norvex_${id} ${ARG_PRIVATE_DEPENDS} norvex_warnings)
+        add_dependencies(norvex_${id}_tests norvex_${id}_${program_name})
+      endforeach()
+      target_compile_definitions(norvex_${id}_tests PRIVATE
+        NORVEX_TEST_PROGRAM_DIR="${CMAKE_CURRENT_BINARY_DIR}")
       gtest_discover_tests(norvex_${id}_tests
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS "${dir}"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Generate the Unicode tables of the text and file-system utilities.
 
-Reads the Unicode character database as Debian's unicode-data package installs it and
-writes three C++ headers:
+Reads the Unicode character database as Debian's unicode-data package installs it, and the
+display-width overrides of unicode_width_overrides.txt beside this script, and writes three C++
+headers:
 
   core/detail/width_table.hpp          display-width classes of code-point ranges
   core/detail/grapheme_break_table.hpp grapheme-cluster break properties (UAX #29)
@@ -21,8 +22,8 @@ CLASS_NAMES = ["non_printing", "noncharacter", "combining", "private_use", "wide
 NON_PRINTING_CATEGORIES = {"Cc", "Cf", "Zl", "Zp", "Cs"}
 # Spacing marks are counted with the other marks: they draw onto their base character.
 COMBINING_CATEGORIES = {"Mn", "Mc", "Me"}
-# Shown as an emoji (two columns) by the terminals we target, though its East Asian width is neutral.
-WIDE_OVERRIDES = [0x2139]
+# Classes given per code point where the derived ones are not what terminals show.
+OVERRIDES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "unicode_width_overrides.txt")
 # Unassigned code points of these blocks default to wide (header of EastAsianWidth.txt).
 WIDE_DEFAULT_BLOCKS = [(0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
                        (0x20000, 0x2FFFD), (0x30000, 0x3FFFD)]
@@ -85,9 +86,16 @@ def width_ranges(data_dir):
     for first, last, fields in read_ranges(os.path.join(data_dir, "emoji", "emoji-data.txt")):
         if fields[0] == "Emoji_Presentation":
             emoji_presentation.update(range(first, last + 1))
-    emoji_presentation.update(WIDE_OVERRIDES)
+    overrides = {}
+    for first, last, fields in read_ranges(OVERRIDES_FILE):
+        if fields[0] not in CLASS_NAMES:
+            raise ValueError(f"{OVERRIDES_FILE}: unknown width class {fields[0]!r}")
+        for c in range(first, last + 1):
+            overrides[c] = CLASS_NAMES.index(fields[0])
 
     def classify(cp):
+        if cp in overrides:
+            return overrides[cp]
         category = categories.get(cp, "Cn")
         if category in NON_PRINTING_CATEGORIES:
             return NON_PRINTING

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <boost/core/demangle.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "core/build_info.hpp"
 #include "core/crash_hook.hpp"
@@ -69,6 +71,15 @@ void contract_violation(std::string_view condition, std::source_location locatio
 
 void contract_violation(std::string_view condition, std::source_location location, fmt::string_view message) {
   vcontract_violation(condition, location, message, fmt::format_args());
+}
+
+void raise_invalid_cast(const std::type_info& stored, const std::type_info& requested,
+                        std::source_location location) {
+  // The names are for the developer reading a fatal report, so the compiler's own spelling will do.
+  const std::string stored_name = boost::core::demangle(stored.name());
+  const std::string requested_name = boost::core::demangle(requested.name());
+  contract_violation("Precondition failed: holds<T>()", location, "Invalid cast attempted from {} to {}",
+                     stored_name, requested_name);
 }
 
 ContractHandler get_contract_handler() noexcept { return installed_handler.load(); }

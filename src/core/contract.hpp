@@ -4,6 +4,7 @@
 
 #include <source_location>
 #include <string_view>
+#include <typeinfo>
 
 // Checked invariants. A failed check never returns: it hands the condition text, the
 // location and an optional message to the process-wide contract handler. A passing check
@@ -50,6 +51,13 @@ template <typename... Args>
 // before any dynamic initialisation. A null handler installs the default one.
 ContractHandler get_contract_handler() noexcept;
 ContractHandler set_contract_handler(ContractHandler handler) noexcept;
+
+// Reports that a type-erased holder of `stored` was asked for `requested`: a failed
+// "holds<T>()" precondition naming both types, the stored one first. Never returns; only a
+// failure to allocate the two names throws (std::bad_alloc) instead.
+[[noreturn, gnu::cold]] void raise_invalid_cast(
+    const std::type_info& stored, const std::type_info& requested,
+    std::source_location location = std::source_location::current());
 
 // Writes the report of a failed check to standard error and the crash logger, then ends the
 // process with exit code 1 without running exit handlers.

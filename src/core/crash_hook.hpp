@@ -47,4 +47,10 @@ std::uint64_t write_violation_report(ReportBuffer& out, ThreadDescriptionWriter 
 // built-in writer, which writes the description alone.
 ViolationReportWriter set_violation_report_writer(ViolationReportWriter writer) noexcept;
 
+// Gives the calling thread an alternate signal stack, kept until the thread ends, so that the
+// crash handlers still run when the thread's own stack has overflowed. Every thread that the
+// library starts calls it first. Does nothing when the thread has one already; false when none
+// could be set up.
+bool ensure_alternate_signal_stack() noexcept;
+
 }  // namespace norvex::detail

@@ -17,13 +17,15 @@ namespace detail {
 // One interned text. Its address is the identity of every `StringID` of that text; it never
 // moves while it exists.
 struct StringEntry {
-  explicit StringEntry(std::string text) noexcept : text(std::move(text)) {}
+  StringEntry(std::string text, std::uint32_t shard) noexcept : text(std::move(text)), shard(shard) {}
 
   std::string text;
+  // The table shard that holds the entry, so that the last release finds it without hashing.
+  std::uint32_t shard;
   // Live `StringID`s of this entry; changed only by atomic read-modify-write.
   mutable std::atomic<std::uint32_t> handles{0};
   // Transitions of `handles` from 0 to 1 minus processed releases that took it from 1 to 0;
-  // guarded by the table mutex. The entry is erased when it reaches 0, which keeps a
+  // guarded by the mutex of the entry's shard. The entry is erased when it reaches 0, which keeps a
   // release that is waiting for the mutex from erasing an entry that was revived meanwhile.
   mutable std::uint32_t activations = 0;
 };

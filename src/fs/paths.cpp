@@ -334,6 +334,9 @@ SeparatorStep separator_step(std::string_view written) {
     if (parent.ends_with("../")) {
       return {size, true};
     }
+    // Only a real root stops a "..". A rule that stopped at any prefix shorter than six bytes
+    // (the length of the shortest URL root, "file:/") would keep the parent of a short path and
+    // map "/ab/../x" to "/ab/x"; the parent is cancelled instead, so it gives "/x".
     if (is_root(parent)) {
       return {parent.size(), false};
     }

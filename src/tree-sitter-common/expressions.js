@@ -52,6 +52,14 @@ function argument($, inner) {
   return field('children', alias($[argumentRules(inner)], $.ParameterMembership));
 }
 
+// Two or more operands of a sequence: every separating "," is an operator.
+function sequenceElements($) {
+  return [
+    argument($, '_OwnedExpression'),
+    repeat1(seq(field('operator', ','), argument($, '_OwnedExpression'))),
+  ];
+}
+
 // Binary operators: [precedence, operators, associativity].
 const BINARY = [
   [PREC.nullCoalescing, ['??'], prec.left],
@@ -74,8 +82,15 @@ Object.assign(rules, {
     alias($._ClassificationExpression, $.OperatorExpression),
     alias($._UnaryOperatorExpression, $.OperatorExpression),
     alias($._ExtentExpression, $.OperatorExpression),
-    alias($._BracketExpression, $.OperatorExpression),
     $.FeatureChainExpression,
+    $._ChainOperand,
+  ),
+
+  // The primary forms other than a feature chain expression. They are what a feature chain
+  // expression applies to: the names after its "." form one chain as far as they go, so
+  // "a.b.c" is never read as a chain expression whose operand is the chain expression "a.b".
+  _ChainOperand: $ => choice(
+    alias($._BracketExpression, $.OperatorExpression),
     $.IndexExpression,
     $.SelectExpression,
     $.CollectExpression,
@@ -144,7 +159,7 @@ Object.assign(rules, {
   // Primary forms apply left to right to the primary before them. A chain written after "." is
   // one owned feature chain rather than nested chain expressions.
   FeatureChainExpression: $ => prec.left(PREC.primary, seq(
-    argument($, '_OwnedExpression'),
+    argument($, '_ChainOperand'),
     '.',
     field('children', choice(
       alias($._FeatureReferenceMember, $.Membership),
@@ -154,17 +169,25 @@ Object.assign(rules, {
   _FeatureReferenceMember: $ => field('target', featureReference($)),
   _OwnedFeatureChainMember: $ => prec.dynamic(1, field('target', alias($._FeatureChain, $.Feature))),
 
-  CollectExpression: $ => prec.left(PREC.primary, seq(argument($, '_OwnedExpression'), '.', $._BodyArgument)),
+  // The "." of a collect follows the same operands as that of a feature chain expression, and
+  // also a feature chain expression itself ("a.b.{...}" collects over "a.b").
+  CollectExpression: $ => prec.left(PREC.primary, seq(
+    choice(argument($, '_ChainOperand'), argument($, 'FeatureChainExpression')), '.', $._BodyArgument,
+  )),
   SelectExpression: $ => prec.left(PREC.primary, seq(argument($, '_OwnedExpression'), '.?', $._BodyArgument)),
   IndexExpression: $ => prec.left(PREC.primary, seq(
     argument($, '_OwnedExpression'), '#', '(', argument($, '_OwnedExpression'), ')',
   )),
+  // The bracketed argument is a sequence: one expression, or several separated by "," (a
+  // sequence expression without its parentheses); one trailing "," carries no field.
   _BracketExpression: $ => prec.left(PREC.primary, seq(
     argument($, '_OwnedExpression'),
     field('operator', '['),
-    argument($, '_OwnedExpression'),
+    choice(seq(argument($, '_OwnedExpression'), optional(',')), argument($, '_BracketSequence')),
     ']',
   )),
+  _BracketSequence: $ => alias($._BracketSequenceExpression, $.OperatorExpression),
+  _BracketSequenceExpression: $ => seq(...sequenceElements($), optional(',')),
   _FunctionOperationExpression: $ => prec.left(PREC.primary, seq(
     argument($, '_OwnedExpression'),
     '->',
@@ -203,13 +226,7 @@ Object.assign(rules, {
   _ParenthesizedExpression: $ => seq('(', $._OwnedExpression, optional(','), ')'),
 
   // A sequence: every separating "," is an operator; one trailing "," carries no field.
-  OperatorExpression: $ => seq(
-    '(',
-    argument($, '_OwnedExpression'),
-    repeat1(seq(field('operator', ','), argument($, '_OwnedExpression'))),
-    optional(','),
-    ')',
-  ),
+  OperatorExpression: $ => seq('(', ...sequenceElements($), optional(','), ')'),
 
   NullExpression: _ => choice('null', seq('(', ')')),
   LiteralBoolean: _ => field('literal', choice('true', 'false')),
@@ -250,7 +267,7 @@ Object.assign(rules, {
 
 // Every argument rule is declared by now, since the rule bodies above ran only to name them:
 // force the declarations that the lazily called rule functions would otherwise add too late.
-for (const inner of ['_OwnedExpression', '_BodyExpression', '_FunctionReferenceExpression',
+for (const inner of ['_OwnedExpression', '_ChainOperand', 'FeatureChainExpression', '_BracketSequence', '_BodyExpression', '_FunctionReferenceExpression',
   '_MetadataReference', '_OwnedExpressionReference']) {
   argumentRules(inner);
 }

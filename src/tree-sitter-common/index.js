@@ -6,6 +6,7 @@
 //     word: common.word,
 //     extras: common.extras,
 //     reserved: common.reservedWords(KEYWORDS),
+//     inline: $ => [...common.inline($), ...own],
 //     conflicts: $ => [...common.conflicts($), ...own],
 //     rules: { Namespace: ..., ...common.rules, ...own },
 //   });
@@ -46,6 +47,22 @@ const conflicts = $ => [
   [$.FeatureChaining, $._FeatureReferenceMember],
 ];
 
+// Hidden rules that only choose between alternatives or wrap one clause. Inlined, they cost the
+// parser no reduction of their own: the parse does fewer steps for the same tree.
+const inline = $ => [
+  $._OwnedExpression,
+  $._ChainOperand,
+  $._BaseExpression,
+  $._BodyArgument,
+  $._BodyExpression,
+  $._TypeReferenceParameter,
+  $._TypeReferenceResult,
+  $._ValuePart,
+  $._MemberPrefix,
+  $._Locale,
+  $._RecursiveMarker,
+];
+
 module.exports = {
   word: $ => $.NAME,
   extras,
@@ -57,4 +74,5 @@ module.exports = {
   classifierReference,
   rules,
   conflicts,
+  inline,
 };

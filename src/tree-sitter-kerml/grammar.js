@@ -74,14 +74,39 @@ module.exports = grammar({
   extras: common.extras,
   reserved: common.reservedWords(KEYWORDS),
 
+  inline: $ => [
+    ...common.inline($),
+    $._OwnedMultiplicity,
+    $._NamespaceBodyElement,
+    $._MemberElement,
+    $._NonFeatureElement,
+    $._FeatureElement,
+    $._TypeBodyElement,
+    $._RelationshipOwnedElement,
+    $._GeneralType,
+    $._SpecializationPart,
+    $._ConjugationPart,
+    $._TypeRelationshipPart,
+    $._SuperclassingPart,
+    $._ClassifierConjugationPart,
+    $._FeatureSpecialization,
+    $._FeatureConjugationPart,
+    $._FeatureRelationshipPart,
+    $._ChainingPart,
+    $._InvertingPart,
+    $._TypeFeaturingPart,
+    $._MultiplicityPart,
+  ],
+
   conflicts: $ => [
     ...common.conflicts($),
     // "#M" before a dependency annotates it; before other members it is an owned prefix.
     [$._PrefixMetadataMember, $._PrefixMetadataAnnotation],
     // "connector a ::> b" names the connector or the end that follows.
     [$._Identification, $._ConnectorEnd],
-    // In a flow end "a.b.c" every segment but the last is the reference subsetting.
-    [$.FeatureChaining, $._GeneralFeature],
+    // In a flow end "a.b.c" every segment but the last is the reference subsetting; "a." may also
+    // end the flow end with a surplus ".".
+    [$.FeatureChaining, $._GeneralFeature, $._FlowFeatureRedefinition],
     [$._OwnedFeatureChain],
     // In a body that may end with a result expression, "x" starts a feature declaration or the expression.
     [$._Identification, $.ElementReference],
@@ -300,14 +325,15 @@ module.exports = grammar({
     _FeatureOwnedConjugation: $ => field('target', $._GeneralFeature),
 
     _FeatureRelationshipPart: $ => choice($._TypeRelationshipPart, $._ChainingPart, $._InvertingPart, $._TypeFeaturingPart),
-    _ChainingPart: $ => seq('chains', choice(field('typeRelationships', $.FeatureChaining), $._FeatureChain)),
+    // A trailing "." after the chain is kept as UNEXPECTED, as in the other places where chains stand.
+    _ChainingPart: $ => seq('chains', choice(field('typeRelationships', $.FeatureChaining), $._OwnedFeatureChain)),
     _InvertingPart: $ => seq('inverse', 'of', field('typeRelationships', alias($._OwnedFeatureInverting, $.FeatureInverting))),
     _OwnedFeatureInverting: $ => field('target', $._GeneralFeature),
     _TypeFeaturingPart: $ => seq('featured', 'by', commaList($, field('typeRelationships', alias($._OwnedTypeFeaturing, $.TypeFeaturing)))),
     _OwnedTypeFeaturing: $ => field('target', typeReference($)),
 
     _FeatureSpecializationPart: $ => choice(
-      seq(repeat1($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
+      seq($._FeatureSpecialization, repeat($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
       seq($._MultiplicityPart, repeat($._FeatureSpecialization)),
     ),
     _MultiplicityPart: $ => choice(
@@ -413,6 +439,7 @@ module.exports = grammar({
     FlowEnd: $ => seq(
       optional(seq(field('heritage', $.ReferenceSubsetting), '.')),
       field('children', alias($._FlowFeatureMember, $.FeatureMembership)),
+      optional(alias('.', $.UNEXPECTED)),
     ),
     _FlowFeatureMember: $ => field('target', alias($._FlowFeature, $.Feature)),
     _FlowFeature: $ => field('heritage', alias($._FlowFeatureRedefinition, $.Redefinition)),

@@ -70,6 +70,20 @@ const payloadFeature = $ => choice(
   seq(field('heritage', $.FeatureTyping), optional($._OwnedMultiplicity)),
   seq($._OwnedMultiplicity, field('heritage', $.FeatureTyping)));
 
+// The relationship operators of declarations. Each is inlined where it introduces its targets, which
+// saves the parser a reduction per operator; written alone, the operator is one UNEXPECTED node
+// around its token or tokens, so that form keeps a rule of its own.
+const OPERATORS = {
+  SPECIALIZES: $ => choice(':>', 'specializes'),
+  DEFINED_BY: $ => choice(':', seq('defined', 'by')),
+  SUBSETS: $ => choice(':>', 'subsets'),
+  REFERENCES: $ => choice('::>', 'references'),
+  CROSSES: $ => choice('=>', 'crosses'),
+  REDEFINES: $ => choice(':>>', 'redefines'),
+};
+const operatorRules = Object.fromEntries(Object.entries(OPERATORS).flatMap(([name, rule]) =>
+  [[`_${name}`, rule], [`_${name}_ALONE`, $ => prec(-1, rule($))]]));
+
 module.exports = grammar({
   name: 'sysml',
   word: common.word,
@@ -77,6 +91,44 @@ module.exports = grammar({
   reserved: common.reservedWords(KEYWORDS),
   // Readings that one token of lookahead cannot tell apart; the parser explores both and keeps the one
   // that the following tokens allow.
+  inline: $ => [
+    ...common.inline($),
+    $._PackageBodyElement,
+    $._AnnotatingElement,
+    $._Import,
+    $._DefinitionElement,
+    $._UsageElement,
+    $._NonOccurrenceUsageElement,
+    $._OccurrenceUsageElement,
+    $._StructureUsageElement,
+    $._BehaviorUsageElement,
+    $._VariantUsageElement,
+    $._DefinitionBodyItem,
+    $._ActionBodyItem,
+    $._RequirementBodyItem,
+    $._CaseBodyItem,
+    $._ActionNode,
+    $._ActionTargetSuccession,
+    $._StateActionUsage,
+    $._EffectBehaviorUsage,
+    $._Expose,
+    $._SubclassificationPart,
+    $._FeatureSpecialization,
+    $._FeatureTyping,
+    $._References,
+    $._Crosses,
+    $._FeatureOrChain,
+    $._MultiplicityProperties,
+    $._UnextendedUsagePrefix,
+    $._FeatureChainMember,
+    $._SenderReceiverPart,
+    $._SPECIALIZES,
+    $._DEFINED_BY,
+    $._SUBSETS,
+    $._REFERENCES,
+    $._CROSSES,
+    $._REDEFINES,
+  ],
   conflicts: $ => [
     ...common.conflicts($),
     // Prefix keywords and "#" metadata come before the keyword that tells a definition from a usage
@@ -101,6 +153,8 @@ module.exports = grammar({
     [$._OwnedCrossFeature],
     [$._UsageDeclaration, $._OwnedCrossFeature],
     [$._EndUsagePrefix, $._DefaultInterfaceEnd],
+    // "end ref x" is a reference end usage or starts a crossing feature flagged "ref".
+    [$._BasicUsagePrefix, $._EndUsagePrefix],
     [$._Identification],
     [$._FeatureSpecializationPart],
     [$._MultiplicityPart],
@@ -112,7 +166,8 @@ module.exports = grammar({
     [$._Identification, $._InterfaceEnd],
     [$.ElementReference, $.MetaclassReference],
     // In a flow end "a.b.c" every segment but the last is the reference subsetting.
-    [$.FeatureChaining, $._FlowEndSubsetting],
+    // "a." may also end the flow end with a surplus ".".
+    [$.FeatureChaining, $._FlowEndSubsetting, $._FlowFeatureRedefinition],
     [$._FeatureChain, $._OwnedFeatureChain],
     // "if" in an action body starts an if action or a guarded succession; "else" may continue it.
     [$._IfNode, $._GuardKind],
@@ -122,12 +177,15 @@ module.exports = grammar({
     // "terminate { ... }" terminates the value of a body expression or has an action body.
     [$._ExpressionBody, $._ActionBody],
     [$._ActionBody, $._CalculationBodyItem],
+    // "send {" starts a payload written as a body expression or, without payload, the action body.
+    [$._SendNodeDeclaration],
   ],
 
   rules: {
     Namespace: $ => repeat(children($._PackageBodyElement)),
 
     ...common.rules,
+    ...operatorRules,
 
     // Packages
     _PackageBodyElement: $ => choice(
@@ -186,8 +244,7 @@ module.exports = grammar({
     // Definitions
     _SubclassificationPart: $ => choice(
       seq($._SPECIALIZES, list1($, field('heritage', $.Subclassification))),
-      unexpected($, $._SPECIALIZES)),
-    _SPECIALIZES: $ => choice(':>', 'specializes'),
+      unexpected($, $._SPECIALIZES_ALONE)),
     Subclassification: $ => fieldAlias('target', $.ElementReference, $.ClassifierReference),
     _DefinitionBody: $ => choice(';', seq('{', repeat($._DefinitionBodyItem), '}')),
     _DefinitionBodyItem: $ => choice(
@@ -254,25 +311,20 @@ module.exports = grammar({
 
     // Feature specialization: specializations around at most one multiplicity part.
     _FeatureSpecializationPart: $ => choice(
-      seq(repeat1($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
+      seq($._FeatureSpecialization, repeat($._FeatureSpecialization), optional(seq($._MultiplicityPart, repeat($._FeatureSpecialization)))),
       seq($._MultiplicityPart, repeat($._FeatureSpecialization))),
     _FeatureSpecialization: $ => choice($._Typings, $._Subsettings, $._References, $._Crosses, $._Redefinitions),
-    _DEFINED_BY: $ => choice(':', seq('defined', 'by')),
-    _SUBSETS: $ => choice(':>', 'subsets'),
-    _REFERENCES: $ => choice('::>', 'references'),
-    _CROSSES: $ => choice('=>', 'crosses'),
-    _REDEFINES: $ => choice(':>>', 'redefines'),
-    _Typings: $ => choice(seq($._DEFINED_BY, list1($, field('heritage', $._FeatureTyping))), unexpected($, $._DEFINED_BY)),
+    _Typings: $ => choice(seq($._DEFINED_BY, list1($, field('heritage', $._FeatureTyping))), unexpected($, $._DEFINED_BY_ALONE)),
     _FeatureTyping: $ => choice($.FeatureTyping, $.ConjugatedPortTyping),
     FeatureTyping: $ => field('target', choice(alias($.ElementReference, $.TypeReference), alias($._OwnedFeatureChain, $.Feature))),
     ConjugatedPortTyping: $ => seq('~', fieldAlias('target', $.ElementReference, $.ConjugatedPortDefinitionReference)),
-    _Subsettings: $ => choice(seq($._SUBSETS, list1($, field('heritage', $.Subsetting))), unexpected($, $._SUBSETS)),
+    _Subsettings: $ => choice(seq($._SUBSETS, list1($, field('heritage', $.Subsetting))), unexpected($, $._SUBSETS_ALONE)),
     Subsetting: $ => field('target', $._FeatureOrChain),
-    _References: $ => choice(seq($._REFERENCES, field('heritage', $.ReferenceSubsetting)), unexpected($, $._REFERENCES)),
+    _References: $ => choice(seq($._REFERENCES, field('heritage', $.ReferenceSubsetting)), unexpected($, $._REFERENCES_ALONE)),
     ReferenceSubsetting: $ => field('target', $._FeatureOrChain),
-    _Crosses: $ => choice(seq($._CROSSES, field('heritage', $.CrossSubsetting)), unexpected($, $._CROSSES)),
+    _Crosses: $ => choice(seq($._CROSSES, field('heritage', $.CrossSubsetting)), unexpected($, $._CROSSES_ALONE)),
     CrossSubsetting: $ => field('target', $._FeatureOrChain),
-    _Redefinitions: $ => choice(seq($._REDEFINES, list1($, field('heritage', $.Redefinition))), unexpected($, $._REDEFINES)),
+    _Redefinitions: $ => choice(seq($._REDEFINES, list1($, field('heritage', $.Redefinition))), unexpected($, $._REDEFINES_ALONE)),
     Redefinition: $ => field('target', $._FeatureOrChain),
     _FeatureOrChain: $ => choice(alias($.ElementReference, $.FeatureReference), alias($._OwnedFeatureChain, $.Feature)),
 
@@ -329,7 +381,9 @@ module.exports = grammar({
     _ViewUsageTail: $ => seq(usageDeclaration($), valuePart($), $._ViewBody),
 
     _OwnedCrossFeatureMember: $ => field('target', alias($._OwnedCrossFeature, $.ReferenceUsage)),
-    _OwnedCrossFeature: $ => choice(seq($._Identification, optional($._FeatureSpecializationPart)), $._FeatureSpecializationPart),
+    // The crossing feature may carry the basic usage flags of its own ("end in x : T part p").
+    _OwnedCrossFeature: $ => seq(optional($._BasicUsagePrefix),
+      choice(seq($._Identification, optional($._FeatureSpecializationPart)), $._FeatureSpecializationPart)),
 
     Usage: $ => seq(optional($._UnextendedUsagePrefix), $._PrefixMetadataList, $._UsageTail),
     // A usage without kind keyword: "ref" alone, or no keyword at all as for a plain parameter.
@@ -404,8 +458,9 @@ module.exports = grammar({
     PayloadFeature: $ => payloadFeature($),
     _PayloadFeatureContent: $ => payloadFeature($),
     _FlowEndMember: $ => field('target', $.FlowEnd),
+    // A trailing "." after the flow feature is kept as UNEXPECTED.
     FlowEnd: $ => seq(optional(field('heritage', alias($._FlowEndSubsetting, $.ReferenceSubsetting))),
-      children(alias($._FlowFeatureMember, $.FeatureMembership))),
+      children(alias($._FlowFeatureMember, $.FeatureMembership)), optional(alias('.', $.UNEXPECTED))),
     _FlowEndSubsetting: $ => seq(field('target', choice(alias($.ElementReference, $.FeatureReference),
       alias($._FeatureChain, $.Feature))), '.'),
     _FlowFeatureMember: $ => field('target', alias($._FlowFeature, $.ReferenceUsage)),
@@ -486,9 +541,10 @@ module.exports = grammar({
     _FeatureBinding: $ => field('target', $._OwnedExpression),
 
     SendActionUsage: $ => seq(optional($._OccurrenceUsagePrefix), $._SendNodeDeclaration, $._ActionBody),
+    // The payload is optional: "send;" and "send { ... }" leave it to a redefinition in the body.
     _SendNodeDeclaration: $ => seq(optional($._ActionNodeUsageDeclaration), 'send',
-      choice(seq(field('payload', alias($._NodeParameterMember, $.ParameterMembership)), optional($._SenderReceiverPart)),
-        $._SenderReceiverPart)),
+      optional(field('payload', alias($._NodeParameterMember, $.ParameterMembership))),
+      optional($._SenderReceiverPart)),
     _SenderReceiverPart: $ => choice(
       seq('via', field('sender', alias($._NodeParameterMember, $.ParameterMembership)),
         optional(seq('to', field('receiver', alias($._NodeParameterMember, $.ParameterMembership))))),
@@ -503,9 +559,12 @@ module.exports = grammar({
     _AssignmentTargetMember: $ => field('target', alias($._AssignmentTargetParameter, $.ReferenceUsage)),
     _AssignmentTargetParameter: $ => field('value', alias($._AssignmentTargetBinding, $.FeatureValue)),
     _AssignmentTargetBinding: $ => field('target', choice($.InvocationExpression, $.OperatorExpression, $._ParenthesizedExpression)),
+    // A feature or feature chain named outside an expression (a transition source, an assigned
+    // feature, a satisfaction subject); a trailing "." is kept as UNEXPECTED.
     _FeatureChainMember: $ => choice(
       alias($._FeatureReferenceMember, $.Membership),
-      alias($._OwnedFeatureChainMember, $.OwningMembership)),
+      alias($._DeclaredFeatureChainMember, $.OwningMembership)),
+    _DeclaredFeatureChainMember: $ => field('target', alias($._OwnedFeatureChain, $.Feature)),
 
     TerminateActionUsage: $ => seq(optional($._OccurrenceUsagePrefix), optional($._ActionNodeUsageDeclaration), 'terminate',
       optional(field('terminate', alias($._NodeParameterMember, $.ParameterMembership))), $._ActionBody),
@@ -680,7 +739,7 @@ module.exports = grammar({
 
     RequirementUsage: $ => seq(optional($._OccurrenceUsagePrefix), 'requirement', $._RequirementUsageTail),
     SatisfyRequirementUsage: $ => seq(optional($._OccurrenceUsagePrefix),
-      optional(seq('assert', optional(field('isNegated', 'not')))), 'satisfy', choice(
+      optional('assert'), optional(field('isNegated', 'not')), 'satisfy', choice(
         seq(field('heritage', $.ReferenceSubsetting), optional($._FeatureSpecializationPart)),
         seq('requirement', usageDeclaration($))), valuePart($),
       optional(seq('by', field('satisfactionSubject', alias($._SatisfactionSubjectMember, $.SubjectMembership)))),

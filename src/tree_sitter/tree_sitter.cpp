@@ -624,11 +624,14 @@ bool query_progress(TSQueryCursorState* state) {
 QueryCursor::QueryCursor() : cursor_(ts_query_cursor_new()) { NORVEX_POSTCONDITION(cursor_ != nullptr); }
 
 QueryCursor::QueryCursor(QueryCursor&& other) noexcept
-    : cursor_(std::exchange(other.cursor_, nullptr)), timeout_micros_(other.timeout_micros_) {}
+    : cursor_(std::exchange(other.cursor_, nullptr)),
+      timeout_micros_(other.timeout_micros_),
+      exec_options_(std::move(other.exec_options_)) {}
 
 QueryCursor& QueryCursor::operator=(QueryCursor&& other) noexcept {
   std::swap(cursor_, other.cursor_);
   std::swap(timeout_micros_, other.timeout_micros_);
+  std::swap(exec_options_, other.exec_options_);
   return *this;
 }
 
@@ -641,15 +644,17 @@ void QueryCursor::exec(const Query& query, const Node& node) {
     ts_query_cursor_exec(cursor_, query.get(), node.raw());
     return;
   }
-  // The deadline lives in the cursor because the runtime calls back during later matching too.
-  deadline_ = now_micros() + timeout_micros_;
-  const TSQueryCursorOptions options{&deadline_, &query_progress};
-  ts_query_cursor_exec_with_options(cursor_, query.get(), node.raw(), &options);
+  if (!exec_options_) exec_options_ = std::make_unique<ExecOptions>();
+  exec_options_->deadline = now_micros() + timeout_micros_;
+  exec_options_->options = TSQueryCursorOptions{&exec_options_->deadline, &query_progress};
+  ts_query_cursor_exec_with_options(cursor_, query.get(), node.raw(), &exec_options_->options);
 }
 
 void QueryCursor::exec_with_options(const Query& query, const Node& node,
                                     const TSQueryCursorOptions& options) {
-  ts_query_cursor_exec_with_options(cursor_, query.get(), node.raw(), &options);
+  if (!exec_options_) exec_options_ = std::make_unique<ExecOptions>();
+  exec_options_->options = options;
+  ts_query_cursor_exec_with_options(cursor_, query.get(), node.raw(), &exec_options_->options);
 }
 
 bool QueryCursor::did_exceed_match_limit() const { return ts_query_cursor_did_exceed_match_limit(cursor_); }

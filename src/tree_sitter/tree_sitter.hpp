@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -301,6 +302,8 @@ class QueryCursor {
   TSQueryCursor* get() const noexcept { return cursor_; }
 
   void exec(const Query& query, const Node& node);
+  // The options are copied into the cursor: the runtime keeps a pointer to them and calls their
+  // progress callback while matches are walked, long after this call returns.
   void exec_with_options(const Query& query, const Node& node, const TSQueryCursorOptions& options);
   bool did_exceed_match_limit() const;
   std::uint32_t match_limit() const;
@@ -316,9 +319,16 @@ class QueryCursor {
   void set_max_start_depth(std::uint32_t depth);
 
  private:
+  // What the runtime reads through the options pointer of the last exec: it lives on the heap so
+  // that its address survives a move of the cursor, and as long as the runtime cursor does.
+  struct ExecOptions {
+    std::uint64_t deadline = 0;
+    TSQueryCursorOptions options{};
+  };
+
   TSQueryCursor* cursor_;
   std::uint64_t timeout_micros_ = 0;
-  std::uint64_t deadline_ = 0;
+  std::unique_ptr<ExecOptions> exec_options_;
 };
 
 class LookaheadIterator {

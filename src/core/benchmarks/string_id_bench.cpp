@@ -30,7 +30,37 @@ void BM_InternExisting(benchmark::State& state) {
     i = i + 1 == names.size() ? 0 : i + 1;
   }
 }
-BENCHMARK(BM_InternExisting)->Arg(64)->Arg(65536)->ThreadRange(1, 8);
+BENCHMARK(BM_InternExisting)->Arg(64)->Arg(65536)->ThreadRange(1, 8)->UseRealTime();
+
+// Every thread interns the same held names, as the workers of the builder and the linker do
+// with the names of the standard library: the per-call time on 1, 2, 4 and 8 threads.
+void BM_InternExistingSharedNames(benchmark::State& state) {
+  static const auto names = make_names(4096);
+  static const std::vector<StringID> held(names.begin(), names.end());
+  std::size_t i = static_cast<std::size_t>(state.thread_index()) * 997 % names.size();
+  for (auto _ : state) {
+    StringID id(std::string_view(names[i]));
+    benchmark::DoNotOptimize(id.entry());
+    i = i + 1 == names.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_InternExistingSharedNames)->ThreadRange(1, 8)->UseRealTime();
+
+// Every thread interns held names of its own: nothing is shared between the threads but the
+// table, so the time per call shows what the table's locking costs as threads are added.
+void BM_InternExistingPerThreadNames(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < 1024; ++i)
+    names.push_back("thread" + std::to_string(state.thread_index()) + "_feature_" + std::to_string(i));
+  const std::vector<StringID> held(names.begin(), names.end());
+  std::size_t i = 0;
+  for (auto _ : state) {
+    StringID id(std::string_view(names[i]));
+    benchmark::DoNotOptimize(id.entry());
+    i = i + 1 == names.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_InternExistingPerThreadNames)->ThreadRange(1, 8)->UseRealTime();
 
 // Interning a text nobody holds: insertion, then erasure at release.
 void BM_InternAndDropNew(benchmark::State& state) {

@@ -118,6 +118,39 @@ TEST(StringID, ConcurrentInternAndReleaseNeverLoseAHeldEntry) {
   EXPECT_EQ(fresh.entry()->activations, 1u);
 }
 
+// Threads that intern the same set of names, spread over the table's shards, agree on every entry,
+// and once the last holder is gone no entry is left behind.
+TEST(StringID, ThreadsInterningManyNamesAgreeAndLeaveNothingBehind) {
+  constexpr int names = 512;
+  constexpr int thread_count = 8;
+  {
+    // Half of the names are held throughout; each thread keeps its last round until all are compared.
+    std::vector<StringID> held;
+    for (int i = 0; i < names; i += 2) held.emplace_back("shared name " + std::to_string(i));
+    std::vector<std::vector<StringID>> kept(thread_count);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+      threads.emplace_back([&kept, t] {
+        for (int round = 0; round < 20; ++round) {
+          kept[t].clear();
+          for (int i = 0; i < names; ++i) kept[t].emplace_back("shared name " + std::to_string(i));
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < names; ++i) {
+      for (int t = 1; t < thread_count; ++t) EXPECT_EQ(kept[t][i], kept[0][i]) << i;
+      EXPECT_EQ(kept[0][i].entry()->handles.load(), thread_count + (i % 2 == 0 ? 1u : 0u)) << i;
+    }
+    for (int i = 0; i < names; i += 2) EXPECT_EQ(held[i / 2], kept[0][i]);
+  }
+  for (int i = 0; i < names; ++i) {
+    const StringID again("shared name " + std::to_string(i));
+    EXPECT_EQ(again.entry()->handles.load(), 1u);
+    EXPECT_EQ(again.entry()->activations, 1u);
+  }
+}
+
 TEST(StringID, WorksAsAHashKey) {
   std::unordered_set<StringID> set;
   set.insert(StringID("x"));

@@ -14,8 +14,15 @@ namespace {
 
 using norvex::SemanticVersion;
 
-TEST(Version, ConstantsAgreeWithEachOther) {
+// The released version is pinned here, so that a change of the project's version is a change of
+// this test too; the other constants must agree with it.
+TEST(Version, IsTheReleasedVersionAndTheConstantsAgree) {
   const auto numbers = norvex::version_numbers();
+  EXPECT_EQ(norvex::version(), "0.8.6");
+  EXPECT_EQ(numbers.major, 0u);
+  EXPECT_EQ(numbers.minor, 8u);
+  EXPECT_EQ(numbers.patch, 6u);
+  EXPECT_TRUE(norvex::build_version().starts_with("0.8.6 ("));
   EXPECT_EQ(norvex::version(), fmt::format("{}.{}.{}", numbers.major, numbers.minor, numbers.patch));
   EXPECT_EQ(norvex::build_commit().size(), 40u);
   EXPECT_EQ(norvex::build_version(), fmt::format("{} ({})", norvex::version(), norvex::build_commit()));

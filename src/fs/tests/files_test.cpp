@@ -249,15 +249,23 @@ TEST(ResolveProgramPath, ReadLinkReturnsTheStoredTarget) {
             std::filesystem::canonical(dir.path() / "bin") / "tool");
 }
 
+// A folder of the search list that cannot be examined is an error, not a folder to skip. A loop of
+// symbolic links reaches that error for any user; a folder without permissions only for one that
+// permissions stop (not root, which CI runs as).
 TEST(ResolveProgramPath, UnexaminableFolderThrows) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not stop root";
-  }
   TempDir dir;
-  dir.write("locked/inner/tool");
-  std::filesystem::permissions(dir.path() / "locked", std::filesystem::perms::none);
-  std::string list = (dir.path() / "locked/inner").native();
-  EXPECT_THROW(resolve_program_path("tool", list, false), std::filesystem::filesystem_error);
+  std::filesystem::create_symlink("loop-b", dir.path() / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir.path() / "loop-b");
+  const std::string loop = (dir.path() / "loop-a/inner").native();
+  EXPECT_THROW(resolve_program_path("tool", loop, false), std::filesystem::filesystem_error);
+
+  if (::geteuid() != 0) {
+    dir.write("locked/inner/tool");
+    std::filesystem::permissions(dir.path() / "locked", std::filesystem::perms::none);
+    const std::string locked = (dir.path() / "locked/inner").native();
+    EXPECT_THROW(resolve_program_path("tool", locked, false), std::filesystem::filesystem_error);
+    std::filesystem::permissions(dir.path() / "locked", std::filesystem::perms::owner_all);
+  }
 }
 
 }  // namespace

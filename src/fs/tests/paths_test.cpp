@@ -160,6 +160,8 @@ TEST(SeparatorStep, Rules) {
       {"C:/..", {3, false}},
       {"/a/b/..", {3, false}},
       {"ab/..", {0, false}},
+      // A short parent is cancelled too: "/ab/../x" is "/x", not "/ab/x".
+      {"/ab/..", {1, false}},
       {"a.", {2, true}},
   };
   for (const auto& c : cases) {

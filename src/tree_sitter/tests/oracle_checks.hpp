@@ -211,6 +211,12 @@ inline void check_language_record_has_the_given_identity(const Subject& subject)
     extras.insert(std::string(extra.at("name").as_string()));
   EXPECT_EQ(extras, strings(subject.oracle().at("extras")));
   EXPECT_TRUE(subject.grammar_json().at("externals").as_array().empty());
+
+  // Trees keep the record itself, not a copy, and an empty text is a root without children.
+  const auto tree = parse_with(subject.language(), "");
+  EXPECT_EQ(tree.language().get(), subject.language());
+  EXPECT_EQ(tree.root_node().type(), "Namespace");
+  EXPECT_EQ(tree.root_node().child_count(), 0u);
 }
 
 inline void check_fields_are_the_given_ones(const Subject& subject) {

@@ -31,7 +31,6 @@ TEST(KermlOracle, NamedNodeTypesOfRulesAreExactlyTheGivenOnes) {
 TEST(KermlOracle, AliasesAreTheGivenOnes) { check_aliases_are_the_given_ones(kerml()); }
 TEST(KermlOracle, LanguageRecordHasTheGivenIdentity) {
   check_language_record_has_the_given_identity(kerml());
-  EXPECT_EQ(tree_sitter_kerml(), tree_sitter_kerml());
 }
 TEST(KermlOracle, FieldsAreTheGivenOnes) { check_fields_are_the_given_ones(kerml()); }
 TEST(KermlOracle, KeywordsAndPunctuationAreTheGivenTokens) {

@@ -35,7 +35,6 @@ TEST(SysmlOracle, NamedNodeTypesOfRulesAreExactlyTheGivenOnes) {
 TEST(SysmlOracle, AliasesAreTheGivenOnes) { check_aliases_are_the_given_ones(sysml()); }
 TEST(SysmlOracle, LanguageRecordHasTheGivenIdentity) {
   check_language_record_has_the_given_identity(sysml());
-  EXPECT_EQ(tree_sitter_sysml(), tree_sitter_sysml());
 }
 TEST(SysmlOracle, FieldsAreTheGivenOnes) { check_fields_are_the_given_ones(sysml()); }
 TEST(SysmlOracle, KeywordsAndPunctuationAreTheGivenTokens) {

@@ -268,4 +268,39 @@ TEST(TreeSitterQuery, MatchesCaptureNodes) {
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
 }
 
+// The runtime reads the options of an exec with a time-out again while matches are walked, so they
+// must live as long as the cursor, also across a move of the cursor (ASan reports a use after
+// return or after free otherwise). A generous time-out finds every match.
+TEST(TreeSitterQuery, TimedOutCursorKeepsItsOptionsWhileMatchesAreWalked) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += "type T" + std::to_string(i) + ";\n";
+  const auto tree = parse_kerml(source);
+  auto query = Query::create(kerml(), "(Type declaredName: (NAME) @name)");
+  ASSERT_TRUE(query.has_value());
+  QueryCursor cursor;
+  cursor.set_timeout_micros(60'000'000);
+  cursor.exec(*query, tree.root_node());
+  std::size_t matches = 0;
+  for (; matches < 10 && cursor.next_match(); ++matches) {
+  }
+  QueryCursor moved(std::move(cursor));
+  while (moved.next_match()) ++matches;
+  EXPECT_EQ(matches, 300u);
+
+  // Options given by the caller are copied as well: the caller's record may go before the walk.
+  std::uint64_t calls = 0;
+  QueryCursor with_options;
+  {
+    const TSQueryCursorOptions options{&calls, [](TSQueryCursorState* state) {
+                                         ++*static_cast<std::uint64_t*>(state->payload);
+                                         return false;
+                                       }};
+    with_options.exec_with_options(*query, tree.root_node(), options);
+  }
+  matches = 0;
+  while (with_options.next_match()) ++matches;
+  EXPECT_EQ(matches, 300u);
+  EXPECT_GT(calls, 0u);
+}
+
 }  // namespace

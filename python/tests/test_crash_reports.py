@@ -1,0 +1,82 @@
+"""The crash handlers that importing norvex.core installs, watched from a child interpreter."""
+
+import re
+import subprocess
+import sys
+
+import pytest
+
+SECTION = re.compile(r"\n---\n\nThread ([0-9]+): ([^\n]*)\n\nStack trace \(most recent call first\):\n")
+
+
+def run_python(code, *options):
+    return subprocess.run(
+        [sys.executable, *options, "-c", code], capture_output=True, text=True, timeout=60
+    )
+
+
+def test_normal_exit_prints_nothing_and_exits_with_zero():
+    result = run_python("import norvex.core")
+    assert (result.returncode, result.stdout, result.stderr) == (0, "", "")
+
+
+@pytest.mark.parametrize(
+    ("code", "options", "description"),
+    [
+        ("os.abort()", (), "Signal SIGABRT (0x6) was raised"),
+        (
+            "ctypes.string_at(0)",
+            (),
+            "Signal SIGSEGV (0xb) was raised: Segmentation fault (SEGV_MAPERR) at 0x0",
+        ),
+        # Importing the module replaces faulthandler's handlers for the signals it catches.
+        (
+            "ctypes.string_at(0)",
+            ("-X", "faulthandler"),
+            "Signal SIGSEGV (0xb) was raised: Segmentation fault (SEGV_MAPERR) at 0x0",
+        ),
+    ],
+)
+def test_a_fatal_signal_is_reported_by_the_crash_handler(code, options, description):
+    result = run_python(f"import ctypes, os, threading, norvex.core\n{code}", *options)
+    assert result.returncode == 1
+    sections = SECTION.findall(result.stderr)
+    assert [text for _, text in sections] == [description], result.stderr
+    assert "Fatal Python error" not in result.stderr
+
+
+def test_a_crash_on_a_python_thread_names_that_thread():
+    code = (
+        "import ctypes, os, threading, norvex.core\n"
+        "def fail():\n"
+        "    print(threading.get_native_id(), flush=True)\n"
+        "    os.abort()\n"
+        "thread = threading.Thread(target=fail)\n"
+        "thread.start()\n"
+        "thread.join()\n"
+    )
+    result = run_python(code)
+    assert result.returncode == 1
+    assert SECTION.findall(result.stderr) == [
+        (result.stdout.strip(), "Signal SIGABRT (0x6) was raised")
+    ], result.stderr
+
+
+@pytest.mark.parametrize(("child", "child_exit_code"), [("sys.exit(0)", 0), ("os.abort()", 1)])
+def test_a_forked_child_exits_and_reports_on_its_own(child, child_exit_code):
+    # The child does not inherit the parent's crash-handler thread: it starts its own, and its
+    # exit does not wait for the parent's.
+    code = (
+        "import os, sys, norvex.core\n"
+        "pid = os.fork()\n"
+        "if pid == 0:\n"
+        f"    {child}\n"
+        "_, status = os.waitpid(pid, 0)\n"
+        "print(pid, os.waitstatus_to_exitcode(status))\n"
+    )
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    pid, exit_code = map(int, result.stdout.split())
+    assert exit_code == child_exit_code
+    expected = [(str(pid), "Signal SIGABRT (0x6) was raised")] if child_exit_code else []
+    assert SECTION.findall(result.stderr) == expected, result.stderr
