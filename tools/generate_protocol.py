@@ -34,7 +34,7 @@ Flags (whitespace separated):
                              its name must be the one the naming rules give
   select=key:Alternative     (alias rows) an object holding "key" is read only as Alternative, whose
                              error is the alias's; any other value goes through the plain trial
-  select=member.key:Alt      (record rows) the same for the or-type of a member
+  select=member.key:Alt      (record rows) the same for the or-type of a member, or of its elements
 
 The generator writes one header with the structs and the declarations of their conversion pairs,
 one header with the enumerations, one header listing the request parameter types, and the
@@ -358,6 +358,7 @@ class Enumeration:
     location: str
     declared: str = ""  # the header that declares it, when it is not declared here
     unknown: str = ""  # the enumerator that unknown strings read as, when it is not the first value
+    namespace: str = ""  # with declared: the namespace that declares it, where its pair goes
 
 
 _LITERAL_SPEC = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)(?:\.([A-Za-z_][A-Za-z0-9_]*))?(?:#(\d+))?")
@@ -471,13 +472,15 @@ def read_enumerations(path: pathlib.Path) -> list[Enumeration]:
             if len(cells) not in (3, 4):
                 raise RowError("an enumeration row has three or four tab-separated cells")
             name, kind, values_text = (cell.strip() for cell in cells[:3])
-            declared = unknown = ""
+            declared = unknown = namespace = ""
             for word in (cells[3].split() if len(cells) == 4 else []):
                 flag, _, value = word.partition("=")
                 if flag == "declared" and value:
                     declared = value
                 elif flag == "unknown" and re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", value):
                     unknown = value
+                elif flag == "namespace" and re.fullmatch(r"[A-Za-z_][A-Za-z0-9_:]*", value):
+                    namespace = value
                 else:
                     raise RowError(f"unknown enumeration flag {word!r}")
             if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
@@ -499,6 +502,8 @@ def read_enumerations(path: pathlib.Path) -> list[Enumeration]:
                 raise RowError("an enumeration without values")
             if declared and kind != "integer":
                 raise RowError("only integer enumerations are declared elsewhere")
+            if namespace and not declared:
+                raise RowError("namespace belongs to enumerations declared elsewhere")
             if unknown and (kind != "string" or unknown in [v[0] for v in values]):
                 raise RowError("unknown names an extra enumerator of a string enumeration")
             if kind == "string" and len(values) > 255:
@@ -506,7 +511,7 @@ def read_enumerations(path: pathlib.Path) -> list[Enumeration]:
             enumerators = [v[0] for v in values]
             if len(set(enumerators)) != len(enumerators) or len({v[1] for v in values}) != len(values):
                 raise RowError("an enumerator or value appears twice")
-            enumerations.append(Enumeration(name, kind, values, location, declared, unknown))
+            enumerations.append(Enumeration(name, kind, values, location, declared, unknown, namespace))
         except RowError as error:
             raise RowError(f"{location}: {error}") from None
     return enumerations
@@ -537,9 +542,9 @@ class Component:
         self.types = {}
         for ns, items in known_records + known_enumerations:
             for item in items:
-                self._declare(item.name, ns, item.location)
+                self._declare(item.name, getattr(item, "namespace", "") or ns, item.location)
         for item in records + enumerations:
-            self._declare(item.name, namespace, item.location)
+            self._declare(item.name, getattr(item, "namespace", "") or namespace, item.location)
         self.by_name = {record.name: record for record in records}
         for ns, items in known_records:
             for item in items:
@@ -606,7 +611,8 @@ class Component:
         member_name = record.flags["select"][0].partition(".")[0]
         for member in self.all_members(record):
             if member.name == member_name:
-                return member.type
+                # An array's elements are chosen one by one.
+                return member.type.element if isinstance(member.type, Array) else member.type
         raise RowError(f"{record.location}: select names unknown member {member_name!r}")
 
     def selections(self):
@@ -621,7 +627,8 @@ class Component:
             member_optional = False
             if record.alias is None:
                 member_name = record.flags["select"][0].partition(".")[0]
-                member_optional = next(m.optional for m in self.all_members(record) if m.name == member_name)
+                member = next(m for m in self.all_members(record) if m.name == member_name)
+                member_optional = member.optional and not isinstance(member.type, Array)
             if record.alias is not None:
                 cpp = record.name
             else:
@@ -793,7 +800,22 @@ def enumeration_header(namespace, enumerations, sources):
         "",
     ]
     lines += [f'#include "{h}"' for h in sorted({e.declared for e in enumerations if e.declared})]
-    lines += [""] + _namespace_start(namespace)
+    lines.append("")
+    for group_namespace, group in _by_namespace(namespace, enumerations):
+        lines += _namespace_start(group_namespace) + _enumeration_declarations(group) + _namespace_end(group_namespace)
+    return "\n".join(lines)
+
+
+def _by_namespace(namespace, enumerations):
+    """The enumerations grouped by the namespace their pairs go in: their own where declared elsewhere."""
+    groups = {}
+    for enumeration in enumerations:
+        groups.setdefault(enumeration.namespace or namespace, []).append(enumeration)
+    return sorted(groups.items(), key=lambda item: item[0] != namespace)
+
+
+def _enumeration_declarations(enumerations):
+    lines = []
     for enumeration in enumerations:
         if enumeration.declared:
             lines.append(f"// Declared with the rest of the system; it travels as its number.")
@@ -819,8 +841,7 @@ def enumeration_header(namespace, enumerations, sources):
             f"boost::json::try_value_to_tag<{enumeration.name}>, const boost::json::value& jv);"
         )
         lines.append("")
-    lines += _namespace_end(namespace)
-    return "\n".join(lines)
+    return lines
 
 
 def _cpp_string(text):
@@ -838,7 +859,13 @@ def enumeration_source(namespace, header, enumerations, sources):
         '#include "protocol/error.hpp"',
         "",
     ]
-    lines += _namespace_start(namespace)
+    for group_namespace, group in _by_namespace(namespace, enumerations):
+        lines += _namespace_start(group_namespace) + _enumeration_pairs(group) + _namespace_end(group_namespace)
+    return "\n".join(lines)
+
+
+def _enumeration_pairs(enumerations):
+    lines = []
     for enumeration in enumerations:
         name = enumeration.name
         if enumeration.kind == "integer":
@@ -891,8 +918,7 @@ def enumeration_source(namespace, header, enumerations, sources):
             "}",
             "",
         ]
-    lines += _namespace_end(namespace)
-    return "\n".join(lines)
+    return lines
 
 
 def _pair_declarations(component, record):

@@ -1,11 +1,12 @@
 #pragma once
-// Text coordinates as the protocol and the text documents share them: a position (zero-based line
-// and column, 64 bits wide, columns in the unit that the tag names), a range, a text edit, and the
-// reason of a save. The protocol's positions count columns in UTF-8 bytes.
+// The declarations that the protocol shares with the rest of the system: text coordinates (a
+// position with zero-based line and column, 64 bits wide, columns in the unit that the tag names; a
+// range; a text edit), the reason of a save, and the severity of a diagnostic. The protocol's
+// positions count columns in UTF-8 bytes; severities are numbered as the protocol numbers them.
 //
-// These declarations stand in for the ones of the text documents (core/protocol_types.hpp) until
-// both meet: they have the same names, shapes and namespaces, so that the protocol's conversions
-// (protocol/records.hpp) serve either.
+// These declarations stand in for the ones of the text documents (core/protocol_types.hpp) and of
+// the diagnostics (basic_parser/diagnostic.hpp) until they meet: they have the same names, shapes
+// and namespaces, so that the protocol's conversions (protocol/records.hpp) serve either.
 
 #include <cstdint>
 #include <memory_resource>
@@ -41,4 +42,7 @@ struct TextEdit {
 enum class TextDocumentSaveReason : std::uint8_t { Manual = 1, AfterDelay = 2, FocusOut = 3 };
 
 }  // namespace protocol
+
+enum class DiagnosticSeverity : std::uint8_t { error = 1, warning = 2, information = 3, hint = 4 };
+
 }  // namespace norvex

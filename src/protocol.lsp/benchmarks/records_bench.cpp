@@ -1,6 +1,6 @@
-// Conversion times of the largest messages of everyday editing (a completion list's items and a
-// change notification with many edits) and of the largest parameter record, the initialize request,
-// each read from and written to JSON.
+// Conversion times of the largest messages of everyday editing (a completion list's items, a change
+// notification with many edits, a workspace-wide edit, a document's diagnostics) and of the largest
+// parameter record, the initialize request.
 #include <benchmark/benchmark.h>
 
 #include <boost/json/parse.hpp>
@@ -72,11 +72,43 @@ InitializeParams initialize_params() {
   return boost::json::value_to<InitializeParams>(request.at("params"));
 }
 
+// An edit of 1,000 documents, 10 edits each, as a rename across a workspace gives.
+WorkspaceEdit workspace_edit() {
+  WorkspaceEdit edit;
+  auto& changes = edit.changes.emplace();
+  changes.reserve(1'000);
+  for (std::uint64_t document = 0; document < 1'000; ++document) {
+    auto& edits =
+        changes[boost::urls::url("file:///C%3A/work/models/part" + std::to_string(document) + ".sysml")];
+    for (std::uint64_t line = 0; line < 10; ++line)
+      edits.push_back({Range{{line, 4}, {line, 12}}, "Renamed"});
+  }
+  return edit;
+}
+
+PublishDiagnosticsParams diagnostics() {
+  PublishDiagnosticsParams params;
+  params.uri = boost::urls::url("file:///C%3A/work/model.sysml");
+  params.diagnostics.reserve(10'000);
+  for (std::uint64_t i = 0; i < 10'000; ++i) {
+    Diagnostic diagnostic;
+    diagnostic.range = Range{{i, 0}, {i, 20}};
+    diagnostic.severity = norvex::DiagnosticSeverity::warning;
+    diagnostic.code = std::pmr::string("unresolved-reference");
+    diagnostic.source = "sysml";
+    diagnostic.message = "Could not resolve the name 'Engine' in the scope of 'Vehicle'";
+    params.diagnostics.push_back(std::move(diagnostic));
+  }
+  return params;
+}
+
 void ReadCompletionItems(benchmark::State& state) { read(state, completion_items(5'000)); }
 void WriteCompletionItems(benchmark::State& state) { write(state, completion_items(5'000)); }
 void ReadContentChanges(benchmark::State& state) { read(state, change(1'000)); }
 void WriteContentChanges(benchmark::State& state) { write(state, change(1'000)); }
 void ReadInitializeParams(benchmark::State& state) { read(state, initialize_params()); }
+void WriteWorkspaceEdit(benchmark::State& state) { write(state, workspace_edit()); }
+void WritePublishDiagnostics(benchmark::State& state) { write(state, diagnostics()); }
 void WriteInitializeParams(benchmark::State& state) { write(state, initialize_params()); }
 
 BENCHMARK(ReadCompletionItems)->Unit(benchmark::kMillisecond);
@@ -84,6 +116,8 @@ BENCHMARK(WriteCompletionItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadContentChanges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteContentChanges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadInitializeParams)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteWorkspaceEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(WritePublishDiagnostics)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteInitializeParams)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -30,6 +30,15 @@ FAMILIES = {
     "protocol.lsp/records/capabilities_workspace_window.tsv": 2,
     "protocol.lsp/records/capabilities_text_document.tsv": 1,
     "protocol.lsp/records/initialize.tsv": 3,
+    "protocol.lsp/records/notebooks_2.tsv": 5,
+    "protocol.lsp/records/registration_options.tsv": 21,
+    "protocol.lsp/records/completion_lists_changes.tsv": 5,
+    "protocol.lsp/records/workspace_edits.tsv": 14,
+    "protocol.lsp/records/diagnostics_actions.tsv": 8,
+    "protocol.lsp/records/code_actions.tsv": 3,
+    "protocol.lsp/records/registration_options_selectors.tsv": 11,
+    "protocol.lsp/records/diagnostic_reports.tsv": 7,
+    "protocol.lsp/records/notebooks_3.tsv": 2,
     "protocol.norvex/records.tsv": 7,
 }
 

@@ -43,6 +43,8 @@ struct Case {
   // The JSON written back; nullptr when the reader must fail.
   const char* written;
   boost::system::error_code error = {};
+  // Maps write their members in the table's order: such JSON is compared as sets of members.
+  bool unordered = false;
 };
 
 template <class T>
@@ -54,6 +56,12 @@ Case written(const char* label, const char* input, const char* output) {
 template <class T>
 Case same(const char* label, const char* input) {
   return {label, &round_trip<T>, input, input};
+}
+
+// The JSON written back equals `output` as a value, members in any order.
+template <class T>
+Case written_unordered(const char* label, const char* input, const char* output) {
+  return {label, &round_trip<T>, input, output, {}, true};
 }
 
 template <class T, class E>
@@ -69,7 +77,11 @@ inline void run_cases(const std::vector<Case>& cases) {
     const Outcome outcome = c.run(boost::json::parse(c.input));
     if (c.written != nullptr) {
       ASSERT_FALSE(outcome.error.failed()) << outcome.error.what();
-      EXPECT_EQ(boost::json::serialize(outcome.written), canonical(c.written));
+      if (c.unordered) {
+        EXPECT_EQ(outcome.written, boost::json::parse(c.written)) << boost::json::serialize(outcome.written);
+      } else {
+        EXPECT_EQ(boost::json::serialize(outcome.written), canonical(c.written));
+      }
     } else {
       ASSERT_TRUE(outcome.error.failed())
           << "read, written back as " << boost::json::serialize(outcome.written);
