@@ -35,6 +35,9 @@ Flags (whitespace separated):
   select=key:Alternative     (alias rows) an object holding "key" is read only as Alternative, whose
                              error is the alias's; any other value goes through the plain trial
   select=member.key:Alt      (record rows) the same for the or-type of a member, or of its elements
+  template=T,U               the record is a class template over these parameters, which optional members
+                             may name as their type (LSPAny for a parameter keeps the free-member rule);
+                             its conversions are templates in the header
 
 The generator writes one header with the structs and the declarations of their conversion pairs,
 one header with the enumerations, one header listing the request parameter types, and the
@@ -60,6 +63,7 @@ class RowError(Exception):
 @dataclasses.dataclass(frozen=True)
 class Named:
     name: str
+    arguments: tuple = ()  # the arguments of a record template: Name<T>
 
 
 @dataclasses.dataclass(frozen=True)
@@ -101,7 +105,7 @@ class Member:
     type: object
 
 
-_TOKEN = re.compile(r'\s*(?:([A-Za-z_$][A-Za-z0-9_$]*)|("(?:[^"\\]|\\.)*")|([?:;|\[\](){},]))')
+_TOKEN = re.compile(r'\s*(?:([A-Za-z_$][A-Za-z0-9_$]*)|("(?:[^"\\]|\\.)*")|([?:;|\[\](){},<>]))')
 
 
 def _tokenize(text: str) -> list[str]:
@@ -222,7 +226,17 @@ class _Parser:
             self.take()
             return Literal(token[1:-1])
         name = self.name()
-        return Null() if name == "null" else Named(name)
+        if name == "null":
+            return Null()
+        if self.peek() == "<":
+            self.take()
+            arguments = [self.type()]
+            while self.peek() == ",":
+                self.take()
+                arguments.append(self.type())
+            self.take(">")
+            return Named(name, tuple(arguments))
+        return Named(name)
 
 
 _NO_MEMBERS = re.compile(r"\s*(\(none( of its own)?\))?\s*")
@@ -267,6 +281,8 @@ def _check_nesting(node, top):
 
 
 def _children(node):
+    if isinstance(node, Named):
+        return list(node.arguments)
     if isinstance(node, Array):
         return [node.element]
     if isinstance(node, Tuple):
@@ -286,10 +302,17 @@ def named_types(node):
         yield from named_types(child)
 
 
+def is_template_member(record, type_):
+    """Whether a member's type is one of its record's template parameters."""
+    return isinstance(type_, Named) and type_.name in record.parameters
+
+
 def by_value_names(node):
     """The names whose complete type the member's declaration needs (not those behind an array)."""
     if isinstance(node, Named):
         yield node.name
+        for argument in node.arguments:
+            yield from by_value_names(argument)
     elif isinstance(node, Array):
         return
     else:
@@ -328,7 +351,7 @@ CPP_KEYWORDS = {
 
 _FLAG_KEYS = {
     "params", "fuzz", "extends", "mixins", "struct", "namespace", "fields", "pointer", "reader", "defaulted", "literal",
-    "select",
+    "select", "template",
 }
 
 
@@ -344,6 +367,10 @@ class Record:
     @property
     def bases(self):
         return self.flags.get("extends", [])
+
+    @property
+    def parameters(self):
+        return self.flags.get("template", [])
 
     @property
     def mixins(self):
@@ -567,8 +594,13 @@ class Component:
             types = [record.alias] if record.alias is not None else [m.type for m in record.members]
             for type_ in types:
                 for name in named_types(type_):
-                    if name not in BUILTIN_TYPES and name not in self.types:
+                    if name not in BUILTIN_TYPES and name not in self.types and name not in record.parameters:
                         raise RowError(f"{where}: unknown type {name!r}")
+            for member in [] if record.alias is not None else record.members:
+                if is_template_member(record, member.type) and not member.optional:
+                    raise RowError(f"{where}: a member of a template parameter's type must be optional")
+            if record.parameters and (record.bases or record.mixins or record.flags.get("struct")):
+                raise RowError(f"{where}: a record template has plain members only")
             for base in record.bases + record.mixins:
                 target = self.by_name.get(base)
                 if target is None or target.alias is not None:
@@ -675,7 +707,12 @@ class Component:
 
     def cpp(self, node) -> str:
         if isinstance(node, Named):
-            return BUILTIN_TYPES.get(node.name) or self.qualified(node.name)
+            if node.name not in self.types:
+                return BUILTIN_TYPES.get(node.name) or node.name  # a type word or a template parameter
+            name = self.qualified(node.name)
+            if node.arguments:
+                name += f"<{', '.join(self.cpp(a) for a in node.arguments)}>"
+            return name
         if isinstance(node, Array):
             return f"std::pmr::vector<{self.cpp(node.element)}>"
         if isinstance(node, Tuple):
@@ -709,6 +746,9 @@ class Component:
             union = type_ if isinstance(type_, Union) else None
             if member.name in pointers:
                 cpp, kind = f"std::optional<std::unique_ptr<{self.cpp(type_)}>>", "optional"
+            elif is_template_member(record, type_):
+                cpp, kind = f"std::optional<{type_.name}>", "optional"
+                hook = hook or f"::norvex::protocol::detail::read_optional_parameter<{cpp}>"
             elif type_ == Named("LSPAny"):
                 cpp = "std::optional<::norvex::protocol::LSPAny>" if member.optional else "::norvex::protocol::LSPAny"
                 kind = "optional" if member.optional else "required"
@@ -922,6 +962,9 @@ def _enumeration_pairs(enumerations):
 
 
 def _pair_declarations(component, record):
+    if record.parameters:
+        # A template's pair is defined in the header, for whatever its parameters are.
+        return _writer(component, record) + [""] + _reader(component, record)
     name = component.qualified(record.name)
     return [
         f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {name}& record);",
@@ -953,6 +996,8 @@ def records_header(component, includes, sources):
         '#include "protocol/conversions.hpp"',
         '#include "protocol/types.hpp"',
     ]
+    if any(r.parameters for r in component.records):
+        lines += ['#include "protocol/detail/members.hpp"', '#include "protocol/error.hpp"']
     struct_headers = sorted({r.flags["struct"] for r in component.records if r.flags.get("struct")})
     for header in list(includes) + struct_headers:
         lines.append(f'#include "{header}"')
@@ -974,7 +1019,8 @@ def records_header(component, includes, sources):
         lines.append("")
     for record in records:
         if record.alias is None and not record.flags.get("struct"):
-            lines.append(f"struct {record.name};")
+            head, _ = _template_of(component, record)
+            lines.append(" ".join(head + [f"struct {record.name};"]))
     lines.append("")
     for record in records:
         if record.alias is not None:
@@ -985,6 +1031,7 @@ def records_header(component, includes, sources):
             continue
         if not record.flags.get("struct"):
             bases = ", ".join(component.qualified(b) for b in record.bases)
+            lines += _template_of(component, record)[0]
             lines.append(f"struct {record.name}{' : ' + bases if bases else ''} {{")
             for plan in component.plan(record):
                 if plan.kind == "literal":
@@ -1005,11 +1052,20 @@ def records_header(component, includes, sources):
     return "\n".join(lines)
 
 
+def _template_of(component, record):
+    """The template head and the type's name as the code names it: Name or Name<T, U>."""
+    name = component.qualified(record.name)
+    if not record.parameters:
+        return [], name
+    head = f"template <{', '.join('class ' + p for p in record.parameters)}>"
+    return [head], f"{name}<{', '.join(record.parameters)}>"
+
+
 def _writer(component, record):
     plans = component.plan(record)
-    name = component.qualified(record.name)
+    head, name = _template_of(component, record)
     detail = "::norvex::protocol::detail"
-    lines = [f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {name}& record) {{"]
+    lines = head + [f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {name}& record) {{"]
     for base in record.bases:
         lines.append(f"  boost::json::value_from(static_cast<const {component.qualified(base)}&>(record), jv);")
     if not plans:
@@ -1031,9 +1087,9 @@ def _writer(component, record):
 
 def _reader(component, record):
     plans = component.plan(record)
-    name = component.qualified(record.name)
+    head, name = _template_of(component, record)
     detail = "::norvex::protocol::detail"
-    lines = [
+    lines = head + [
         f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, "
         "const boost::json::value& jv) {",
         "  NORVEX_PROTOCOL_CHECK_SITE(not_object);",
@@ -1133,7 +1189,7 @@ def records_source(component, header, records, sources, hook_headers=()):
     lines += _namespace_start(component.namespace)
     rows = {id(r) for r in records}
     for record in records:
-        if record.alias is None and not record.flags.get("namespace"):
+        if record.alias is None and not record.flags.get("namespace") and not record.parameters:
             lines += pairs(record)
     for cpp, key, alternative, row in component.selections():
         if id(row) in rows:

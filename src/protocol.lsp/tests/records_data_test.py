@@ -39,6 +39,7 @@ FAMILIES = {
     "protocol.lsp/records/registration_options_selectors.tsv": 11,
     "protocol.lsp/records/diagnostic_reports.tsv": 7,
     "protocol.lsp/records/notebooks_3.tsv": 2,
+    "protocol.lsp/records/server_capabilities.tsv": 2,
     "protocol.norvex/records.tsv": 7,
 }
 

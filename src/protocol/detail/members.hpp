@@ -13,6 +13,7 @@
 #include <boost/system/result.hpp>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -74,6 +75,18 @@ boost::system::result<M> read_optional(const boost::json::object& object, std::s
     return M(std::in_place, std::move(*result));
   } else {
     return read_present<M>(*value, failed);
+  }
+}
+
+// An optional member whose type is a record template's parameter: free JSON keeps its own rule
+// (absent reads as an engaged null), any other type reads as an optional member.
+template <class M>
+boost::system::result<M> read_optional_parameter(const boost::json::object& object, std::string_view key,
+                                                 const Site& failed) {
+  if constexpr (std::is_same_v<typename M::value_type, boost::json::value>) {
+    return read_optional_any_member(object, key, failed);
+  } else {
+    return read_optional<M>(object, key, failed);
   }
 }
 
