@@ -39,6 +39,15 @@ Flags (whitespace separated):
                              may name as their type (LSPAny for a parameter keeps the free-member rule);
                              its conversions are templates in the header
 
+A method table (--methods) lists the types that the protocol's methods carry:
+
+  methods:       group <TAB> type <TAB> role[,role] <TAB> method,method <TAB> server
+
+with the roles params, result, partial, registration and error, and server reads, writes, both or -.
+It gives one pair of conversion entry points per distinct type (read_json, write_json), defined in
+units of their own so that each type's conversions are instantiated once, and one struct per method
+naming its types.
+
 The generator writes one header with the structs and the declarations of their conversion pairs,
 one header with the enumerations, one header listing the request parameter types, and the
 conversions split into several translation units per data file.
@@ -1211,6 +1220,147 @@ def params_header(component, header, sources):
 
 
 # ---------------------------------------------------------------------------------------------
+# The method table
+
+_ROLES = ("params", "result", "partial", "registration", "error")
+
+
+@dataclasses.dataclass
+class MethodRow:
+    group: str
+    text: str
+    type: object
+    roles: list
+    methods: list
+    server: str
+    location: str
+
+
+def read_methods(path: pathlib.Path) -> list[MethodRow]:
+    rows = []
+    for location, cells in _rows(path):
+        try:
+            if len(cells) != 5:
+                raise RowError("a method row has five tab-separated cells")
+            group, text, roles, methods, server = (cell.strip() for cell in cells)
+            if not re.fullmatch(r"[A-Z]", group):
+                raise RowError(f"group {group!r} is not a letter")
+            roles = _split_list(roles)
+            if not roles or any(r not in _ROLES for r in roles):
+                raise RowError(f"roles {roles!r} are not among {', '.join(_ROLES)}")
+            methods = _split_list(methods)
+            for method in methods:
+                if not re.fullmatch(r"[A-Za-z$][A-Za-z/]*", method):
+                    raise RowError(f"{method!r} is not a method name")
+            if server not in ("-", "reads", "writes", "reads,writes"):
+                raise RowError(f"server {server!r} is not reads, writes, both or -")
+            rows.append(MethodRow(group, text, parse_type(text), roles, methods, server, location))
+        except RowError as error:
+            raise RowError(f"{location}: {error}") from None
+    return rows
+
+
+def method_struct_name(method):
+    return "".join(part[:1].upper() + part[1:] for part in re.split(r"[/$]+", method) if part)
+
+
+def method_catalogue(component, rows):
+    """The distinct C++ types of the table in order, and per method its types by role."""
+    for row in rows:
+        for name in named_types(row.type):
+            if name not in BUILTIN_TYPES and name not in component.types:
+                raise RowError(f"{row.location}: unknown type {name!r}")
+    component.current = component.namespace + "::methods"
+    types, methods = [], {}
+    for row in rows:
+        cpp = component.cpp(row.type)
+        if cpp not in types:
+            types.append(cpp)
+        for method in row.methods:
+            entry = methods.setdefault(method, {})
+            for role in row.roles:
+                if entry.get(role, cpp) != cpp:
+                    raise RowError(f"{row.location}: {method} has two {role} types")
+                entry[role] = cpp
+    component.current = None
+    return types, methods
+
+
+def methods_header(component, rows, records_header, sources):
+    types, methods = method_catalogue(component, rows)
+    lines = _header_start("The conversion entry points of the methods' types, and the methods with their types.", sources)
+    lines += [
+        "#include <boost/json/storage_ptr.hpp>",
+        "#include <boost/json/value.hpp>",
+        "#include <boost/mp11/list.hpp>",
+        "#include <boost/system/result.hpp>",
+        "#include <string_view>",
+        "#include <type_traits>",
+        "#include <utility>",
+        "",
+        f'#include "{records_header}"',
+        f'#include "{component.header_dir}/workspace_symbol_result.hpp"',
+        "",
+    ]
+    lines += _namespace_start(component.namespace)
+    lines.append("// One pair per type, defined in units of their own: each type's conversions are instantiated once.")
+    for cpp in types:
+        lines.append(f"boost::system::result<{cpp}> read_json(std::type_identity<{cpp}>, const boost::json::value& jv);")
+        lines.append(
+            f"boost::json::value write_json(std::type_identity<{cpp}>, const {cpp}& value, boost::json::storage_ptr storage);"
+        )
+    lines += [
+        "",
+        "// Reads a value of the method type T.",
+        "template <class T>",
+        "boost::system::result<T> read(const boost::json::value& jv) {",
+        "  return read_json(std::type_identity<T>{}, jv);",
+        "}",
+        "",
+        "// Writes a value of the method type T on the given storage.",
+        "template <class T>",
+        "boost::json::value write(const std::type_identity_t<T>& value, boost::json::storage_ptr storage = {}) {",
+        "  return write_json(std::type_identity<T>{}, value, std::move(storage));",
+        "}",
+        "",
+        "namespace methods {",
+        "",
+        "// Each method names its types by role; void where the method has none.",
+    ]
+    for method, roles in methods.items():
+        lines.append(f"struct {method_struct_name(method)} {{")
+        lines.append(f'  static constexpr std::string_view name = "{method}";')
+        for role, alias in (("params", "Params"), ("result", "Result"), ("partial", "PartialResult"),
+                            ("registration", "RegistrationOptions"), ("error", "ErrorData")):
+            lines.append(f"  using {alias} = {roles.get(role, 'void')};")
+        lines.append("};")
+    lines.append("")
+    lines.append(f"using All = boost::mp11::mp_list<{', '.join(method_struct_name(m) for m in methods)}>;")
+    lines += ["", "}  // namespace methods"]
+    lines += _namespace_end(component.namespace)
+    return "\n".join(lines)
+
+
+def entry_points_source(component, rows, chunk, methods_header_path, sources):
+    lines = [GENERATED_NOTE.format(sources=sources), f'#include "{methods_header_path}"', ""]
+    lines += ["#include <boost/json/value_from.hpp>", "#include <boost/json/value_to.hpp>", ""]
+    lines += _namespace_start(component.namespace)
+    for cpp in chunk:
+        lines += [
+            f"boost::system::result<{cpp}> read_json(std::type_identity<{cpp}>, const boost::json::value& jv) {{",
+            f"  return boost::json::try_value_to<{cpp}>(jv);",
+            "}",
+            "",
+            f"boost::json::value write_json(std::type_identity<{cpp}>, const {cpp}& value, boost::json::storage_ptr storage) {{",
+            "  return boost::json::value_from(value, std::move(storage));",
+            "}",
+            "",
+        ]
+    lines += _namespace_end(component.namespace)
+    return "\n".join(lines)
+
+
+# ---------------------------------------------------------------------------------------------
 # Driver
 
 
@@ -1224,7 +1374,7 @@ def _known(values, reader):
     return result
 
 
-def plan_outputs(args, records):
+def plan_outputs(args, records, component=None, methods=()):
     """The files this run writes: (path, kind, payload)."""
     include_root = pathlib.Path(args.include_dir) / args.header_dir
     source_root = pathlib.Path(args.source_dir)
@@ -1232,6 +1382,12 @@ def plan_outputs(args, records):
     if args.enumerations:
         outputs.append((include_root / "enumerations.hpp", "enum_header", None))
         outputs.append((source_root / "enumerations.cpp", "enum_source", None))
+    if args.methods:
+        outputs.append((include_root / "methods.hpp", "methods_header", None))
+        types, _ = method_catalogue(component, methods)
+        units = [types[i : i + args.types_per_unit] for i in range(0, len(types), args.types_per_unit)]
+        for index, chunk in enumerate(units):
+            outputs.append((source_root / f"entry_points_{index}.cpp", "entry_points", chunk))
     if args.records:
         outputs.append((include_root / "records.hpp", "records_header", None))
         outputs.append((include_root / "request_params.hpp", "params_header", None))
@@ -1267,6 +1423,8 @@ def main(argv=None):
     parser.add_argument("--include", nargs="*", default=[], help="headers the records header includes")
     parser.add_argument("--source-include", nargs="*", default=[], help="headers of reader hooks, for the sources")
     parser.add_argument("--records-per-unit", type=int, default=30)
+    parser.add_argument("--methods", help="the method table")
+    parser.add_argument("--types-per-unit", type=int, default=24)
     parser.add_argument("--list", action="store_true", help="print the outputs, separated by ';'")
     parser.add_argument("--stamp")
     args = parser.parse_args(argv)
@@ -1280,7 +1438,9 @@ def main(argv=None):
             _known(args.known, read_records),
             _known(args.known_enumerations, read_enumerations),
         )
-        outputs = plan_outputs(args, records)
+        component.header_dir = args.header_dir
+        methods = read_methods(pathlib.Path(args.methods)) if args.methods else []
+        outputs = plan_outputs(args, records, component, methods)
         if args.list:
             print(";".join(str(path) for path, _, _ in outputs), end="")
             return 0
@@ -1297,6 +1457,10 @@ def main(argv=None):
                 text = records_header(component, includes, sources)
             elif kind == "params_header":
                 text = params_header(component, records_header_path, sources)
+            elif kind == "methods_header":
+                text = methods_header(component, methods, records_header_path, "methods.tsv")
+            elif kind == "entry_points":
+                text = entry_points_source(component, methods, payload, f"{args.header_dir}/methods.hpp", "methods.tsv")
             else:
                 text = records_source(component, records_header_path, payload, sources, args.source_include)
             _write_if_changed(path, text)

@@ -1,7 +1,7 @@
 # Runs tools/generate_protocol.py for one set of record and enumeration data files.
 #
 #   norvex_generate_protocol(<name> NAMESPACE <ns> HEADER_DIR <dir below the include root>
-#                            [RECORDS <tsv>...] [ENUMERATIONS <tsv>] [KNOWN <ns>=<tsv>...]
+#                            [RECORDS <tsv>...] [ENUMERATIONS <tsv>] [METHODS <tsv>] [KNOWN <ns>=<tsv>...]
 #                            [KNOWN_ENUMERATIONS <ns>=<tsv>...] [INCLUDES <header>...]
 #                            [SOURCE_INCLUDES <header of reader hooks>...])
 #
@@ -10,7 +10,7 @@
 function(norvex_generate_protocol name)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(generator "${PROJECT_SOURCE_DIR}/tools/generate_protocol.py")
-  cmake_parse_arguments(ARG "" "NAMESPACE;HEADER_DIR;ENUMERATIONS"
+  cmake_parse_arguments(ARG "" "NAMESPACE;HEADER_DIR;ENUMERATIONS;METHODS"
                         "RECORDS;KNOWN;KNOWN_ENUMERATIONS;INCLUDES;SOURCE_INCLUDES" ${ARGN})
   string(REPLACE "/" "_" stem "${ARG_HEADER_DIR}")
   set(source_dir "${CMAKE_CURRENT_BINARY_DIR}/generated/${stem}")
@@ -24,6 +24,10 @@ function(norvex_generate_protocol name)
   if(ARG_ENUMERATIONS)
     list(APPEND arguments --enumerations "${ARG_ENUMERATIONS}")
     list(APPEND inputs "${ARG_ENUMERATIONS}")
+  endif()
+  if(ARG_METHODS)
+    list(APPEND arguments --methods "${ARG_METHODS}")
+    list(APPEND inputs "${ARG_METHODS}")
   endif()
   foreach(option KNOWN KNOWN_ENUMERATIONS)
     if(ARG_${option})

@@ -264,6 +264,37 @@ class Enumerations(unittest.TestCase):
                     component([], enumerations=[row])
 
 
+class MethodTable(unittest.TestCase):
+    def read(self, text):
+        with tempfile.TemporaryDirectory() as directory:
+            path = pathlib.Path(directory) / "methods.tsv"
+            path.write_text(text, encoding="utf-8")
+            return gp.read_methods(path)
+
+    def test_rows_and_method_types(self):
+        rows = self.read("A\tR | null\tresult\ttextDocument/hover\twrites\n"
+                         "A\tR2\tparams,result\tx/resolve\treads,writes\n"
+                         "B\tR2\tparams\ttextDocument/hover\treads\n")
+        built = component([("R", "a?: string", ""), ("R2", "b?: string", "")])
+        types, methods = gp.method_catalogue(built, rows)
+        self.assertEqual(types, ["std::optional<::norvex::protocol::lsp::R>", "::norvex::protocol::lsp::R2"])
+        self.assertEqual(methods["textDocument/hover"], {"result": types[0], "params": types[1]})
+        self.assertEqual(methods["x/resolve"], {"params": types[1], "result": types[1]})
+        self.assertEqual(gp.method_struct_name("textDocument/semanticTokens/full/delta"), "TextDocumentSemanticTokensFullDelta")
+
+    def test_bad_rows_are_rejected(self):
+        for text in ("A\tR\tanswer\tm\t-\n", "A\tR\tresult\tm\tsometimes\n", "A\tR\tresult\tm\n",
+                     "1\tR\tresult\tm\t-\n", "A\tR[\tresult\tm\t-\n", "A\tR\tresult\tbad name\t-\n"):
+            with self.subTest(text=text):
+                with self.assertRaises(gp.RowError):
+                    self.read(text)
+        built = component([("R", "a?: string", ""), ("R2", "b?: string", "")])
+        for text in ("A\tR\tresult\tm\t-\nA\tR2\tresult\tm\t-\n", "A\tUnknown\tresult\tm\t-\n"):
+            with self.subTest(text=text):
+                with self.assertRaises(gp.RowError):
+                    gp.method_catalogue(built, self.read(text))
+
+
 class Driver(unittest.TestCase):
     def run_main(self, directory, rows, extra=()):
         records = pathlib.Path(directory) / "family.tsv"

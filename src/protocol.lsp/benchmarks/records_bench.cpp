@@ -12,6 +12,7 @@
 #include <memory_resource>
 #include <string>
 
+#include "protocol.lsp/methods.hpp"
 #include "protocol.lsp/records.hpp"
 
 namespace {
@@ -102,6 +103,56 @@ PublishDiagnosticsParams diagnostics() {
   return params;
 }
 
+// The server's answer to "initialize": every capability it announces, as its handler builds them.
+InitializeResult<norvex::protocol::LSPAny> initialize_result() {
+  InitializeResult<norvex::protocol::LSPAny> result;
+  auto& capabilities = result.capabilities;
+  capabilities.positionEncoding = PositionEncodingKind::UTF16;
+  capabilities.textDocumentSync =
+      TextDocumentSyncOptions{true, TextDocumentSyncKind::Incremental, false, false, true};
+  capabilities.completionProvider =
+      CompletionOptions{{}, std::pmr::vector<std::pmr::string>{".", ":"}, {}, true, {}};
+  capabilities.hoverProvider = true;
+  capabilities.signatureHelpProvider = SignatureHelpOptions{{}, std::pmr::vector<std::pmr::string>{"("}, {}};
+  capabilities.definitionProvider = true;
+  capabilities.referencesProvider = true;
+  capabilities.documentHighlightProvider = true;
+  capabilities.documentSymbolProvider = DocumentSymbolOptions{{}, std::pmr::string("SysML")};
+  capabilities.codeActionProvider =
+      CodeActionOptions{{}, std::pmr::vector<CodeActionKind>{CodeActionKind::QuickFix}, true};
+  capabilities.workspaceSymbolProvider = true;
+  capabilities.documentFormattingProvider = true;
+  capabilities.documentRangeFormattingProvider = true;
+  capabilities.renameProvider = RenameOptions{{}, true};
+  capabilities.foldingRangeProvider = true;
+  capabilities.selectionRangeProvider = true;
+  SemanticTokensOptions tokens;
+  for (const char* type :
+       {"namespace", "type", "class", "enum", "interface", "struct", "typeParameter", "parameter", "variable",
+        "property", "enumMember", "function", "keyword", "comment", "string", "number", "operator"}) {
+    tokens.legend.tokenTypes.emplace_back(type);
+  }
+  for (const char* modifier : {"declaration", "definition", "readonly", "abstract", "deprecated"}) {
+    tokens.legend.tokenModifiers.emplace_back(modifier);
+  }
+  tokens.range = true;
+  tokens.full = SemanticTokensOptionsFull{true};
+  capabilities.semanticTokensProvider = std::move(tokens);
+  capabilities.workspace = ServerCapabilitiesWorkspace{WorkspaceFoldersServerCapabilities{true, true}, {}};
+  capabilities.experimental = boost::json::object{{"astProvider", true}};
+  result.serverInfo = InitializeResultServerInfo{"norvex", std::pmr::string("0.8.6")};
+  return result;
+}
+
+// A full semantic-tokens answer of 100,000 integers (20,000 tokens).
+std::optional<SemanticTokens> semantic_tokens() {
+  SemanticTokens tokens;
+  tokens.resultId = "1";
+  tokens.data.reserve(100'000);
+  for (std::uint64_t i = 0; i < 100'000; ++i) tokens.data.push_back(i % 5 == 0 ? i % 3 : i % 17);
+  return tokens;
+}
+
 void ReadCompletionItems(benchmark::State& state) { read(state, completion_items(5'000)); }
 void WriteCompletionItems(benchmark::State& state) { write(state, completion_items(5'000)); }
 void ReadContentChanges(benchmark::State& state) { read(state, change(1'000)); }
@@ -109,6 +160,28 @@ void WriteContentChanges(benchmark::State& state) { write(state, change(1'000));
 void ReadInitializeParams(benchmark::State& state) { read(state, initialize_params()); }
 void WriteWorkspaceEdit(benchmark::State& state) { write(state, workspace_edit()); }
 void WritePublishDiagnostics(benchmark::State& state) { write(state, diagnostics()); }
+
+// Through the method entry points, as the method registry converts results.
+void WriteInitializeResult(benchmark::State& state) {
+  const auto result = initialize_result();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(norvex::protocol::lsp::write<methods::Initialize::Result>(result));
+}
+void WriteSemanticTokens(benchmark::State& state) {
+  const auto result = semantic_tokens();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        norvex::protocol::lsp::write<methods::TextDocumentSemanticTokensFull::Result>(result));
+  }
+}
+void ReadSemanticTokens(benchmark::State& state) {
+  const boost::json::value input =
+      norvex::protocol::lsp::write<methods::TextDocumentSemanticTokensFull::Result>(semantic_tokens());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        norvex::protocol::lsp::read<methods::TextDocumentSemanticTokensFull::Result>(input));
+  }
+}
 void WriteInitializeParams(benchmark::State& state) { write(state, initialize_params()); }
 
 BENCHMARK(ReadCompletionItems)->Unit(benchmark::kMillisecond);
@@ -118,6 +191,9 @@ BENCHMARK(WriteContentChanges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadInitializeParams)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteWorkspaceEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(WritePublishDiagnostics)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteInitializeResult)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteSemanticTokens)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadSemanticTokens)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteInitializeParams)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

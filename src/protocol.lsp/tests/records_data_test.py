@@ -91,6 +91,17 @@ class RecordData(unittest.TestCase):
         # Every literal record present says where it stands, and nothing else claims to be one.
         self.assertEqual(flagged, {r.name for r in records} & LITERAL_NAMES)
 
+    def test_the_method_table_holds_the_types_of_each_group(self):
+        rows = gp.read_methods(SOURCE / "protocol.lsp/methods.tsv")
+        counts = {}
+        for row in rows:
+            counts[row.group] = counts.get(row.group, 0) + 1
+        self.assertEqual(counts, {"A": 39, "B": 37, "C": 95})
+        # Within a group a type stands once.
+        for group in counts:
+            texts = [row.text for row in rows if row.group == group]
+            self.assertEqual(len(texts), len(set(texts)), group)
+
     def test_naming_rules(self):
         cases = {
             "_InitializeParams.clientInfo": "_InitializeParamsClientInfo",
