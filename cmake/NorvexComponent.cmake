@@ -1,6 +1,7 @@
 # One static library per component directory under src/.
 #
-#   norvex_add_component(<dir> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...] [SOURCES <file>...])
+#   norvex_add_component(<dir> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
+#                        [TEST_DEPENDS <target>...] [SOURCES <file>...])
 #
 # builds norvex_<id> (dots in <dir> become underscores) from every .cpp/.c below src/<dir>,
 # except those under tests/, benchmarks/ and fuzz/, and from the given (generated) SOURCES.
@@ -8,6 +9,9 @@
 # build's include/ directory.
 # Tests under src/<dir>/tests/ form one GoogleTest executable labelled with the
 # component name; benchmarks under src/<dir>/benchmarks/ one Google Benchmark executable.
+# Test support that other components' tests reuse (a test server, fixtures) sits in
+# src/<dir>/tests/support/ and forms the library norvex_<id>_test_support, which this component's
+# tests link and others name in TEST_DEPENDS.
 
 # The shared data sits beside the checkout. A clone made elsewhere from a local checkout (as CI does)
 # reads the data beside the checkout it was cloned from.
@@ -36,7 +40,7 @@ function(norvex_component_id dir out)
 endfunction()
 
 function(norvex_add_component dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;SOURCES" ${ARGN})
   norvex_component_id("${dir}" id)
   set(root "${PROJECT_SOURCE_DIR}/src/${dir}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.c")
@@ -59,11 +63,19 @@ function(norvex_add_component dir)
 
   if(NORVEX_BUILD_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${root}/tests/*.cpp")
-    list(FILTER tests EXCLUDE REGEX "^${root}/tests/programs/")
+    list(FILTER tests EXCLUDE REGEX "^${root}/tests/(programs|support)/")
+    file(GLOB support CONFIGURE_DEPENDS "${root}/tests/support/*.cpp")
+    set(test_depends ${ARG_TEST_DEPENDS})
+    if(support)
+      add_library(norvex_${id}_test_support STATIC ${support})
+      target_link_libraries(norvex_${id}_test_support PUBLIC norvex_${id} PRIVATE norvex_warnings)
+      list(APPEND test_depends norvex_${id}_test_support)
+    endif()
     if(tests)
       add_executable(norvex_${id}_tests ${tests})
       target_link_libraries(norvex_${id}_tests PRIVATE
-        norvex_${id} ${ARG_PRIVATE_DEPENDS} norvex_warnings GTest::gtest GTest::gmock GTest::gtest_main)
+        norvex_${id} ${ARG_PRIVATE_DEPENDS} ${test_depends} norvex_warnings GTest::gtest GTest::gmock
+        GTest::gtest_main)
       target_compile_definitions(norvex_${id}_tests PRIVATE
         NORVEX_SHARED_DATA="${NORVEX_SHARED_DATA}"
         NORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

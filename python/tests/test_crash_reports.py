@@ -9,6 +9,15 @@ import pytest
 SECTION = re.compile(r"\n---\n\nThread ([0-9]+): ([^\n]*)\n\nStack trace \(most recent call first\):\n")
 
 
+@pytest.fixture(autouse=True)
+def report_folder(tmp_path, monkeypatch):
+    """Every child stores its reports in a folder of the test's own and has no upload address."""
+    monkeypatch.setenv("XDG_DATA_HOME", str(tmp_path))
+    for name in ("LOCALAPPDATA", "NORVEX_CRASH_REPORT_URL", "NORVEX_TELEMETRY_CONTEXT"):
+        monkeypatch.delenv(name, raising=False)
+    return tmp_path / "norvex"
+
+
 def run_python(code, *options):
     return subprocess.run(
         [sys.executable, *options, "-c", code], capture_output=True, text=True, timeout=60
@@ -80,3 +89,25 @@ def test_a_forked_child_exits_and_reports_on_its_own(child, child_exit_code):
     assert exit_code == child_exit_code
     expected = [(str(pid), "Signal SIGABRT (0x6) was raised")] if child_exit_code else []
     assert SECTION.findall(result.stderr) == expected, result.stderr
+
+
+@pytest.mark.parametrize(("switch", "sent"), [("", True), ("core.debug.set_crash_report_upload(False)", False)])
+def test_uploads_are_on_after_import_unless_switched_off(switch, sent, report_folder, monkeypatch):
+    # Nothing listens on port 1: an upload that is attempted fails and says so.
+    monkeypatch.setenv("NORVEX_CRASH_REPORT_URL", "https://127.0.0.1:1/reports")
+    result = run_python(f"import os\nfrom norvex import core\n{switch}\nos.abort()")
+    assert result.returncode == 1
+    assert ("\nCrash report upload failed: " in result.stderr) == sent, result.stderr
+    assert [path.name for path in report_folder.iterdir()] == [
+        path.name for path in report_folder.glob("norvex-crash-*.txt.zst")
+    ]
+    assert len(list(report_folder.iterdir())) == 1
+
+
+def test_without_an_address_a_report_is_stored_and_nothing_is_sent(report_folder):
+    result = run_python("import os, norvex.core\nos.abort()")
+    assert result.returncode == 1
+    assert result.stderr.startswith("Norvex x86_64-linux "), result.stderr
+    assert "Crash report upload" not in result.stderr
+    (report,) = report_folder.iterdir()
+    assert re.fullmatch(r"norvex-crash-0\.8\.6-[0-9]{19,20}\.txt\.zst", report.name)

@@ -82,50 +82,13 @@ void BasicAstNode::set_cst_node(const CstNode& node) {
     parsed->cst_map.insert_or_assign(node.raw().id, NodeLink::node(this));
 }
 
-std::span<const AstComment> BasicAstNode::comments() const noexcept {
-  if (comments_ == nullptr) return {};
-  return {comments_->rows, comments_->size};
-}
+std::span<const AstComment> BasicAstNode::comments() const noexcept { return detail::comments_of(comments_); }
 
 void BasicAstNode::append_comment(AstComment&& comment) {
-  auto* resource = document_->memory_resource();
-  if (comments_ == nullptr) {
-    comments_ = static_cast<CommentStore*>(resource->allocate(sizeof(CommentStore), alignof(CommentStore)));
-    *comments_ = CommentStore{resource, 0, 0, nullptr};
-  }
-  auto& store = *comments_;
-  if (store.size == store.capacity) {
-    std::size_t capacity = std::bit_floor(store.size) << 1;
-    if (capacity == 0) capacity = 1;
-    auto* rows = static_cast<AstComment*>(
-        store.resource->allocate(capacity * sizeof(AstComment), alignof(AstComment)));
-    for (std::size_t i = 0; i < store.size; ++i) {
-      std::construct_at(rows + i, std::move(store.rows[i]));
-      std::destroy_at(store.rows + i);
-    }
-    if (store.rows != nullptr)
-      store.resource->deallocate(store.rows, store.capacity * sizeof(AstComment), alignof(AstComment));
-    store.rows = rows;
-    store.capacity = capacity;
-  }
-  auto* row = std::construct_at(store.rows + store.size,
-                                AstComment{comment.nodes, comment.multiline, comment.placement,
-                                           comment.position, std::pmr::string{comment.text, store.resource},
-                                           comment.name, comment.before, comment.under, comment.after});
-  (void)row;
-  comment.text.clear();
-  ++store.size;
+  detail::append_comment(comments_, document_->memory_resource(), std::move(comment));
 }
 
-void BasicAstNode::destroy_comments() noexcept {
-  CommentStore* store = std::exchange(comments_, nullptr);
-  if (store == nullptr) return;
-  for (std::size_t i = 0; i < store->size; ++i) std::destroy_at(store->rows + i);
-  store->size = 0;
-  if (store->rows != nullptr)
-    store->resource->deallocate(store->rows, store->capacity * sizeof(AstComment), alignof(AstComment));
-  store->resource->deallocate(store, sizeof(CommentStore), alignof(CommentStore));
-}
+void BasicAstNode::destroy_comments() noexcept { detail::destroy_comments(comments_); }
 
 BackReferenceBlock& BasicAstNode::back_references() {
   if (back_references_ != nullptr) return *back_references_;

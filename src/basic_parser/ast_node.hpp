@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "basic_parser/comments.hpp"
 #include "basic_parser/reference_link.hpp"
 #include "basic_parser/visitor.hpp"
 #include "core/arena.hpp"
@@ -22,28 +23,6 @@
 #include "tree_sitter/tree_sitter.hpp"
 
 namespace norvex {
-
-// One source comment attached to a node by the builder; its syntax nodes are runtime nodes, null where
-// there is none.
-struct AstComment {
-  std::array<TSNode, 3> nodes{};
-  std::uint8_t multiline = 0;
-  std::uint8_t placement = 0;
-  std::uint8_t position = 0;  // 0 leading, 1 inner, 2 trailing
-  std::pmr::string text;
-  StringID name;
-  BasicAstNode* before = nullptr;
-  BasicAstNode* under = nullptr;
-  BasicAstNode* after = nullptr;
-};
-
-// The comments of one node, in attachment order; capacity grows to the next power of two.
-struct CommentStore {
-  std::pmr::memory_resource* resource;
-  std::size_t size;
-  std::size_t capacity;
-  AstComment* rows;
-};
 
 // The tracked incoming links of one node; records live in a per-node arena on the document's resource.
 struct BackReferenceBlock {

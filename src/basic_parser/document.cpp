@@ -79,13 +79,13 @@ std::span<const TSNode> BasicDocument::error_nodes() const noexcept {
 }
 
 std::optional<Reference*> BasicDocument::reference(ReferenceID id) noexcept {
-  if (!parse_result_ || id >= parse_result_->references.size()) return std::nullopt;
-  return &parse_result_->references[id];
+  if (!parse_result_ || id.raw >= parse_result_->references.size()) return std::nullopt;
+  return &parse_result_->references[id.raw];
 }
 
 std::optional<ReferenceSegment*> BasicDocument::reference_segment(ReferenceSegmentID id) noexcept {
-  if (!parse_result_ || id >= parse_result_->segments.size()) return std::nullopt;
-  return &parse_result_->segments[id];
+  if (!parse_result_ || id.raw >= parse_result_->segments.size()) return std::nullopt;
+  return &parse_result_->segments[id.raw];
 }
 
 std::size_t BasicDocument::reference_count() const noexcept {
@@ -98,9 +98,9 @@ std::size_t BasicDocument::reference_segment_count() const noexcept {
 
 std::pair<ReferenceSegmentID, ReferenceSegmentID> BasicDocument::reference_segments(
     ReferenceID id) const noexcept {
-  if (!parse_result_ || id >= parse_result_->references.size()) return {0, 0};
-  const Reference& r = parse_result_->references[id];
-  return {r.first_segment, r.end_segment};
+  if (!parse_result_ || id.raw >= parse_result_->references.size()) return {};
+  const Reference& r = parse_result_->references[id.raw];
+  return {ReferenceSegmentID{r.first_segment}, ReferenceSegmentID{r.end_segment}};
 }
 
 std::optional<NodeLink> BasicDocument::find_ast_node(const CstNode& node) const noexcept {
@@ -190,6 +190,25 @@ void BasicDocument::detach_references() noexcept {
   queue_->discard();
   reset_references();
 }
+
+basic_shared_document_t make_shared_document(BasicDocument& document) {
+  return basic_shared_document_t(Ref<BasicDocument>(document), document.mutex());
+}
+
+namespace detail {
+
+basic_shared_document_t launder_document(const std::type_info& model_type, BasicDocument& document) {
+  NORVEX_PRECONDITION(document.model_type() == model_type);
+  return make_shared_document(document);
+}
+
+std::optional<basic_shared_document_t> try_launder_document(const std::type_info& model_type,
+                                                            BasicDocument& document) {
+  if (document.model_type() != model_type) return std::nullopt;
+  return make_shared_document(document);
+}
+
+}  // namespace detail
 
 void BasicDocument::destroy_nodes() noexcept { release_back_reference_blocks(); }
 

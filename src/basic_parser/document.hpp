@@ -5,11 +5,12 @@
 // language, document and library ids, tier), its build and document states, its memory resource
 // (everything the document owns is allocated from it and freed in bulk with it), the exported-name
 // table, the bookkeeping of references between documents (back-reference arena, incoming counts per
-// referring document, message queue). The
-// model storage derives from it (sysml.model's GeneratedDocument). The document takes no lock: the
-// caller holds the lock its `mutex` names; only the states, the language key and the tier copy are
-// atomic so that other threads can watch progress.
+// referring document, message queue) and the text document it is built from. The model storage derives
+// from it (sysml.model's GeneratedDocument). The document takes no lock: the caller holds the lock its
+// `mutex` names; only the states, the language key and the tier copy are atomic so that other threads
+// can watch progress. Documents travel as `basic_shared_document_t`, a counted reference with the lock.
 
+#include <array>
 #include <atomic>
 #include <boost/url/url.hpp>
 #include <cstdint>
@@ -27,9 +28,12 @@
 #include "basic_parser/message_queue.hpp"
 #include "basic_parser/parse_result.hpp"
 #include "core/arena.hpp"
+#include "core/hash.hpp"
 #include "core/intrusive_refcount.hpp"
+#include "core/record_format.hpp"
 #include "core/shared_mutex.hpp"
 #include "core/string_id.hpp"
+#include "languageserver.documents/text_document.hpp"
 
 namespace norvex {
 
@@ -59,11 +63,16 @@ struct DocumentOptions {
   std::optional<LibraryID> owning_library;
 };
 
+// The version of the parsed source and of the semantic results computed from it; the integer form
+// orders by source first.
 struct DocumentVersion {
   std::uint32_t source = 0;
   std::uint32_t sema = 0;
   constexpr std::uint64_t value() const noexcept { return (std::uint64_t{source} << 32) | sema; }
   friend constexpr bool operator==(DocumentVersion, DocumentVersion) = default;
+  friend constexpr auto operator<=>(DocumentVersion a, DocumentVersion b) noexcept {
+    return a.value() <=> b.value();
+  }
 };
 
 struct StringIDHash {
@@ -154,6 +163,14 @@ class BasicDocument : public AtomicIntrusiveBase {
 
   std::pmr::memory_resource* memory_resource() noexcept { return &resource_; }
 
+  // The source text the document is built from; may be null.
+  const shared_text_document_t& text_document() const noexcept { return text_document_; }
+  void set_text_document(shared_text_document_t text) noexcept { text_document_ = std::move(text); }
+
+  // Two bytes zero at construction, for the document's users.
+  std::array<std::uint8_t, 2>& flag_bytes() noexcept { return flag_bytes_; }
+  const std::array<std::uint8_t, 2>& flag_bytes() const noexcept { return flag_bytes_; }
+
   ExportedNames& exported_names() noexcept { return exported_; }
   const ExportedNames& exported_names() const noexcept { return exported_; }
   void clear_exports() noexcept { exported_.clear(); }
@@ -183,6 +200,8 @@ class BasicDocument : public AtomicIntrusiveBase {
 
  private:
   friend class BasicAstNode;
+  // The builder writes the parse result's tables.
+  friend class SourceFileBuilder;
 
   void detach_back_reference_blocks() noexcept;
   void release_back_reference_blocks() noexcept;
@@ -199,11 +218,13 @@ class BasicDocument : public AtomicIntrusiveBase {
   StringID language_;
   std::pmr::unsynchronized_pool_resource resource_;
   std::pmr::vector<StringID> names_;
+  std::array<std::uint8_t, 2> flag_bytes_{};
   std::optional<ParseResult> parse_result_;
   MessageQueue* queue_ = nullptr;
   ExportedNames exported_;
   IncomingCounts incoming_;
   detail::GenericArenaStorage back_reference_arena_;
+  shared_text_document_t text_document_;
   std::atomic<DocumentTier> tier_copy_;
   boost::urls::url url_;
 };
@@ -213,4 +234,51 @@ inline void release_document_reference(BasicDocument* document) noexcept {
   if (document != nullptr && document->dec_ref()) delete document;
 }
 
+// A document with one more reference, together with its lock.
+using basic_shared_document_t = SharedMutex<Ref<BasicDocument>, SharedMutexRef>;
+
+basic_shared_document_t make_shared_document(BasicDocument& document);
+
+namespace detail {
+
+// The same, for a document that must be of the given model type: another type is a broken contract.
+basic_shared_document_t launder_document(const std::type_info& model_type, BasicDocument& document);
+// The same, empty when the document is of another model type.
+std::optional<basic_shared_document_t> try_launder_document(const std::type_info& model_type,
+                                                            BasicDocument& document);
+
+}  // namespace detail
+
+// Names a document by its address without owning it.
+struct WeakDocumentHandle {
+  const BasicDocument* document = nullptr;
+  friend bool operator==(WeakDocumentHandle, WeakDocumentHandle) = default;
+};
+
 }  // namespace norvex
+
+template <>
+struct std::hash<norvex::WeakDocumentHandle> {
+  std::size_t operator()(norvex::WeakDocumentHandle handle) const noexcept {
+    return static_cast<std::size_t>(
+        norvex::detail::mix_hash64(reinterpret_cast<std::uintptr_t>(handle.document)));
+  }
+};
+
+template <>
+struct fmt::formatter<norvex::WeakDocumentHandle> : fmt::formatter<const void*> {
+  auto format(norvex::WeakDocumentHandle handle, fmt::format_context& ctx) const {
+    fmt::format_to(ctx.out(), "WeakDocumentHandle {{ ");
+    fmt::formatter<const void*>::format(handle.document, ctx);
+    return fmt::format_to(ctx.out(), " }}");
+  }
+};
+
+template <>
+struct fmt::formatter<norvex::DocumentVersion>
+    : norvex::detail::RecordFormatterBase<norvex::DocumentVersion> {
+  static void fields(norvex::detail::RecordFormatter& out, const norvex::DocumentVersion& version) {
+    out.field("{}", "source", version.source);
+    out.field("{}", "sema", version.sema);
+  }
+};

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "basic_parser/comments.hpp"
 #include "basic_parser/reference_link.hpp"
 #include "core/string_id.hpp"
 #include "tree_sitter/tree_sitter.hpp"
@@ -17,8 +18,17 @@ namespace norvex {
 
 class BasicAstNode;
 
-using ReferenceID = std::uint32_t;
-using ReferenceSegmentID = std::uint32_t;
+// The index of a reference in its document's reference table; its text is "Reference#<index>".
+struct ReferenceID {
+  std::uint32_t raw = 0;
+  friend constexpr auto operator<=>(ReferenceID, ReferenceID) = default;
+};
+
+// The index of a name segment in its document's segment table.
+struct ReferenceSegmentID {
+  std::uint32_t raw = 0;
+  friend constexpr auto operator<=>(ReferenceSegmentID, ReferenceSegmentID) = default;
+};
 
 // One reference written in the source, resolved as a whole to `target`.
 struct Reference {
@@ -30,10 +40,13 @@ struct Reference {
   std::uint32_t end_segment = 0;
   std::uint8_t scope_type = 0;
   std::uint8_t kind = 0;
+  // The reference node's field in its parent: the field id in the low 16 bits, bit 16 when engaged.
   std::uint32_t field = 0;
+  // True when the scope was derived across a syntax error.
   std::uint8_t flags = 0;
   TSNode node{};
-  void* owned = nullptr;
+  // The notes attached to the reference, released with the record.
+  CommentStore* comments = nullptr;
   ReferenceMetadata metadata;
 };
 
@@ -43,7 +56,7 @@ struct ReferenceSegment {
   ReferenceLink link = ReferenceLink::none();
   StringID name;
   TSNode node{};
-  ReferenceID reference = 0;
+  ReferenceID reference;
 };
 
 // What a syntax node maps to: a model node (kind 0, its address), a reference (kind 1) or a reference
@@ -55,14 +68,22 @@ class NodeLink {
   static NodeLink node(const BasicAstNode* n) noexcept {
     return NodeLink{reinterpret_cast<std::uint64_t>(n)};
   }
-  static NodeLink reference(ReferenceID id) noexcept { return NodeLink{(std::uint64_t{id} << 3) | 1}; }
-  static NodeLink segment(ReferenceSegmentID id) noexcept { return NodeLink{(std::uint64_t{id} << 3) | 2}; }
+  static NodeLink reference(ReferenceID id) noexcept { return NodeLink{(std::uint64_t{id.raw} << 3) | 1}; }
+  static NodeLink segment(ReferenceSegmentID id) noexcept {
+    return NodeLink{(std::uint64_t{id.raw} << 3) | 2};
+  }
 
   Kind kind() const noexcept { return static_cast<Kind>(bits_ & 7); }
   BasicAstNode* as_node() const noexcept {
     return kind() == Kind::Node ? reinterpret_cast<BasicAstNode*>(bits_) : nullptr;
   }
   std::uint32_t id() const noexcept { return static_cast<std::uint32_t>(bits_ >> 3); }
+  std::optional<ReferenceID> reference_id() const noexcept {
+    return kind() == Kind::Reference ? std::optional(ReferenceID{id()}) : std::nullopt;
+  }
+  std::optional<ReferenceSegmentID> segment_id() const noexcept {
+    return kind() == Kind::Segment ? std::optional(ReferenceSegmentID{id()}) : std::nullopt;
+  }
   friend bool operator==(NodeLink, NodeLink) = default;
 
  private:
@@ -73,6 +94,18 @@ class NodeLink {
 struct ParseResult {
   explicit ParseResult(std::pmr::memory_resource* resource)
       : references{resource}, segments{resource}, error_nodes{resource}, cst_map{resource} {}
+  ParseResult(const ParseResult&) = delete;
+  ParseResult& operator=(const ParseResult&) = delete;
+  ~ParseResult() { clear(); }
+
+  // Empties every table, keeping its storage, and releases the notes of the references.
+  void clear() noexcept {
+    cst_map.clear();
+    for (Reference& reference : references) detail::destroy_comments(reference.comments);
+    references.clear();
+    segments.clear();
+    error_nodes.clear();
+  }
 
   std::optional<tree_sitter::Tree> tree;
   std::pmr::vector<Reference> references;
@@ -83,3 +116,10 @@ struct ParseResult {
 };
 
 }  // namespace norvex
+
+template <>
+struct fmt::formatter<norvex::ReferenceID> : fmt::formatter<std::uint32_t> {
+  auto format(norvex::ReferenceID id, fmt::format_context& ctx) const {
+    return fmt::format_to(ctx.out(), "Reference#{}", id.raw);
+  }
+};

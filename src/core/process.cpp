@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "core/crash_hook.hpp"
 #include "core/text.hpp"
 
 namespace norvex {
@@ -268,6 +269,7 @@ class PersistentWorker {
  private:
   void run() {
     set_thread_name("norvex-worker");
+    detail::ensure_alternate_signal_stack();
     for (;;) {
       std::pair<WorkFunction, void*> item;
       {

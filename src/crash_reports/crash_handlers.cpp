@@ -7,6 +7,8 @@
 
 #include "crash_reports/detail/crash_context.hpp"
 #include "crash_reports/detail/handler_state.hpp"
+#include "crash_reports/detail/message.hpp"
+#include "crash_reports/detail/report.hpp"
 
 namespace norvex::crash_reports {
 namespace {
@@ -46,6 +48,9 @@ void install_crash_handlers() {
   for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
     sigaction(signal, &action, nullptr);
   }
+  // Failed contract checks print the same crash message.
+  norvex::detail::set_violation_report_writer(&detail::write_violation_message);
+  detail::load_server_url_from_environment();
   detail::warm_up_crash_handler();
 }
 

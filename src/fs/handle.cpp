@@ -49,6 +49,13 @@ Result<PathHandle> PathHandle::clone() const {
   return PathHandle(copy);
 }
 
+Result<std::filesystem::path> PathHandle::current_path() const {
+  if (!is_valid()) {
+    return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+  }
+  return handle_path(*this);
+}
+
 int base_descriptor(const PathHandle& base) noexcept { return base.is_valid() ? base.native() : AT_FDCWD; }
 
 std::string native_path_text(PathView path) {

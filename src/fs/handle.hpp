@@ -42,6 +42,9 @@ class PathHandle : public Handle {
   using Handle::Handle;
   // A new descriptor for the same directory; an empty handle duplicates to an empty handle.
   Result<PathHandle> clone() const;
+  // Where the directory is now, as the kernel reports it (it follows renames); an error for an
+  // empty handle, which names no directory of its own.
+  Result<std::filesystem::path> current_path() const;
 };
 
 // A directory opened for reading its entries.

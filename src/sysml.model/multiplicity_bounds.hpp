@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -22,10 +23,14 @@ class MultiplicityBounds {
     if (upper_ && *upper_ < lower_) return lower_;
     return upper_;
   }
-  // The number of values in the interval; absent when unbounded.
+  // The number of values in the interval, saturated at the largest 64-bit integer (INT64_MIN to 10
+  // holds more); absent when unbounded. The difference is taken unsigned, where it cannot overflow.
   constexpr std::optional<std::int64_t> span() const noexcept {
     if (!upper_) return std::nullopt;
-    return *upper_ < lower_ ? 0 : *upper_ - lower_;
+    if (*upper_ <= lower_) return 0;
+    auto count = static_cast<std::uint64_t>(*upper_) - static_cast<std::uint64_t>(lower_);
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(count < largest ? count : largest);
   }
   constexpr bool is_empty() const noexcept { return upper_ && lower_ >= *upper_; }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "basic_parser/language/language_tables.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace norvex::sysml {
@@ -89,14 +90,8 @@ bool is_basic_name(std::string_view text) noexcept {
 
 KeywordSet keywords_of_language(const TSLanguage* language) {
   KeywordSet set;
-  const std::uint32_t count = ts_language_symbol_count(language);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const auto symbol = static_cast<TSSymbol>(i);
-    if (ts_language_symbol_type(language, symbol) != TSSymbolTypeAnonymous) continue;
-    const char* name = ts_language_symbol_name(language, symbol);
-    if (name == nullptr || !is_ascii_letter(name[0])) continue;
-    set.emplace(std::string_view(name));
-  }
+  for (const std::string_view keyword : collect_keywords(tree_sitter::LanguageRef(language)))
+    set.emplace(keyword);
   return set;
 }
 

@@ -86,9 +86,9 @@ TEST(BasicDocument, UnparsedDocumentsAnswerEmpty) {
   EXPECT_TRUE(doc.error_nodes().empty());
   EXPECT_EQ(doc.reference_count(), 0u);
   EXPECT_EQ(doc.reference_segment_count(), 0u);
-  EXPECT_FALSE(doc.reference(0).has_value());
-  EXPECT_FALSE(doc.reference_segment(0).has_value());
-  EXPECT_EQ(doc.reference_segments(0), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{0, 0}));
+  EXPECT_FALSE(doc.reference(ReferenceID{0}).has_value());
+  EXPECT_FALSE(doc.reference_segment(ReferenceSegmentID{0}).has_value());
+  EXPECT_EQ(doc.reference_segments(ReferenceID{0}), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{}));
   node.set_cst_node(CstNode{raw});
   EXPECT_FALSE(doc.find_ast_node(CstNode{raw}).has_value());
   EXPECT_EQ(doc.version().source, 0u);
@@ -112,12 +112,15 @@ TEST(BasicDocument, ParsedDocumentsMapSyntaxNodes) {
   EXPECT_EQ(link->kind(), NodeLink::Kind::Node);
   EXPECT_EQ(link->as_node(), &node);
   EXPECT_EQ(doc.reference_count(), 1u);
-  EXPECT_EQ(doc.reference_segments(0), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{0, 2}));
-  EXPECT_FALSE(doc.reference(1).has_value());
-  EXPECT_TRUE(doc.reference_segment(1).has_value());
-  EXPECT_FALSE(doc.reference_segment(2).has_value());
-  EXPECT_EQ(NodeLink::reference(7).id(), 7u);
-  EXPECT_EQ(NodeLink::segment(7).kind(), NodeLink::Kind::Segment);
+  EXPECT_EQ(doc.reference_segments(ReferenceID{0}), (std::pair<ReferenceSegmentID, ReferenceSegmentID>{
+                                                        ReferenceSegmentID{0}, ReferenceSegmentID{2}}));
+  EXPECT_FALSE(doc.reference(ReferenceID{1}).has_value());
+  EXPECT_TRUE(doc.reference_segment(ReferenceSegmentID{1}).has_value());
+  EXPECT_FALSE(doc.reference_segment(ReferenceSegmentID{2}).has_value());
+  EXPECT_EQ(NodeLink::reference(ReferenceID{7}).reference_id(), ReferenceID{7});
+  EXPECT_FALSE(NodeLink::reference(ReferenceID{7}).segment_id().has_value());
+  EXPECT_EQ(fmt::format("{}", ReferenceID{3}), "Reference#3");
+  EXPECT_EQ(NodeLink::segment(ReferenceSegmentID{7}).kind(), NodeLink::Kind::Segment);
 }
 
 TEST(BasicDocument, ResettingReferencesUnlinksResolvedSegments) {
@@ -172,6 +175,55 @@ TEST_F(BasicDocumentContracts, RootIsRequired) {
   EXPECT_EQ(&doc.root_node(), &root);
 }
 
+TEST_F(BasicDocumentContracts, SharedHandlesCarryAReferenceAndTheLock) {
+  auto doc = make_ref<PlainDocument>(options());
+  EXPECT_EQ(doc->use_count(), 1u);
+  {
+    const basic_shared_document_t shared = make_shared_document(*doc);
+    EXPECT_EQ(doc->use_count(), 2u);
+    EXPECT_EQ(shared.unsafe_get().get(), doc.get());
+    EXPECT_EQ(shared.mutex(), doc->mutex());
+    const basic_shared_document_t laundered = detail::launder_document(typeid(PlainDocument), *doc);
+    EXPECT_EQ(doc->use_count(), 3u);
+    EXPECT_EQ(laundered.unsafe_get().get(), doc.get());
+  }
+  EXPECT_EQ(doc->use_count(), 1u);
+  EXPECT_FALSE(detail::try_launder_document(typeid(int), *doc).has_value());
+  EXPECT_EQ(doc->use_count(), 1u);
+  EXPECT_TRUE(detail::try_launder_document(typeid(PlainDocument), *doc).has_value());
+  const auto failure = expect_contract_failure([&] { (void)detail::launder_document(typeid(int), *doc); });
+  EXPECT_EQ(failure.condition, "Precondition failed: document.model_type() == model_type");
+  EXPECT_EQ(doc->use_count(), 1u);
+}
+
+TEST(BasicDocument, TextDocumentAndFlagBytes) {
+  PlainDocument doc{options()};
+  EXPECT_EQ(doc.text_document(), nullptr);
+  EXPECT_EQ(doc.flag_bytes(), (std::array<std::uint8_t, 2>{0, 0}));
+  auto text = make_text_document_st(TextDocumentData{boost::urls::url("file:///models/a.sysml"),
+                                                     StringID("sysml"), std::pmr::string("x"), 0, nullptr});
+  doc.set_text_document(text);
+  EXPECT_EQ(doc.text_document(), text);
+  EXPECT_EQ(text.use_count(), 2);
+  doc.set_text_document(nullptr);
+  EXPECT_EQ(text.use_count(), 1);
+}
+
+TEST(BasicDocument, VersionAndHandleTexts) {
+  EXPECT_EQ(fmt::format("{}", DocumentVersion{3, 4}), "{ .source = 3, .sema = 4, }");
+  EXPECT_EQ(fmt::format("{:#}", DocumentVersion{3, 4}), "DocumentVersion { .source = 3, .sema = 4, }");
+  EXPECT_LT((DocumentVersion{1, 9}), (DocumentVersion{2, 0}));
+  EXPECT_LT((DocumentVersion{2, 0}), (DocumentVersion{2, 1}));
+
+  PlainDocument doc{options()};
+  const WeakDocumentHandle handle{&doc};
+  EXPECT_EQ(fmt::format("{}", handle),
+            fmt::format("WeakDocumentHandle {{ {} }}", static_cast<const void*>(&doc)));
+  EXPECT_EQ(fmt::format("{}", WeakDocumentHandle{}), "WeakDocumentHandle { 0x0 }");
+  EXPECT_EQ(std::hash<WeakDocumentHandle>{}(handle),
+            std::hash<WeakDocumentHandle>{}(WeakDocumentHandle{&doc}));
+}
+
 TEST(BasicAstNode, ConstructionState) {
   PlainDocument doc{options()};
   PlainNode node{doc, 18};
@@ -197,7 +249,7 @@ TEST(BasicAstNode, CommentStoreGrowsByPowersOfTwo) {
     AstComment comment;
     comment.text = texts[i];
     comment.name = StringID("note");
-    comment.position = static_cast<std::uint8_t>(i % 3);
+    comment.position = static_cast<CommentPosition>(i % 3);
     node.append_comment(std::move(comment));
     EXPECT_TRUE(comment.text.empty());
     EXPECT_EQ(node.comments().size(), i + 1);
@@ -205,7 +257,7 @@ TEST(BasicAstNode, CommentStoreGrowsByPowersOfTwo) {
     EXPECT_EQ(node.comment_capacity(), capacities[i]);
   }
   EXPECT_EQ(std::string_view(node.comments()[1].text), long_text);
-  EXPECT_EQ(node.comments()[4].position, 1);
+  EXPECT_EQ(node.comments()[4].position, CommentPosition::inner);
   node.release();
   EXPECT_TRUE(node.comments().empty());
 }

@@ -23,6 +23,7 @@
 #include "core/process.hpp"
 #include "crash_reports/crash_handlers.hpp"
 #include "crash_reports/detail/report.hpp"
+#include "crash_reports/detail/trace_format.hpp"
 
 namespace norvex::crash_reports::detail {
 namespace {
@@ -108,7 +109,7 @@ void crash_handler_main(CrashHandlerState* state) {
   enter_crash_handler();
   const auto logger = crash_reports::logger();
   const bool colour = logger == nullptr && norvex::detail::stderr_is_terminal();
-  report_crash(queued_contexts(), MessageOptions{.colour = colour});
+  report_crash(queued_contexts(), MessageOptions{.include_system_info = true, .colour = colour});
 }
 
 void start_crash_handler_thread(CrashHandlerState& state) {
@@ -211,9 +212,7 @@ void warm_up_crash_handler() {
   } catch (const std::exception& error) {
     std::fputs("Crash-handler warmup failed: ", stderr);
     std::fputs(error.what(), stderr);
-    fmt::memory_buffer trace;
-    format_trace(trace, capture_stack(), norvex::detail::stderr_is_terminal());
-    std::fwrite(trace.data(), 1, trace.size(), stderr);
+    print_stacktrace(stderr, 0);
     std::fflush(stderr);
     std::_Exit(1);
   }

@@ -1,75 +1,77 @@
 #include "crash_reports/detail/report.hpp"
 
-#include <fmt/color.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "core/contract.hpp"
 #include "core/crash_hook.hpp"
+#include "core/version.hpp"
+#include "crash_reports/crash_handlers.hpp"
+#include "crash_reports/report.hpp"
 
 namespace norvex::crash_reports::detail {
-namespace {
 
-// Styles one part of a frame line; plain when colour is off.
-template <typename T>
-auto styled_if(bool colour, const T& value, fmt::text_style style) {
-  return fmt::styled(value, colour ? style : fmt::text_style());
-}
-
-}  // namespace
-
-void format_trace(ReportBuffer& out, const Trace& trace, bool colour) {
-  auto it = fmt::appender(out);
-  fmt::format_to(it, "Stack trace (most recent call first):\n");
-  if (trace.empty()) {
-    fmt::format_to(it, "<empty trace>\n");
-    return;
+void load_server_url_from_environment() {
+  if (const char* url = std::getenv("NORVEX_CRASH_REPORT_URL"); url != nullptr && *url != '\0') {
+    set_server_url(url);
   }
-  const auto address_style = fmt::fg(fmt::terminal_color::blue);
-  for (std::size_t index = 0; index < trace.size(); ++index) {
-    const auto address = reinterpret_cast<std::uintptr_t>(trace[index].address());
-    // A frame's address is where the call returns to, which for a call that never returns is
-    // already past the end of the calling function: its name and line are those of the byte
-    // before.
-    const boost::stacktrace::frame frame(
-        reinterpret_cast<boost::stacktrace::frame::native_frame_ptr_t>(address - 1));
-    fmt::format_to(it, "#{:<2} {}", index,
-                   styled_if(colour, fmt::format("0x{:016x}", address), address_style));
-    if (const std::string name = frame.name(); !name.empty()) {
-      fmt::format_to(it, " in {}", styled_if(colour, name, fmt::fg(fmt::terminal_color::yellow)));
-    }
-    if (const std::string file = frame.source_file(); !file.empty()) {
-      fmt::format_to(it, "\n    at {}:{}", styled_if(colour, file, fmt::fg(fmt::terminal_color::green)),
-                     styled_if(colour, frame.source_line(), address_style));
-    }
-    out.push_back('\n');
-  }
-}
-
-Trace write_context_section(ReportBuffer& out, CrashContext& context, bool colour) {
-  fmt::format_to(fmt::appender(out), "\n---\n\nThread {}: ", context.thread_id());
-  context.describe(out);
-  out.push_back('\n');
-  out.push_back('\n');
-  Trace trace = context.trace();
-  format_trace(out, trace, colour);
-  return trace;
 }
 
 }  // namespace norvex::crash_reports::detail
 
 namespace norvex::crash_reports {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each wait of the upload is bounded so that a silent service fails the upload with its reason
+// while the report deadline still leaves time to say so; the failing thread ends the process at
+// the deadline in any case.
+std::chrono::milliseconds upload_wait_bound(std::chrono::steady_clock::time_point report_start) {
+  const auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - report_start);
+  const auto budget = report_deadline() * 3 / 4 - spent;
+  return std::clamp<std::chrono::milliseconds>(budget, 1ms, 60000ms);
+}
+
+}  // namespace
 
 void report_crash(detail::ContextSource source, detail::MessageOptions options) noexcept {
+  const auto start = std::chrono::steady_clock::now();
   const auto logger = crash_reports::logger();
   try {
     fmt::basic_memory_buffer<char, 500> message;
-    while (detail::CrashContext* context = source()) {
-      detail::write_context_section(message, *context, options.colour);
-    }
+    const std::uint64_t signature = detail::write_crash_message(message, source, options);
     norvex::detail::report_fatal_message(std::string_view(message.data(), message.size()));
+
+    // Read once: a switch turned off while the message was written still counts.
+    const std::optional<std::string> address = upload_enabled() ? server_url() : std::nullopt;
+    ReportOptions report;
+    report.message = std::string_view(message.data(), message.size());
+    if (address) {
+      report.server_url = *address;
+    }
+    report.request_timeout = upload_wait_bound(start);
+    report.version = norvex::version();
+    report.crash_time = std::time(nullptr);
+    report.signature = signature;
+    report.logger = logger;
+    try {
+      const std::error_code error = write_and_upload_report(report);
+      // The same crash stored before is no failure: it was reported then.
+      if (error && error != std::errc::file_exists) {
+        norvex::detail::report_fatal_message(fmt::format("Crash report upload failed: {}", error.message()));
+      }
+    } catch (const std::exception& error) {
+      norvex::detail::report_fatal_message(fmt::format("Crash report upload threw: {}", error.what()));
+    }
   } catch (...) {
     // Whatever went wrong, the process still ends with exit code 1.
   }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "crash_reports/detail/handler_state.hpp"
-#include "crash_reports/detail/report.hpp"
+#include "crash_reports/detail/trace_format.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string description_of(CrashContext& context) {
 
 std::string formatted(const Trace& trace, bool colour) {
   fmt::memory_buffer out;
-  format_trace(out, trace, colour);
+  crash_trace_formatter().print(out, trace, colour);
   return fmt::to_string(out);
 }
 
@@ -159,28 +159,6 @@ TEST(MaybeExceptionContext, TraceIsTheBuildersStackAndIsHandedOverOnce) {
   ASSERT_FALSE(first.empty());
   EXPECT_THAT(formatted(first, false), HasSubstr("build_context"));
   EXPECT_TRUE(context->trace().empty());
-}
-
-TEST(TraceFormat, FramesCarryFunctionAndSourcePositionColouredOnRequest) {
-  EXPECT_EQ(formatted({}, false), "Stack trace (most recent call first):\n<empty trace>\n");
-  const Trace trace = signal_trace_from_named_frame();
-  const std::string plain = formatted(trace, false);
-  EXPECT_THAT(plain, StartsWith("Stack trace (most recent call first):\n#0  0x"));
-  EXPECT_THAT(plain, testing::ContainsRegex("in [^\n]*signal_trace_from_named_frame[^\n]*\n    at [^\n]*"
-                                            "crash_context_test.cpp:[0-9]+\n"));
-  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
-  EXPECT_THAT(formatted(trace, true), HasSubstr("\x1b["));
-}
-
-TEST(ContextSection, HeadingDescriptionBlankLineAndTrace) {
-  const ContextTexts texts{"what happened", "what happened"};
-  std::unique_ptr<MaybeExceptionContext> context(build_context(&texts));
-  fmt::memory_buffer out;
-  const Trace trace = write_context_section(out, *context, false);
-  EXPECT_FALSE(trace.empty());
-  EXPECT_THAT(fmt::to_string(out), StartsWith(fmt::format("\n---\n\nThread {}: what happened\n\nStack trace "
-                                                          "(most recent call first):\n#0  0x",
-                                                          gettid())));
 }
 
 }  // namespace

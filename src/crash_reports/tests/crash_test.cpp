@@ -4,21 +4,17 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.hpp"
+#include "fs/tests/temp_dir.hpp"
 
 namespace {
 
@@ -28,76 +24,13 @@ using testing::Not;
 constexpr std::string_view reentered =
     "Norvex has crashed while generating a crash trace... Aborting immediately.";
 
-struct Outcome {
-  int exit_code = -1;  // -1 when a signal ended the child
-  int signal = 0;
-  std::string out;
-  std::string err;
-  std::chrono::milliseconds elapsed{};
-};
+using norvex::crash_reports::testing::Outcome;
 
+// Each run stores its report in a folder of its own, removed afterwards.
 Outcome run_helper(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), NORVEX_TEST_PROGRAM_DIR "/norvex_crash_reports_crash_helper");
-  std::vector<char*> argv;
-  for (auto& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-
-  std::array<int, 2> out_pipe{};
-  std::array<int, 2> err_pipe{};
-  EXPECT_EQ(pipe(out_pipe.data()), 0);
-  EXPECT_EQ(pipe(err_pipe.data()), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-  posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-
-  Outcome outcome;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  EXPECT_EQ(spawned, 0) << argv[0];
-
-  std::array<pollfd, 2> streams{{{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}}};
-  std::array<std::string*, 2> targets{&outcome.out, &outcome.err};
-  int open_streams = 2;
-  while (spawned == 0 && open_streams > 0) {
-    if (poll(streams.data(), streams.size(), -1) < 0) {
-      break;
-    }
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-      if (streams[i].fd < 0 || streams[i].revents == 0) {
-        continue;
-      }
-      char buffer[4096];
-      const ssize_t count = read(streams[i].fd, buffer, sizeof buffer);
-      if (count > 0) {
-        targets[i]->append(buffer, static_cast<std::size_t>(count));
-      } else {
-        close(streams[i].fd);
-        streams[i].fd = -1;
-        --open_streams;
-      }
-    }
-  }
-  int status = 0;
-  if (spawned == 0) {
-    waitpid(child, &status, 0);
-  }
-  outcome.elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  if (WIFEXITED(status)) {
-    outcome.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    outcome.signal = WTERMSIG(status);
-  }
-  return outcome;
+  const norvex::fs::testing::TempDir data;
+  return norvex::crash_reports::testing::run_program("crash_helper", std::move(arguments),
+                                                     {{"XDG_DATA_HOME", data.path().string()}});
 }
 
 // The thread identifiers and descriptions of the report's sections, in order.
@@ -210,8 +143,9 @@ TEST(CrashReport, FaultsOnEightThreadsAtOnceGiveOneReport) {
               "Signal SIGSEGV (0xb) was raised: Segmentation fault (SEGV_MAPERR) at 0x0");
     EXPECT_TRUE(threads.insert(section.thread).second) << "one section per thread";
   }
-  // The report is the sections and nothing else: no second report, no re-entry line.
-  EXPECT_TRUE(outcome.err.starts_with("\n---\n\nThread ")) << outcome.err;
+  // One report: one head, no re-entry line.
+  EXPECT_TRUE(outcome.err.starts_with("Norvex ")) << outcome.err;
+  EXPECT_EQ(outcome.err.rfind("has crashed"), outcome.err.find("has crashed")) << outcome.err;
   EXPECT_THAT(outcome.err, Not(HasSubstr(reentered)));
 }
 

@@ -204,6 +204,16 @@ TEST(HandlePath, ReportsTheOpenDirectory) {
   EXPECT_FALSE(handle_path(Handle()).has_value());
 }
 
+TEST(PathHandle, CurrentPathFollowsTheDirectory) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "before");
+  auto handle = open_path_handle(PathHandle(), (dir.path() / "before").native()).value();
+  EXPECT_EQ(handle.current_path().value(), std::filesystem::canonical(dir.path()) / "before");
+  std::filesystem::rename(dir.path() / "before", dir.path() / "after");
+  EXPECT_EQ(handle.current_path().value(), std::filesystem::canonical(dir.path()) / "after");
+  EXPECT_EQ(PathHandle().current_path().error(), std::errc::bad_file_descriptor);
+}
+
 TEST(HomeDirectory, FollowsTheEnvironment) {
   ScopedVariable profile("USERPROFILE", nullptr);
   ScopedVariable home("HOME", "/home/someone");

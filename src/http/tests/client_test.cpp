@@ -16,7 +16,7 @@
 #include "core/version.hpp"
 #include "http/request.hpp"
 #include "http/status.hpp"
-#include "tls_server.hpp"
+#include "http/tests/support/tls_server.hpp"
 
 namespace norvex::http {
 namespace {

@@ -35,6 +35,12 @@ TEST(MultiplicityBounds, Properties) {
       {MultiplicityBounds(Bound{}), "[0..*]", std::nullopt, std::nullopt, false},
       {{max64, max64}, fmt::format("[{}]", max64), 0, max64, true},
       {{0, min64}, fmt::format("[0..{}]", min64), 0, 0, true},
+      // More values than the largest 64-bit integer: the span saturates instead of overflowing.
+      {{min64, 10}, fmt::format("[{}..9]", min64), max64, 10, false},
+      {{-1, max64}, fmt::format("[-1..{}]", max64 - 1), max64, max64, false},
+      {{min64, max64}, fmt::format("[{}..{}]", min64, max64 - 1), max64, max64, false},
+      {{-2, max64}, fmt::format("[-2..{}]", max64 - 1), max64, max64, false},
+      {{0, max64}, fmt::format("[0..{}]", max64 - 1), max64, max64, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.bounds.to_string(), c.text);

@@ -1,0 +1,334 @@
+// The test-only extension module `_norvex_testing`: small native owners and functions through which
+// the Python tests reach the module frame's views, casters, keep-alive blocks and locks before the
+// parts that really use them exist. Built with the tests, never installed.
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <ranges>
+#include <shared_mutex>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "casters/strings.hpp"
+#include "casters/uuid.hpp"
+#include "core/intrusive_refcount.hpp"
+#include "languageserver.documents/text_documents.hpp"
+#include "module_frame.hpp"
+#include "shared/cst.hpp"
+#include "shared/locks.hpp"
+#include "shared/refcount_block.hpp"
+#include "shared/type_erasure/views.hpp"
+#include "tree_sitter/languages.hpp"
+
+namespace nb = nanobind;
+namespace py = norvex::py;
+
+namespace {
+
+// Views ---------------------------------------------------------------------------------------------
+
+// An owner of a growable list of numbers and a countdown that iterates itself.
+struct Numbers {
+  std::vector<std::int64_t> items;
+  std::int64_t countdown = 0;
+};
+
+struct NumberItems {
+  std::span<const std::int64_t> operator()(Numbers& owner) const { return owner.items; }
+};
+
+// A range that only iterates internally, as graph walks do.
+struct Countdown {
+  using item_type = std::int64_t;
+  std::int64_t from;
+  template <class F>
+  void visit(F&& f) const {
+    for (std::int64_t i = from; i > 0; --i) {
+      if (!f(i)) return;
+    }
+  }
+};
+
+struct CountdownItems {
+  Countdown operator()(Numbers& owner) const { return {owner.countdown}; }
+};
+
+// Keep-alive blocks -------------------------------------------------------------------------------------
+
+int destroyed_documents = 0;
+
+struct TestDocument;
+
+struct TestElement {
+  TestDocument* document;
+  std::int64_t index;
+};
+
+struct TestDocument : norvex::AtomicIntrusiveBase {
+  explicit TestDocument(std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) elements.push_back({this, i});
+  }
+  ~TestDocument() override { ++destroyed_documents; }
+  std::vector<TestElement> elements;
+};
+
+norvex::Ref<norvex::AtomicIntrusiveBase> document_ref(TestDocument* document) {
+  return norvex::Ref<norvex::AtomicIntrusiveBase>(norvex::share_ref, document);
+}
+
+struct DocumentElements {
+  auto operator()(TestDocument& owner) const {
+    return std::views::transform(owner.elements, [](TestElement& element) { return &element; });
+  }
+};
+
+// Locks ----------------------------------------------------------------------------------------------
+
+// The native side of a lock-protected value, with the reader-writer lock or the no-op lock.
+struct ProtectedValue {
+  std::shared_mutex mutex;
+  norvex::noop_mutex noop;
+};
+
+// Holds a lock on a thread of its own until told to release it, or until a deadline passes, so a
+// test can watch another thread wait for the lock.
+class LockHolder {
+ public:
+  explicit LockHolder(const py::SharedMutexPtr& mutex) : lock_(mutex.lock) {}
+  ~LockHolder() {
+    release();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void hold(double deadline_seconds) {
+    thread_ = std::thread([this, deadline_seconds] {
+      lock_.lock();
+      std::unique_lock guard(state_mutex_);
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait_for(guard, std::chrono::duration<double>(deadline_seconds), [this] { return released_; });
+      lock_.unlock();
+    });
+    nb::gil_scoped_release release;
+    std::unique_lock guard(state_mutex_);
+    changed_.wait(guard, [this] { return held_; });
+  }
+
+  void release() {
+    std::lock_guard guard(state_mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+  void join() {
+    nb::gil_scoped_release release;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  norvex::SharedMutexRef lock_;
+  std::thread thread_;
+  std::mutex state_mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+// CST ---------------------------------------------------------------------------------------------
+
+// One parser and the tree of its latest parse; a new parse frees the previous tree.
+class CstFixture {
+ public:
+  explicit CstFixture(const std::string& language) {
+    const TSLanguage* grammar = language == "sysml" ? tree_sitter_sysml() : tree_sitter_kerml();
+    parser_.set_language(tree_sitter::LanguageRef(grammar));
+  }
+
+  void parse(const std::string& text) {
+    tree_.reset();
+    tree_ = parser_.parse_string(text);
+    if (!tree_) throw std::runtime_error("parse failed");
+  }
+
+  py::CstNode root() const { return py::CstNode(checked_tree().root_node()); }
+
+  // Every node in pre-order.
+  std::vector<py::CstNode> nodes() const {
+    std::vector<py::CstNode> result;
+    tree_sitter::TreeCursor cursor(checked_tree().root_node());
+    for (;;) {
+      result.emplace_back(cursor.current_node());
+      if (cursor.goto_first_child() || cursor.goto_next_sibling()) continue;
+      for (;;) {
+        if (!cursor.goto_parent()) return result;
+        if (cursor.goto_next_sibling()) break;
+      }
+    }
+  }
+
+ private:
+  const tree_sitter::Tree& checked_tree() const {
+    if (!tree_) throw std::runtime_error("nothing parsed yet");
+    return *tree_;
+  }
+
+  tree_sitter::Parser parser_;
+  std::optional<tree_sitter::Tree> tree_;
+};
+
+// Module frame -----------------------------------------------------------------------------------------
+
+std::string failure_message;
+
+void build_failing_with_exception(nb::module_& module) {
+  module.def_submodule("sub");
+  throw std::runtime_error(failure_message);
+}
+
+void build_failing_with_python_error(nb::module_& module) {
+  module.def_submodule("sub");
+  nb::module_::import_(failure_message.c_str());
+}
+
+PyModuleDef failing_definition = {
+    PyModuleDef_HEAD_INIT, "_norvex_failing", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+// Elements convert to their one Python wrapper; `collect` shares one block for all of them.
+template <>
+struct norvex::py::ItemConversion<TestElement*> {
+  static nb::object to_python(TestElement* element, nb::rv_policy, nb::handle, nb::object& block) {
+    return py::wrap_in_block(element, block, [&] { return document_ref(element->document); });
+  }
+
+  template <class F>
+  static bool with_item(nb::handle value, F&& found) {
+    TestElement* element = nullptr;
+    if (!nb::try_cast<TestElement*>(value, element) || element == nullptr) return false;
+    std::forward<F>(found)(element);
+    return true;
+  }
+
+  static void append_text(fmt::memory_buffer& out, TestElement* const& element, nb::handle) {
+    fmt::format_to(std::back_inserter(out), "element {}", element->index);
+  }
+};
+
+NB_MODULE(_norvex_testing, m) {
+  nb::module_::import_("norvex.core");
+
+  nb::class_<Numbers>(m, "Numbers")
+      .def(nb::init<>())
+      .def_rw("items", &Numbers::items)
+      .def_rw("countdown", &Numbers::countdown)
+      .def("view",
+           [](nb::handle self) {
+             return py::make_container_view<Numbers, NumberItems>(self, nb::rv_policy::copy);
+           })
+      .def("lazy",
+           [](nb::handle self) {
+             return py::make_lazy_iterator<Numbers, NumberItems>(self, nb::rv_policy::copy);
+           })
+      .def("stream",
+           [](nb::handle self) { return py::make_stream<Numbers, NumberItems>(self, nb::rv_policy::copy); })
+      .def("countdown_lazy", [](nb::handle self) {
+        return py::make_lazy_iterator<Numbers, CountdownItems>(self, nb::rv_policy::copy);
+      });
+  m.def("view_of", [](nb::handle owner) {
+    return py::make_container_view<Numbers, NumberItems>(owner, nb::rv_policy::copy);
+  });
+  m.def("check_view_types", [](bool matching) {
+    const auto& ops = py::ContainerViewTable<Numbers, NumberItems>::ops;
+    if (matching) {
+      py::vtables::check_types<Numbers, std::span<const std::int64_t>>(ops);
+    } else {
+      py::vtables::check_types<TestDocument, std::span<const double>>(ops);
+    }
+  });
+
+  nb::class_<TestElement>(m, "TestElement").def_ro("index", &TestElement::index);
+  nb::class_<TestDocument>(m, "TestDocument")
+      .def("element",
+           [](TestDocument& self, std::size_t index) {
+             nb::object block;
+             return py::wrap_in_block(&self.elements.at(index), block, [&] { return document_ref(&self); });
+           })
+      .def("elements",
+           [](nb::handle self) {
+             return py::make_container_view<TestDocument, DocumentElements>(self, nb::rv_policy::reference);
+           })
+      .def("elements_lazy", [](nb::handle self) {
+        return py::make_lazy_iterator<TestDocument, DocumentElements>(self, nb::rv_policy::reference);
+      });
+  m.def("make_document", [](std::int64_t count) {
+    auto document = norvex::make_ref<TestDocument>(count);
+    nb::object block;
+    return py::wrap_in_block(document.get(), block,
+                             [&] { return norvex::Ref<norvex::AtomicIntrusiveBase>(document); });
+  });
+  m.def("destroyed_documents", [] { return destroyed_documents; });
+
+  m.def("make_shared_mutex", [](nb::object value, bool multithreaded) {
+    auto holder = std::make_shared<ProtectedValue>();
+    const norvex::SharedMutexRef lock =
+        multithreaded ? norvex::SharedMutexRef(holder->mutex) : norvex::SharedMutexRef(holder->noop);
+    return py::SharedMutexPtr{holder, std::move(value), lock, &py::no_gc_hooks};
+  });
+  nb::class_<LockHolder>(m, "LockHolder")
+      .def(nb::init<const py::SharedMutexPtr&>())
+      .def("hold", &LockHolder::hold)
+      .def("release", &LockHolder::release)
+      .def("join", &LockHolder::join);
+
+  m.def("same_interned_entry",
+        [](const norvex::StringID& a, const norvex::StringID& b) { return a.entry() == b.entry(); });
+  m.def("echo_string_id", [](const norvex::StringID& id) { return id; });
+  m.def("echo_url_view", [](boost::urls::url_view url) { return url; });
+
+  m.def("uuid_roundtrip", [](const norvex::UUID& uuid) { return uuid; });
+  m.def("uuid_from_bytes", [](nb::bytes bytes) {
+    norvex::UUID uuid{};
+    if (bytes.size() != uuid.size()) throw nb::value_error("16 bytes expected");
+    std::memcpy(uuid.data, bytes.c_str(), uuid.size());
+    return uuid;
+  });
+  m.def("uuid_to_bytes", [](const norvex::UUID& uuid) {
+    return nb::bytes(reinterpret_cast<const char*>(uuid.data), uuid.size());
+  });
+
+  nb::class_<CstFixture>(m, "CstFixture")
+      .def(nb::init<const std::string&>())
+      .def("parse", &CstFixture::parse)
+      .def("root", &CstFixture::root)
+      .def("nodes", &CstFixture::nodes);
+
+  // Registries made from Python have no will-save-wait-until handler; this one answers every request
+  // with one edit that replaces the first character.
+  m.def("install_save_handler", [](const norvex::TextDocuments& registry) {
+    registry.set_will_save_wait_until([](const norvex::TextDocumentWillSaveEvent& event) {
+      norvex::TextDocuments::TextEdits edits;
+      edits.push_back(
+          {{{0, 0}, {0, 1}},
+           std::pmr::string(event.reason == norvex::protocol::TextDocumentSaveReason::Manual ? "M" : "A")});
+      return edits;
+    });
+  });
+
+  m.def("import_failing", [](const std::string& message, bool python_error) {
+    failure_message = message;
+    PyObject* module = py::create_module(
+        failing_definition, python_error ? build_failing_with_python_error : build_failing_with_exception);
+    if (module == nullptr) nb::raise_python_error();
+    return nb::steal(module);
+  });
+}

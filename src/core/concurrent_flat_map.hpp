@@ -1,0 +1,323 @@
+#pragma once
+// ConcurrentFlatMap: a hash map that any number of threads may use at once, with the visitation
+// interface of Boost's `concurrent_flat_map` (same names, same meaning), built on
+// `boost::unordered_flat_map` shards, each under its own `std::shared_mutex`.
+//
+// Elements are never handed out by reference or iterator: a caller reaches an element only inside a
+// visitor, which runs while the element's shard is locked (shared for the `c` forms and the const
+// overloads, exclusive otherwise). A visitor must therefore be short and must never call into the same
+// map (the shard lock is not recursive: that deadlocks). Operations on keys of different shards run in
+// parallel. `size` is exact only while no other thread changes the map.
+
+#include <array>
+#include <boost/container_hash/hash.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "core/hash.hpp"
+
+namespace norvex {
+
+template <class Key, class T, class Hash = boost::hash<Key>, class Pred = std::equal_to<Key>,
+          class Allocator = std::allocator<std::pair<const Key, T>>>
+class ConcurrentFlatMap {
+  using map_type = boost::unordered_flat_map<Key, T, Hash, Pred, Allocator>;
+
+  // Lookups by a type other than `Key` need a transparent hash and key comparison, as in Boost.
+  template <class K>
+  static constexpr bool is_lookup_key_v = std::is_same_v<std::remove_cvref_t<K>, Key> ||
+                                          (
+                                              requires { typename Hash::is_transparent; } &&
+                                              requires { typename Pred::is_transparent; });
+
+ public:
+  using key_type = Key;
+  using mapped_type = T;
+  using value_type = std::pair<const Key, T>;
+  using hasher = Hash;
+  using key_equal = Pred;
+  using allocator_type = Allocator;
+  using size_type = std::size_t;
+
+  static constexpr std::size_t shard_bits = 4;
+  static constexpr std::size_t shard_count = std::size_t{1} << shard_bits;
+
+  ConcurrentFlatMap() : ConcurrentFlatMap(Hash(), Pred(), Allocator()) {}
+  explicit ConcurrentFlatMap(const Allocator& allocator) : ConcurrentFlatMap(Hash(), Pred(), allocator) {}
+  ConcurrentFlatMap(const Hash& hash, const Pred& equal, const Allocator& allocator = Allocator())
+      : hash_(hash), shards_(make_shards(hash, equal, allocator, std::make_index_sequence<shard_count>{})) {}
+  ConcurrentFlatMap(const ConcurrentFlatMap&) = delete;
+  ConcurrentFlatMap& operator=(const ConcurrentFlatMap&) = delete;
+
+  hasher hash_function() const { return hash_; }
+  key_equal key_eq() const { return shards_[0].map.key_eq(); }
+  allocator_type get_allocator() const { return shards_[0].map.get_allocator(); }
+
+  // Visits the element with the key, if any; returns the number of elements visited (0 or 1).
+  template <class K, class F>
+  requires is_lookup_key_v<K> size_type visit(const K& key, F&& f) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.map.find(key);
+    if (it == shard.map.end()) return 0;
+    std::invoke(f, *it);
+    return 1;
+  }
+  template <class K, class F>
+  requires is_lookup_key_v<K> size_type visit(const K& key, F&& f)
+  const { return cvisit(key, std::forward<F>(f)); }
+  template <class K, class F>
+  requires is_lookup_key_v<K> size_type cvisit(const K& key, F&& f)
+  const {
+    const auto& shard = shard_for(key);
+    std::shared_lock lock(shard.mutex);
+    const auto it = shard.map.find(key);
+    if (it == shard.map.end()) return 0;
+    std::invoke(f, std::as_const(*it));
+    return 1;
+  }
+
+  // Visits every element, shard after shard; returns the number of elements visited.
+  template <class F>
+  size_type visit_all(F&& f) {
+    size_type visited = 0;
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      for (auto& element : shard.map) std::invoke(f, element);
+      visited += shard.map.size();
+    }
+    return visited;
+  }
+  template <class F>
+  size_type visit_all(F&& f) const {
+    return cvisit_all(std::forward<F>(f));
+  }
+  template <class F>
+  size_type cvisit_all(F&& f) const {
+    size_type visited = 0;
+    for (const auto& shard : shards_) {
+      std::shared_lock lock(shard.mutex);
+      for (const auto& element : shard.map) std::invoke(f, element);
+      visited += shard.map.size();
+    }
+    return visited;
+  }
+
+  // Insertions return true when the element was inserted, false when the key was present.
+  template <class... Args>
+  bool emplace(Args&&... args) {
+    return emplace_or_visit(std::forward<Args>(args)..., [](const value_type&) {});
+  }
+  bool insert(const value_type& value) { return emplace(value); }
+  bool insert(value_type&& value) { return emplace(std::move(value)); }
+  template <class K, class... Args>
+  bool try_emplace(K&& key, Args&&... args) {
+    return try_emplace_or_visit(std::forward<K>(key), std::forward<Args>(args)..., [](const value_type&) {});
+  }
+  template <class K, class M>
+  bool insert_or_assign(K&& key, M&& obj) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    return shard.map.insert_or_assign(std::forward<K>(key), std::forward<M>(obj)).second;
+  }
+
+  // Inserts the element, or visits the element already present under its key (then the given value
+  // is discarded).
+  template <class F>
+  bool insert_or_visit(const value_type& value, F&& f) {
+    return emplace_or_visit(value, std::forward<F>(f));
+  }
+  template <class F>
+  bool insert_or_visit(value_type&& value, F&& f) {
+    return emplace_or_visit(std::move(value), std::forward<F>(f));
+  }
+  template <class F>
+  bool insert_or_cvisit(const value_type& value, F&& f) {
+    return emplace_or_cvisit(value, std::forward<F>(f));
+  }
+  template <class F>
+  bool insert_or_cvisit(value_type&& value, F&& f) {
+    return emplace_or_cvisit(std::move(value), std::forward<F>(f));
+  }
+
+  // The last argument is the visitor; the others construct the element. The element is constructed
+  // before the key is looked up.
+  template <class... Args>
+  bool emplace_or_visit(Args&&... args) {
+    return emplace_or_visit_impl<false>(std::forward_as_tuple(std::forward<Args>(args)...),
+                                        std::make_index_sequence<sizeof...(Args) - 1>{});
+  }
+  template <class... Args>
+  bool emplace_or_cvisit(Args&&... args) {
+    return emplace_or_visit_impl<true>(std::forward_as_tuple(std::forward<Args>(args)...),
+                                       std::make_index_sequence<sizeof...(Args) - 1>{});
+  }
+
+  // The last argument is the visitor; the others construct the mapped value, only when the key is
+  // absent. A constructor that throws leaves no element behind.
+  template <class K, class... Args>
+  bool try_emplace_or_visit(K&& key, Args&&... args) {
+    return try_emplace_or_visit_impl<false>(std::forward<K>(key),
+                                            std::forward_as_tuple(std::forward<Args>(args)...),
+                                            std::make_index_sequence<sizeof...(Args) - 1>{});
+  }
+  template <class K, class... Args>
+  bool try_emplace_or_cvisit(K&& key, Args&&... args) {
+    return try_emplace_or_visit_impl<true>(std::forward<K>(key),
+                                           std::forward_as_tuple(std::forward<Args>(args)...),
+                                           std::make_index_sequence<sizeof...(Args) - 1>{});
+  }
+
+  // Erases the element with the key; returns the number erased (0 or 1).
+  template <class K>
+  requires is_lookup_key_v<K> size_type erase(const K& key) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.map.find(key);
+    if (it == shard.map.end()) return 0;
+    shard.map.erase(it);
+    return 1;
+  }
+  // Erases the element with the key when the predicate, given the element (mutable, so that it can be
+  // moved out), returns true.
+  template <class K, class F>
+  requires is_lookup_key_v<K> size_type erase_if(const K& key, F&& f) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.map.find(key);
+    if (it == shard.map.end() || !std::invoke(f, *it)) return 0;
+    shard.map.erase(it);
+    return 1;
+  }
+  // Erases every element for which the predicate returns true; returns the number erased.
+  template <class F>
+  requires std::is_invocable_r_v<bool, F&, value_type&> size_type erase_if(F&& f) {
+    size_type erased = 0;
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      erased +=
+          boost::unordered::erase_if(shard.map, [&](value_type& element) { return std::invoke(f, element); });
+    }
+    return erased;
+  }
+
+  template <class K>
+  requires is_lookup_key_v<K> size_type count(const K& key)
+  const {
+    const auto& shard = shard_for(key);
+    std::shared_lock lock(shard.mutex);
+    return shard.map.contains(key) ? 1 : 0;
+  }
+  template <class K>
+  requires is_lookup_key_v<K>
+  bool contains(const K& key) const { return count(key) != 0; }
+
+  size_type size() const {
+    size_type total = 0;
+    for (const auto& shard : shards_) {
+      std::shared_lock lock(shard.mutex);
+      total += shard.map.size();
+    }
+    return total;
+  }
+  bool empty() const { return size() == 0; }
+
+  void clear() {
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      shard.map.clear();
+    }
+  }
+
+  // Spreads the room for `n` elements over the shards.
+  void reserve(size_type n) {
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      shard.map.reserve((n + shard_count - 1) / shard_count);
+    }
+  }
+
+ private:
+  struct alignas(64) Shard {
+    Shard(const Hash& hash, const Pred& equal, const Allocator& allocator) : map(0, hash, equal, allocator) {}
+    mutable std::shared_mutex mutex;
+    map_type map;
+  };
+
+  template <std::size_t... I>
+  static std::array<Shard, shard_count> make_shards(const Hash& hash, const Pred& equal,
+                                                    const Allocator& allocator, std::index_sequence<I...>) {
+    return {{(static_cast<void>(I), Shard(hash, equal, allocator))...}};
+  }
+
+  // The shard comes from the top bits of the mixed hash; the shard's own table uses the hash again,
+  // mixed its own way, so the two choices stay independent.
+  template <class K>
+  std::size_t shard_index(const K& key) const {
+    return static_cast<std::size_t>(detail::mix_hash64(static_cast<std::uint64_t>(hash_(key))) >>
+                                    (64 - shard_bits));
+  }
+  template <class K>
+  Shard& shard_for(const K& key) {
+    return shards_[shard_index(key)];
+  }
+  template <class K>
+  const Shard& shard_for(const K& key) const {
+    return shards_[shard_index(key)];
+  }
+
+  template <bool Const, class Tuple, std::size_t... I>
+  bool emplace_or_visit_impl(Tuple&& args, std::index_sequence<I...>) {
+    auto&& f = std::get<sizeof...(I)>(args);
+    using First = std::remove_cvref_t<std::tuple_element_t<0, std::remove_cvref_t<Tuple>>>;
+    if constexpr (sizeof...(I) == 1 && std::is_same_v<First, value_type>) {
+      return emplace_into<Const>(shard_for(std::get<0>(args).first), f, std::get<I>(std::move(args))...);
+    } else if constexpr (sizeof...(I) == 2 && std::is_same_v<First, Key>) {
+      return emplace_into<Const>(shard_for(std::get<0>(args)), f, std::get<I>(std::move(args))...);
+    } else {
+      // The key decides the shard, so the element is built first (as Boost does).
+      value_type element(std::get<I>(std::move(args))...);
+      return emplace_into<Const>(shard_for(element.first), f, std::move(element));
+    }
+  }
+
+  template <bool Const, class F, class... Args>
+  bool emplace_into(Shard& shard, F& f, Args&&... args) {
+    std::unique_lock lock(shard.mutex);
+    const auto [it, inserted] = shard.map.emplace(std::forward<Args>(args)...);
+    if (!inserted) visit_element<Const>(f, *it);
+    return inserted;
+  }
+
+  template <bool Const, class K, class Tuple, std::size_t... I>
+  bool try_emplace_or_visit_impl(K&& key, Tuple&& args, std::index_sequence<I...>) {
+    auto&& f = std::get<sizeof...(I)>(args);
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto [it, inserted] = shard.map.try_emplace(std::forward<K>(key), std::get<I>(std::move(args))...);
+    if (!inserted) visit_element<Const>(f, *it);
+    return inserted;
+  }
+
+  template <bool Const, class F>
+  static void visit_element(F& f, value_type& element) {
+    if constexpr (Const) {
+      std::invoke(f, std::as_const(element));
+    } else {
+      std::invoke(f, element);
+    }
+  }
+
+  Hash hash_;
+  std::array<Shard, shard_count> shards_;
+};
+
+}  // namespace norvex

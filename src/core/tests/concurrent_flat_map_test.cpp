@@ -1,0 +1,211 @@
+#include "core/concurrent_flat_map.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <memory_resource>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace norvex {
+namespace {
+
+using Counts = ConcurrentFlatMap<int, int>;
+
+TEST(ConcurrentFlatMap, InsertionsReportWhetherTheKeyWasNew) {
+  Counts map;
+  EXPECT_TRUE(map.emplace(1, 10));
+  EXPECT_FALSE(map.emplace(1, 11));
+  EXPECT_TRUE(map.insert({2, 20}));
+  EXPECT_FALSE(map.insert({2, 21}));
+  EXPECT_TRUE(map.try_emplace(3, 30));
+  EXPECT_FALSE(map.try_emplace(3, 31));
+  EXPECT_FALSE(map.insert_or_assign(3, 32));
+  EXPECT_TRUE(map.insert_or_assign(4, 40));
+  EXPECT_EQ(map.size(), 4u);
+
+  std::vector<std::pair<int, int>> seen;
+  EXPECT_EQ(map.cvisit_all([&](const auto& element) { seen.emplace_back(element.first, element.second); }),
+            4u);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 10}, {2, 20}, {3, 32}, {4, 40}}));
+}
+
+TEST(ConcurrentFlatMap, VisitorsSeeOnlyPresentKeysAndMayChangeTheValue) {
+  Counts map;
+  map.emplace(1, 1);
+  EXPECT_EQ(map.visit(1, [](auto& element) { element.second += 5; }), 1u);
+  EXPECT_EQ(map.visit(2, [](auto&) { FAIL() << "absent key visited"; }), 0u);
+  int value = 0;
+  EXPECT_EQ(map.cvisit(1, [&](const auto& element) { value = element.second; }), 1u);
+  EXPECT_EQ(value, 6);
+  const Counts& constant = map;
+  EXPECT_EQ(constant.visit(1, [&](const auto& element) { value = element.second * 2; }), 1u);
+  EXPECT_EQ(value, 12);
+  EXPECT_TRUE(map.contains(1));
+  EXPECT_EQ(map.count(2), 0u);
+}
+
+TEST(ConcurrentFlatMap, InsertOrVisitVisitsOnlyAnExistingElement) {
+  Counts map;
+  int visits = 0;
+  EXPECT_TRUE(map.insert_or_visit({7, 1}, [&](auto&) { ++visits; }));
+  EXPECT_FALSE(map.insert_or_visit({7, 100}, [&](auto& element) {
+    ++visits;
+    element.second += 1;
+  }));
+  EXPECT_FALSE(map.insert_or_cvisit({7, 100}, [&](const auto& element) { visits += element.second; }));
+  EXPECT_FALSE(map.emplace_or_visit(7, 100, [&](auto& element) { element.second *= 10; }));
+  EXPECT_TRUE(map.emplace_or_cvisit(8, 3, [&](const auto&) { ++visits; }));
+  EXPECT_EQ(visits, 3);
+  map.cvisit(7, [](const auto& element) { EXPECT_EQ(element.second, 20); });
+}
+
+TEST(ConcurrentFlatMap, TryEmplaceOrVisitBuildsTheValueOnlyForANewKey) {
+  struct Lazy {
+    int* built;
+    operator int() const {
+      ++*built;
+      return 42;
+    }
+  };
+  Counts map;
+  int built = 0;
+  int visited = 0;
+  EXPECT_TRUE(map.try_emplace_or_visit(1, Lazy{&built}, [&](auto&) { ++visited; }));
+  EXPECT_FALSE(map.try_emplace_or_visit(1, Lazy{&built}, [&](auto& element) { visited += element.second; }));
+  EXPECT_FALSE(map.try_emplace_or_cvisit(1, Lazy{&built}, [&](const auto&) { ++visited; }));
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(visited, 43);
+}
+
+TEST(ConcurrentFlatMap, AThrowingConstructorLeavesNoElementBehind) {
+  struct Throwing {
+    operator std::string() const { throw std::runtime_error("no value"); }
+  };
+  ConcurrentFlatMap<int, std::string> map;
+  EXPECT_THROW(map.try_emplace_or_visit(1, Throwing{}, [](auto&) {}), std::runtime_error);
+  EXPECT_FALSE(map.contains(1));
+  EXPECT_EQ(map.size(), 0u);
+  // A visitor that throws leaves the element and releases the shard.
+  map.emplace(1, "one");
+  EXPECT_THROW(map.visit(1, [](auto&) { throw std::runtime_error("visitor"); }), std::runtime_error);
+  EXPECT_TRUE(map.emplace(2, "two"));
+  EXPECT_EQ(map.size(), 2u);
+}
+
+TEST(ConcurrentFlatMap, EraseAndEraseIf) {
+  ConcurrentFlatMap<int, std::unique_ptr<int>> map;
+  for (int i = 0; i < 100; ++i) map.emplace(i, std::make_unique<int>(i));
+  EXPECT_EQ(map.erase(5), 1u);
+  EXPECT_EQ(map.erase(5), 0u);
+
+  // The predicate may move the value out before the element goes.
+  std::unique_ptr<int> taken;
+  EXPECT_EQ(map.erase_if(6,
+                         [&](auto& element) {
+                           taken = std::move(element.second);
+                           return true;
+                         }),
+            1u);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(*taken, 6);
+  EXPECT_EQ(map.erase_if(7, [](auto&) { return false; }), 0u);
+  EXPECT_TRUE(map.contains(7));
+
+  EXPECT_EQ(map.erase_if([](auto& element) { return *element.second % 2 == 0; }), 49u);
+  EXPECT_EQ(map.size(), 49u);
+  map.cvisit_all([](const auto& element) { EXPECT_EQ(*element.second % 2, 1); });
+  map.clear();
+  EXPECT_TRUE(map.empty());
+}
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+TEST(ConcurrentFlatMap, TransparentKeysAndAllocatorsAreHonoured) {
+  std::pmr::monotonic_buffer_resource arena;
+  using Map = ConcurrentFlatMap<std::pmr::string, int, StringHash, std::equal_to<>,
+                                std::pmr::polymorphic_allocator<std::pair<const std::pmr::string, int>>>;
+  Map map{Map::allocator_type(&arena)};
+  EXPECT_EQ(map.get_allocator().resource(), &arena);
+  map.emplace(std::pmr::string("a long key that does not fit inline"), 1);
+  int value = 0;
+  EXPECT_EQ(map.cvisit(std::string_view("a long key that does not fit inline"),
+                       [&](const auto& element) {
+                         value = element.second;
+                         // The stored key was built with the map's allocator.
+                         EXPECT_EQ(element.first.get_allocator().resource(), &arena);
+                       }),
+            1u);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(map.erase(std::string_view("a long key that does not fit inline")), 1u);
+}
+
+// Threads insert, visit, erase and walk overlapping keys; every increment is kept and the final counts
+// equal what a single thread would have counted.
+TEST(ConcurrentFlatMapStress, ConcurrentOperationsKeepEveryUpdate) {
+  constexpr int threads = 8;
+  constexpr int rounds = 20000;
+  constexpr int keys = 64;
+  ConcurrentFlatMap<int, long> map;
+  std::atomic<long> erased_total{0};
+  std::atomic<bool> start{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      while (!start.load()) std::this_thread::yield();
+      for (int i = 0; i < rounds; ++i) {
+        const int key = static_cast<int>(random() % keys);
+        switch (random() % 8) {
+          case 0:
+            map.erase_if(key, [&](auto& element) {
+              erased_total += element.second;
+              return true;
+            });
+            break;
+          case 1:
+            map.cvisit_all([](const auto& element) { EXPECT_GT(element.second, 0); });
+            break;
+          case 2:
+            map.cvisit(key, [](const auto& element) { EXPECT_GT(element.second, 0); });
+            break;
+          case 3:
+            map.try_emplace_or_visit(key, 1L, [](auto& element) { ++element.second; });
+            break;
+          default:
+            map.insert_or_visit({key, 1L}, [](auto& element) { ++element.second; });
+            break;
+        }
+      }
+    });
+  }
+  start = true;
+  for (auto& worker : workers) worker.join();
+
+  // Each increment is either still in the map or was erased, exactly once.
+  long remaining = 0;
+  map.cvisit_all([&](const auto& element) { remaining += element.second; });
+  long increments = 0;
+  for (int t = 0; t < threads; ++t) {
+    std::mt19937 random(static_cast<unsigned>(t));
+    for (int i = 0; i < rounds; ++i) {
+      random();
+      const auto operation = random() % 8;
+      increments += operation >= 3 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(remaining + erased_total.load(), increments);
+  EXPECT_LE(map.size(), static_cast<std::size_t>(keys));
+}
+
+}  // namespace
+}  // namespace norvex

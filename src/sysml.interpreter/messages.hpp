@@ -1,0 +1,74 @@
+#pragma once
+// Every fixed message text and message format of the interpreter's values, operators and built-in
+// functions, in one place: tests and callers match these texts exactly. Format strings are checked
+// at compile time where they are used (fmt takes a constant string view).
+
+#include <string_view>
+
+namespace norvex::sysml::vm::messages {
+
+// Error codes of the built-in functions.
+inline constexpr std::string_view type_error = "type-error";
+inline constexpr std::string_view value_error = "value-error";
+inline constexpr std::string_view internal_error = "internal-error";
+
+// Values: casts, flattening and concatenation.
+inline constexpr std::string_view cast_error = "Cannot cast {} to {}";
+inline constexpr std::string_view concat_unbounded_range = "Trying to concat unbounded range";
+inline constexpr std::string_view array_too_large = "Not enough memory for the array - too large";
+inline constexpr std::string_view concat_to_infinite_range = "Cannot concatenate to an infinite range";
+inline constexpr std::string_view concat_infinite_ranges = "Cannot concatenate infinite ranges";
+inline constexpr std::string_view metaclass_value = "<Metaclass of {}>";
+
+// Operators.
+inline constexpr std::string_view division_by_zero = "Division by zero error";
+inline constexpr std::string_view modulo_by_zero = "Modulo by zero error";
+
+// Call wrappers.
+inline constexpr std::string_view too_many_arguments = "too many arguments";
+inline constexpr std::string_view insufficient_arguments = "insufficient arguments";
+inline constexpr std::string_view expected_boolean_text = "Expected `true` or `false` but got {:?}";
+inline constexpr std::string_view zero_denominator = "Argument `y` cannot be 0";
+inline constexpr std::string_view cot_undefined = "`cot` is undefined for angle {}";
+inline constexpr std::string_view expected_unit_value = "`{}` expected a unit value but got {}";
+
+// Numeric built-ins.
+inline constexpr std::string_view expected_numerical_type = "Expected a numerical type but got {}";
+inline constexpr std::string_view invalid_complex =
+    "Invalid complex number string, expected `<number>` or `(<number>, <number>)`";
+inline constexpr std::string_view unparsable_real_part = "Could not parse real part: {}";
+inline constexpr std::string_view unparsable_imaginary_part = "Could not parse imaginary part: {}";
+inline constexpr std::string_view imaginary_unsupported = "Imaginary numbers are not yet supported";
+inline constexpr std::string_view unparsable_rational = "Could not parse rational: {}";
+inline constexpr std::string_view x_expected_data_value = "Argument `x` expected a data value but got {}";
+inline constexpr std::string_view y_expected_data_value = "Argument `y` expected a data value but got {}";
+inline constexpr std::string_view expected_scalar_value = "expected scalar value but got {}";
+inline constexpr std::string_view expected_scalar_values = "expected scalar value(s)";
+inline constexpr std::string_view accumulate_unbounded_range = "cannot accumulate unbounded range";
+inline constexpr std::string_view one_not_unit = "Expected `one` to be unit, instead got {}";
+inline constexpr std::string_view zero_not_zero = "Expected `zero` to be 0, instead got {}";
+inline constexpr std::string_view expected_string_or_scalar =
+    "Expected a string or a scalar value, but got {}";
+inline constexpr std::string_view not_finite_rational =
+    "Could not convert {} to rational - value is not finite";
+inline constexpr std::string_view negative_natural = "Cannot convert a negative integer to Natural";
+inline constexpr std::string_view expected_string_or_integer =
+    "Expected a string or an integer value but got {}";
+inline constexpr std::string_view start_index_out_of_bounds = "Start index out of bounds";
+inline constexpr std::string_view end_index_out_of_bounds = "End index out of bounds";
+inline constexpr std::string_view end_below_start = "End index is lower than start index";
+
+// Sequence built-ins.
+inline constexpr std::string_view union_with_infinite_range =
+    "Cannot union sequence with an infinite range {}";
+inline constexpr std::string_view union_infinite_range =
+    "Cannot union infinite range {} with another sequence";
+inline constexpr std::string_view splice_into_infinite_range =
+    "Cannot splice values into an infinite range {}";
+inline constexpr std::string_view splice_infinite_range =
+    "Cannot splice infinite range {} into another sequence";
+inline constexpr std::string_view exclude_from_infinite_range =
+    "Cannot exclude values from an infinite range {}";
+inline constexpr std::string_view last_of_unbounded_range = "`last` is undefined on an unbounded range";
+
+}  // namespace norvex::sysml::vm::messages
