@@ -30,16 +30,52 @@ class Function;
 namespace norvex::sysml::vm {
 
 // Every built-in in table order: X(name), the row's identifier being its position.
-#define NORVEX_VM_BUILTIN_FUNCTIONS(X)                                                                       \
-  X(ToString)                                                                                                \
-  X(re)                                                                                                      \
-  X(im)                                                                                                      \
-  X(isZero) X(isUnit) X(abs) X(arg) X(ToComplex) X(ToBoolean) X(allTrue) X(anyTrue) X(max) X(min) X(product) \
-      X(product1) X(sum) X(sum0) X(rat) X(sqrt) X(floor) X(round) X(ToRational) X(ToReal) X(ToInteger)       \
-          X(Length) X(Substring) X(notEmpty) X(isEmpty) X(size) X(includes) X(excludes) X(equals) X(same)    \
-              X(includesOnly) X(union) X(intersection) X(including) X(includingAt) X(excluding)              \
-                  X(excludingAt) X(subsequence) X(head) X(tail) X(last) X(deg) X(rad) X(sin) X(cos) X(tan)   \
-                      X(cot) X(arcsin) X(arccos) X(arctan) X(ToNatural) X(UnitBoundedReal)
+#define NORVEX_VM_BUILTIN_FUNCTIONS(X) \
+  X(ToString)                          \
+  X(re)                                \
+  X(im)                                \
+  X(isZero)                            \
+  X(isUnit)                            \
+  X(abs)                               \
+  X(arg)                               \
+  X(ToComplex)                         \
+  X(ToBoolean)                         \
+  X(allTrue)                           \
+  X(anyTrue)                           \
+  X(max)                               \
+  X(min)                               \
+  X(product)                           \
+  X(product1)                          \
+  X(sum)                               \
+  X(sum0)                              \
+  X(rat)                               \
+  X(sqrt)                              \
+  X(floor)                             \
+  X(round)                             \
+  X(ToRational)                        \
+  X(ToReal)                            \
+  X(ToInteger)                         \
+  X(Length)                            \
+  X(Substring)                         \
+  X(notEmpty)                          \
+  X(isEmpty)                           \
+  X(size)                              \
+  X(includes)                          \
+  X(excludes)                          \
+  X(equals)                            \
+  X(same)                              \
+  X(includesOnly)                      \
+  X(union)                             \
+  X(intersection)                      \
+  X(including)                         \
+  X(includingAt)                       \
+  X(excluding)                         \
+  X(excludingAt)                       \
+  X(subsequence)                       \
+  X(head)                              \
+  X(tail)                              \
+  X(last)                              \
+  X(deg) X(rad) X(sin) X(cos) X(tan) X(cot) X(arcsin) X(arccos) X(arctan) X(ToNatural) X(UnitBoundedReal)
 
 // The row of a built-in in the table; 55 and above name none.
 using BuiltinFunctionID = std::uint32_t;

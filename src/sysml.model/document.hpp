@@ -24,7 +24,7 @@
 
 #include "basic_parser/document.hpp"
 #include "core/arena.hpp"
-#include "sysml.model/generated/pool_descriptor.hpp"
+#include "sysml.model/detail/pool_descriptor.hpp"
 #include "sysml.model/types/element.hpp"
 
 namespace norvex::sysml {

@@ -173,12 +173,4 @@ Element& construct_expression(Element& owner, Types kind) {
 
 }  // namespace detail
 
-FeatureValueAccessor<true> feature_value_accessor(Feature& feature) noexcept {
-  return {&feature, feature.feature_value_slot()};
-}
-
-FeatureValueAccessor<false> feature_value_accessor(const Feature& feature) noexcept {
-  return {&feature, feature.feature_value_slot()};
-}
-
 }  // namespace norvex::sysml

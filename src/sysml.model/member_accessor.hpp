@@ -262,8 +262,4 @@ using OwnedMultiplicityAccessor = MemberAccessor<OwningMembership, MultiplicityR
 template <bool Mut = false>
 using OwnedFeatureAccessor = MemberAccessor<OwningMembership, Feature, Mut>;
 
-// The feature-value slot that every feature has.
-FeatureValueAccessor<true> feature_value_accessor(Feature& feature) noexcept;
-FeatureValueAccessor<false> feature_value_accessor(const Feature& feature) noexcept;
-
 }  // namespace norvex::sysml

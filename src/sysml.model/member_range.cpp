@@ -18,18 +18,18 @@ constexpr bool exposes_only_of(std::uint32_t selector) noexcept { return ((selec
 
 // Hands the element's group to the visitor.
 VisitAction hand_over(const Element& element, std::uint8_t group, ChildrenVisitor& visitor) {
-  switch (group) {
-    case 0:
+  switch (static_cast<MemberGroup>(group)) {
+    case MemberGroup::all_owned:
       return element.visit_all_owned(visitor);
-    case 1:
+    case MemberGroup::owned_a:
       return element.visit_owned_a(visitor);
-    case 2:
+    case MemberGroup::owned_b:
       return element.visit_owned_b(visitor);
-    case 3:
+    case MemberGroup::owned_c:
       return element.visit_owned_c(visitor);
-    case 4:
+    case MemberGroup::heritage:
       return visit_related_elements(visitor, element.cast<Type>().heritage_container());
-    case 5:
+    case MemberGroup::type_relationships:
       return visit_related_elements(visitor, element.cast<Type>().type_relationships_container());
     default:
       return visitor.action;
@@ -127,7 +127,7 @@ void cache_redefinitions(const Feature& feature, RefCache& cache) {
 void visit_member_range(const Element& element, std::uint32_t selector, bool include_implied,
                         ChildrenVisitor& visitor) {
   const std::uint8_t group = group_of(selector);
-  if (group > 5) return;
+  if (group >= static_cast<std::uint8_t>(MemberGroup::empty)) return;
   visitor.include_implied = include_implied;
   walk_member_group(element, group, selector, visitor);
 }

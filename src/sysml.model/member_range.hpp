@@ -12,12 +12,20 @@ namespace norvex::sysml {
 
 // Which relationships of an element a range walks.
 enum class MemberGroup : std::uint8_t {
+  // Every owned relationship and owned related element, in textual order (visit_all_owned).
   all_owned = 0,
+  // The owned relationships among which annotations and metadata are found (visit_owned_a).
   owned_a = 1,
+  // The children: owned memberships and imports, among them comments and documentation (visit_owned_b).
   owned_b = 2,
+  // The features group: owned features with the class's dedicated member slots (visit_owned_c).
   owned_c = 3,
+  // A type's owned specializations and conjugations.
   heritage = 4,
+  // A type's other owned type relationships (featurings, invertings, chainings, unionings, ...).
   type_relationships = 5,
+  // No relationship at all: the range of a property that is always empty for the element.
+  empty = 6,
 };
 
 // The four selector bytes as one value: group + 256 × inheritance + 65536 × imports +
@@ -35,6 +43,13 @@ struct MemberRangeRef {
   bool include_implied = true;
   // How many of the typed range's elements to leave out first, applied after its filters.
   std::uint64_t skip = 0;
+};
+
+// A walk over an element's supertypes whose readers keep the types that suit the property that made
+// it. The option is the include-implied flag of the heritage walk.
+struct HeritageRangeRef {
+  const Element* element = nullptr;
+  std::uint8_t option = 1;
 };
 
 // A range that yields only the features whose direction is `direction` or inout.

@@ -16,7 +16,7 @@ constexpr std::string_view membership_suffix = "/owningMembership";
 
 using ChildList = std::pmr::vector<TypedRef<Element>>;
 
-bool is_implied(const Element& element) { return (element.flag_byte(3) & flags::implied) != 0; }
+bool is_implied(const Element& element) { return element.flag(flags::implied); }
 
 // The children in visiting order, reversed so that they are taken from the end.
 void collect_children(ChildList& list, const Element& element, bool include_implied) {

@@ -20,7 +20,9 @@ const Namespace* owning_namespace(const Element& element) noexcept {
   return element.owning_membership() ? as_namespace(element.scoped_owner()) : nullptr;
 }
 
-bool is_end(const Element& feature) noexcept { return (feature.flag_byte(6) & 0x03) != 0; }
+bool is_end(const Element& feature) noexcept {
+  return feature.flag(flags::end) || feature.flag(flags::end_through_membership);
+}
 
 ReferenceScope initial_scope(const Element& element) {
   const Namespace* n1 = enclosing_namespace(element);

@@ -3,6 +3,7 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/namespace.hpp"
 #include "sysml.model/types/relationship.hpp"
+#include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
 
@@ -50,6 +51,21 @@ std::optional<std::size_t> first_result_parameter(const Namespace& ns) noexcept 
                         subtype_mask_of(Types::Feature));
 }
 
+namespace {
+
+// The subject among the namespace's own children: a feature that is not a usage is none.
+Usage* own_subject_parameter(const Namespace& ns) noexcept {
+  auto row = first_subject_membership(ns);
+  return row && row->element != nullptr ? row->element->try_cast<Usage>() : nullptr;
+}
+
+bool has_subject_kind(Types kind) noexcept {
+  return is_subtype_of(kind, Types::CaseUsage) || is_subtype_of(kind, Types::RequirementUsage) ||
+         is_subtype_of(kind, Types::CaseDefinition) || is_subtype_of(kind, Types::RequirementDefinition);
+}
+
+}  // namespace
+
 Usage* subject_parameter(const Namespace& ns) {
   if (ns.type_id() == Types::SatisfyRequirementUsage) {
     if (const Relationship* subject =
@@ -58,9 +74,15 @@ Usage* subject_parameter(const Namespace& ns) {
       return target != nullptr && target->is(Types::ReferenceUsage) ? static_cast<Usage*>(target) : nullptr;
     }
   }
-  auto row = first_subject_membership(ns);
-  if (!row || row->element == nullptr) return nullptr;
-  return &row->element->cast<Usage>();
+  if (Usage* own = own_subject_parameter(ns)) return own;
+  // Else the subject of the first case or requirement among the supertypes that has one.
+  if (!ns.is(Types::Type)) return nullptr;
+  HeritageStream walk = heritage_stream_with(static_cast<const Type&>(ns), HeritageOptions{1, 1, 1});
+  for (auto entry = walk.pop(); entry; entry = walk.pop()) {
+    if (entry->general == nullptr || !has_subject_kind(entry->general_type)) continue;
+    if (Usage* inherited = own_subject_parameter(*entry->general)) return inherited;
+  }
+  return nullptr;
 }
 
 const Type* function_like_type(const Type& feature) {

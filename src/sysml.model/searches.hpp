@@ -30,7 +30,9 @@ std::optional<RelatedElement<Element, Element>> first_objective_requirement(cons
 std::optional<RelatedElement<Element, Element>> first_owned_multiplicity(const Namespace& ns) noexcept;
 std::optional<std::size_t> first_result_parameter(const Namespace& ns) noexcept;
 
-// The subject parameter of a case, requirement or satisfy-requirement usage.
+// The subject parameter of a case or requirement (definition or usage): the one among its own
+// children, else that of the first case or requirement among its supertypes that has one. A
+// satisfy-requirement usage with a subject slot has the slot's reference usage, or none.
 Usage* subject_parameter(const Namespace& ns);
 
 // Calls `f(TypedRef<Type>)` for each type of the feature: the targets of its typings, reached directly

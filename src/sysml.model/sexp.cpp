@@ -30,8 +30,7 @@ struct SexpBuilder {
       stack.push_back(Entry{{element.type_id(), &element}, std::pmr::vector<TypedRef<Element>>(&pool)});
       auto& children = stack.back().children;
       for_each_child(element, [&](Types type, Element* child) {
-        if (include_implicit || (child->flag_byte(3) & flags::implied) == 0)
-          children.push_back({type, child});
+        if (include_implicit || !child->flag(flags::implied)) children.push_back({type, child});
         return VisitAction::Continue;
       });
       std::reverse(children.begin(), children.end());

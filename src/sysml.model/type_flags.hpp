@@ -1,6 +1,6 @@
 #pragma once
-// isAbstract and isSufficient of types, and the imported namespace of a namespace import. The
-// declared bits live in flag byte 1: bit 0 abstract, bit 1 sufficient.
+// isAbstract and isSufficient of types (the flag fields abstract and sufficient), and the imported
+// namespace of a namespace import.
 
 #include "sysml.model/types/element.hpp"
 

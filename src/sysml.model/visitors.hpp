@@ -191,7 +191,7 @@ struct NotAnnotation {
 struct IsEnd {
   template <class R, class E>
   bool operator()(const RelatedElement<R, E>& value) const noexcept {
-    return (value.element->flag_byte(6) & 0x03) != 0;
+    return value.element->flag(flags::end) || value.element->flag(flags::end_through_membership);
   }
 };
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "basic_parser/tests/store_fixture.hpp"
 

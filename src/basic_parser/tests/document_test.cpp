@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "basic_parser/tests/contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex {
 namespace {

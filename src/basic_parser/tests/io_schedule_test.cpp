@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "basic_parser/executor.hpp"
-#include "basic_parser/tests/contract_capture.hpp"
 #include "basic_parser/tests/io_test_support.hpp"
 #include "languageserver.documents/text_documents.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex {
 namespace {

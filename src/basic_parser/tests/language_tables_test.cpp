@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "basic_parser/tests/contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace norvex {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "basic_parser/document.hpp"
-#include "basic_parser/tests/contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex {
 namespace {

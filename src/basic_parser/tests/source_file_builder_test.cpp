@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "basic_parser/tests/contract_capture.hpp"
 #include "basic_parser/tests/walk_helpers.hpp"
 #include "fs/paths.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex {
 namespace {

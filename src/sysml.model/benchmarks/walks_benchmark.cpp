@@ -82,8 +82,8 @@ struct Model {
     auto* import = RelatedElementsAdapter<Namespace::ChildrenContainer>{from, from.children()}
                        .push_back(target, Types::NamespaceImport)
                        .relationship;
-    import->set_flag_bits(2, 1, 1);
-    import->set_flag_bits(1, 0x10, 0x10);
+    import->set_flag(flags::import_recursive, true);
+    import->set_flag(flags::import_all, true);
   }
 };
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "sysml.model/scalar_properties.hpp"
+#include "sysml.model/flag_properties.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.model/types/flag_layout.hpp"
 

@@ -285,5 +285,28 @@ TEST_F(ContextTypeTest, SourcesAndFlowEnds) {
   EXPECT_EQ(flow_end_feature(flow, 0, {}), &output);
 }
 
+// A flow's ends and their features may come from what it specializes.
+TEST_F(ConnectorEndsTest, FlowEndFeaturesAreFoundAmongInheritedFeaturesToo) {
+  auto doc = new_document();
+  auto& general = testing::add_new_member<Flow>(*doc->root(), Types::FeatureMembership);
+  auto& general_source = testing::add_new_member<Feature>(general, Types::EndFeatureMembership);
+  auto& general_target = testing::add_new_member<Feature>(general, Types::EndFeatureMembership);
+  auto& output = testing::add_new_member<Feature>(general_source, Types::FeatureMembership);
+  auto& input = testing::add_new_member<Feature>(general_target, Types::FeatureMembership);
+
+  // Inherited ends.
+  auto& specific = testing::add_new_member<Flow>(*doc->root(), Types::FeatureMembership);
+  testing::relate(specific, general, Types::Subsetting);
+  EXPECT_EQ(flow_end_feature(specific, 0), &output);
+  EXPECT_EQ(flow_end_feature(specific, 1), &input);
+
+  // An own end without features of its own takes the features of the end it redefines.
+  auto& redefining = testing::add_new_member<Flow>(*doc->root(), Types::FeatureMembership);
+  auto& source = testing::add_new_member<Feature>(redefining, Types::EndFeatureMembership);
+  testing::relate(source, general_source, Types::Redefinition);
+  EXPECT_EQ(flow_end_feature(redefining, 0), &output);
+  EXPECT_EQ(flow_end_feature(redefining, 1), nullptr);
+}
+
 }  // namespace
 }  // namespace norvex::sysml

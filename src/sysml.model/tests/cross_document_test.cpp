@@ -39,7 +39,8 @@ TEST_F(CrossDocumentTest, ConfirmedLinksBecomeRecords) {
   EXPECT_FALSE(target->has_incoming_references(*referrer));
 }
 
-TEST_F(CrossDocumentTest, ReleasingTheTargetLeavesThePlaceholderInTheReferringEnd) {
+// The subsetting is declared on its own (owned through a membership): its end is left empty.
+TEST_F(CrossDocumentTest, ReleasingTheTargetEmptiesTheReferringEnd) {
   auto target = new_document("memory://target.sysml");
   auto referrer = new_document("memory://referrer.sysml");
   auto& feature = add_new_member<Feature>(*target->root(), Types::FeatureMembership);
@@ -47,7 +48,8 @@ TEST_F(CrossDocumentTest, ReleasingTheTargetLeavesThePlaceholderInTheReferringEn
   auto& subsetting = link_across(*referrer, feature);
   target->release_element(*feature.parent_element());
   referrer->messages().drain();
-  EXPECT_EQ(subsetting.target(), placeholder_feature_reference().get());
+  EXPECT_EQ(subsetting.target(), nullptr);
+  EXPECT_TRUE(subsetting.target_end().link.is_none());
   EXPECT_EQ(target->use_count(), target_count);
   EXPECT_FALSE(target->has_incoming_references(*referrer));
 }

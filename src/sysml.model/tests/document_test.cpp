@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 #include <vector>
 
@@ -67,6 +68,64 @@ TEST_F(DocumentTest, AbstractMetaclassesAreRefused) {
     }
 }
 
+// The flag bytes of a new element: the bytes every element starts with (visibility not written,
+// portion-kind value set, operator Plus, no declared or parameter direction), changed only where a
+// metaclass's construction sets a field.
+std::array<std::uint8_t, 7> expected_construction_flags(Types type) {
+  std::array<std::uint8_t, 7> bytes{0x00, 0x60, 0x04, 0x00, 0xD7, 0x03, 0x00};
+  // Every usage is declared composite.
+  if (is_subtype_of(type, Types::Usage)) bytes[0] = 0x04;
+  // Calculation, case, constraint and requirement usages: not model-level evaluable, and fixed.
+  if (is_subtype_of(type, Types::CalculationUsage) || is_subtype_of(type, Types::ConstraintUsage))
+    bytes[6] = 0x20;
+  switch (type) {
+    // The literals, the null expression and the metadata access expression: model-level evaluable, fixed.
+    case Types::LiteralString:
+    case Types::LiteralRational:
+    case Types::LiteralInteger:
+    case Types::LiteralBoolean:
+    case Types::LiteralInfinity:
+    case Types::NullExpression:
+    case Types::MetadataAccessExpression:
+      bytes[6] = 0x30;
+      break;
+    // The operator expressions of one implicit operator: Select 38, Collect 37, Dot 36, Index 35.
+    case Types::SelectExpression:
+      bytes[4] = 0xC0 | 38;
+      break;
+    case Types::CollectExpression:
+      bytes[4] = 0xC0 | 37;
+      break;
+    case Types::FeatureChainExpression:
+      bytes[4] = 0xC0 | 36;
+      break;
+    case Types::IndexExpression:
+      bytes[4] = 0xC0 | 35;
+      break;
+    // A flow end is an end through its membership.
+    case Types::FlowEnd:
+      bytes[6] = 0x02;
+      break;
+    // An enumeration definition is a variation.
+    case Types::EnumerationDefinition:
+      bytes[2] = 0x84;
+      break;
+    // Verification and framed-concern memberships are of the requirement kind.
+    case Types::RequirementVerificationMembership:
+    case Types::FramedConcernMembership:
+      bytes[3] = 0x01;
+      break;
+    // The exposes import all, with the visibility protected.
+    case Types::NamespaceExpose:
+    case Types::MembershipExpose:
+      bytes[1] = 0x30;
+      break;
+    default:
+      break;
+  }
+  return bytes;
+}
+
 TEST_F(DocumentTest, EveryConcreteMetaclassIsConstructedWithItsIdentifier) {
   auto doc = new_document();
   for (int i = 0; i < 175; ++i) {
@@ -77,7 +136,8 @@ TEST_F(DocumentTest, EveryConcreteMetaclassIsConstructedWithItsIdentifier) {
     EXPECT_TRUE(e.is_alive());
     EXPECT_EQ(e.parent_element(), nullptr);
     EXPECT_EQ(&e.document_ref(), doc.get());
-    EXPECT_EQ(e.flag_bytes(), construction_flags_of(type)) << type_name(type);
+    EXPECT_EQ(e.flag_bytes(), expected_construction_flags(type)) << type_name(type);
+    EXPECT_EQ(construction_flags_of(type), expected_construction_flags(type)) << type_name(type);
     EXPECT_TRUE(e.stored_element_id().is_nil());
     EXPECT_EQ(doc->element_at_key(*doc->element_key(e)), &e);
   }

@@ -87,13 +87,13 @@ TEST_F(ElementPathTest, PositionsCountOnlyAddressableRelationships) {
 TEST_F(ElementPathTest, ShadowedNamesFallBackToPositions) {
   auto& twin = named<PartUsage>(*doc, "b");
   add_member(*A, twin);
-  // The namespace's name table holds one of the two members named b; the other is reached by position.
-  const bool first_named = qualified_text(*b).has_value();
-  EXPECT_NE(first_named, qualified_text(twin).has_value());
-  const Element& shadowed = first_named ? static_cast<const Element&>(twin) : *b;
-  EXPECT_FALSE(qualified_name(shadowed));
-  EXPECT_EQ(path_text(shadowed), first_named ? "P::A/4/1" : "P::A/1/1");
-  EXPECT_EQ(path_text(*shadowed.owning_relationship()), first_named ? "P::A/4" : "P::A/1");
+  // The first member named b keeps the name in the namespace's name table, so its qualified name still
+  // resolves to it; the later one is reached by position.
+  EXPECT_EQ(qualified_text(*b), "P::A::b");
+  EXPECT_EQ(path_text(*b), "P::A::b");
+  EXPECT_FALSE(qualified_name(twin));
+  EXPECT_EQ(path_text(twin), "P::A/4/1");
+  EXPECT_EQ(path_text(*twin.owning_relationship()), "P::A/4");
 }
 
 TEST_F(ElementPathTest, ShortNamesStandInForNames) {

@@ -59,8 +59,9 @@ TEST_F(EndReadersTest, StandaloneSpecializationNamesBothEnds) {
   EXPECT_EQ(spec.specific(), &a);
   EXPECT_EQ(spec.general(), &b);
   EXPECT_EQ(spec.owning_type(), nullptr);
-  EXPECT_EQ(&spec.specific_target(), &spec.source_end());
-  EXPECT_EQ(spec.general_target().node, &b);
+  EXPECT_TRUE(spec.specific_target().is_source());
+  EXPECT_EQ(spec.specific_target().get(), &a);
+  EXPECT_EQ(spec.general_target().get(), &b);
 }
 
 TEST_F(EndReadersTest, SourcesOfTheWrongKindDoNotFallBackToTheOwner) {
@@ -104,7 +105,8 @@ TEST_F(EndReadersTest, SubsettingEnds) {
   EXPECT_EQ(redefinition.redefined_feature(), &a);
   EXPECT_EQ(reference.referencing_feature(), &b);
   EXPECT_EQ(reference.referenced_feature(), &a);
-  EXPECT_EQ(&reference.referenced_feature_target(), &reference.target_end());
+  EXPECT_FALSE(reference.referenced_feature_target().is_source());
+  EXPECT_EQ(reference.referenced_feature_target().get(), &a);
 }
 
 TEST_F(EndReadersTest, TypeFeaturingOwnedByItsFeature) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "basic_parser/tests/contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex::sysml {
 namespace {

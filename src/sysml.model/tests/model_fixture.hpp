@@ -6,11 +6,11 @@
 
 #include <string_view>
 
-#include "basic_parser/tests/contract_capture.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex::sysml::testing {
 

@@ -6,7 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/operator_names.hpp"
+#include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/types/operator_expression.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -69,6 +72,23 @@ TEST(OperatorNames, NamesAreTheInternedEntries) {
   EXPECT_EQ(operator_name(Operator::Implies), operator_name(Operator::Implies));
   EXPECT_EQ(operator_name(Operator::Implies), StringID("implies"));
   EXPECT_EQ(operator_name(ExplicitOperator::Comma), operator_name(Operator::Comma));
+}
+
+// The operator expressions and the operator names share the one `Operator` list: a unit sees both.
+TEST(OperatorNames, AnOperatorExpressionReadsAnOperatorOfTheList) {
+  auto doc = testing::new_document();
+  const std::pair<Types, std::string_view> cases[]{
+      {Types::OperatorExpression, "+"},     {Types::IndexExpression, "#"},
+      {Types::FeatureChainExpression, "."}, {Types::CollectExpression, "collect"},
+      {Types::SelectExpression, ".?"},
+  };
+  for (const auto& [type, name] : cases) {
+    const auto& expression = doc->construct(type).cast<OperatorExpression>();
+    EXPECT_EQ(operator_name(expression.operator_kind()).view(), name) << type_name(type);
+  }
+  auto& expression = doc->create<OperatorExpression>();
+  EXPECT_TRUE(expression.set_operator_kind(to_operator(ExplicitOperator::Implies)));
+  EXPECT_EQ(expression.operator_kind(), Operator::Implies);
 }
 
 TEST(Names, BasicNames) {

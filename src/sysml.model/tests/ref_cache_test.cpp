@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "basic_parser/tests/contract_capture.hpp"
 #include "sysml.model/member_name_table.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex {
 namespace {

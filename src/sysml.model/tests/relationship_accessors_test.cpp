@@ -204,13 +204,14 @@ TEST_F(RelationshipAccessorsTest, EndHandlesOfInvertingsAndTypings) {
   auto& other = add_new_member<Feature>(*doc->root());
   auto& type = add_new_member<Classifier>(*doc->root());
   auto& typing = static_cast<FeatureTyping&>(relate(feature, type, Types::FeatureTyping));
-  EXPECT_EQ(type_target(typing).node, &type);
-  EXPECT_EQ(typed_feature_target(typing).node, nullptr);  // the owner stands in for the typed feature
-  EXPECT_EQ(&type_target(typing), &typing.target_end());
+  EXPECT_EQ(type_target(typing).get(), &type);
+  EXPECT_TRUE(typing.source_end().empty());
+  EXPECT_EQ(typed_feature_target(typing).get(), &feature);  // the owner stands in for the typed feature
+  EXPECT_FALSE(type_target(typing).is_source());
   auto& inverting =
       static_cast<FeatureInverting&>(type_relationship(feature, other, Types::FeatureInverting));
-  EXPECT_EQ(inverting_feature_target(inverting).node, &other);
-  EXPECT_EQ(&feature_inverted_target(inverting), &inverting.source_end());
+  EXPECT_EQ(inverting_feature_target(inverting).get(), &other);
+  EXPECT_TRUE(feature_inverted_target(inverting).is_source());
   EXPECT_EQ(inverting_feature(inverting), &other);
 }
 

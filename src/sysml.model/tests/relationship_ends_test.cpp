@@ -154,37 +154,77 @@ TEST_F(RelationshipEndsTest, RemovingTheTarget) {
   EXPECT_EQ(records, 0u);
 }
 
+// The target of a relationship owned by a type that vanishes becomes the placeholder of the kind its
+// metaclass declares for the target (the feature for every declaration relationship), in the end and in
+// the owner's list, and keeps its name identifier.
 TEST_F(RelationshipEndsTest, AVanishedTargetBecomesThePlaceholderOfItsKind) {
+  struct Case {
+    Types relationship;
+    Types owner;
+    Types target;
+    Element* placeholder;
+  };
+  const Case cases[]{
+      {Types::Subsetting, Types::Feature, Types::Feature, placeholder_feature_reference().get()},
+      {Types::FeatureTyping, Types::Feature, Types::Classifier, placeholder_classifier_reference().get()},
+      {Types::Subclassification, Types::Classifier, Types::Classifier,
+       placeholder_classifier_reference().get()},
+      {Types::Disjoining, Types::Classifier, Types::Classifier, placeholder_classifier_reference().get()},
+      {Types::TypeFeaturing, Types::Feature, Types::Classifier, placeholder_classifier_reference().get()},
+      {Types::Unioning, Types::Classifier, Types::Classifier, placeholder_feature_reference().get()},
+      {Types::Intersecting, Types::Classifier, Types::Classifier, placeholder_feature_reference().get()},
+      {Types::Differencing, Types::Classifier, Types::Classifier, placeholder_feature_reference().get()},
+      {Types::FeatureChaining, Types::Feature, Types::Feature, placeholder_feature_reference().get()},
+  };
   auto doc = new_document();
-  auto& owner = doc->create<Namespace>();
+  for (const Case& c : cases) {
+    auto& owner = doc->construct(c.owner).cast<Type>();
+    auto& target = doc->construct(c.target).cast<Type>();
+    const bool in_heritage = is_subtype_of(c.relationship, Types::Specialization);
+    auto row =
+        in_heritage
+            ? heritage(owner).push_back(target, c.relationship)
+            : RelatedElementsAdapter<Type::TypeRelationshipsContainer>{owner,
+                                                                       owner.type_relationships_container()}
+                  .push_back(target, c.relationship);
+    auto& relationship = static_cast<Relationship&>(*row.relationship);
+    auto& unrelated = doc->create<Feature>();
+    relationship.do_update_reference_link(
+        unrelated, relationship_end_metadata(RelationshipEnd::Target, NameID::Short), std::nullopt);
+    EXPECT_EQ(relationship.target_element(), &target) << type_name(c.relationship);
+
+    relationship.do_update_reference_link(
+        target, relationship_end_metadata(RelationshipEnd::Target, NameID::Short), std::nullopt);
+    EXPECT_EQ(relationship.target_element(), c.placeholder) << type_name(c.relationship);
+    const GenericRelatedElements& rows =
+        in_heritage ? static_cast<const GenericRelatedElements&>(owner.heritage_container())
+                    : static_cast<const GenericRelatedElements&>(owner.type_relationships_container());
+    EXPECT_EQ(rows.related_elements()[0], c.placeholder) << type_name(c.relationship);
+  }
+}
+
+// A relationship declared on its own (owned through a membership) names both ends itself; an end whose
+// element vanishes is left empty, and the readers of the ends answer that it is missing.
+TEST_F(RelationshipEndsTest, AVanishedEndOfARelationshipDeclaredOnItsOwnIsLeftEmpty) {
+  auto doc = new_document();
   auto& subsetting = doc->create<Subsetting>();
-  add_member(owner, subsetting);
-  auto& feature = doc->create<Feature>();
-  subsetting.try_set(subsetting.target_end(), feature);
-  auto& unrelated = doc->create<Feature>();
-  subsetting.do_update_reference_link(
-      unrelated, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular), std::nullopt);
-  EXPECT_EQ(subsetting.target(), &feature);
-  subsetting.do_update_reference_link(
-      feature, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular), std::nullopt);
-  EXPECT_EQ(subsetting.target(), placeholder_feature_reference().get());
-  EXPECT_TRUE(subsetting.target_end().referenced());
+  add_member(*doc->root(), subsetting);
+  auto& specific = doc->create<Feature>();
+  auto& general = doc->create<Feature>();
+  subsetting.try_set(subsetting.source_end(), specific);
+  subsetting.try_set(subsetting.target_end(), general);
 
-  auto& typing = doc->create<FeatureTyping>();
-  add_member(owner, typing);
-  auto& type = doc->create<Classifier>();
-  typing.try_set(typing.target_end(), type);
-  typing.do_update_reference_link(type, relationship_end_metadata(RelationshipEnd::Target, NameID::Short),
-                                  std::nullopt);
-  EXPECT_EQ(typing.target(), placeholder_type_reference().get());
-
-  auto& chaining = doc->create<FeatureChaining>();
-  Element::take_ownership(doc->create<Feature>(), chaining);
-  auto& link = doc->create<Feature>();
-  chaining.set_related_element(link, RelatedElementOptions::referencing());
-  chaining.do_update_reference_link(link, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular),
-                                    std::nullopt);
-  EXPECT_EQ(chaining.target(), placeholder_feature_reference().get());
+  subsetting.do_update_reference_link(
+      general, relationship_end_metadata(RelationshipEnd::Target, NameID::Regular), std::nullopt);
+  EXPECT_TRUE(subsetting.target_end().empty());
+  EXPECT_EQ(subsetting.subsetted_feature(), nullptr);
+  EXPECT_EQ(subsetting.subsetting_feature(), &specific);
+  subsetting.do_update_reference_link(
+      specific, relationship_end_metadata(RelationshipEnd::Source, NameID::Regular), std::nullopt);
+  EXPECT_TRUE(subsetting.source_end().empty());
+  EXPECT_EQ(subsetting.subsetting_feature(), nullptr);
+  EXPECT_EQ(subsetting.source_element(), nullptr);
+  EXPECT_EQ(subsetting.target_element(), nullptr);
 }
 
 }  // namespace

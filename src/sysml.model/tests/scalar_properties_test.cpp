@@ -1,15 +1,17 @@
-#include "sysml.model/scalar_properties.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
+#include "sysml.model/flag_properties.hpp"
+#include "sysml.model/generated/ranges.hpp"
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
-#include "sysml.model/types/loop_action_usage.hpp"
-#include "sysml.model/types/metadata_access_expression.hpp"
+#include "sysml.model/types/relationship_accessors.hpp"
+#include "sysml.model/types/requirement_accessors.hpp"
+#include "sysml.model/types/slot_accessors.hpp"
 #include "sysml.model/walks/filters.hpp"
+#include "sysml.model/walks/heritage_stream.hpp"
 
 namespace norvex::sysml {
 namespace {

@@ -12,6 +12,7 @@ namespace {
 using testing::relate;
 
 using testing::add_member;
+using testing::add_new_member;
 using testing::named;
 using testing::new_document;
 
@@ -75,6 +76,29 @@ TEST_F(SearchTest, SubjectParameters) {
   auto& referenced = doc->create<ReferenceUsage>();
   slot.set_related_element(referenced, RelatedElementOptions::referencing());
   EXPECT_EQ(subject_parameter(satisfy), &referenced);
+}
+
+// Without a subject of its own, a case or requirement has the subject of the first case or requirement
+// among its supertypes that has one; other supertypes are passed over.
+TEST_F(SearchTest, SubjectParametersAreInheritedFromCasesAndRequirements) {
+  auto& definition = add_new_member<RequirementDefinition>(*doc->root());
+  auto& subject = add_new_member<ReferenceUsage>(definition, Types::SubjectMembership);
+  auto& usage = add_new_member<RequirementUsage>(*doc->root(), Types::FeatureMembership);
+  testing::relate(usage, definition, Types::FeatureTyping);
+  EXPECT_EQ(subject_parameter(usage), &subject);
+
+  auto& narrower = add_new_member<RequirementUsage>(*doc->root(), Types::FeatureMembership);
+  testing::relate(narrower, usage, Types::Subsetting);
+  EXPECT_EQ(subject_parameter(narrower), &subject);
+  auto& own = add_new_member<ReferenceUsage>(narrower, Types::SubjectMembership);
+  EXPECT_EQ(subject_parameter(narrower), &own);
+
+  // A part definition with a subject membership is no requirement: its subject is not inherited.
+  auto& part_definition = add_new_member<PartDefinition>(*doc->root());
+  add_new_member<ReferenceUsage>(part_definition, Types::SubjectMembership);
+  auto& typed = add_new_member<RequirementUsage>(*doc->root(), Types::FeatureMembership);
+  testing::relate(typed, part_definition, Types::FeatureTyping);
+  EXPECT_EQ(subject_parameter(typed), nullptr);
 }
 
 TEST_F(SearchTest, FeatureTypesFollowSubsettingsButNotSupertypes) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sysml.model/scalar_properties.hpp"
+#include "sysml.model/generated/ranges.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
 
 namespace norvex::sysml {

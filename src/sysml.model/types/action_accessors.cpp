@@ -1,7 +1,7 @@
 #include "sysml.model/types/action_accessors.hpp"
 
+#include "sysml.model/flag_properties.hpp"
 #include "sysml.model/generated/all_elements.hpp"
-#include "sysml.model/scalar_properties.hpp"
 #include "sysml.model/types/flag_layout.hpp"
 #include "sysml.model/types/usage_accessors.hpp"
 
@@ -68,10 +68,6 @@ Expression* receiver_argument(const SendActionUsage& send) noexcept {
   return positional_argument(send, 2 - filled);
 }
 
-Expression* terminated_occurrence_argument(const TerminateActionUsage& terminate) noexcept {
-  return argument_of(terminate.terminated_occurrence_member());
-}
-
 PartUsage* owned_stakeholder_parameter(const StakeholderMembership& membership) noexcept {
   return member_as<PartUsage>(membership);
 }
@@ -93,11 +89,11 @@ ActionUsage* state_subaction(const StateSubactionMembership& membership) noexcep
 }
 
 StateSubactionKind state_subaction_kind(const StateSubactionMembership& membership) noexcept {
-  return static_cast<StateSubactionKind>(membership.flag_byte(3) & flags::membership_kind);
+  return static_cast<StateSubactionKind>(membership.field(flags::membership_kind));
 }
 
 void set_state_subaction_kind(StateSubactionMembership& membership, StateSubactionKind kind) noexcept {
-  membership.set_flag_bits(3, flags::membership_kind, static_cast<std::uint8_t>(kind));
+  membership.set_field(flags::membership_kind, static_cast<std::uint8_t>(kind));
 }
 
 bool is_substate_of_state(const Feature& feature, bool parallel) noexcept {

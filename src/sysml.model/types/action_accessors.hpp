@@ -30,7 +30,6 @@ enum class StateSubactionKind : std::uint8_t { entry = 0, do_action = 1, exit = 
 Expression* payload_argument(const SendActionUsage& send) noexcept;
 Expression* sender_argument(const SendActionUsage& send) noexcept;
 Expression* receiver_argument(const SendActionUsage& send) noexcept;
-Expression* terminated_occurrence_argument(const TerminateActionUsage& terminate) noexcept;
 // The n-th positional argument of a send action: the value of its n-th input parameter, or null.
 Expression* positional_argument(const SendActionUsage& send, std::size_t n) noexcept;
 

@@ -8,6 +8,8 @@
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/range_accessors.hpp"
+#include "sysml.model/visitable.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
 
 namespace norvex::sysml {
@@ -188,7 +190,7 @@ std::size_t related_feature_count(const ConnectorAsUsage& usage) noexcept {
 }
 
 bool is_end_feature(const Element& feature) noexcept {
-  return feature.is(Types::Feature) && (feature.flag_byte(6) & 3) != 0;
+  return feature.is(Types::Feature) && static_cast<const Feature&>(feature).is_end();
 }
 
 bool has_exactly_n_end_features(const Type& type, std::size_t n) noexcept {
@@ -292,19 +294,22 @@ Feature* flow_end_feature(const Element& flow, std::size_t index) {
 }
 
 Feature* flow_end_feature(const Element& flow, std::size_t index, std::span<Feature* const> given) {
-  std::vector<Feature*> own;
-  if (given.size() <= index) {
-    own = end_features(flow);
-    given = own;
+  const MemberRangeRef flow_features{&flow, features_selector, true};
+  Feature* end = index < given.size() ? given[index] : nullptr;
+  if (index >= given.size()) {
+    // The end at that index among the flow's end features, its own then the inherited ones.
+    std::size_t seen = 0;
+    Visitable<FeatureMembership, Feature, filters::IsEnd>{flow_features}.visit(
+        [&](const RelatedElement<FeatureMembership, Feature>& row) {
+          if (seen++ < index) return VisitAction::Continue;
+          end = row.element;
+          return VisitAction::Stop;
+        });
   }
-  if (index >= given.size() || given[index] == nullptr) return nullptr;
-  const auto& body = given[index]->children();
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (is_subtype_of(body.relationship_types()[i], Types::FeatureMembership) &&
-        is_subtype_of(body.related_element_types()[i], Types::Feature))
-      return static_cast<Feature*>(body.related_elements()[i]);
-  }
-  return nullptr;
+  if (end == nullptr) return nullptr;
+  // Its first feature, own or inherited.
+  auto first = Visitable<FeatureMembership, Feature>{MemberRangeRef{end, features_selector, true}}.front();
+  return first ? first->element : nullptr;
 }
 
 Type* context_type(const Element& connector) {

@@ -108,7 +108,8 @@ std::vector<Feature*> end_features(const Element& element);
 Feature* association_source(const Element& element);
 // The feature the first end that refers to one refers to.
 Feature* connector_source_feature(const Element& connector);
-// The first owned feature of the end at `index` (0: source output, 1: target input).
+// The source output (index 0) and target input (index 1) feature of a flow: the first feature, own or
+// inherited, of the end at `index` among the flow's end features, its own then the inherited ones.
 Feature* flow_end_feature(const Element& flow, std::size_t index);
 // The same with the ends given by the caller when there are more than `index` of them, else the flow's.
 Feature* flow_end_feature(const Element& flow, std::size_t index, std::span<Feature* const> ends);

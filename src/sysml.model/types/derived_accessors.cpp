@@ -82,20 +82,6 @@ Type* individual_definition(const OccurrenceUsage& usage) {
       usage, [](const Type& t) { return t.is(Types::OccurrenceDefinition) && is_individual(t); });
 }
 
-Feature* payload_feature(const Flow& flow) noexcept {
-  Element* target =
-      flow.payload_feature_member() != nullptr ? flow.payload_feature_member()->target_element() : nullptr;
-  return target != nullptr && target->type_id() == Types::PayloadFeature ? static_cast<Feature*>(target)
-                                                                         : nullptr;
-}
-
-Feature* payload_feature(const FlowUsage& flow) noexcept {
-  Element* target =
-      flow.payload_feature_member() != nullptr ? flow.payload_feature_member()->target_element() : nullptr;
-  return target != nullptr && target->type_id() == Types::PayloadFeature ? static_cast<Feature*>(target)
-                                                                         : nullptr;
-}
-
 Expression* result_expression(const Element& element) noexcept {
   const Relationship* member = nullptr;
   if (const auto* expression = element.try_cast<Expression>())

@@ -33,9 +33,6 @@ Type* boolean_predicate(const BooleanExpression& expression);
 // The first supertype that is an individual occurrence definition.
 Type* individual_definition(const OccurrenceUsage& usage);
 
-// The payload slot's target when it is exactly a PayloadFeature.
-Feature* payload_feature(const Flow& flow) noexcept;
-Feature* payload_feature(const FlowUsage& flow) noexcept;
 // The owned result expression of an expression or function.
 Expression* result_expression(const Element& element) noexcept;
 // The requirement of the first objective membership among the own children.

@@ -137,12 +137,12 @@ void Element::set_element_id(const UUID& id) noexcept {
 }
 
 std::optional<StringID> Element::declared_name() const {
-  if ((flag_byte(0) & flags::declared_name) == 0 || declared_name_.empty()) return std::nullopt;
+  if (!flag(flags::declared_name) || declared_name_.empty()) return std::nullopt;
   return declared_name_;
 }
 
 std::optional<StringID> Element::declared_short_name() const {
-  if ((flag_byte(0) & flags::declared_short_name) == 0 || declared_short_name_.empty()) return std::nullopt;
+  if (!flag(flags::declared_short_name) || declared_short_name_.empty()) return std::nullopt;
   return declared_short_name_;
 }
 
@@ -158,13 +158,13 @@ std::optional<StringID> Element::short_name() const {
 
 void Element::set_declared_name(std::optional<StringID> value) {
   StringID text = value.value_or(StringID{});
-  set_flag_bits(0, flags::declared_name, text.empty() ? 0 : flags::declared_name);
+  set_flag(flags::declared_name, !text.empty());
   if (text != declared_name_) store_name(true, std::move(text));
 }
 
 void Element::set_declared_short_name(std::optional<StringID> value) {
   StringID text = value.value_or(StringID{});
-  set_flag_bits(0, flags::declared_short_name, text.empty() ? 0 : flags::declared_short_name);
+  set_flag(flags::declared_short_name, !text.empty());
   if (text != declared_short_name_) store_name(false, std::move(text));
 }
 
@@ -179,8 +179,7 @@ void Element::set_short_name(std::optional<StringID> value) {
 }
 
 void Element::store_declared_name_quietly(bool is_name, StringID value) {
-  const std::uint8_t mark = is_name ? flags::declared_name : flags::declared_short_name;
-  set_flag_bits(0, mark, value.empty() ? 0 : mark);
+  set_flag(is_name ? flags::declared_name : flags::declared_short_name, !value.empty());
   (is_name ? declared_name_ : declared_short_name_) = std::move(value);
 }
 
@@ -284,7 +283,7 @@ void detach_owned_end(Element& element, Element& old_parent) {
 
 void Element::reset() {
   node_flags() = construction_flags_of(type_id());
-  set_flag_bits(0, flags::released, flags::released);
+  set_flag(flags::released, true);
   BasicAstNode::reset();
   scoped_owner_ = nullptr;
   declared_name_ = StringID{};
@@ -292,7 +291,7 @@ void Element::reset() {
 }
 
 void Element::mark_alive() noexcept {
-  set_flag_bits(0, flags::released, 0);
+  set_flag(flags::released, false);
   lock_id();
   element_id_ = UUID{};
   unlock_id();

@@ -7,7 +7,7 @@
 // document's pools (GeneratedDocument::construct) and die with them; a released element stays
 // constructed, is marked not alive and can be revived. Ownership is established only by
 // `take_ownership`. The flag bytes hold every boolean and small enumerated property of every
-// metaclass; Element owns byte 0, the other bytes belong to the metaclass classes.
+// metaclass, as the named fields of `flags` (generated from members.json) lay them out.
 
 #include <array>
 #include <atomic>
@@ -23,6 +23,7 @@
 #include "basic_parser/node_ref.hpp"
 #include "core/contract.hpp"
 #include "core/string_id.hpp"
+#include "sysml.model/generated/flags.hpp"
 #include "sysml.model/metaclass.hpp"
 
 namespace norvex::sysml {
@@ -30,6 +31,7 @@ class Element;
 class GeneratedDocument;
 class ChildrenVisitor;
 class Relationship;
+struct MemberRangeRef;
 struct SysMLTraits {};
 }  // namespace norvex::sysml
 
@@ -62,14 +64,6 @@ using UUID = boost::uuids::uuid;
 
 enum class SemaState : std::uint8_t { none = 0, active = 1, resolved = 2, cached = 3 };
 
-namespace flags {
-inline constexpr std::uint8_t released = 1u << 4;       // byte 0
-inline constexpr std::uint8_t declared_name = 1u << 6;  // byte 0
-inline constexpr std::uint8_t declared_short_name = 1u << 7;
-inline constexpr std::uint8_t implied = 1u << 6;                 // byte 3, relationships
-inline constexpr std::uint8_t end_through_membership = 1u << 1;  // byte 6, features
-}  // namespace flags
-
 class Element : public AstNode<SysMLTraits> {
  public:
   Element(GeneratedDocument& document, Types kind) noexcept;
@@ -81,17 +75,30 @@ class Element : public AstNode<SysMLTraits> {
   Element* parent_element() const noexcept { return static_cast<Element*>(BasicAstNode::parent()); }
   Element* scoped_owner() const noexcept { return scoped_owner_; }
 
-  bool is_alive() const noexcept { return (flag_byte(0) & flags::released) == 0; }
+  bool is_alive() const noexcept { return !flag(flags::released); }
+  // The seven flag bytes, read together; their fields are the named `flags` (generated/flags.hpp).
   std::array<std::uint8_t, 7> flag_bytes() const noexcept { return node_flags(); }
   std::uint8_t flag_byte(std::size_t i) const noexcept { return node_flags()[i]; }
   void set_flag_byte(std::size_t i, std::uint8_t value) noexcept { node_flags()[i] = value; }
   void set_flag_bits(std::size_t i, std::uint8_t mask, std::uint8_t value) noexcept {
     node_flags()[i] = static_cast<std::uint8_t>((node_flags()[i] & ~mask) | (value & mask));
   }
+  // One field of the flag bytes (the named fields are in `flags`), read shifted down to its lowest bit.
+  std::uint8_t field(FlagField f) const noexcept {
+    return static_cast<std::uint8_t>((flag_byte(f.byte) & f.mask()) >> f.shift);
+  }
+  // Whether any bit of the field is set: the value of a one-bit field.
+  bool flag(FlagField f) const noexcept { return (flag_byte(f.byte) & f.mask()) != 0; }
+  // Writes the field alone; the other bits of its byte keep their values.
+  void set_field(FlagField f, std::uint8_t value) noexcept {
+    set_flag_bits(f.byte, f.mask(), static_cast<std::uint8_t>(value << f.shift));
+  }
+  void set_flag(FlagField f, bool value) noexcept { set_field(f, value ? 1 : 0); }
 
-  SemaState sema_state() const noexcept { return static_cast<SemaState>(flag_byte(0) & 3); }
-  void set_sema_state(SemaState s) noexcept { set_flag_bits(0, 3, static_cast<std::uint8_t>(s)); }
-  bool is_implied_included() const noexcept { return (flag_byte(0) & 2) != 0; }
+  SemaState sema_state() const noexcept { return static_cast<SemaState>(field(flags::sema_state)); }
+  void set_sema_state(SemaState s) noexcept { set_field(flags::sema_state, static_cast<std::uint8_t>(s)); }
+  // True in the states resolved and cached, which include the implied relationships.
+  bool is_implied_included() const noexcept { return sema_state() >= SemaState::resolved; }
 
   // The stored identifier; nil while none was assigned.
   UUID stored_element_id() const noexcept;
@@ -203,6 +210,10 @@ class Element : public AstNode<SysMLTraits> {
   mutable UUID element_id_{};
   StringID declared_name_;
   StringID declared_short_name_;
+
+  // The member ranges of every element (ownedRelationship, ownedElement, ownedAnnotation, metadata,
+  // documentation, comments, textualRepresentation), from the catalogue.
+#include "sysml.model/generated/members/element.inc"
 };
 
 template <class T>

@@ -1,11 +1,12 @@
 #pragma once
 // Expression: a step that computes a result. It keeps the membership of its result expression in a
-// dedicated member slot, visited after its body, and the result type that semantic analysis inferred
-// (a type, or the type that a type-test expression guards), which may lie in another document.
-// isModelLevelEvaluable is a two-bit field of the flag bytes: the literals, the null expression and
-// the metadata access expression start true and fixed (their construction flags), the others free.
+// dedicated member slot (from the catalogue), visited after its body, and the result type that semantic
+// analysis inferred (a type, or the type that a type-test expression guards), which may lie in another
+// document. isModelLevelEvaluable is a value bit and a fixed mark in the flag bytes: the literals, the
+// null expression and the metadata access expression start true and fixed, the others free.
 
 #include "sysml.model/generated/class/step.hpp"
+#include "sysml.model/member_accessor.hpp"
 #include "sysml.model/types/detail/held_type.hpp"
 
 namespace norvex::sysml {
@@ -21,11 +22,6 @@ class Expression : public Step {
  public:
   using Step::Step;
 
-  Relationship* result_expression_member() const noexcept { return result_expression_member_; }
-  void set_result_expression_member(Relationship* membership) noexcept {
-    result_expression_member_ = membership;
-  }
-
   ResultTyping cached_result_type() const noexcept {
     return {cached_result_type_.get(), cached_result_type_.tagged()};
   }
@@ -35,20 +31,13 @@ class Expression : public Step {
   // Forgets the inferred type, giving back the reference held on its document.
   void clear_cached_result_type() noexcept { set_cached_result_type({}); }
 
-  bool is_model_level_evaluable() const noexcept;
-  // Stores the value unless the fixed mark is set.
-  void set_is_model_level_evaluable(bool value) noexcept;
-
-  VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
+  // Empties the slots and gives back the reference that the inferred type held on its document.
   void reset() override;
 
-  // The member slots, for the member accessors that read and replace them.
-  Relationship** result_expression_slot() noexcept { return &result_expression_member_; }
-  Relationship* const* result_expression_slot() const noexcept { return &result_expression_member_; }
-
  private:
-  Relationship* result_expression_member_ = nullptr;
   detail::HeldType cached_result_type_;
+
+#include "sysml.model/generated/members/expression.inc"
 };
 
 }  // namespace norvex::sysml

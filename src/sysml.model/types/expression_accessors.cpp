@@ -7,12 +7,6 @@
 
 namespace norvex::sysml {
 
-Expression* bounds_expression(const MultiplicityRange& range) noexcept {
-  const Relationship* member = range.bounds_expression_member();
-  Element* target = member != nullptr ? member->target_element() : nullptr;
-  return target != nullptr ? target->try_cast<Expression>() : nullptr;
-}
-
 namespace {
 
 // The value expression of an input parameter of an invocation, or null.

@@ -13,8 +13,6 @@ class PortDefinition;
 class ConjugatedPortDefinition;
 class TextualRepresentation;
 
-// The target of the range's bound member when it is an Expression.
-Expression* bounds_expression(const MultiplicityRange& range) noexcept;
 // (lower, upper): a `..` operator expression gives its first two input arguments, or (none, the only
 // one); any other bound expression is the upper bound alone; no bound expression gives (none, none).
 std::pair<Expression*, Expression*> multiplicity_bounds(const MultiplicityRange& range) noexcept;

@@ -10,18 +10,12 @@ namespace norvex::sysml {
 VisitAction Feature::visit_type_owned(ChildrenVisitor& visitor) const {
   if (visit_declaration_group(visitor, is_end_through_membership()) == VisitAction::Stop)
     return VisitAction::Stop;
-  return visit_one(visitor, feature_value_member_);
+  return visit_one(visitor, feature_value_member());
 }
 
 VisitAction Feature::visit_all_owned(ChildrenVisitor& visitor) const {
-  if (visit_one(visitor, cross_feature_member_) == VisitAction::Stop) return VisitAction::Stop;
+  if (visit_one(visitor, cross_feature_member()) == VisitAction::Stop) return VisitAction::Stop;
   return Type::visit_all_owned(visitor);
-}
-
-void Feature::reset() {
-  cross_feature_member_ = nullptr;
-  feature_value_member_ = nullptr;
-  Type::reset();
 }
 
 ReferenceUsage* parameter_of(const Relationship* member) noexcept {

@@ -24,7 +24,9 @@ bool is_always_referential(Types kind) noexcept {
   }
 }
 
-bool owned_through_feature_membership(const Feature& f) noexcept { return (f.flag_byte(2) & 0x10) != 0; }
+bool owned_through_feature_membership(const Feature& f) noexcept {
+  return f.flag(flags::owned_through_feature_membership);
+}
 
 Relationship* first_heritage_row(const Feature& f, Types kind) noexcept {
   const auto& rows = f.heritage_container();
@@ -44,7 +46,9 @@ bool Feature::is_composite() const noexcept {
   const Types kind = type_id();
   if (is_always_referential(kind)) return false;
   if (!is(Types::Usage)) return is_composite_explicitly();
-  if (!is_composite_explicitly() || (flag_byte(5) & 3) != 3 || explicit_direction() || is_end()) return false;
+  if (!is_composite_explicitly() || field(flags::parameter_direction) != flags::parameter_direction_none ||
+      explicit_direction() || is_end())
+    return false;
   bool featured = owned_through_feature_membership(*this);
   if (!featured) {
     const auto kinds = type_relationships_container().relationship_types();
@@ -72,14 +76,14 @@ bool Feature::is_variable() const noexcept {
 
 bool Feature::try_set_is_variable(bool value) noexcept {
   if (is(Types::Usage)) return false;
-  set_flag_bits(5, 0x40, value ? 0x40 : 0);
+  set_flag(flags::variable, value);
   return true;
 }
 
 bool Feature::is_portion() const noexcept {
-  if ((flag_byte(5) & 0x10) != 0) return true;
+  if (flag(flags::portion)) return true;
   if (is(Types::OccurrenceUsage) || is(Types::ConnectionUsage) || is(Types::FlowUsage))
-    return (flag_byte(1) & 0x80) != 0;
+    return flag(flags::portion_kind_present);
   return false;
 }
 
@@ -97,9 +101,8 @@ Type* Feature::owning_type() const noexcept {
 
 Type* Feature::end_owning_type() const noexcept {
   Element* owner = scoped_owner();
-  return (flag_byte(6) & flags::end_through_membership) != 0 && owner != nullptr && owner->is(Types::Type)
-             ? static_cast<Type*>(owner)
-             : nullptr;
+  return is_end_through_membership() && owner != nullptr && owner->is(Types::Type) ? static_cast<Type*>(owner)
+                                                                                   : nullptr;
 }
 
 Relationship* Feature::owned_reference_subsetting() const noexcept {
@@ -153,27 +156,22 @@ Feature* Feature::cross_feature() const {
   return nullptr;
 }
 
-Element* Feature::feature_value_expression() const noexcept {
-  const Relationship* value = feature_value_member();
-  Element* target = value != nullptr ? value->target_element() : nullptr;
-  return target != nullptr && target->is(Types::Expression) ? target : nullptr;
-}
-
 void Feature::on_parent_changed(OptionalNodeRef<BasicAstNode> old_parent,
                                 OptionalNodeRef<BasicAstNode> new_parent) {
   Type::on_parent_changed(old_parent, new_parent);
   const auto* parent = static_cast<const Element*>(new_parent.get());
-  set_flag_bits(2, 0x10, parent != nullptr && parent->is(Types::FeatureMembership) ? 0x10 : 0);
-  set_flag_bits(1, 0x04, parent != nullptr && parent->type_id() == Types::VariantMembership ? 0x04 : 0);
+  set_flag(flags::owned_through_feature_membership,
+           parent != nullptr && parent->is(Types::FeatureMembership));
+  set_flag(flags::variant, parent != nullptr && parent->type_id() == Types::VariantMembership);
   const bool end =
       type_id() == Types::FlowEnd || (parent != nullptr && parent->type_id() == Types::EndFeatureMembership);
-  set_flag_bits(6, flags::end_through_membership, end ? flags::end_through_membership : 0);
+  set_flag(flags::end_through_membership, end);
   // A parameter takes its direction from its parameter membership, whatever it declares.
-  std::uint8_t parameter = 3;
+  std::uint8_t parameter = flags::parameter_direction_none;
   if (parent != nullptr && parent->is(Types::ParameterMembership))
     parameter =
         static_cast<std::uint8_t>(parameter_direction(static_cast<const ParameterMembership&>(*parent)));
-  set_flag_bits(5, 0x03, parameter);
+  set_field(flags::parameter_direction, parameter);
 }
 
 }  // namespace norvex::sysml

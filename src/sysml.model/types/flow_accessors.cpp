@@ -19,29 +19,6 @@ T* target_as(const Relationship* slot) noexcept {
 
 }  // namespace
 
-ReferenceUsage* seq_parameter(const ForLoopActionUsage& loop) noexcept {
-  return target_as<ReferenceUsage>(loop.seq_member());
-}
-
-Expression* seq_argument(const ForLoopActionUsage& loop) noexcept {
-  ReferenceUsage* parameter = seq_parameter(loop);
-  return parameter != nullptr ? target_as<Expression>(parameter->feature_value_member()) : nullptr;
-}
-
-ReferenceUsage* loop_variable(const ForLoopActionUsage& loop) noexcept {
-  return target_as<ReferenceUsage>(loop.loop_variable_member());
-}
-
-Expression* if_argument(const IfActionUsage& action) noexcept {
-  return target_as<Expression>(action.if_argument_member());
-}
-ActionUsage* then_action(const IfActionUsage& action) noexcept {
-  return target_as<ActionUsage>(action.then_action_member());
-}
-ActionUsage* else_action(const IfActionUsage& action) noexcept {
-  return target_as<ActionUsage>(action.else_action_member());
-}
-
 MessagesAccessor::MessagesAccessor(Flow& flow) noexcept : owner_{&flow}, ends_{&flow.ends()} {}
 MessagesAccessor::MessagesAccessor(FlowUsage& flow) noexcept : owner_{&flow}, ends_{&flow.ends()} {}
 

@@ -20,14 +20,6 @@ class IfActionUsage;
 class Flow;
 class FlowUsage;
 
-ReferenceUsage* seq_parameter(const ForLoopActionUsage& loop) noexcept;
-// The value expression of the sequence parameter.
-Expression* seq_argument(const ForLoopActionUsage& loop) noexcept;
-ReferenceUsage* loop_variable(const ForLoopActionUsage& loop) noexcept;
-Expression* if_argument(const IfActionUsage& action) noexcept;
-ActionUsage* then_action(const IfActionUsage& action) noexcept;
-ActionUsage* else_action(const IfActionUsage& action) noexcept;
-
 class MessagesAccessor {
  public:
   explicit MessagesAccessor(Flow& flow) noexcept;

@@ -24,7 +24,7 @@ Namespace* Import::import_owning_namespace() const noexcept {
 
 bool Import::try_set_is_import_all(bool value) noexcept {
   if (is_expose_kind(type_id())) return false;
-  set_flag_bits(1, 0x10, value ? 0x10 : 0);
+  set_flag(flags::import_all, value);
   return true;
 }
 

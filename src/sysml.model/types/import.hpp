@@ -19,9 +19,9 @@ class Import : public Relationship {
   // The owner when it is a Namespace.
   Namespace* import_owning_namespace() const noexcept;
 
-  bool is_recursive() const noexcept { return (flag_byte(2) & 1) != 0; }
-  void set_is_recursive(bool value) noexcept { set_flag_bits(2, 1, value ? 1 : 0); }
-  bool is_import_all() const noexcept { return (flag_byte(1) & 0x10) != 0; }
+  bool is_recursive() const noexcept { return flag(flags::import_recursive); }
+  void set_is_recursive(bool value) noexcept { set_flag(flags::import_recursive, value); }
+  bool is_import_all() const noexcept { return flag(flags::import_all); }
   // Exposes always import all: false, and no change, for them.
   bool try_set_is_import_all(bool value) noexcept;
   const OwnedNodeReference<Element>& imported_end() const noexcept { return imported_; }

@@ -2,12 +2,9 @@
 
 #include "core/contract.hpp"
 #include "sysml.model/document.hpp"
-#include "sysml.model/generated/class/assignment_action_usage.hpp"
-#include "sysml.model/generated/class/metadata_access_expression.hpp"
 #include "sysml.model/generated/class/namespace.hpp"
-#include "sysml.model/generated/class/transition_usage.hpp"
+#include "sysml.model/generated/member_slots.hpp"
 #include "sysml.model/placeholders.hpp"
-#include "sysml.model/types/flag_layout.hpp"
 #include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
@@ -36,7 +33,7 @@ void Membership::do_update_reference_link(BasicAstNode& target, ReferenceMetadat
   if (!update_end(member_.node, member_.link, link)) return;
   NodeRef<Feature> placeholder = placeholder_feature_reference();
   Element* owner = parent_element();
-  if (owner != nullptr && owner->is(Types::Namespace) && !held_in_slot(*owner)) {
+  if (owner != nullptr && owner->is(Types::Namespace) && !detail::held_in_referencing_slot(*owner, *this)) {
     std::optional<GenericRelatedElements::size_type> hint;
     bool replaced = static_cast<Namespace*>(owner)
                         ->children()
@@ -45,15 +42,6 @@ void Membership::do_update_reference_link(BasicAstNode& target, ReferenceMetadat
     NORVEX_POSTCONDITION(replaced, "The membership is missing from its owner's children");
   }
   set_related_element(*placeholder, RelatedElementOptions::referencing(name_of(metadata)));
-}
-
-bool Membership::held_in_slot(const Element& owner) const noexcept {
-  if (auto* assignment = owner.try_cast<AssignmentActionUsage>())
-    return assignment->referent_member() == this;
-  if (auto* transition = owner.try_cast<TransitionUsage>()) return transition->source_member() == this;
-  if (auto* access = owner.try_cast<MetadataAccessExpression>())
-    return access->referenced_element_member() == this;
-  return false;
 }
 
 std::optional<StringID> Membership::member_name() const {
@@ -77,12 +65,10 @@ Namespace* Membership::membership_owning_namespace() const noexcept {
 
 bool Membership::is_initial_node() const noexcept {
   return type_id() == Types::Membership && name_slot().empty() && short_name_slot().empty() &&
-         (flag_byte(0) & flags::initial_node) != 0;
+         flag(flags::initial_node);
 }
 
-void Membership::set_is_initial_node(bool value) noexcept {
-  set_flag_bits(0, flags::initial_node, value ? flags::initial_node : 0);
-}
+void Membership::set_is_initial_node(bool value) noexcept { set_flag(flags::initial_node, value); }
 
 VisitAction Membership::visit_owned_a(ChildrenVisitor& visitor) const {
   return visit_node_vector(visitor, owned_relationships_);

@@ -50,9 +50,6 @@ class Membership : public Relationship {
   void reset() override;
 
  private:
-  // Whether the owner keeps this membership in a dedicated slot instead of its children.
-  bool held_in_slot(const Element& owner) const noexcept;
-
   OwnedNodeReference<Element> member_;
   NodeRefVector<Element> owned_relationships_;
 };

@@ -5,12 +5,12 @@
 namespace norvex::sysml {
 
 Operator OperatorExpression::operator_kind() const noexcept {
-  return static_cast<Operator>(flag_byte(4) & flags::operator_field);
+  return static_cast<Operator>(field(flags::operator_kind));
 }
 
 bool OperatorExpression::set_operator_kind(Operator op) noexcept {
   if (type_id() != Types::OperatorExpression) return false;
-  set_flag_bits(4, flags::operator_field, static_cast<std::uint8_t>(op));
+  set_field(flags::operator_kind, static_cast<std::uint8_t>(op));
   return true;
 }
 

@@ -1,57 +1,15 @@
 #pragma once
 // OperatorExpression and TriggerInvocationExpression store the type that their operator or trigger
 // kind instantiates (for an operator, the standard-library function), which semantic analysis sets and
-// which may lie in another document. The operator is six bits of flag byte 4: a new OperatorExpression
-// reads Plus until its builder sets the real one; each subclass stands for one implicit operator, set
-// by its construction flags, which `set_operator_kind` refuses to change.
-
-#include <cstdint>
+// which may lie in another document. The operator (an `Operator` of operator_names.hpp, the one list of
+// operators) is the flag field operator_kind: a new OperatorExpression reads Plus until its builder sets
+// the real one; each subclass stands for one implicit operator, set by its flag defaults, which
+// `set_operator_kind` refuses to change.
 
 #include "sysml.model/generated/class/invocation_expression.hpp"
+#include "sysml.model/operator_names.hpp"
 
 namespace norvex::sysml {
-
-enum class Operator : std::uint8_t {
-  If,
-  NullCoalescing,
-  Implies,
-  LogicalOr,
-  Or,
-  Xor,
-  LogicalAnd,
-  And,
-  Equals,
-  Same,
-  NotEquals,
-  NotSame,
-  IsType,
-  HasType,
-  At,
-  AtAt,
-  As,
-  Meta,
-  Less,
-  LessEqual,
-  Greater,
-  GreaterEqual,
-  Range,
-  Plus,
-  Minus,
-  Multiply,
-  Divide,
-  Modulo,
-  ExponentStar,
-  ExponentCaret,
-  Conjugation,
-  Not,
-  All,
-  Quantity,
-  Comma,
-  Index,
-  Dot,
-  Collect,
-  Select,
-};
 
 class OperatorExpression : public InvocationExpression {
  public:

@@ -4,7 +4,6 @@
 #include "sysml.model/generated/class/conjugated_port_definition.hpp"
 #include "sysml.model/generated/class/membership.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
-#include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml {
 
@@ -35,22 +34,6 @@ void PortDefinition::create_conjugate(GeneratedDocument& document) {
     if (conjugate != nullptr && conjugate->is_alive()) document.release_element(*conjugate);
     throw;
   }
-}
-
-ConjugatedPortDefinition* PortDefinition::conjugated_port_definition() const noexcept {
-  if (conjugated_port_membership_ == nullptr) return nullptr;
-  Element* member = static_cast<Membership*>(conjugated_port_membership_)->member_element();
-  return member != nullptr ? member->try_cast<ConjugatedPortDefinition>() : nullptr;
-}
-
-VisitAction PortDefinition::visit_owned_c(ChildrenVisitor& visitor) const {
-  if (visit_one(visitor, conjugated_port_membership_) == VisitAction::Stop) return VisitAction::Stop;
-  return OccurrenceDefinition::visit_owned_c(visitor);
-}
-
-void PortDefinition::reset() {
-  conjugated_port_membership_ = nullptr;
-  OccurrenceDefinition::reset();
 }
 
 }  // namespace norvex::sysml

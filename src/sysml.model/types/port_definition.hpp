@@ -6,6 +6,7 @@
 // When a companion cannot be created, those made so far are released before the failure propagates.
 
 #include "sysml.model/generated/class/occurrence_definition.hpp"
+#include "sysml.model/member_accessor.hpp"
 
 namespace norvex::sysml {
 
@@ -13,32 +14,17 @@ class PortDefinition : public OccurrenceDefinition {
  public:
   PortDefinition(GeneratedDocument& document, Types kind);
 
-  Relationship* conjugated_port_membership() const noexcept { return conjugated_port_membership_; }
-  void set_conjugated_port_membership(Relationship* membership) noexcept {
-    conjugated_port_membership_ = membership;
-  }
-  // The membership's member when it is a ConjugatedPortDefinition.
-  ConjugatedPortDefinition* conjugated_port_definition() const noexcept;
-
   // Installs a conjugate read from a model file; gives it a PortConjugation back to this definition when
   // it has none. False, and nothing changes, unless this is exactly a PortDefinition.
   bool set_conjugated_port_definition(Relationship& membership, ConjugatedPortDefinition& conjugate);
 
   // Keeps the conjugate named "~" followed by this definition's name (or short name).
   void on_name_changed(bool is_name, const StringID& old_name, const StringID& new_name) override;
-  VisitAction visit_owned_c(ChildrenVisitor& visitor) const override;
-  void reset() override;
-
-  // The member slots, for the member accessors that read and replace them.
-  Relationship** conjugated_port_definition_slot() noexcept { return &conjugated_port_membership_; }
-  Relationship* const* conjugated_port_definition_slot() const noexcept {
-    return &conjugated_port_membership_;
-  }
 
  private:
   void create_conjugate(GeneratedDocument& document);
 
-  Relationship* conjugated_port_membership_ = nullptr;
+#include "sysml.model/generated/members/port_definition.inc"
 };
 
 }  // namespace norvex::sysml

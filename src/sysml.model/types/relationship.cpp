@@ -15,15 +15,13 @@ void Relationship::on_end_attached(Element&) {}
 void Relationship::on_end_detached(Element&) {}
 
 VisibilityKind Relationship::visibility() const noexcept {
-  auto code = (flag_byte(1) >> 5) & 3;
-  if (code != 3) return static_cast<VisibilityKind>(code);
+  if (has_visibility()) return static_cast<VisibilityKind>(field(flags::visibility));
   return is(Types::Import) ? VisibilityKind::Private : VisibilityKind::Public;
 }
 
 bool Relationship::set_visibility(std::optional<VisibilityKind> visibility) noexcept {
   if (is_expose_kind(type_id())) return false;
-  std::uint8_t code = visibility ? static_cast<std::uint8_t>(*visibility) : 3;
-  set_flag_bits(1, 0x60, static_cast<std::uint8_t>(code << 5));
+  set_field(flags::visibility, visibility ? static_cast<std::uint8_t>(*visibility) : flags::visibility_unset);
   return true;
 }
 
@@ -70,21 +68,19 @@ bool Relationship::update_end(Element*& node, ReferenceLink& link, std::optional
   return true;
 }
 
-std::pair<Type*, ReferenceLink> Relationship::placeholder_for_vanished_end(RelationshipEnd end,
-                                                                           ReferenceMetadata metadata) {
-  const auto& ends = detail::relationship_end_types[static_cast<std::size_t>(type_id())];
-  const Types declared = end == RelationshipEnd::Target ? ends.targets.front() : ends.sources.front();
-  Type& placeholder = select_placeholder_reference(declared)->cast<Type>();
+std::optional<std::pair<Type*, ReferenceLink>> Relationship::placeholder_for_vanished_target(
+    Types declared, ReferenceMetadata metadata) {
   Element* owner = parent_element();
-  if (end == RelationshipEnd::Target && owner != nullptr && owner->is(Types::Type)) {
-    auto& type = static_cast<Type&>(*owner);
-    std::optional<GenericRelatedElements::size_type> hint;
-    if (!type.heritage_container().replace_related_element_unchecked(*this, placeholder, hint)) {
-      hint.reset();
-      type.type_relationships_container().replace_related_element_unchecked(*this, placeholder, hint);
-    }
-  }
-  return {&placeholder, make_link(placeholder, end, name_of(metadata))};
+  if (owner == nullptr || !owner->is(Types::Type)) return std::nullopt;
+  Type& placeholder = select_placeholder_reference(declared)->cast<Type>();
+  auto& type = static_cast<Type&>(*owner);
+  std::optional<GenericRelatedElements::size_type> hint;
+  const bool in_heritage = is(Types::Specialization) || is(Types::Conjugation);
+  auto& rows = in_heritage ? static_cast<GenericRelatedElements&>(type.heritage_container())
+                           : static_cast<GenericRelatedElements&>(type.type_relationships_container());
+  // A relationship that its owner holds in no list (owned but never entered) has no row to change.
+  rows.replace_related_element_unchecked(*this, placeholder, hint);
+  return std::pair{&placeholder, make_link(placeholder, RelationshipEnd::Target, name_of(metadata))};
 }
 
 }  // namespace norvex::sysml

@@ -3,8 +3,8 @@
 //
 // Shape: Element's slots plus the owning related element, the source and target ends, the setter of
 // the related element (owned or referenced, slot 20), the removal of the target (slot 21) and the end
-// hooks. Visibility (two bits of flag byte 1, 3 = not written) and the implied flag (bit 6 of flag
-// byte 3) live in the element header. `release_end` is the one way an end lets go of its element:
+// hooks. Visibility (flags::visibility, 3 = not written) and isImplied (flags::implied) live in the
+// element header. `release_end` is the one way an end lets go of its element:
 // an owned element is detached from the relationship and, unless kept, released to the document; a
 // referenced element only loses its link.
 
@@ -36,14 +36,14 @@ class Relationship : public Element {
 
   // The stored visibility, or the metaclass default when it was never written.
   VisibilityKind visibility() const noexcept;
-  bool has_visibility() const noexcept { return ((flag_byte(1) >> 5) & 3) != 3; }
+  bool has_visibility() const noexcept { return field(flags::visibility) != flags::visibility_unset; }
   // True when no visibility was written and the metaclass default applies.
   bool has_default_visibility() const noexcept { return !has_visibility(); }
   // Writes the visibility (none: back to the default); an expose keeps its protected visibility and
   // answers false.
   bool set_visibility(std::optional<VisibilityKind> visibility) noexcept;
-  bool is_implied() const noexcept { return (flag_byte(3) & flags::implied) != 0; }
-  void set_implied(bool implied) noexcept { set_flag_bits(3, flags::implied, implied ? flags::implied : 0); }
+  bool is_implied() const noexcept { return flag(flags::implied); }
+  void set_implied(bool implied) noexcept { set_flag(flags::implied, implied); }
 
  protected:
   // Lets go of one end's element (see the header comment). The caller empties the end afterwards.
@@ -71,11 +71,13 @@ class Relationship : public Element {
   void refuse_link(BasicAstNode& node, std::optional<ReferenceLink> link);
   // Applies a changed or vanished link to an end; true when the end was emptied.
   bool update_end(Element*& node, ReferenceLink& link, std::optional<ReferenceLink> incoming);
-  // What a type end whose element vanished names instead: the placeholder of the kind the metaclass
-  // declares for that end, with its link. A vanished target also changes the row of the owning type's
-  // heritage or type-relationship list that mirrors this relationship, so walks never meet the old element.
-  std::pair<Type*, ReferenceLink> placeholder_for_vanished_end(RelationshipEnd end,
-                                                               ReferenceMetadata metadata);
+  // What the target of a relationship owned by a type names once its element vanished: the placeholder
+  // of `declared`, with its link; the row of the owning type's heritage or type-relationship list that
+  // mirrors this relationship changes with it, so walks never meet the old element. A relationship
+  // declared on its own (owned through a membership) gets none: its emptied end stays empty, which
+  // every reader answers as a missing end.
+  std::optional<std::pair<Type*, ReferenceLink>> placeholder_for_vanished_target(Types declared,
+                                                                                 ReferenceMetadata metadata);
 };
 
 }  // namespace norvex::sysml

@@ -68,17 +68,13 @@ Feature* owned_member_feature(const FeatureMembership& membership) noexcept {
   return as<Feature>(membership.member_element());
 }
 
-bool is_initial(const FeatureValue& value) noexcept {
-  return (value.flag_byte(3) & flags::feature_value_initial) != 0;
-}
+bool is_initial(const FeatureValue& value) noexcept { return value.flag(flags::feature_value_initial); }
 void set_is_initial(FeatureValue& value, bool initial) noexcept {
-  value.set_flag_bits(3, flags::feature_value_initial, initial ? flags::feature_value_initial : 0);
+  value.set_flag(flags::feature_value_initial, initial);
 }
-bool is_default(const FeatureValue& value) noexcept {
-  return (value.flag_byte(3) & flags::feature_value_default) != 0;
-}
+bool is_default(const FeatureValue& value) noexcept { return value.flag(flags::feature_value_default); }
 void set_is_default(FeatureValue& value, bool value_is_default) noexcept {
-  value.set_flag_bits(3, flags::feature_value_default, value_is_default ? flags::feature_value_default : 0);
+  value.set_flag(flags::feature_value_default, value_is_default);
 }
 Feature* feature_with_value(const FeatureValue& value) noexcept { return as<Feature>(value.scoped_owner()); }
 Expression* value_of(const FeatureValue& value) noexcept { return as<Expression>(value.member_element()); }
@@ -215,13 +211,26 @@ detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Ty
   return append_to(owner, owner.document_ref().construct(kind).cast<Expression>());
 }
 
-OwnedNodeReference<Type>& inverting_feature_target(FeatureInverting& inverting) noexcept {
-  return inverting.target_end();
+ChainedReferenceAccessor<Feature> inverting_feature_target(FeatureInverting& inverting) noexcept {
+  return {inverting, inverting.target_end()};
 }
-OwnedNodeReference<Type>& feature_inverted_target(FeatureInverting& inverting) noexcept {
-  return inverting.source_end();
+ChainedReferenceAccessor<Feature> feature_inverted_target(FeatureInverting& inverting) noexcept {
+  return {inverting, inverting.source_end()};
 }
-OwnedNodeReference<Type>& typed_feature_target(FeatureTyping& typing) noexcept { return typing.source_end(); }
-OwnedNodeReference<Type>& type_target(FeatureTyping& typing) noexcept { return typing.target_end(); }
+ChainedReferenceAccessor<Feature> typed_feature_target(FeatureTyping& typing) noexcept {
+  return {typing, typing.source_end()};
+}
+ChainedReferenceAccessor<Type> type_target(FeatureTyping& typing) noexcept {
+  return {typing, typing.target_end()};
+}
+
+Element* intersecting_type(const Element& intersecting) noexcept {
+  return static_cast<const Relationship&>(intersecting).target_element();
+}
+
+Type* type_intersected(const Element& intersecting) noexcept {
+  Element* parent = intersecting.parent_element();
+  return parent != nullptr ? parent->try_cast<Type>() : nullptr;
+}
 
 }  // namespace norvex::sysml

@@ -9,6 +9,7 @@
 #include "sysml.model/metaclass.hpp"
 #include "sysml.model/references.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/types/reference_accessor.hpp"
 
 namespace norvex::sysml {
 
@@ -84,11 +85,15 @@ MemberRangeRef instantiation_arguments(InstantiationExpression& expression);
 detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Expression& expression);
 detail::RelatedElementResult append_argument(const MemberRangeRef& arguments, Types kind);
 
-// The ends themselves of invertings and typings, through which they are read and replaced: the
+// The views of the ends of invertings and typings, through which they are read and replaced: the
 // inverting (target) and inverted (source) feature, the typed feature (source) and the type (target).
-OwnedNodeReference<Type>& inverting_feature_target(FeatureInverting& inverting) noexcept;
-OwnedNodeReference<Type>& feature_inverted_target(FeatureInverting& inverting) noexcept;
-OwnedNodeReference<Type>& typed_feature_target(FeatureTyping& typing) noexcept;
-OwnedNodeReference<Type>& type_target(FeatureTyping& typing) noexcept;
+ChainedReferenceAccessor<Feature> inverting_feature_target(FeatureInverting& inverting) noexcept;
+ChainedReferenceAccessor<Feature> feature_inverted_target(FeatureInverting& inverting) noexcept;
+ChainedReferenceAccessor<Feature> typed_feature_target(FeatureTyping& typing) noexcept;
+ChainedReferenceAccessor<Type> type_target(FeatureTyping& typing) noexcept;
+
+// Intersecting: the target end as stored (of any kind), and the owning type.
+Element* intersecting_type(const Element& intersecting) noexcept;
+Type* type_intersected(const Element& intersecting) noexcept;
 
 }  // namespace norvex::sysml

@@ -16,11 +16,6 @@ namespace norvex::sysml {
 
 namespace {
 
-// Byte 1, occurrence definitions: isIndividual.
-constexpr std::uint8_t individual = 1u << 3;
-// Byte 3, requirement-constraint memberships: the kind bit.
-constexpr std::uint8_t requirement_kind = 1u << 0;
-
 template <class T>
 T* member_as(const Membership& membership) noexcept {
   Element* member = membership.member_element();
@@ -72,15 +67,13 @@ Expression* owned_result_expression(const ResultExpressionMembership& membership
 
 RequirementConstraintKind requirement_constraint_kind(
     const RequirementConstraintMembership& membership) noexcept {
-  return (membership.flag_byte(3) & requirement_kind) != 0 ? RequirementConstraintKind::requirement
-                                                           : RequirementConstraintKind::assumption;
+  return static_cast<RequirementConstraintKind>(membership.field(flags::membership_kind) & 1);
 }
 
 bool set_requirement_constraint_kind(RequirementConstraintMembership& membership,
                                      RequirementConstraintKind kind) noexcept {
   if (membership.type_id() != Types::RequirementConstraintMembership) return false;
-  membership.set_flag_bits(3, requirement_kind,
-                           kind == RequirementConstraintKind::requirement ? requirement_kind : 0);
+  membership.set_field(flags::membership_kind, static_cast<std::uint8_t>(kind));
   return true;
 }
 
@@ -105,10 +98,10 @@ RequirementUsage* verified_requirement(const RequirementVerificationMembership& 
   return constraint != nullptr ? constraint->try_cast<RequirementUsage>() : nullptr;
 }
 
-bool is_individual(const Element& definition) noexcept { return (definition.flag_byte(1) & individual) != 0; }
+bool is_individual(const Element& definition) noexcept { return definition.flag(flags::individual); }
 
 void set_is_individual(Element& definition, bool value) noexcept {
-  definition.set_flag_bits(1, individual, value ? individual : 0);
+  definition.set_flag(flags::individual, value);
 }
 
 Type* requirement_definition(const RequirementUsage& usage) {
@@ -124,12 +117,6 @@ Type* rendering_definition(const RenderingUsage& usage) {
 RequirementUsage* satisfied_requirement(const SatisfyRequirementUsage& usage) noexcept {
   Feature* referenced = reference_subsetting_target(usage, false);
   return referenced != nullptr ? referenced->try_cast<RequirementUsage>() : nullptr;
-}
-
-ReferenceUsage* satisfaction_subject(const SatisfyRequirementUsage& usage) noexcept {
-  const Relationship* slot = usage.satisfaction_subject_member();
-  Element* target = slot != nullptr ? slot->target_element() : nullptr;
-  return target != nullptr ? target->try_cast<ReferenceUsage>() : nullptr;
 }
 
 Feature* expression_referent(const Expression& expression) noexcept {
@@ -269,6 +256,13 @@ void clear_satisfaction_subject(SatisfyRequirementUsage& usage) {
   slot->remove_target(false);
   usage.set_satisfaction_subject_member(nullptr);
   usage.document_ref().release_element(*slot);
+}
+
+std::optional<StringID> req_id(const Element& requirement) noexcept {
+  return requirement.declared_short_name();
+}
+void set_req_id(Element& requirement, std::optional<StringID> value) noexcept {
+  requirement.set_declared_short_name(std::move(value));
 }
 
 }  // namespace norvex::sysml

@@ -55,7 +55,6 @@ Type* requirement_definition(const RequirementUsage& usage);
 Type* rendering_definition(const RenderingUsage& usage);
 
 RequirementUsage* satisfied_requirement(const SatisfyRequirementUsage& usage) noexcept;
-ReferenceUsage* satisfaction_subject(const SatisfyRequirementUsage& usage) noexcept;
 // The referent of the subject's feature reference expression; null when the subject has none.
 Feature* satisfaction_subject_target(const SatisfyRequirementUsage& usage) noexcept;
 
@@ -83,5 +82,9 @@ std::optional<StringID> owned_member_short_name(const OwningMembership& membersh
 Feature* satisfying_feature(const SatisfyRequirementUsage& usage);
 // Releases the satisfaction-subject slot's membership and its member, and empties the slot.
 void clear_satisfaction_subject(SatisfyRequirementUsage& usage);
+
+// RequirementDefinition and RequirementUsage reqId: the declared short name.
+std::optional<StringID> req_id(const Element& requirement) noexcept;
+void set_req_id(Element& requirement, std::optional<StringID> value) noexcept;
 
 }  // namespace norvex::sysml

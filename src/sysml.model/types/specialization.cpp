@@ -28,11 +28,9 @@ Type* Specialization::target_if(Types kind) const noexcept {
   return of_kind(target, kind) ? target : nullptr;
 }
 
-bool Specialization::is_ignored() const noexcept { return (flag_byte(3) & flags::ignored) != 0; }
+bool Specialization::is_ignored() const noexcept { return flag(flags::ignored); }
 
-void Specialization::set_is_ignored(bool value) noexcept {
-  set_flag_bits(3, flags::ignored, value ? flags::ignored : 0);
-}
+void Specialization::set_is_ignored(bool value) noexcept { set_flag(flags::ignored, value); }
 
 Classifier* Subclassification::superclassifier() const noexcept {
   return static_cast<Classifier*>(target_if(Types::Classifier));

@@ -5,6 +5,7 @@
 // null when the element it would give is not of the kind its property admits.
 
 #include "sysml.model/types/detail/type_relationship.hpp"
+#include "sysml.model/types/reference_accessor.hpp"
 
 namespace norvex::sysml {
 
@@ -22,9 +23,9 @@ class Specialization : public detail::TypeRelationship {
   bool is_ignored() const noexcept;
   void set_is_ignored(bool value) noexcept;
 
-  // The two end slots, for setting and clearing an end.
-  OwnedNodeReference<Type>& specific_target() noexcept { return source_end(); }
-  OwnedNodeReference<Type>& general_target() noexcept { return target_end(); }
+  // The views of the two ends, through which an end is read and replaced.
+  ChainedReferenceAccessor<Type> specific_target() noexcept { return {*this, source_end()}; }
+  ChainedReferenceAccessor<Type> general_target() noexcept { return {*this, target_end()}; }
 
  protected:
   // The source end when it holds an element of `kind`; when it is empty, the owner when that is a Type
@@ -44,8 +45,8 @@ class Subclassification : public Specialization {
   Classifier* subclassifier() const noexcept;
   Classifier* owning_classifier() const noexcept;
 
-  OwnedNodeReference<Type>& subclassifier_target() noexcept { return source_end(); }
-  OwnedNodeReference<Type>& superclassifier_target() noexcept { return target_end(); }
+  ReferenceAccessor<Classifier> subclassifier_target() noexcept { return {*this, source_end()}; }
+  ReferenceAccessor<Classifier> superclassifier_target() noexcept { return {*this, target_end()}; }
 };
 
 class Subsetting : public Specialization {
@@ -56,8 +57,8 @@ class Subsetting : public Specialization {
   Feature* subsetting_feature() const noexcept;
   Feature* owning_feature() const noexcept;
 
-  OwnedNodeReference<Type>& subsetting_feature_target() noexcept { return source_end(); }
-  OwnedNodeReference<Type>& subsetted_feature_target() noexcept { return target_end(); }
+  ChainedReferenceAccessor<Feature> subsetting_feature_target() noexcept { return {*this, source_end()}; }
+  ChainedReferenceAccessor<Feature> subsetted_feature_target() noexcept { return {*this, target_end()}; }
 };
 
 class Redefinition : public Subsetting {
@@ -67,8 +68,8 @@ class Redefinition : public Subsetting {
   Feature* redefined_feature() const noexcept { return subsetted_feature(); }
   Feature* redefining_feature() const noexcept { return subsetting_feature(); }
 
-  OwnedNodeReference<Type>& redefining_feature_target() noexcept { return source_end(); }
-  OwnedNodeReference<Type>& redefined_feature_target() noexcept { return target_end(); }
+  ChainedReferenceAccessor<Feature> redefining_feature_target() noexcept { return {*this, source_end()}; }
+  ChainedReferenceAccessor<Feature> redefined_feature_target() noexcept { return {*this, target_end()}; }
 };
 
 class ReferenceSubsetting final : public Subsetting {
@@ -78,8 +79,18 @@ class ReferenceSubsetting final : public Subsetting {
   Feature* referenced_feature() const noexcept { return subsetted_feature(); }
   Feature* referencing_feature() const noexcept { return subsetting_feature(); }
 
-  OwnedNodeReference<Type>& referencing_feature_target() noexcept { return source_end(); }
-  OwnedNodeReference<Type>& referenced_feature_target() noexcept { return target_end(); }
+  ChainedReferenceAccessor<Feature> referencing_feature_target() noexcept { return {*this, source_end()}; }
+  ChainedReferenceAccessor<Feature> referenced_feature_target() noexcept { return {*this, target_end()}; }
+};
+
+class CrossSubsetting final : public Subsetting {
+ public:
+  using Subsetting::Subsetting;
+
+  // The views of the crossing (source) and crossed (target) feature; crossed_feature and
+  // crossing_feature read them (relationship_accessors.hpp).
+  ChainedReferenceAccessor<Feature> crossing_feature_target() noexcept { return {*this, source_end()}; }
+  ChainedReferenceAccessor<Feature> crossed_feature_target() noexcept { return {*this, target_end()}; }
 };
 
 }  // namespace norvex::sysml

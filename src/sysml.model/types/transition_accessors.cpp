@@ -73,45 +73,17 @@ ActionUsage* transition_target(const TransitionUsage& transition) noexcept {
   return target != nullptr ? target->try_cast<ActionUsage>() : nullptr;
 }
 
-SuccessionAsUsage* transition_succession(const TransitionUsage& transition) noexcept {
-  return slot_member_as<SuccessionAsUsage>(transition.succession_member());
-}
-
-AcceptActionUsage* trigger_action(const TransitionUsage& transition) noexcept {
-  return slot_member_as<AcceptActionUsage>(transition.trigger_action_member());
-}
-
-Expression* guard_expression(const TransitionUsage& transition) noexcept {
-  return slot_member_as<Expression>(transition.guard_expression_member());
-}
-
-ActionUsage* effect_action(const TransitionUsage& transition) noexcept {
-  return slot_member_as<ActionUsage>(transition.effect_action_member());
-}
-
-ReferenceUsage* transition_link_source(const TransitionUsage& transition) noexcept {
-  return slot_member_as<ReferenceUsage>(transition.transition_link_source_member());
-}
-
-ReferenceUsage* transition_link(const TransitionUsage& transition) noexcept {
-  return slot_member_as<ReferenceUsage>(transition.transition_link_member());
-}
-
-ReferenceUsage* transition_payload(const TransitionUsage& transition) noexcept {
-  return slot_member_as<ReferenceUsage>(transition.payload_member());
-}
-
 bool has_no_source_or_guard(const TransitionUsage& transition) noexcept {
   return transition.source_member() == nullptr && transition.guard_expression_member() == nullptr;
 }
 
 TransitionFeatureKind transition_feature_kind(const TransitionFeatureMembership& membership) noexcept {
-  return static_cast<TransitionFeatureKind>(membership.flag_byte(3) & flags::membership_kind);
+  return static_cast<TransitionFeatureKind>(membership.field(flags::membership_kind));
 }
 
 void set_transition_feature_kind(TransitionFeatureMembership& membership,
                                  TransitionFeatureKind kind) noexcept {
-  membership.set_flag_bits(3, flags::membership_kind, static_cast<std::uint8_t>(kind));
+  membership.set_field(flags::membership_kind, static_cast<std::uint8_t>(kind));
 }
 
 Feature* transition_feature(const TransitionFeatureMembership& membership) noexcept {
@@ -122,11 +94,11 @@ Feature* transition_feature(const TransitionFeatureMembership& membership) noexc
 }
 
 TriggerKind trigger_kind(const TriggerInvocationExpression& expression) noexcept {
-  return static_cast<TriggerKind>(expression.flag_byte(3) & flags::trigger_kind);
+  return static_cast<TriggerKind>(expression.field(flags::trigger_kind));
 }
 
 void set_trigger_kind(TriggerInvocationExpression& expression, TriggerKind kind) noexcept {
-  expression.set_flag_bits(3, flags::trigger_kind, static_cast<std::uint8_t>(kind));
+  expression.set_field(flags::trigger_kind, static_cast<std::uint8_t>(kind));
 }
 
 }  // namespace norvex::sysml

@@ -20,13 +20,6 @@ enum class TriggerKind : unsigned char { when = 0, at = 1, after = 2 };
 
 ActionUsage* transition_source(const TransitionUsage& transition) noexcept;
 ActionUsage* transition_target(const TransitionUsage& transition) noexcept;
-SuccessionAsUsage* transition_succession(const TransitionUsage& transition) noexcept;
-AcceptActionUsage* trigger_action(const TransitionUsage& transition) noexcept;
-Expression* guard_expression(const TransitionUsage& transition) noexcept;
-ActionUsage* effect_action(const TransitionUsage& transition) noexcept;
-ReferenceUsage* transition_link_source(const TransitionUsage& transition) noexcept;
-ReferenceUsage* transition_link(const TransitionUsage& transition) noexcept;
-ReferenceUsage* transition_payload(const TransitionUsage& transition) noexcept;
 bool has_no_source_or_guard(const TransitionUsage& transition) noexcept;
 
 TransitionFeatureKind transition_feature_kind(const TransitionFeatureMembership& membership) noexcept;

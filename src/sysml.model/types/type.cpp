@@ -15,9 +15,9 @@ RedefinedNameList& Type::redefined_names() {
 VisitAction Type::visit_declaration_group(ChildrenVisitor& visitor, bool heritage_first) const {
   if (heritage_first) {
     if (visit_related_elements(visitor, heritage_) == VisitAction::Stop) return VisitAction::Stop;
-    if (visit_one(visitor, declared_multiplicity_member_) == VisitAction::Stop) return VisitAction::Stop;
+    if (visit_one(visitor, declared_multiplicity_member()) == VisitAction::Stop) return VisitAction::Stop;
   } else {
-    if (visit_one(visitor, declared_multiplicity_member_) == VisitAction::Stop) return VisitAction::Stop;
+    if (visit_one(visitor, declared_multiplicity_member()) == VisitAction::Stop) return VisitAction::Stop;
     if (visit_related_elements(visitor, heritage_) == VisitAction::Stop) return VisitAction::Stop;
   }
   return visit_related_elements(visitor, type_relationships_);
@@ -36,7 +36,7 @@ VisitAction Type::visit_all_owned(ChildrenVisitor& visitor) const {
 void Type::reset() {
   heritage_.clear();
   type_relationships_.clear();
-  declared_multiplicity_member_ = nullptr;
+  clear_members();
   if (RedefinedNameList* table = std::exchange(redefined_names_, nullptr))
     static_cast<SysMLDocument&>(document_ref()).release_redefined_name_list(*table);
   Namespace::reset();

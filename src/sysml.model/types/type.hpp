@@ -1,11 +1,11 @@
 #pragma once
 // Type: a namespace that classifies, with its declaration group.
 //
-// Shape: Namespace plus the declared-multiplicity member slot, the heritage list (specializations and
-// conjugations with their general types) and the type-relationship list (featurings, invertings,
-// chainings, unionings, intersectings, differencings, disjoinings), and a record of the document's
-// redefined-name-list arena taken on first use. Slot 14 visits the declaration group; slot 12 visits the
-// prefixes, the declaration group and the body.
+// Shape: Namespace plus the declared-multiplicity member slot (from the catalogue), the heritage list
+// (specializations and conjugations with their general types) and the type-relationship list (featurings,
+// invertings, chainings, unionings, intersectings, differencings, disjoinings), and a record of the
+// document's redefined-name-list arena taken on first use. Slot 14 visits the declaration group; slot 12
+// visits the prefixes, the declaration group and the body.
 
 #include <optional>
 #include <span>
@@ -14,6 +14,7 @@
 
 #include "sysml.model/feature_direction.hpp"
 #include "sysml.model/generated/class/namespace.hpp"
+#include "sysml.model/member_accessor.hpp"
 
 namespace norvex::sysml {
 
@@ -38,13 +39,6 @@ class Type : public Namespace {
   const TypeRelationshipsContainer& type_relationships_container() const noexcept {
     return type_relationships_;
   }
-  Relationship* declared_multiplicity_member() const noexcept { return declared_multiplicity_member_; }
-  void set_declared_multiplicity_member(Relationship* membership) noexcept {
-    declared_multiplicity_member_ = membership;
-  }
-  // The slot itself, for the member accessors that keep it consistent.
-  Relationship** declared_multiplicity_slot() noexcept { return &declared_multiplicity_member_; }
-  Relationship* const* declared_multiplicity_slot() const noexcept { return &declared_multiplicity_member_; }
 
   using HeritageStream = ::norvex::sysml::HeritageStream;
   // The walk over the supertypes, resolving chains and deduplicating.
@@ -93,18 +87,21 @@ class Type : public Namespace {
   RedefinedNameList& redefined_names();
   RedefinedNameList* redefined_names_if_any() const noexcept { return redefined_names_; }
 
+  // The declaration group: the declared multiplicity, the heritage and the type relationships.
   virtual VisitAction visit_type_owned(ChildrenVisitor& visitor) const;
   VisitAction visit_all_owned(ChildrenVisitor& visitor) const override;
+  // Empties the lists (keeping their blocks) and the slots, and gives the redefined-name list back.
   void reset() override;
 
  protected:
   VisitAction visit_declaration_group(ChildrenVisitor& visitor, bool heritage_first) const;
 
  private:
-  Relationship* declared_multiplicity_member_ = nullptr;
   HeritageContainer heritage_;
   TypeRelationshipsContainer type_relationships_;
   RedefinedNameList* redefined_names_ = nullptr;
+
+#include "sysml.model/generated/members/type.inc"
 };
 
 }  // namespace norvex::sysml

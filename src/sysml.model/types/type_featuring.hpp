@@ -3,6 +3,7 @@
 // a type (its target end).
 
 #include "sysml.model/types/detail/type_relationship.hpp"
+#include "sysml.model/types/reference_accessor.hpp"
 
 namespace norvex::sysml {
 
@@ -16,8 +17,9 @@ class TypeFeaturing final : public detail::TypeRelationship {
   // The owner when the source end is empty and the owner is a Feature.
   Feature* owning_feature_of_type() const noexcept;
 
-  OwnedNodeReference<Type>& feature_of_type_target() noexcept { return source_end(); }
-  OwnedNodeReference<Type>& featuring_type_target() noexcept { return target_end(); }
+  // The views of the two ends, through which an end is read and replaced.
+  ReferenceAccessor<Feature> feature_of_type_target() noexcept { return {*this, source_end()}; }
+  ReferenceAccessor<Type> featuring_type_target() noexcept { return {*this, target_end()}; }
 };
 
 }  // namespace norvex::sysml

@@ -85,11 +85,11 @@ StateUsage* exhibited_state(const ExhibitStateUsage& usage) noexcept {
 }
 
 bool may_time_vary(const Usage& usage) noexcept { return usage.is_variable_explicitly(); }
-void set_may_time_vary(Usage& usage, bool value) noexcept { usage.set_flag_bits(5, 0x40, value ? 0x40 : 0); }
+void set_may_time_vary(Usage& usage, bool value) noexcept { usage.set_flag(flags::variable, value); }
 bool is_reference(const Usage& usage) noexcept { return !usage.is_composite(); }
 void set_is_reference(Usage& usage, bool value) noexcept { usage.set_is_composite(!value); }
 bool is_reference_explicitly(const Usage& usage) noexcept { return !usage.is_composite_explicitly(); }
-bool is_variant(const Usage& usage) noexcept { return (usage.flag_byte(1) & 0x04) != 0; }
+bool is_variant(const Usage& usage) noexcept { return usage.flag(flags::variant); }
 
 Definition* owning_definition(const Usage& usage) noexcept {
   Type* owner = usage.owning_type();
@@ -101,11 +101,11 @@ Usage* owning_usage(const Usage& usage) noexcept {
   return owner != nullptr ? owner->try_cast<Usage>() : nullptr;
 }
 
-bool is_variation(const Element& element) noexcept { return (element.flag_byte(2) & flags::variation) != 0; }
+bool is_variation(const Element& element) noexcept { return element.flag(flags::variation); }
 
 bool try_set_is_variation(Element& element, bool value) noexcept {
   if (element.type_id() == Types::EnumerationDefinition) return false;
-  element.set_flag_bits(2, flags::variation, value ? flags::variation : 0);
+  element.set_flag(flags::variation, value);
   return true;
 }
 
@@ -151,14 +151,6 @@ Expression* expression_member(const Relationship* slot) noexcept {
 }
 
 }  // namespace
-
-Expression* while_argument(const WhileLoopActionUsage& loop) noexcept {
-  return expression_member(loop.while_argument_member());
-}
-
-Expression* until_argument(const WhileLoopActionUsage& loop) noexcept {
-  return expression_member(loop.until_argument_member());
-}
 
 Element* parameter_member_value(Types relationship_type, const Element* element) noexcept {
   if (element == nullptr || !is_subtype_of(relationship_type, Types::ParameterMembership)) return nullptr;

@@ -84,10 +84,6 @@ PartUsage* owned_actor_parameter(const ActorMembership& membership) noexcept;
 // The scoped owner when it is a Namespace.
 Namespace* owning_namespace(const Element& element) noexcept;
 
-// The member of the slot's membership when it is an Expression.
-Expression* while_argument(const WhileLoopActionUsage& loop) noexcept;
-Expression* until_argument(const WhileLoopActionUsage& loop) noexcept;
-
 // For a member-range row whose relationship is a ParameterMembership (or subtype): the value expression
 // of the row's feature; null for any other row.
 Element* parameter_member_value(Types relationship_type, const Element* element) noexcept;

@@ -8,45 +8,13 @@
 namespace norvex::sysml {
 
 namespace {
-MemberRangeRef owned_features(const Element& e) noexcept { return {&e, owned_features_selector, true}; }
 MemberRangeRef features(const Element& e) noexcept { return {&e, features_selector, true}; }
 MemberRangeRef children(const Element& e) noexcept { return {&e, children_selector, true}; }
-// A group that the member-range walk does not visit: an empty view on the element.
-constexpr std::uint32_t unwalked_selector = 6;
 }  // namespace
 
-HeritageRangeRef usage_definitions(const Usage& usage) noexcept { return {&usage, 1}; }
-Visitable<FeatureMembership, Usage> usages(const Usage& usage) noexcept { return {features(usage)}; }
 Visitable<FeatureMembership, Usage, IsDirected> directed_usages(const Usage& usage) noexcept {
   return {features(usage)};
 }
-Visitable<FeatureMembership, Usage> nested_usages(const Usage& usage) noexcept {
-  return {owned_features(usage)};
-}
-Visitable<VariantMembership, Usage> variants(const Usage& usage) noexcept { return {owned_features(usage)}; }
-Visitable<FeatureMembership, MetadataUsage> nested_metadata(const Usage& usage) noexcept {
-  return {children(usage)};
-}
-
-#define NORVEX_DEFINE_NESTED_VIEW(name, Kind) \
-  Visitable<FeatureMembership, Kind> name(const Usage& usage) noexcept { return {owned_features(usage)}; }
-NORVEX_NESTED_USAGE_VIEWS(NORVEX_DEFINE_NESTED_VIEW)
-#undef NORVEX_DEFINE_NESTED_VIEW
-
-Visitable<FeatureMembership, StateUsage> states(const Element& state_definition) noexcept {
-  return {features(state_definition)};
-}
-Visitable<FeatureMembership, ViewUsage> views(const Element& view_definition) noexcept {
-  return {features(view_definition)};
-}
-Visitable<FeatureMembership, RenderingUsage> renderings(const Element& rendering_definition) noexcept {
-  return {features(rendering_definition)};
-}
-HeritageRangeRef state_definitions(const Element& state_usage) noexcept { return {&state_usage, 1}; }
-HeritageRangeRef interface_definitions(const Element& interface_usage) noexcept {
-  return {&interface_usage, 1};
-}
-HeritageRangeRef flow_definitions(const Element& flow_usage) noexcept { return {&flow_usage, 1}; }
 
 UseCaseUsage* IncludedUseCase::operator()(
     const RelatedElement<FeatureMembership, IncludeUseCaseUsage>& row) const noexcept {
@@ -62,7 +30,8 @@ Visitable<RequirementVerificationMembership, RequirementUsage> verified_requirem
     const Element& verification_case) noexcept {
   const auto* type = verification_case.try_cast<Type>();
   RequirementUsage* objective = type != nullptr ? objective_requirement(*type) : nullptr;
-  if (objective == nullptr) return {MemberRangeRef{&verification_case, unwalked_selector, true}};
+  if (objective == nullptr)
+    return {MemberRangeRef{&verification_case, member_selector(MemberGroup::empty), true}};
   return {features(*objective)};
 }
 

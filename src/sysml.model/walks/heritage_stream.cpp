@@ -13,7 +13,7 @@ bool is_conjugation(Types kind) noexcept {
 }
 
 bool is_implied_relationship(const Element& relationship) noexcept {
-  return (relationship.flag_byte(3) & flags::implied) != 0;
+  return relationship.flag(flags::implied);
 }
 
 const Type::HeritageContainer& heritage_of(const Type& type) noexcept { return type.heritage_container(); }
@@ -194,6 +194,29 @@ Type* first_supertype_where(const Type& type, bool (*admits)(const Type&)) {
     if (entry->general != nullptr && admits(*entry->general)) return entry->general;
   }
   return nullptr;
+}
+
+VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer_list<Types> kinds,
+                                 VisitAction (*f)(void*, TypedRefOfType), void* context) {
+  if (range.element == nullptr || !range.element->is(Types::Type)) return VisitAction::Continue;
+  HeritageStream walk = heritage_stream(static_cast<const Type&>(*range.element), range.option != 0);
+  for (auto entry = walk.pop(); entry; entry = walk.pop()) {
+    bool admitted = false;
+    for (Types kind : kinds) admitted = admitted || is_subtype_of(entry->general_type, kind);
+    if (admitted && f(context, TypedRefOfType{entry->general_type, entry->general}) == VisitAction::Stop)
+      return VisitAction::Stop;
+  }
+  return VisitAction::Continue;
+}
+
+std::optional<TypedRefOfType> first_in_heritage_range(const HeritageRangeRef& range,
+                                                      std::initializer_list<Types> kinds) {
+  std::optional<TypedRefOfType> first;
+  visit_heritage_range(range, kinds, [&first](TypedRefOfType type) {
+    first = type;
+    return VisitAction::Stop;
+  });
+  return first;
 }
 
 }  // namespace norvex::sysml

@@ -7,10 +7,13 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/tl_cache.hpp"
+#include "sysml.model/member_range.hpp"
 #include "sysml.model/metaclass.hpp"
 
 namespace norvex::sysml {
@@ -110,5 +113,20 @@ HeritageStream heritage_stream_with(const Type& type, HeritageOptions options);
 // The first general of the type's heritage walk (implied specializations included) that `admits`
 // accepts, or null.
 Type* first_supertype_where(const Type& type, bool (*admits)(const Type&));
+
+// Calls `f` with each supertype of a heritage range's element, in the walk's order, whose metaclass is
+// one of `kinds` or a subtype of one; `f` may answer Stop. An element that is not a type has none.
+VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer_list<Types> kinds,
+                                 VisitAction (*f)(void*, TypedRefOfType), void* context);
+template <class F>
+VisitAction visit_heritage_range(const HeritageRangeRef& range, std::initializer_list<Types> kinds, F&& f) {
+  return visit_heritage_range(
+      range, kinds,
+      [](void* c, TypedRefOfType t) { return (*static_cast<std::remove_reference_t<F>*>(c))(t); },
+      const_cast<void*>(static_cast<const void*>(&f)));
+}
+// The first such supertype.
+std::optional<TypedRefOfType> first_in_heritage_range(const HeritageRangeRef& range,
+                                                      std::initializer_list<Types> kinds);
 
 }  // namespace norvex::sysml

@@ -10,15 +10,12 @@
 namespace norvex::sysml {
 namespace {
 
-constexpr std::uint8_t not_written = 3;
-constexpr std::uint8_t public_visibility = 2;
-
 std::uint8_t written_visibility(const Element& relationship) noexcept {
-  return static_cast<std::uint8_t>((relationship.flag_byte(1) >> 5) & 3);
+  return relationship.field(flags::visibility);
 }
 
-bool is_recursive(const Element& import) noexcept { return (import.flag_byte(2) & 1) != 0; }
-bool is_import_all(const Element& import) noexcept { return (import.flag_byte(1) & 0x10) != 0; }
+bool is_recursive(const Element& import) noexcept { return import.flag(flags::import_recursive); }
+bool is_import_all(const Element& import) noexcept { return import.flag(flags::import_all); }
 
 ImportEntry import_entry(Types relationship_kind, const Element& import, Element* target) {
   NORVEX_POSTCONDITION(is_subtype_of(relationship_kind, Types::Import), "Invalid relationship cast!");
@@ -39,8 +36,8 @@ bool is_import_kind(Types kind) noexcept { return is_subtype_of(kind, Types::Imp
 
 std::uint8_t visibility_or_default(const Element& relationship) noexcept {
   const std::uint8_t written = written_visibility(relationship);
-  if (written != not_written) return written;
-  return is_import_kind(relationship.type_id()) ? 0 : public_visibility;
+  if (written != flags::visibility_unset) return written;
+  return is_import_kind(relationship.type_id()) ? flags::visibility_private : flags::visibility_public;
 }
 
 void ImportStreamImpl::reset_for_reuse() noexcept {
@@ -103,8 +100,8 @@ class ImportStreamImpl::Expansion final : public ChildrenVisitor {
     else
       related = from_row ? row_element : detail::related_element_of(relationship);
     if (related == nullptr) return;
-    if (!import_all_ && written_visibility(relationship) != public_visibility &&
-        (written_visibility(relationship) != not_written || import))
+    if (!import_all_ && written_visibility(relationship) != flags::visibility_public &&
+        (written_visibility(relationship) != flags::visibility_unset || import))
       return;
     if (import) {
       impl_.stack.push_back(import_entry(kind, relationship, related));

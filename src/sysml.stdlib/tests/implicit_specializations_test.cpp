@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "basic_parser/tests/contract_capture.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex::sysml::stdlib {
 namespace {

@@ -42,9 +42,10 @@ void DeclarationRelationship::do_update_reference_link(BasicAstNode& node, Refer
     return refuse_link(node, link);
   Element* element = target_.node;
   if (!update_end(element, target_.link, link)) return;
-  // The target never dangles: it names the placeholder of its declared kind until it is resolved again.
-  auto [placeholder, placeholder_link] = placeholder_for_vanished_end(RelationshipEnd::Target, metadata);
-  target_ = {placeholder, placeholder_link};
+  target_.node = nullptr;
+  // Whatever the kind of its target, a declaration relationship of a type names the placeholder feature.
+  if (auto placeholder = placeholder_for_vanished_target(Types::Feature, metadata))
+    target_ = {placeholder->first, placeholder->second};
 }
 
 VisitAction DeclarationRelationship::visit_owned_a(ChildrenVisitor& visitor) const { return visitor.action; }

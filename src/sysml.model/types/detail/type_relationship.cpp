@@ -6,6 +6,7 @@
 #include "sysml.model/generated/class/feature_chaining.hpp"
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/types/reference_accessor.hpp"
 #include "sysml.model/visitors.hpp"
 
 namespace norvex::sysml::detail {
@@ -13,6 +14,14 @@ namespace norvex::sysml::detail {
 namespace {
 
 Type* as_type(Element* e) noexcept { return e != nullptr ? e->try_cast<Type>() : nullptr; }
+
+// Appends one FeatureChaining per feature, in order; each references its feature by its regular name.
+void append_chainings(Feature& chaining, std::span<Feature* const> chain) {
+  for (Feature* feature : chain)
+    RelatedElements::push_back({chaining, chaining.type_relationships_container(),
+                                Type::TypeRelationshipsContainer::config(), Ownership::automatic},
+                               {*feature, Types::FeatureChaining, Ownership::automatic, NameID::Regular});
+}
 
 }  // namespace
 
@@ -89,10 +98,7 @@ OptionalNodeRef<Feature> TypeRelationship::set_node_chain(OwnedNodeReference<Typ
     chaining = &document_ref().create<Feature>();
     Element::take_ownership(*this, *chaining);
   }
-  for (Feature* feature : chain)
-    RelatedElements::push_back({*chaining, chaining->type_relationships_container(),
-                                Type::TypeRelationshipsContainer::config(), Ownership::automatic},
-                               {*feature, Types::FeatureChaining, Ownership::automatic, NameID::Regular});
+  append_chainings(*chaining, chain);
   end = {chaining, ReferenceLink::none()};
   return *chaining;
 }
@@ -103,9 +109,12 @@ void TypeRelationship::do_update_reference_link(BasicAstNode& node, ReferenceMet
   if (end.node == nullptr || static_cast<BasicAstNode*>(end.node) != &node) return refuse_link(node, link);
   Element* element = end.node;
   if (!update_end(element, end.link, link)) return;
-  // The end never dangles: it names the placeholder of its declared kind until it is resolved again.
-  auto [placeholder, placeholder_link] = placeholder_for_vanished_end(end_of(metadata), metadata);
-  end = {placeholder, placeholder_link};
+  end.node = nullptr;
+  // A relationship owned by a type keeps naming a target: the placeholder of the kind its metaclass
+  // declares first for that end (an explicit source never comes with a type owner).
+  const auto& ends = detail::relationship_end_types[static_cast<std::size_t>(type_id())];
+  if (auto placeholder = placeholder_for_vanished_target(ends.targets.front(), metadata))
+    end = {placeholder->first, placeholder->second};
 }
 
 VisitAction TypeRelationship::visit_owned_a(ChildrenVisitor& visitor) const {
@@ -134,3 +143,13 @@ void TypeRelationship::reset() {
 }
 
 }  // namespace norvex::sysml::detail
+
+namespace norvex::sysml {
+
+Feature& make_feature_chain(Element& context, std::span<Feature* const> chain) {
+  Feature& chaining = context.document_ref().create<Feature>();
+  detail::append_chainings(chaining, chain);
+  return chaining;
+}
+
+}  // namespace norvex::sysml

@@ -1,0 +1,112 @@
+#include "sysml.validation/check_routines.hpp"
+
+#include <string>
+#include <utility>
+
+#include "sysml.model/generated/class/membership.hpp"
+#include "sysml.model/generated/class/type.hpp"
+#include "sysml.validation/generated/rules.hpp"
+
+namespace norvex::sysml::detail {
+namespace {
+
+const Element& named_element(const Element& element) {
+  if (element.is(Types::OwningMembership)) {
+    if (const Element* member = static_cast<const Membership&>(element).owned_member_element())
+      return *member;
+  }
+  return element;
+}
+
+// A note on the whole element, in its own document.
+DiagnosticRelatedInformation note_at(const Element& element, std::string message) {
+  const BasicDocument& document = element.document_ref();
+  return DiagnosticRelatedInformation{.uri = document.url(),
+                                      .segment = DocumentSegment::from_node(element),
+                                      .message = std::move(message),
+                                      .depth = 0,
+                                      .document = &document};
+}
+
+DiagnosticArgs args_at(const Element& element) {
+  DiagnosticArgs args;
+  args.segment = NodeSegmentSource{&element};
+  return args;
+}
+
+}  // namespace
+
+DocumentSegment name_segment(const Element& element, std::optional<std::string_view> name) {
+  const Element& named = named_element(element);
+  const std::optional<StringID> declared = named.declared_name();
+  const std::optional<StringID> short_name = named.declared_short_name();
+  bool use_short = false;
+  if (!declared.has_value() && short_name.has_value()) {
+    use_short = !name.has_value() || *short_name == *name;
+  } else if (name.has_value() && short_name.has_value()) {
+    use_short = !(declared.has_value() && *declared == *name) && *short_name == *name;
+  }
+  return DocumentSegment::from_node_field(named, use_short ? "declaredShortName" : "declaredName", 0);
+}
+
+OptionalNodeRef<const Element> check_at_most_one(const GenericRelatedElements& rows,
+                                                 const char* relationship_mask, const AtMostOneReport& report,
+                                                 OptionalNodeRef<const Element> first) {
+  const auto kinds = rows.relationship_types();
+  const auto relationships = rows.relationships();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (!mask_admits(relationship_mask, kinds[i])) continue;
+    const Element& relationship = *relationships[i];
+    if (!first.has_value()) {
+      first = &relationship;
+      continue;
+    }
+    DiagnosticArgs args = args_at(relationship);
+    args.related_information.push_back(note_at(
+        *first,
+        fmt::format(fmt::runtime(messages::check_at_most_one::first_declared_here.text()), report.noun)));
+    report.context.report(std::move(args), report.message);
+  }
+  return first;
+}
+
+void check_at_most_one_heritage(const Type& type, ValidationContext<SysMLTraits> context, Types relationship,
+                                std::string_view noun, std::optional<StringID> code) {
+  const auto& heritage = type.heritage_container();
+  const auto kinds = heritage.relationship_types();
+  const auto relationships = heritage.relationships();
+  const Element* first = nullptr;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i] != relationship) continue;
+    if (first == nullptr) {
+      first = relationships[i];
+      continue;
+    }
+    DiagnosticArgs args = args_at(*relationships[i]);
+    if (code.has_value()) args.code = *code;
+    args.related_information.push_back(note_at(
+        *first, fmt::format(fmt::runtime(messages::check_at_most_one_heritage::previous_here.text()), noun)));
+    context.report(std::move(args), messages::check_at_most_one_heritage::at_most_one_allowed, noun);
+  }
+}
+
+void report_not_one(const NotOneRelationship& state, ValidationContext<SysMLTraits> context,
+                    const Message<0>& message) {
+  if (state.count != 1) return;
+  NORVEX_POSTCONDITION(state.last.has_value());
+  context.report(args_at(*state.last), message);
+}
+
+bool specializes_library_type(std::optional<bool>& memo, const Type& type, const Type* library,
+                              std::span<const std::string_view> path) {
+  if (!memo.has_value()) memo = library != nullptr ? type.specializes(*library) : type.specializes(path);
+  return *memo;
+}
+
+bool is_library_element(const Element& element, const Element* library,
+                        std::span<const std::string_view> path) {
+  if (library != nullptr) return &element == library;
+  return element.matches_qualified_name(path);
+}
+
+}  // namespace norvex::sysml::detail

@@ -1,0 +1,84 @@
+#pragma once
+// Routines that many rule checks share: the segment of an element's name, the at-most-one and not-one
+// counts over relationship lists, the standard-library tests that answer by identity when the library is
+// loaded and by qualified name when it is not, and the joining of names into a message argument.
+//
+// They only read the model (locked by the validation stage) and report through the context of the call;
+// nothing is kept between calls except a caller's memo.
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "basic_parser/document_segment.hpp"
+#include "sysml.model/containers.hpp"
+#include "sysml.model/types/element.hpp"
+#include "sysml.validation/message.hpp"
+#include "sysml.validation/validation_context.hpp"
+
+namespace norvex::sysml {
+class Type;
+}  // namespace norvex::sysml
+
+namespace norvex::sysml::detail {
+
+// The segment of an element's name in its source: an owning membership stands for its owned member
+// element. The "declaredShortName" field is taken when the element has only a short name (and no name, or
+// that short name, was asked for) or when the name asked for is its short name and not its name; the
+// "declaredName" field otherwise. The whole element when its syntax node lacks the field.
+DocumentSegment name_segment(const Element& element, std::optional<std::string_view> name = std::nullopt);
+
+// The first relationship of a list, reported at the later ones.
+struct AtMostOneReport {
+  ValidationContext<SysMLTraits> context;
+  // The diagnostic at each later relationship; takes no arguments.
+  const Message<0>& message;
+  // Names the kind in the note "First {} declared here".
+  std::string_view noun;
+};
+
+// Walks the rows in order, keeping those whose relationship metaclass the mask admits: the first kept row
+// becomes the first (unless `first` is given) and every later one is reported at its relationship, with a
+// note at the whole first. Returns the first.
+OptionalNodeRef<const Element> check_at_most_one(const GenericRelatedElements& rows,
+                                                 const char* relationship_mask, const AtMostOneReport& report,
+                                                 OptionalNodeRef<const Element> first = nullptr);
+
+// Among the type's heritage relationships of exactly the given metaclass, reports every one after the
+// first: "At most one {} is allowed" (with `code` when given), with the note "Previous {} here" at the first.
+void check_at_most_one_heritage(const Type& type, ValidationContext<SysMLTraits> context, Types relationship,
+                                std::string_view noun, std::optional<StringID> code = std::nullopt);
+
+// The relationships of one kind that a not-one check counted, with the last one seen.
+struct NotOneRelationship {
+  OptionalNodeRef<const Element> last;
+  std::size_t count = 0;
+
+  void operator()(const Element& relationship) noexcept {
+    last = &relationship;
+    ++count;
+  }
+};
+
+// Reports the message at the one relationship counted when there was exactly one; nothing otherwise.
+void report_not_one(const NotOneRelationship& state, ValidationContext<SysMLTraits> context,
+                    const Message<0>& message);
+
+// Whether the type specializes the library type: the cached element when the library provided it, else any
+// general type whose qualified name is `path`. Computed once, then answered from `memo`.
+bool specializes_library_type(std::optional<bool>& memo, const Type& type, const Type* library,
+                              std::span<const std::string_view> path);
+
+// Whether the element is the library element: by identity when it is given, else by its qualified name.
+bool is_library_element(const Element& element, const Element* library,
+                        std::span<const std::string_view> path);
+
+// The names joined by the separator, for a message argument; each name takes the placeholder's format.
+template <class Range>
+auto format_joined_view(const Range& names, std::string_view separator) {
+  return fmt::join(names, separator);
+}
+
+}  // namespace norvex::sysml::detail
