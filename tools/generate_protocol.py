@@ -757,7 +757,7 @@ class Component:
                 cpp, kind = f"std::optional<std::unique_ptr<{self.cpp(type_)}>>", "optional"
             elif is_template_member(record, type_):
                 cpp, kind = f"std::optional<{type_.name}>", "optional"
-                hook = hook or f"::norvex::protocol::detail::read_optional_parameter<{cpp}>"
+                hook = hook or f"::norvex::protocol::members::read_optional_parameter<{cpp}>"
             elif type_ == Named("LSPAny"):
                 cpp = "std::optional<::norvex::protocol::LSPAny>" if member.optional else "::norvex::protocol::LSPAny"
                 kind = "optional" if member.optional else "required"
@@ -1006,7 +1006,7 @@ def records_header(component, includes, sources):
         '#include "protocol/types.hpp"',
     ]
     if any(r.parameters for r in component.records):
-        lines += ['#include "protocol/detail/members.hpp"', '#include "protocol/error.hpp"']
+        lines += ['#include "protocol/members.hpp"', '#include "protocol/error.hpp"']
     struct_headers = sorted({r.flags["struct"] for r in component.records if r.flags.get("struct")})
     for header in list(includes) + struct_headers:
         lines.append(f'#include "{header}"')
@@ -1073,23 +1073,23 @@ def _template_of(component, record):
 def _writer(component, record):
     plans = component.plan(record)
     head, name = _template_of(component, record)
-    detail = "::norvex::protocol::detail"
+    members = "::norvex::protocol::members"
     lines = head + [f"void tag_invoke(boost::json::value_from_tag, boost::json::value& jv, const {name}& record) {{"]
     for base in record.bases:
         lines.append(f"  boost::json::value_from(static_cast<const {component.qualified(base)}&>(record), jv);")
     if not plans:
-        lines += [f"  {detail}::prepare_object(jv, 0);", "}"]
+        lines += [f"  {members}::prepare_object(jv, 0);", "}"]
         return lines
-    lines.append(f"  boost::json::object& object = {detail}::prepare_object(jv, {len(plans)});")
+    lines.append(f"  boost::json::object& object = {members}::prepare_object(jv, {len(plans)});")
     for plan in plans:
         key = _cpp_string(plan.key)
         field = f"record.{plan.field}"
         if plan.kind == "literal":
-            lines.append(f"  {detail}::write_literal(object, {key}, {_cpp_string(plan.literal)});")
+            lines.append(f"  {members}::write_literal(object, {key}, {_cpp_string(plan.literal)});")
         elif plan.kind in ("optional", "optional_variant"):
-            lines.append(f"  {detail}::write_optional(object, {key}, {field});")
+            lines.append(f"  {members}::write_optional(object, {key}, {field});")
         else:
-            lines.append(f"  {detail}::write_member(object, {key}, {field});")
+            lines.append(f"  {members}::write_member(object, {key}, {field});")
     lines.append("}")
     return lines
 
@@ -1097,7 +1097,7 @@ def _writer(component, record):
 def _reader(component, record):
     plans = component.plan(record)
     head, name = _template_of(component, record)
-    detail = "::norvex::protocol::detail"
+    members = "::norvex::protocol::members"
     lines = head + [
         f"boost::system::result<{name}> tag_invoke(boost::json::try_value_to_tag<{name}>, "
         "const boost::json::value& jv) {",
@@ -1114,7 +1114,7 @@ def _reader(component, record):
             lines += [
                 f"  NORVEX_PROTOCOL_CHECK_SITE({absent});",
                 f"  NORVEX_PROTOCOL_CHECK_SITE({local}_mismatch);",
-                f"  if (auto error = {detail}::read_literal(*object, {key}, {_cpp_string(plan.literal)}, {absent}, "
+                f"  if (auto error = {members}::read_literal(*object, {key}, {_cpp_string(plan.literal)}, {absent}, "
                 f"{local}_mismatch)) return error;",
             ]
             continue
@@ -1131,13 +1131,13 @@ def _reader(component, record):
             lines += [
                 f"  NORVEX_PROTOCOL_CHECK_SITE({absent});",
                 f"  NORVEX_PROTOCOL_CHECK_SITE({failed});",
-                f"  auto {local} = {detail}::read_required<{plan.cpp}>(*object, {key}, {absent}, {failed});",
+                f"  auto {local} = {members}::read_required<{plan.cpp}>(*object, {key}, {absent}, {failed});",
             ]
         else:
             function = "read_defaulted" if plan.kind == "defaulted" else "read_optional"
             lines += [
                 f"  NORVEX_PROTOCOL_CHECK_SITE({failed});",
-                f"  auto {local} = {detail}::{function}<{plan.cpp}>(*object, {key}, {failed});",
+                f"  auto {local} = {members}::{function}<{plan.cpp}>(*object, {key}, {failed});",
             ]
         lines.append(f"  if (!{local}) return {local}.error();")
     bases = []
@@ -1150,7 +1150,7 @@ def _reader(component, record):
             f"  auto {local} = boost::json::try_value_to<{qualified}>(jv);",
             f"  if (!{local}) return ::norvex::protocol::propagate_error({local}.error(), {local}_failed);",
         ]
-    # Built from the values read, moved in: see protocol/detail/members.hpp.
+    # Built from the values read, moved in: see protocol/members.hpp.
     lines += [f"  return {name}{{{', '.join(bases + values)}}};", "}"]
     return lines
 
@@ -1179,7 +1179,7 @@ def records_source(component, header, records, sources, hook_headers=()):
         "#include <boost/json/value_to.hpp>",
         "#include <utility>",
         "",
-        '#include "protocol/detail/members.hpp"',
+        '#include "protocol/members.hpp"',
         '#include "protocol/error.hpp"',
     ]
     lines += [f'#include "{h}"' for h in hook_headers] + [""]

@@ -1,6 +1,6 @@
 #include "protocol/conversions.hpp"
 
-#include "protocol/detail/members.hpp"
+#include "protocol/members.hpp"
 
 namespace norvex::protocol {
 
@@ -8,13 +8,13 @@ boost::system::result<std::int64_t> read_integer_member(const boost::json::objec
                                                         std::string_view key,
                                                         const boost::source_location& absent) {
   // A number error already carries the JSON library's location, which stays.
-  return detail::read_required<std::int64_t>(object, key, absent, absent);
+  return members::read_required<std::int64_t>(object, key, absent, absent);
 }
 
 boost::system::result<std::uint64_t> read_uinteger_member(const boost::json::object& object,
                                                           std::string_view key,
                                                           const boost::source_location& absent) {
-  return detail::read_required<std::uint64_t>(object, key, absent, absent);
+  return members::read_required<std::uint64_t>(object, key, absent, absent);
 }
 
 boost::system::result<LSPAny> read_any_member(const boost::json::object& object, std::string_view key,

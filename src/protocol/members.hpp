@@ -1,7 +1,7 @@
 #pragma once
-// The member steps that every generated record reader and writer is made of. A reader step returns
-// the member's value or its error, located at the sites that the record's reader declares, so that
-// every check keeps a location of its own.
+// The member steps that every generated record reader and writer is made of, and the few hand-written
+// readers that follow the same rules. A reader step returns the member's value or its error, located
+// at the sites that the record's reader declares, so that every check keeps a location of its own.
 
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
@@ -20,7 +20,7 @@
 #include "protocol/conversions.hpp"
 #include "protocol/error.hpp"
 
-namespace norvex::protocol::detail {
+namespace norvex::protocol::members {
 
 using Site = boost::source_location;
 
@@ -135,4 +135,4 @@ inline void write_literal(boost::json::object& object, std::string_view key, std
   object.insert_or_assign(key, boost::json::string(literal, object.storage()));
 }
 
-}  // namespace norvex::protocol::detail
+}  // namespace norvex::protocol::members
