@@ -118,10 +118,9 @@ void BasicDocument::reset_references() noexcept {
     segment.target = nullptr;
   }
   for (Reference& reference : parse_result_->references) {
-    if (reference.target_set == 0) continue;
-    if (reference.target != nullptr && reference.target->document() != this)
-      release_document_reference(reference.target->document());
-    reference.target_set = 0;
+    BasicAstNode* target = reference.target();
+    if (target != nullptr && target->document() != this) release_document_reference(target->document());
+    reference.state = ReferenceNotAttempted{};
   }
 }
 
@@ -155,8 +154,7 @@ bool BasicDocument::visit_dependencies(const std::function<bool(BasicDocument&)>
   }
   if (!parse_result_) return true;
   for (const Reference& reference : parse_result_->references)
-    if (reference.target_set != 0 && reference.target != nullptr && !visitor(*reference.target->document()))
-      return false;
+    if (reference.target() != nullptr && !visitor(*reference.target()->document())) return false;
   for (const ReferenceSegment& segment : parse_result_->segments)
     if (segment.target != nullptr && !visitor(*segment.target->document())) return false;
   return true;

@@ -7,6 +7,7 @@
 #include <memory_resource>
 #include <optional>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "basic_parser/comments.hpp"
@@ -30,11 +31,37 @@ struct ReferenceSegmentID {
   friend constexpr auto operator<=>(ReferenceSegmentID, ReferenceSegmentID) = default;
 };
 
-// One reference written in the source, resolved as a whole to `target`.
-struct Reference {
+// How far linking got with a reference: not attempted yet, resolved to the element that the
+// application produced, or failed at a segment (the last one when the application failed, 0 for a
+// reference without segments).
+struct ReferenceNotAttempted {
+  friend constexpr bool operator==(ReferenceNotAttempted, ReferenceNotAttempted) = default;
+};
+struct ReferenceResolved {
+  // A target in another document keeps that document alive by one reference.
   BasicAstNode* target = nullptr;
-  // 1 when a target is set; a target in another document keeps that document alive by one reference.
-  std::uint8_t target_set = 0;
+  friend constexpr bool operator==(ReferenceResolved, ReferenceResolved) = default;
+};
+struct ReferenceFailed {
+  ReferenceSegmentID segment;
+  friend constexpr bool operator==(ReferenceFailed, ReferenceFailed) = default;
+};
+using ReferenceState = std::variant<ReferenceNotAttempted, ReferenceResolved, ReferenceFailed>;
+
+// The outcome of the last successful application of a reference to its relationship: the end that
+// received the element, whether the source named it by its declared name (0 when by its short name),
+// and a zero byte. All zero before the first application; kept across resets.
+struct ReferenceApplication {
+  std::uint8_t result = 0;
+  std::uint8_t declared_name = 0;
+  std::uint8_t reserved = 0;
+  friend constexpr bool operator==(ReferenceApplication, ReferenceApplication) = default;
+};
+
+// One reference written in the source, resolved segment by segment and then applied to `scope`.
+struct Reference {
+  ReferenceState state;
+  // The relationship that holds the reference.
   BasicAstNode* scope = nullptr;
   std::uint32_t first_segment = 0;
   std::uint32_t end_segment = 0;
@@ -47,7 +74,17 @@ struct Reference {
   TSNode node{};
   // The notes attached to the reference, released with the record.
   CommentStore* comments = nullptr;
+  // Set by the builder: the end that the resolved element fills, the name form, and in `extra` bit 0
+  // the global flag (the name is looked up among the top-level names only).
   ReferenceMetadata metadata;
+  ReferenceApplication application;
+
+  bool not_attempted() const noexcept { return std::holds_alternative<ReferenceNotAttempted>(state); }
+  // The applied element of a resolved reference, else null.
+  BasicAstNode* target() const noexcept {
+    const auto* resolved = std::get_if<ReferenceResolved>(&state);
+    return resolved != nullptr ? resolved->target : nullptr;
+  }
 };
 
 // One name segment of a reference, resolved to `target` through `link`.

@@ -215,6 +215,8 @@ class SourceFileBuilder {
   ReferenceMetadata& reference_metadata(ReferenceID reference);
 
   const LanguageData& language() const noexcept { return *language_; }
+  // The text of the current build; null when the builder has none.
+  const TextDocument* text() const noexcept { return text_; }
   BasicDocument* document() const noexcept { return document_.get(); }
   const BuildOptions& options() const noexcept { return options_; }
   std::size_t cursor_block_count() const noexcept { return cursor_blocks_.size(); }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "basic_parser/document.hpp"
+#include "basic_parser/static_index.hpp"
 #include "core/contract.hpp"
 #include "core/string_id.hpp"
 #include "sysml.model/generated/class/membership.hpp"
@@ -45,6 +46,22 @@ OptionalNodeRef<Element> follow_qualified_name(Element& first_segment_node, Name
   }
   if (current == nullptr || !accepted.admits(current->type_id())) return {};
   return current;
+}
+
+OptionalNodeRef<Element> index_lookup(const StaticIndex& index, NameSegments name, AcceptedKinds accepted) {
+  NORVEX_PRECONDITION(!name.empty());
+  std::optional<FoundSymbol> found = index.lookup(StringID(name.front()));
+  if (!found) return {};
+  NORVEX_PRECONDITION(found->document->model_type() == typeid(SysMLTraits),
+                      "The static index names a node of another model type");
+  return follow_qualified_name(static_cast<Element&>(*found->symbol.node), name, accepted);
+}
+
+Cached::Cached(const StaticIndex& index) { update(index); }
+
+bool Cached::update(const StaticIndex& index) {
+  return resolve(
+      [&index](NameSegments name, AcceptedKinds accepted) { return index_lookup(index, name, accepted); });
 }
 
 Cached::~Cached() {

@@ -33,7 +33,6 @@
 #include "sysml.stdlib/name_segments.hpp"
 
 namespace norvex {
-template <class Traits>
 class StaticIndex;
 }  // namespace norvex
 
@@ -41,6 +40,11 @@ namespace norvex::sysml::stdlib {
 
 // Finds the element that a qualified name names, when it belongs to the accepted metaclasses.
 using ElementLookup = fs::FunctionRef<OptionalNodeRef<Element>(NameSegments name, AcceptedKinds accepted)>;
+
+// The lookup over a static index: the first symbol listed under the first segment (a membership;
+// anything else is a contract failure), then `follow_qualified_name`. The index's entry is locked only
+// while its first symbol is read; the symbol's document is held until the walk is done.
+OptionalNodeRef<Element> index_lookup(const StaticIndex& index, NameSegments name, AcceptedKinds accepted);
 
 // The lookup behind the static index: from the node that the index holds for the first segment (a
 // membership; anything else is a contract failure), each further segment is found among the current
@@ -55,7 +59,7 @@ class Cached {
   Cached() noexcept = default;
   explicit Cached(ElementLookup lookup) { resolve(lookup); }
   // Resolves every entry through the index's top-level names.
-  explicit Cached(const StaticIndex<SysMLTraits>& index);
+  explicit Cached(const StaticIndex& index);
   Cached(const Cached&) = delete;
   Cached& operator=(const Cached&) = delete;
   ~Cached();
@@ -64,7 +68,7 @@ class Cached {
   // returns true once the cache is complete.
   bool resolve(ElementLookup lookup);
   // `resolve` over the index's top-level names.
-  bool update(const StaticIndex<SysMLTraits>& index);
+  bool update(const StaticIndex& index);
   bool all_complete() const noexcept { return complete_; }
 
 #define NORVEX_STDLIB_NAMED_ACCESSOR(index, accessor, Kind)                                           \

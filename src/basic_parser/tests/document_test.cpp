@@ -144,8 +144,7 @@ TEST(BasicDocument, ResettingReferencesUnlinksResolvedSegments) {
   auto& untouched = parsed.segments[2];
   untouched.link = ReferenceLink::counted({3, 0, 0});
   Reference remote;
-  remote.target = &remote_target;
-  remote.target_set = 1;
+  remote.state = ReferenceResolved{&remote_target};
   other->inc_ref();  // what the resolved reference holds
   parsed.references.push_back(remote);
   auto other_count = other->use_count();
@@ -156,7 +155,7 @@ TEST(BasicDocument, ResettingReferencesUnlinksResolvedSegments) {
   EXPECT_EQ(detached.target, nullptr);
   EXPECT_EQ(detached.link, ReferenceLink::detached({2, 0, 0}));
   EXPECT_EQ(untouched.link, ReferenceLink::counted({3, 0, 0}));
-  EXPECT_EQ(parsed.references[0].target_set, 0);
+  EXPECT_TRUE(parsed.references[0].not_attempted());
   EXPECT_EQ(other->use_count(), other_count - 1);
   std::size_t records = 0;
   local_target.back_reference_block()->for_each([&](BackReferenceRecord&) { ++records; });

@@ -55,7 +55,8 @@ class DependencyEndsAccessor {
 
 class Dependency : public Relationship {
  public:
-  using PrefixesContainer = RelatedElements<Kinds<Membership>, Kinds<Element>>;
+  // The metadata written before the declaration, each owned through an annotation of the dependency.
+  using PrefixesContainer = RelatedElements<Kinds<Annotation>, Kinds<MetadataFeature, MetadataUsage>>;
   // One end list: rows of (element, reference link), grown to the next power of two when full.
   using EndList = SOA<Element*, ReferenceLink>;
 
