@@ -199,6 +199,15 @@ class _Parser:
             result = Array(result)
         return result
 
+    def types_until(self, close):
+        """A comma-separated list of one or more types, then `close`."""
+        types = [self.type()]
+        while self.peek() == ",":
+            self.take()
+            types.append(self.type())
+        self.take(close)
+        return types
+
     def primary(self):
         token = self.peek()
         if token is None:
@@ -210,11 +219,7 @@ class _Parser:
             return inner
         if token == "[":
             self.take()
-            elements = [self.type()]
-            while self.peek() == ",":
-                self.take()
-                elements.append(self.type())
-            self.take("]")
+            elements = self.types_until("]")
             if len(elements) < 2:
                 raise RowError("a tuple needs two or more elements")
             return Tuple(tuple(elements))
@@ -239,12 +244,7 @@ class _Parser:
             return Null()
         if self.peek() == "<":
             self.take()
-            arguments = [self.type()]
-            while self.peek() == ",":
-                self.take()
-                arguments.append(self.type())
-            self.take(">")
-            return Named(name, tuple(arguments))
+            return Named(name, tuple(self.types_until(">")))
         return Named(name)
 
 
