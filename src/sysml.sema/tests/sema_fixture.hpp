@@ -21,6 +21,7 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/reference_errors.hpp"
 #include "sysml.model/sexp.hpp"
+#include "sysml.model/type_members.hpp"
 #include "sysml.model/types/connector_ends.hpp"
 #include "sysml.sema/reset.hpp"
 #include "sysml.sema/worker.hpp"
