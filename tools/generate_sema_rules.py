@@ -57,6 +57,16 @@ def build_rows(rules, metaclasses):
             sum(1 << s for s in steps), choose(row.get("naming"), NAMING, "naming rule", name),
             bool(row.get("finish_usage", False)), choose(row.get("resolution", "none"), RESOLUTION,
                                                          "preparatory step", name))
+    # Every concrete type metaclass has its rule set.
+    def is_type(m):
+        while m is not None:
+            if m["name"] == "Type":
+                return True
+            m = by_name.get(m.get("specializes")) if m.get("specializes") else None
+        return False
+    for m in metaclasses:
+        if is_type(m) and not m.get("abstract") and rows[m["id"]] is None:
+            raise DataError(f"type metaclass {m['name']} has no row")
     return rows
 
 

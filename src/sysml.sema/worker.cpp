@@ -283,6 +283,8 @@ class AstWorker::Impl final : public sema::Worker {
   boost::unordered_flat_map<const BasicAstNode*, ReferenceList> unresolved_;
   boost::unordered_flat_map<const BasicDocument*, std::uint32_t> positions_;
   const ResolveContext* context_ = nullptr;
+  // The static index of the run's linker, when it is the KerML/SysML one.
+  const StaticIndex* index_ = nullptr;
   std::optional<std::stop_token> stop_;
   std::span<const Ref<BasicDocument>> documents_;
   std::uint32_t current_ = 0;
@@ -296,6 +298,8 @@ class AstWorker::Impl final : public sema::Worker {
 void AstWorker::Impl::run(const ResolveContext& context, std::span<const Ref<BasicDocument>> documents,
                           std::stop_token stop) {
   context_ = &context;
+  auto* linker = dynamic_cast<const Linker*>(context.linker);
+  index_ = linker != nullptr ? linker->index().get() : nullptr;
   stop_ = std::move(stop);
   documents_ = documents;
   adapters_.clear();
@@ -318,6 +322,7 @@ void AstWorker::Impl::reset() noexcept {
     if (element->sema_state() == SemaState::active) element->set_sema_state(SemaState::none);
   activated_.clear();
   context_ = nullptr;
+  index_ = nullptr;
   documents_ = {};
   positions_.clear();
   stop_.reset();
@@ -457,7 +462,7 @@ sema::SemaContext AstWorker::Impl::sema_context(std::uint32_t document) {
   current_ = document;
   sema::SemaContext context;
   context.cache = context_->cache;
-  if (auto* linker = dynamic_cast<const Linker*>(context_->linker)) context.index = linker->index().get();
+  context.index = index_;
   context.worker = this;
   context.reporter = context_->reporter;
   context.document_index = document;
@@ -732,7 +737,8 @@ void AstWorker::Impl::segment_result(const SegmentItem& item, std::optional<Type
       if (auto member_position = locate(*member, item))
         enqueue_with_owners(*member, *member_position, item.level, cross);
   }
-  enqueue_with_owners(element, *position, item.level, cross);
+  // The membership is handled in its own document, which an alias may not share with its member.
+  if (auto own = position_of(*element.document())) enqueue_with_owners(element, *own, item.level, cross);
   apply();
 }
 
