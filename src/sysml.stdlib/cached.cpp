@@ -144,6 +144,14 @@ OptionalNodeRef<Type> Cached::metaclass(Types type) const {
 
 std::span<const NameSegments> Cached::metaclass_paths() noexcept { return detail::metaclass_paths; }
 
+std::span<const NameSegments> Cached::operator_function_qualified_names() noexcept {
+  return detail::operator_function_names;
+}
+
+std::span<const std::string_view> Cached::enumeration_literal_names() noexcept {
+  return detail::enumeration_literal_names;
+}
+
 OptionalNodeRef<Type> Cached::implicit_supertype_for(Types type, ImplicitSpecializationKind kind) const {
   auto supertype = stdlib::implicit_supertype_for(type, kind);
   if (!supertype) return {};

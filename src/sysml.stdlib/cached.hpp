@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "basic_parser/node_ref.hpp"
 #include "fs/function_ref.hpp"
@@ -93,6 +94,10 @@ class Cached {
   }
   // The library function of the operator; a value of 39 or more is a contract failure.
   OptionalNodeRef<Function> operator_function_for(Operator op) const;
+  // The qualified name of each operator function slot, in operator order.
+  static std::span<const NameSegments> operator_function_qualified_names() noexcept;
+  // The names of all enumeration literal slots, enumeration after enumeration, in value order.
+  static std::span<const std::string_view> enumeration_literal_names() noexcept;
 
   // Per library enumeration: its literal slots in value order, the slot of one model enumeration
   // value (none past the last literal), and the enumeration type's qualified name.

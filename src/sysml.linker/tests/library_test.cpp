@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "basic_parser/static_index.hpp"
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.linker/tests/link_fixture.hpp"
-#include "sysml.stdlib/detail/tables.hpp"
 
 namespace norvex::sysml::testing {
 namespace {
@@ -38,6 +39,33 @@ class StandardLibraryTest : public ::testing::Test {
   static inline StaticIndex* index = nullptr;
 };
 
+// The library's documents indexed from four threads at once, each in its own order, give the index that
+// one thread gives: one entry per exported name, its first symbol the one inserted first.
+TEST_F(StandardLibraryTest, IndexingFromSeveralThreadsGivesOneEntryPerName) {
+  StaticIndex parallel;
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 0; t < 4; ++t)
+      workers.emplace_back([&, t] {
+        for (std::size_t i = 0; i < documents->size(); ++i)
+          parallel.insert(*(*documents)[(i + t * 17) % documents->size()]);
+      });
+  }
+  EXPECT_EQ(parallel.size(), index->size());
+  std::size_t names = 0;
+  for (const auto& document : *documents)
+    for (const auto& [name, node] : document->exported_names()) {
+      ++names;
+      EXPECT_EQ(parallel.count(name), index->count(name)) << name.view();
+      auto first = parallel.lookup(name);
+      ASSERT_TRUE(first) << name.view();
+      // Several documents exporting one name race for first place; a single one must be the answer.
+      if (index->count(name) == 1) EXPECT_EQ(first->symbol, index->lookup(name)->symbol) << name.view();
+    }
+  EXPECT_GE(names, index->size());
+  EXPECT_GT(index->size(), 90u);
+}
+
 TEST_F(StandardLibraryTest, TheCacheFromTheIndexIsCompleteAndMatchesTheTablesByName) {
   EXPECT_THAT(syntax->diagnostics(), IsEmpty());
   stdlib::Cached cache(*index);
@@ -57,18 +85,20 @@ TEST_F(StandardLibraryTest, TheCacheFromTheIndexIsCompleteAndMatchesTheTablesByN
     EXPECT_TRUE(matches(cache.implicit_supertypes()[i], stdlib::implicit_supertype_qualified_names()[i]))
         << i;
   for (std::size_t i = 0; i < cache.operator_functions().size(); ++i)
-    EXPECT_TRUE(matches(cache.operator_functions()[i], stdlib::detail::operator_function_names[i])) << i;
+    EXPECT_TRUE(
+        matches(cache.operator_functions()[i], stdlib::Cached::operator_function_qualified_names()[i]))
+        << i;
   std::size_t literals = 0;
-#define NORVEX_CHECK_ENUMERATION(index, first, count, plural, singular, ModelEnum)        \
-  for (std::size_t i = 0; i < (count); ++i) {                                             \
-    const auto& enumeration = stdlib::detail::enumerations[index];                        \
-    std::vector<std::string_view> name(enumeration.name.begin(), enumeration.name.end()); \
-    name.push_back(stdlib::detail::enumeration_literal_names[(first) + i]);               \
-    literals += matches(cache.plural()[i], name) ? 1 : 0;                                 \
+#define NORVEX_CHECK_ENUMERATION(index, first, count, plural, singular, ModelEnum) \
+  for (std::size_t i = 0; i < (count); ++i) {                                      \
+    auto enumeration = stdlib::Cached::singular##_qualified_name();                \
+    std::vector<std::string_view> name(enumeration.begin(), enumeration.end());    \
+    name.push_back(stdlib::Cached::enumeration_literal_names()[(first) + i]);      \
+    literals += matches(cache.plural()[i], name) ? 1 : 0;                          \
   }
   NORVEX_STDLIB_ENUMERATIONS(NORVEX_CHECK_ENUMERATION)
 #undef NORVEX_CHECK_ENUMERATION
-  EXPECT_EQ(literals, stdlib::detail::enumeration_literal_count);
+  EXPECT_EQ(literals, stdlib::Cached::enumeration_literal_names().size());
 
   // A cache made before the library was indexed fills from a later update.
   StaticIndex empty;
