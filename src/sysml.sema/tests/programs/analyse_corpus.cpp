@@ -18,6 +18,7 @@
 #include "basic_parser/static_index.hpp"
 #include "sysml.linker/linker.hpp"
 #include "sysml.linker/tests/corpus.hpp"
+#include "sysml.linker/tests/link_fixture.hpp"
 #include "sysml.sema/reset.hpp"
 #include "sysml.sema/worker.hpp"
 #include "sysml.stdlib/cached.hpp"
@@ -57,8 +58,8 @@ struct Tally {
   }
 };
 
-// Failed references by where they stand: the metaclass of the element that owns the reference's holder
-// (an expression's references need the typing of that expression).
+// Failed references by where they stand: inside an expression (whose names need the result typing of the
+// expression before them) or elsewhere, by the metaclass of the element that owns the reference's holder.
 void count_failures(const std::vector<Ref<SysMLDocument>>& documents,
                     std::map<std::string, std::size_t>& out) {
   for (const auto& document : documents) {
@@ -67,16 +68,28 @@ void count_failures(const std::vector<Ref<SysMLDocument>>& documents,
     for (const Reference& reference : parsed->references) {
       if (!std::holds_alternative<ReferenceFailed>(reference.state)) continue;
       const auto* holder = static_cast<const Element*>(reference.scope);
+      bool in_expression = false;
+      for (const Element* e = holder; e != nullptr && !in_expression; e = e->parent_element())
+        in_expression = e->is(Types::Expression);
       const Element* owner = holder != nullptr ? holder->parent_element() : nullptr;
-      ++out[owner != nullptr ? std::string(type_name(owner->type_id())) : "none"];
+      if (!in_expression && out["shown"]++ < 6) {
+        auto cst = tree_sitter::make_node(reference.node);
+        fmt::print("  not in an expression: {}:{} {}\n",
+                   std::filesystem::path(document->url().path()).filename().string(),
+                   cst ? cst->start_point().row + 1 : 0, testing::written_name(*document, reference));
+      }
+      ++out[in_expression
+                ? std::string("in an expression")
+                : fmt::format("under {}", owner != nullptr ? type_name(owner->type_id()) : "nothing")];
     }
   }
 }
 
 void print_failures(std::string_view label, const std::map<std::string, std::size_t>& failures) {
-  fmt::print("{} failed references by the owner of their holder:", label);
+  fmt::print("{} failed references:", label);
   if (failures.empty()) fmt::print(" none");
-  for (const auto& [kind, count] : failures) fmt::print(" {} {}", kind, count);
+  for (const auto& [kind, count] : failures)
+    if (kind != "shown") fmt::print(" {} {};", kind, count);
   fmt::print("\n");
 }
 
