@@ -130,8 +130,8 @@ TEST_F(SemaTest, KeyListsFollowTheElementsSituation) {
                        "}\n");
   auto keys = [&](std::string_view path) {
     std::vector<std::string> out;
-    for (auto key : sema::implicit_specialization_keys(find(document, path)->cast<Type>()).keys())
-      out.emplace_back(stdlib::kind_name(key.kind()));
+    const sema::ImplicitKeys list = sema::implicit_specialization_keys(find(document, path)->cast<Type>());
+    for (auto key : list.keys()) out.emplace_back(stdlib::kind_name(key.kind()));
     return out;
   };
   EXPECT_THAT(keys("P::D::p"), ElementsAre("subitem"));
