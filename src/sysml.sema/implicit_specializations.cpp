@@ -138,10 +138,7 @@ void add_performance(const Feature& f, ImplicitKeys& keys) {
 }
 
 void add_action_additions(const Feature& f, ImplicitKeys& keys) {
-  if (is_subaction(f))
-    keys.push_back(K::subaction);
-  else if (is_owned_action(f))
-    keys.push_back(K::owned_action);
+  if (auto kind = owned_action_kind(f)) keys.push_back(*kind);
   add_performance(f, keys);
 }
 
@@ -180,6 +177,56 @@ bool is_suboccurrence(const Feature& f) {
 
 bool is_owned_action(const Feature& f) {
   return f.is_composite() && like(owning_type_of(f), part_owner_kinds);
+}
+
+std::optional<ImplicitSpecializationKind> owned_action_kind(const Feature& f) {
+  const Type* owner = owning_type_of(f);
+  const bool composite = f.is_composite();
+  auto as_action = [&]() -> std::optional<K> {
+    if (is_subaction(f)) return K::subaction;
+    if (composite && is_owned_action(f)) return K::owned_action;
+    return std::nullopt;
+  };
+  auto as_calculation = [&]() -> std::optional<K> {
+    if (composite && like(owner, {Types::CalculationUsage, Types::CalculationDefinition}))
+      return K::subcalculation;
+    return as_action();
+  };
+  auto as_case = [&]() -> std::optional<K> {
+    if (composite && like(owner, {Types::CaseUsage, Types::CaseDefinition})) return K::subcase;
+    return as_calculation();
+  };
+  switch (f.type_id()) {
+    case Types::StateUsage:
+    case Types::ExhibitStateUsage: {
+      auto membership = f.owning_relationship();
+      const bool subaction_membership =
+          membership && membership->type_id() == Types::StateSubactionMembership;
+      if (composite && !subaction_membership && like(owner, {Types::StateUsage, Types::StateDefinition}))
+        return is_parallel(*owner) ? K::substate : K::exclusive_state;
+      return as_action();
+    }
+    case Types::CalculationUsage:
+      return as_calculation();
+    case Types::CaseUsage:
+      return as_case();
+    case Types::AnalysisCaseUsage:
+      if (composite && like(owner, {Types::AnalysisCaseUsage, Types::AnalysisCaseDefinition}))
+        return K::sub_analysis_case;
+      return as_case();
+    case Types::VerificationCaseUsage:
+      if (composite && like(owner, {Types::VerificationCaseUsage, Types::VerificationCaseDefinition}))
+        return K::sub_verification_case;
+      return as_case();
+    case Types::UseCaseUsage:
+    case Types::IncludeUseCaseUsage:
+      if ((composite || f.type_id() == Types::IncludeUseCaseUsage) &&
+          like(owner, {Types::UseCaseUsage, Types::UseCaseDefinition}))
+        return K::sub_use_case;
+      return as_case();
+    default:
+      return as_action();
+  }
 }
 
 bool is_association_end(const Feature& f) {

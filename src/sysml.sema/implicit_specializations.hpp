@@ -78,5 +78,9 @@ bool is_subaction(const Feature& feature);
 bool is_owned_action(const Feature& feature);
 bool is_association_end(const Feature& feature);
 bool is_subrequirement(const Feature& feature);
+// The kind by which an action-like usage specializes the actions of its owner: `subaction` or
+// `owned_action`, or the more specific kind of states in states, calculations in calculations, cases in
+// cases and use cases in use cases; none outside such owners.
+std::optional<ImplicitSpecializationKind> owned_action_kind(const Feature& feature);
 
 }  // namespace norvex::sysml::sema

@@ -146,6 +146,11 @@ boost::container::small_vector<Type*, 8> general_types_of_kind(const Type& type,
     auto* as_type = &general->cast<Type>();
     if (std::find(out.begin(), out.end(), as_type) == out.end()) out.push_back(as_type);
   }
+  // A feature chain counts with the feature it ends in.
+  if (const auto* feature = type.try_cast<Feature>())
+    if (Feature* last = last_chaining_feature(*feature);
+        last != nullptr && like(last, kinds) && std::find(out.begin(), out.end(), last) == out.end())
+      out.push_back(last);
   return out;
 }
 

@@ -127,6 +127,9 @@ TEST_F(SemaTest, KeyListsFollowTheElementsSituation) {
                        "  action def A { action a; }\n"
                        "  individual part def I;\n"
                        "  part x;\n"
+                       "  state def S { state s1; }\n"
+                       "  state def Q parallel { state q1; }\n"
+                       "  calc def C { calc c1; }\n"
                        "}\n");
   auto keys = [&](std::string_view path) {
     std::vector<std::string> out;
@@ -140,6 +143,9 @@ TEST_F(SemaTest, KeyListsFollowTheElementsSituation) {
   EXPECT_THAT(keys("P::A::a"), ElementsAre("base", "subaction", "subperformance"));
   EXPECT_THAT(keys("P::I"), ElementsAre("base", "life"));
   EXPECT_THAT(keys("P::x"), ElementsAre("base"));
+  EXPECT_THAT(keys("P::S::s1"), ElementsAre("base", "exclusive_state", "subperformance"));
+  EXPECT_THAT(keys("P::Q::q1"), ElementsAre("base", "substate", "subperformance"));
+  EXPECT_THAT(keys("P::C::c1"), ElementsAre("base", "subcalculation", "subperformance"));
 }
 
 TEST_F(SemaTest, ResettingAnElementTwiceEqualsResettingItOnce) {
