@@ -96,6 +96,12 @@ module.exports = grammar({
     $._InvertingPart,
     $._TypeFeaturingPart,
     $._MultiplicityPart,
+    // The tails of features, functions and classifiers: inlined, each saves a reduction per declaration.
+    $._FeatureTail,
+    $._FeatureDeclaredTail,
+    $._FunctionTail,
+    $._FunctionBody,
+    $._ClassifierTail,
   ],
 
   conflicts: $ => [

@@ -1,13 +1,15 @@
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -51,10 +53,14 @@ std::size_t count_tokens(const tree_sitter::Tree& tree) {
 
 // How the runtime works through a text: every advance of one stack version is a step, and a step
 // taken while the parser holds more than one version (a conflict of the grammar being explored) is
-// a forked step. Read from the runtime's log, which costs time, so counted outside the timed loop.
+// a forked step. A fork is a rise of the number of versions from one step to the next; it is
+// charged to the lookahead token that the splitting version had just read, which names the
+// conflict's place (a "." after a name, a "::" in an import). Read from the runtime's log, which
+// costs time, so counted outside the timed loop.
 struct StepProfile {
   std::size_t steps = 0;
   std::size_t forked_steps = 0;
+  std::map<std::string, std::size_t, std::less<>> forks_by_lookahead;
 };
 
 StepProfile profile_steps(const TSLanguage* language, const std::vector<std::string>& texts) {
@@ -63,7 +69,15 @@ StepProfile profile_steps(const TSLanguage* language, const std::vector<std::str
   parser.set_language(tree_sitter::LanguageRef(language));
   static constexpr std::string_view marker = "process version:";
   static constexpr std::string_view count_key = "version_count:";
-  parser.set_logger([&profile](TSLogType, std::string_view message) {
+  static constexpr std::string_view lookahead_key = "lexed_lookahead sym:";
+  std::size_t previous_versions = 1;
+  std::string lookahead;
+  parser.set_logger([&](TSLogType, std::string_view message) {
+    if (message.starts_with(lookahead_key)) {
+      const auto symbol = message.substr(lookahead_key.size());
+      lookahead.assign(symbol.substr(0, symbol.rfind(", size:")));
+      return;
+    }
     if (!message.starts_with(marker)) return;
     ++profile.steps;
     const auto at = message.find(count_key);
@@ -72,9 +86,24 @@ StepProfile profile_steps(const TSLanguage* language, const std::vector<std::str
     std::size_t versions = 0;
     std::from_chars(rest.data(), rest.data() + rest.size(), versions);
     if (versions > 1) ++profile.forked_steps;
+    if (versions > previous_versions) profile.forks_by_lookahead[lookahead] += versions - previous_versions;
+    previous_versions = versions;
   });
-  for (const auto& text : texts) benchmark::DoNotOptimize(parser.parse_string(text));
+  for (const auto& text : texts) {
+    previous_versions = 1;
+    benchmark::DoNotOptimize(parser.parse_string(text));
+  }
   return profile;
+}
+
+// The three lookahead tokens at which most forks start, as counters "forks_at_<token>".
+void report_fork_places(benchmark::State& state, const StepProfile& profile) {
+  std::vector<std::pair<std::size_t, std::string>> places;
+  for (const auto& [lookahead, forks] : profile.forks_by_lookahead) places.emplace_back(forks, lookahead);
+  std::sort(places.begin(), places.end(), std::greater<>());
+  if (places.size() > 3) places.resize(3);
+  for (const auto& [forks, lookahead] : places)
+    state.counters["forks_at_" + lookahead] = static_cast<double>(forks);
 }
 
 // Parses every file of the standard library in one language on one thread with one reused parser.
@@ -108,6 +137,7 @@ void parse_library(benchmark::State& state, std::string_view extension, const TS
   state.counters["forked_percent"] = profile.steps == 0 ? 0.0
                                                         : 100.0 * static_cast<double>(profile.forked_steps) /
                                                               static_cast<double>(profile.steps);
+  report_fork_places(state, profile);
 }
 
 void ParseKermlStandardLibrary(benchmark::State& state) {
@@ -192,34 +222,44 @@ const HostileShape hostile_shapes[] = {
     {"SysmlTokenGarbage", tree_sitter_sysml, token_garbage},
 };
 
-// Parse time at 12.5, 25, 50 and 100 KB, and the largest growth from one size to the next: a
-// linear parse grows by about 2 per doubling.
+// CPU time of the calling thread: on a shared machine the wall clock also counts the time that
+// other processes hold the core, which says nothing about the parse.
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Parse time at 12.5, 25, 50 and 100 KB and the growth per doubling of the size: a linear parse
+// grows by about 2. `growth_per_doubling` is the mean over the three doublings (the cube root of
+// the 100 KB time over the 12.5 KB time), `largest_doubling_growth` the largest of the three. Each
+// size keeps its fastest parse, the one least disturbed by other work on the machine.
 void ParseHostileShape(benchmark::State& state, const HostileShape& shape) {
   constexpr std::size_t sizes[] = {12'800, 25'600, 51'200, 102'400};
   std::vector<std::string> texts;
   for (std::size_t size : sizes) texts.push_back(shape.make(size));
   tree_sitter::Parser parser;
   parser.set_language(tree_sitter::LanguageRef(shape.language()));
-  std::vector<double> seconds(std::size(sizes), 0.0);
+  std::vector<double> fastest(std::size(sizes), std::numeric_limits<double>::infinity());
   for (auto _ : state) {
     double total = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = thread_seconds();
       auto tree = parser.parse_string(texts[i]);
       benchmark::DoNotOptimize(tree);
-      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-      seconds[i] += elapsed.count();
-      total += elapsed.count();
+      const double elapsed = thread_seconds() - start;
+      fastest[i] = std::min(fastest[i], elapsed);
+      total += elapsed;
     }
     state.SetIterationTime(total);
   }
-  const auto iterations = static_cast<double>(state.iterations());
-  double growth = 0;
-  for (std::size_t i = 0; i < seconds.size(); ++i) {
-    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = seconds[i] / iterations * 1e3;
-    if (i > 0) growth = std::max(growth, seconds[i] / seconds[i - 1]);
+  double largest = 0;
+  for (std::size_t i = 0; i < fastest.size(); ++i) {
+    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = fastest[i] * 1e3;
+    if (i > 0) largest = std::max(largest, fastest[i] / fastest[i - 1]);
   }
-  state.counters["growth_per_doubling"] = growth;
+  state.counters["growth_per_doubling"] = std::cbrt(fastest.back() / fastest.front());
+  state.counters["largest_doubling_growth"] = largest;
 }
 
 [[maybe_unused]] const bool registered = [] {
@@ -227,6 +267,8 @@ void ParseHostileShape(benchmark::State& state, const HostileShape& shape) {
     benchmark::RegisterBenchmark((std::string("ParseHostile") + shape.name).c_str(),
                                  [&shape](benchmark::State& state) { ParseHostileShape(state, shape); })
         ->UseManualTime()
+        // Enough parses of each size for the fastest one to be a quiet one.
+        ->Iterations(11)
         ->Unit(benchmark::kMillisecond);
   return true;
 }();
