@@ -14,24 +14,6 @@ namespace norvex::sysml::sema {
 
 namespace {
 
-bool is_abstract_kind(Types kind) {
-  switch (kind) {
-    case Types::Element:
-    case Types::Relationship:
-    case Types::Import:
-    case Types::AnnotatingElement:
-    case Types::LiteralExpression:
-    case Types::InstantiationExpression:
-    case Types::ConnectorAsUsage:
-    case Types::ControlNode:
-    case Types::LoopActionUsage:
-    case Types::Expose:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void reset_namespace(Namespace& ns) {
   erase_implied_children(ns);
   ns.set_sema_state(SemaState::none);
@@ -56,7 +38,8 @@ void reset_feature(Feature& feature) {
 
 void reset_element(Element& element) {
   const Types kind = element.type_id();
-  if (is_abstract_kind(kind)) return;
+  // No element has an abstract metaclass; nothing to reset.
+  if (is_abstract_metaclass(kind)) return;
   if (element.is(Types::Relationship) || element.is(Types::AnnotatingElement)) {
     element.set_sema_state(SemaState::none);
     return;
