@@ -25,6 +25,7 @@
 #include "basic_parser/diagnostic.hpp"
 #include "basic_parser/document.hpp"
 #include "basic_parser/parse_result.hpp"
+#include "basic_parser/pipeline_stages.hpp"
 #include "sysml.model/document.hpp"
 
 namespace norvex {
@@ -39,25 +40,14 @@ namespace stdlib {
 class Cached;
 }
 
-// Receives every diagnostic of a run, tagged with the position in the batch of the document it concerns.
-struct SemaReporter {
-  using Report = void (*)(void* data, std::uint32_t document_index, DiagnosticArgs& args,
-                          fmt::string_view format, fmt::format_args arguments);
-  void* data = nullptr;
-  Report report = nullptr;
-
-  void operator()(std::uint32_t document_index, DiagnosticArgs& args, fmt::string_view format,
-                  fmt::format_args arguments) const {
-    if (report != nullptr) report(data, document_index, args, format, arguments);
-  }
-};
-
 // What a run works with: the linker (its lookups and applications), the standard-library cache and the
 // reporter. The static index is the linker's own when the linker is the KerML/SysML one.
+// Every diagnostic of a run reaches the caller through the reporter (`norvex::SemaReporter`), tagged with
+// the position in the batch of the document it concerns.
 struct ResolveContext {
   BasicLinker* linker = nullptr;
   const stdlib::Cached* cache = nullptr;
-  SemaReporter reporter;
+  SemaReporter reporter = SemaReporter::discard();
 };
 
 namespace sema {
@@ -79,7 +69,7 @@ struct SemaContext {
   const stdlib::Cached* cache = nullptr;
   const StaticIndex* index = nullptr;
   Worker* worker = nullptr;
-  SemaReporter reporter;
+  SemaReporter reporter = SemaReporter::discard();
   std::uint32_t document_index = no_document_index;
 
   // Sends a diagnostic about the element's document through the reporter.

@@ -43,7 +43,7 @@ void BM_AnalyseStandardLibrary(benchmark::State& state) {
   Linker linker(index, cache);
   std::vector<Ref<BasicDocument>> batch(documents.begin(), documents.end());
   AstWorker worker;
-  const ResolveContext context{&linker, cache.get(), SemaReporter{}};
+  const ResolveContext context{&linker, cache.get(), SemaReporter::discard()};
   std::size_t references = 0;
   for (const auto& document : documents) references += document->reference_count();
 

@@ -40,7 +40,7 @@ Library& library() {
     lib->cache = std::make_shared<norvex::sysml::stdlib::Cached>(*lib->index);
     norvex::sysml::Linker linker(lib->index, lib->cache);
     std::vector<norvex::Ref<norvex::BasicDocument>> batch(lib->documents.begin(), lib->documents.end());
-    norvex::sysml::AstWorker().resolve({&linker, lib->cache.get(), {}}, batch);
+    norvex::sysml::AstWorker().resolve({&linker, lib->cache.get(), norvex::SemaReporter::discard()}, batch);
     return lib;
   }();
   return *shared;
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sysml::testing::settle({result.document}, lib.documents);
     sysml::Linker linker(lib.index, lib.cache);
     const Ref<BasicDocument> batch[] = {Ref<BasicDocument>(result.document)};
-    sysml::AstWorker().resolve({&linker, lib.cache.get(), {}}, batch);
+    sysml::AstWorker().resolve({&linker, lib.cache.get(), SemaReporter::discard()}, batch);
     check(sysml::sexp(static_cast<const sysml::Element&>(document.root_node())) == dump);
     for (std::size_t id = 0; id < sysml::metaclass_count; ++id)
       for (sysml::Element* element : document.elements_of_type(static_cast<sysml::Types>(id)))

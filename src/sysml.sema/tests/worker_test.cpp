@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "sysml.sema/analysis.hpp"
 #include "sysml.sema/tests/sema_fixture.hpp"
 
 namespace norvex::sysml::testing {
@@ -201,6 +202,21 @@ TEST_F(SemaTest, AStoppedRunLeavesNothingActiveAndARerunEqualsAnUninterruptedRun
   EXPECT_THAT(analyse({&documents[1], 1}), IsEmpty());
   EXPECT_EQ(dump(whole), rerun);
   EXPECT_EQ(outcomes(whole), rerun_links);
+}
+
+TEST_F(SemaTest, ThePipelinesAnalysisFromTheFactoryAnalysesAndInvalidates) {
+  auto& document = add("file:///a.sysml", "package P { part def D { part p; } part d : D; }");
+  std::unique_ptr<SemanticAnalysis> analysis = worker_analysis()(index, cache);
+  SemaDiagnostics diagnostics;
+  analysis->resolve(documents, diagnostics.reporter(), {});
+  EXPECT_THAT(diagnostics.lines, IsEmpty());
+  EXPECT_THAT(implied_supertypes(find(document, "P::D::p")), ElementsAre("Subsetting Items::Item::subparts"));
+  const std::string analysed = dump(document);
+  analysis->invalidate(document);
+  EXPECT_THAT(implied_supertypes(find(document, "P::D::p")), IsEmpty());
+  EXPECT_THAT(outcomes(document), ElementsAre("D not attempted"));
+  analysis->resolve(documents, diagnostics.reporter(), {});
+  EXPECT_EQ(dump(document), analysed);
 }
 
 TEST_F(SemaTest, AnEmptyBatchDoesNothing) { EXPECT_THAT(analyse(), IsEmpty()); }
