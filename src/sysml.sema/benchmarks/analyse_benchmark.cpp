@@ -1,0 +1,65 @@
+// The whole standard library on one thread: parse and build (with the export collection), then one
+// analysis of all its documents as one batch, timed apart. The analysis is timed on freshly built
+// documents each run, invalidated and settled untimed between runs.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "basic_parser/static_index.hpp"
+#include "sysml.linker/linker.hpp"
+#include "sysml.linker/tests/corpus.hpp"
+#include "sysml.sema/reset.hpp"
+#include "sysml.sema/worker.hpp"
+#include "sysml.stdlib/cached.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+const std::filesystem::path& library_directory() {
+  static const auto directory = std::filesystem::path(NORVEX_SHARED_DATA) / "sysml.library";
+  return directory;
+}
+
+void BM_BuildStandardLibrary(benchmark::State& state) {
+  DiagnosticList syntax;
+  for (auto _ : state) {
+    auto documents = testing::load_documents(library_directory(), DocumentTier::StandardLibrary, syntax);
+    benchmark::DoNotOptimize(documents.data());
+    state.PauseTiming();
+    testing::untie(documents);
+    documents.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildStandardLibrary)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyseStandardLibrary(benchmark::State& state) {
+  DiagnosticList syntax;
+  auto documents = testing::load_documents(library_directory(), DocumentTier::StandardLibrary, syntax);
+  auto index = std::make_shared<StaticIndex>();
+  for (const auto& document : documents) index->insert(*document);
+  auto cache = std::make_shared<stdlib::Cached>(*index);
+  Linker linker(index, cache);
+  std::vector<Ref<BasicDocument>> batch(documents.begin(), documents.end());
+  AstWorker worker;
+  const ResolveContext context{&linker, cache.get(), SemaReporter::discard()};
+  std::size_t references = 0;
+  for (const auto& document : documents) references += document->reference_count();
+
+  for (auto _ : state) {
+    worker.resolve(context, batch);
+    state.PauseTiming();
+    for (const auto& document : documents)
+      sema::invalidate_document(*document, [](Relationship&, const UnexpectedDifferentReference&) {});
+    testing::settle(documents);
+    state.ResumeTiming();
+  }
+  state.counters["references"] = static_cast<double>(references);
+  index->clear();
+  testing::untie(documents);
+}
+BENCHMARK(BM_AnalyseStandardLibrary)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace norvex::sysml

@@ -1,0 +1,78 @@
+// Fuzz target: any bytes as a SysML document, analysed against the standard library (built once per
+// process). A text with syntax problems is never analysed; a clean one is analysed, invalidated and
+// analysed again, which must give the same dump and leave no element active.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "basic_parser/static_index.hpp"
+#include "sysml.linker/linker.hpp"
+#include "sysml.linker/tests/corpus.hpp"
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/sexp.hpp"
+#include "sysml.sema/reset.hpp"
+#include "sysml.sema/worker.hpp"
+#include "sysml.stdlib/cached.hpp"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+struct Library {
+  norvex::DiagnosticList syntax;
+  std::vector<norvex::Ref<norvex::SysMLDocument>> documents;
+  std::shared_ptr<norvex::StaticIndex> index = std::make_shared<norvex::StaticIndex>();
+  std::shared_ptr<norvex::sysml::stdlib::Cached> cache;
+};
+
+Library& library() {
+  static Library* shared = [] {
+    auto* lib = new Library();
+    lib->documents =
+        norvex::sysml::testing::load_documents(std::filesystem::path(NORVEX_SHARED_DATA) / "sysml.library",
+                                               norvex::DocumentTier::StandardLibrary, lib->syntax);
+    for (const auto& document : lib->documents) lib->index->insert(*document);
+    lib->cache = std::make_shared<norvex::sysml::stdlib::Cached>(*lib->index);
+    norvex::sysml::Linker linker(lib->index, lib->cache);
+    std::vector<norvex::Ref<norvex::BasicDocument>> batch(lib->documents.begin(), lib->documents.end());
+    norvex::sysml::AstWorker().resolve({&linker, lib->cache.get(), norvex::SemaReporter::discard()}, batch);
+    return lib;
+  }();
+  return *shared;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace norvex;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Library& lib = library();
+  sysml::BuildFromTextOptions options;
+  options.index = lib.index;
+  options.cache = lib.cache;
+  auto result = sysml::build_from_text(options, text);
+  auto& document = *result.document;
+  if (document.build_state() == BuildState::Parsed) {
+    check(!result.success && !result.diagnostics.empty());
+  } else {
+    check(document.build_state() == BuildState::Built);
+    const std::string dump = sysml::sexp(static_cast<const sysml::Element&>(document.root_node()));
+    sysml::sema::invalidate_document(document,
+                                     [](sysml::Relationship&, const sysml::UnexpectedDifferentReference&) {});
+    sysml::testing::settle({result.document}, lib.documents);
+    sysml::Linker linker(lib.index, lib.cache);
+    const Ref<BasicDocument> batch[] = {Ref<BasicDocument>(result.document)};
+    sysml::AstWorker().resolve({&linker, lib.cache.get(), SemaReporter::discard()}, batch);
+    check(sysml::sexp(static_cast<const sysml::Element&>(document.root_node())) == dump);
+    for (std::size_t id = 0; id < sysml::metaclass_count; ++id)
+      for (sysml::Element* element : document.elements_of_type(static_cast<sysml::Types>(id)))
+        check(element->sema_state() != sysml::SemaState::active);
+  }
+  sysml::testing::untie({result.document}, lib.documents);
+  return 0;
+}

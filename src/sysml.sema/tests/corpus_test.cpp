@@ -1,0 +1,49 @@
+// The real standard library and example models analysed by the corpus program.
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace norvex::sysml::testing {
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string run(const std::string& command) {
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << output;
+  return output;
+}
+
+TEST(AnalyseCorpus, TheLibraryAndEveryExampleDirectoryAnalyseWithoutSupertypeOrInternalErrors) {
+  const std::string output =
+      run(fmt::format("{}/norvex_sysml_sema_analyse_corpus {}/sysml.library {}/models 2>&1",
+                      NORVEX_TEST_PROGRAM_DIR, NORVEX_SHARED_DATA, NORVEX_SHARED_DATA));
+  EXPECT_THAT(output, HasSubstr("standard-library cache: complete"));
+  EXPECT_THAT(output, Not(HasSubstr("implicit-supertype")));
+  EXPECT_THAT(output, Not(HasSubstr("internal-error")));
+  EXPECT_THAT(output, HasSubstr("library, second run diagnostics: none"));
+  EXPECT_THAT(output,
+              HasSubstr("library, invalidated: 0 implied relationships, 0 elements not in state none"));
+  EXPECT_THAT(output, HasSubstr("18918 references, 0 resolved, 0 failed, 18918 not attempted"));
+  // Every library reference is attempted; what fails stands inside expressions, which need result typing.
+  EXPECT_THAT(output, HasSubstr("library: 94 documents, 18918 references"));
+  EXPECT_THAT(output, HasSubstr(", 0 not attempted"));
+  // Outside expressions only six library references fail: two names hidden by a redefinition in a more
+  // specific type, a transition payload that the completion steps name, and three assignment targets.
+  EXPECT_THAT(output, ContainsRegex("library failed references: in an expression [0-9]+; under "
+                                    "AssignmentActionUsage 3; under Feature 3;"));
+  EXPECT_THAT(output, HasSubstr("syntax diagnostics: 0"));
+  EXPECT_THAT(output, HasSubstr("unexpected diagnostics: 0"));
+}
+
+}  // namespace
+}  // namespace norvex::sysml::testing
