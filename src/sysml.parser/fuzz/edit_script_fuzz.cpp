@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "languageserver.documents/fuzz/edit_script.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/sexp.hpp"
@@ -19,49 +20,6 @@ namespace {
 
 void check(bool condition) {
   if (!condition) __builtin_trap();
-}
-
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-  bool empty() const { return bytes_.empty(); }
-  std::uint8_t byte() {
-    if (bytes_.empty()) return 0;
-    const auto b = static_cast<std::uint8_t>(bytes_.front());
-    bytes_.remove_prefix(1);
-    return b;
-  }
-  std::string_view text(std::size_t length) {
-    const auto piece = bytes_.substr(0, length);
-    bytes_.remove_prefix(piece.size());
-    return piece;
-  }
-
- private:
-  std::string_view bytes_;
-};
-
-// Lines and columns stay small so that most edits land inside the text; a whole-text edit now and then
-// replaces everything, as some clients do.
-template <class Tag>
-void apply(norvex::TextDocument& document, Reader& input) {
-  std::vector<std::string> storage;
-  std::vector<norvex::TextDocumentEdit<Tag>> edits;
-  const int count = 1 + input.byte() % 3;
-  // The edits hold views into the storage: it must not move.
-  storage.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count && !input.empty(); ++i) {
-    const std::uint8_t kind = input.byte();
-    const norvex::Position<Tag> start{input.byte() % 64u, input.byte()};
-    const norvex::Position<Tag> end{input.byte() % 64u, input.byte()};
-    storage.emplace_back(input.text(input.byte() % 32));
-    if (kind % 32 == 0) {
-      edits.push_back({storage.back(), std::nullopt});
-    } else {
-      edits.push_back({storage.back(), norvex::Range<Tag>{start, end}});
-    }
-  }
-  document.apply_changes(edits);
 }
 
 std::string tree_text(const norvex::BasicDocument& document) {
@@ -80,7 +38,8 @@ norvex::BuildOptions quiet_build(norvex::DiagnosticList& diagnostics) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto split = bytes.find('\0');
-  Reader input(split == std::string_view::npos ? std::string_view() : bytes.substr(split + 1));
+  norvex::fuzzing::Reader input(split == std::string_view::npos ? std::string_view()
+                                                                : bytes.substr(split + 1));
   const bool is_kerml = input.byte() % 2 == 1;
 
   norvex::DiagnosticList diagnostics;
@@ -89,18 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   norvex::Ref<norvex::BasicDocument> document(*handle.unsafe_get());
   const norvex::shared_text_document_t text = document->text_document();
   while (!input.empty()) {
-    const std::uint8_t step = input.byte();
-    switch (step % 3) {
-      case 0:
-        apply<norvex::Utf8Tag>(text->unsafe_get(), input);
-        break;
-      case 1:
-        apply<norvex::Utf16Tag>(text->unsafe_get(), input);
-        break;
-      default:
-        apply<norvex::Utf32Tag>(text->unsafe_get(), input);
-        break;
-    }
+    const std::uint8_t step = norvex::fuzzing::apply_edit_step(text->unsafe_get(), input);
     if (step & 0x80) {
       norvex::DiagnosticList rebuilt;
       norvex::sysml::build_model(document, is_kerml, quiet_build(rebuilt));
