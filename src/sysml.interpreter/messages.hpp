@@ -71,4 +71,59 @@ inline constexpr std::string_view exclude_from_infinite_range =
     "Cannot exclude values from an infinite range {}";
 inline constexpr std::string_view last_of_unbounded_range = "`last` is undefined on an unbounded range";
 
+// Diagnostic codes of the compiler.
+namespace codes {
+using ::norvex::sysml::vm::messages::type_error;
+using ::norvex::sysml::vm::messages::value_error;
+inline constexpr std::string_view evaluation_error = "evaluation-error";
+inline constexpr std::string_view reference_error = "reference-error";
+inline constexpr std::string_view unsupported_type = "unsupported-type";
+inline constexpr std::string_view unsupported_operator = "unsupported-operator";
+inline constexpr std::string_view implicit_conversion = "implicit-conversion";
+inline constexpr std::string_view integer_truncation = "integer-truncation";
+inline constexpr std::string_view expression_error = "expression-error";
+inline constexpr std::string_view index_error = "index-error";
+inline constexpr std::string_view model_error = "model-error";
+inline constexpr std::string_view internal = "internal";
+}  // namespace codes
+
+// The compiler's driver.
+inline constexpr std::string_view unsupported_entry_point = "Unsupported compilation entry point '{}'";
+inline constexpr std::string_view too_many_steps =
+    "{} expression took too long, try increasing the evaluation step limit unless the expression contains "
+    "infinite recursion";
+inline constexpr std::string_view internal_error_with = "Internal error: {}";
+inline constexpr std::string_view internal_unknown_error = "Internal error: unknown error";
+inline constexpr std::string_view too_many_sequence_items = "a sequence of more than 65535 run-time items";
+
+// The compile loop.
+inline constexpr std::string_view value_truncated = "Value {} is truncated to {}";
+inline constexpr std::string_view implicit_conversion = "Implicit conversion of {} to {}";
+inline constexpr std::string_view unlinked_feature = "Cannot access values of an unlinked feature";
+inline constexpr std::string_view unlinked_metadata = "Cannot access metadata of an unlinked element";
+inline constexpr std::string_view compilation_unsupported = "{} compilation is not supported";
+inline constexpr std::string_view invalid_binary_operator = "Invalid operator '{}' for types '{}' and '{}'";
+inline constexpr std::string_view invalid_unary_operator = "Invalid operator '{}' for type '{}'";
+inline constexpr std::string_view evaluation_failed = "Evaluation error: {}";
+inline constexpr std::string_view invalid_argument_type = "Invalid type '{}' for argument {}, expected '{}'";
+inline constexpr std::string_view non_integer_index = "Expected integer value as a sequence index but got {}";
+inline constexpr std::string_view index_out_of_bounds = "Index {} is out of bounds for size {}";
+
+// The operator handlers.
+inline constexpr std::string_view wrong_operand_count = "Expected {} arguments for operator '{}' but got {}";
+inline constexpr std::string_view not_model_level_evaluable = "Operator '{}' is not model-level evaluable";
+inline constexpr std::string_view missing_type_argument =
+    "Invalid classification expression - missing type argument";
+
+// The run-time operations on sequences and arrays, with their error kinds.
+namespace kinds {
+inline constexpr std::string_view type = "type";
+inline constexpr std::string_view value = "value";
+inline constexpr std::string_view index = "index";
+}  // namespace kinds
+inline constexpr std::string_view dimensions_mismatch = "index dimensions don't match array dimensions";
+inline constexpr std::string_view dimensions_not_integers = "dimensions must be integer sequences";
+inline constexpr std::string_view indices_not_integers = "array indices must be integer sequences";
+inline constexpr std::string_view array_index_out_of_bounds = "array index out of bounds";
+
 }  // namespace norvex::sysml::vm::messages

@@ -33,6 +33,12 @@ extern const std::array<std::uint8_t, operator_table_size> operator_result_kinds
 extern const std::array<CheckedOperatorKernel, operator_table_size> checked_operator_table;
 extern const std::array<OperatorKernel, operator_table_size> validated_operator_table;
 
+// The symbol or keyword of an operator code ("+", "implies"); "unknown" from 39 on.
+std::string_view operator_symbol(std::uint8_t op);
+inline std::string_view operator_symbol(Operator op) {
+  return operator_symbol(static_cast<std::uint8_t>(op));
+}
+
 // The operator and the kinds as bytes, kinds 0 to 10; an index of 4719 or more (an operator code of
 // 39 or more) raises std::out_of_range "invalid array<T, N> subscript".
 std::optional<ValueKind> operator_result_kind(std::uint8_t op, std::uint8_t lhs, std::uint8_t rhs);

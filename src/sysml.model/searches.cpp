@@ -26,8 +26,13 @@ std::optional<RelatedElement<Element, Element>> row_at(const GenericRelatedEleme
                                           rows.related_elements()[*index]};
 }
 
+std::optional<RelatedElement<Element, Element>> find_first_of_kind(const GenericRelatedElements& rows,
+                                                                   Types relationship) noexcept {
+  return row_at(rows, find_first_row(rows, subtype_mask_of(relationship)));
+}
+
 std::optional<RelatedElement<Element, Element>> first_subject_membership(const Namespace& ns) noexcept {
-  return row_at(ns.children(), find_first_row(ns.children(), subtype_mask_of(Types::SubjectMembership)));
+  return find_first_of_kind(ns.children(), Types::SubjectMembership);
 }
 
 std::optional<RelatedElement<Element, Element>> first_objective_requirement(const Namespace& ns) noexcept {
@@ -83,6 +88,11 @@ Usage* subject_parameter(const Namespace& ns) {
     if (Usage* inherited = own_subject_parameter(*entry->general)) return inherited;
   }
   return nullptr;
+}
+
+Type* first_feature_typing_type(const Feature& feature) noexcept {
+  auto row = find_first_of_kind(feature.heritage_container(), Types::FeatureTyping);
+  return row && row->element != nullptr ? row->element->try_cast<Type>() : nullptr;
 }
 
 const Type* function_like_type(const Type& feature) {

@@ -25,6 +25,10 @@ std::optional<std::size_t> find_first_row(const GenericRelatedElements& rows, co
 std::optional<RelatedElement<Element, Element>> row_at(const GenericRelatedElements& rows,
                                                        std::optional<std::size_t> index) noexcept;
 
+// The first row whose relationship is of the kind or one of its subtypes, as (relationship, element).
+std::optional<RelatedElement<Element, Element>> find_first_of_kind(const GenericRelatedElements& rows,
+                                                                   Types relationship) noexcept;
+
 std::optional<RelatedElement<Element, Element>> first_subject_membership(const Namespace& ns) noexcept;
 std::optional<RelatedElement<Element, Element>> first_objective_requirement(const Namespace& ns) noexcept;
 std::optional<RelatedElement<Element, Element>> first_owned_multiplicity(const Namespace& ns) noexcept;
@@ -40,6 +44,10 @@ Usage* subject_parameter(const Namespace& ns);
 // the supertypes of those types. Stops when `f` answers Stop.
 template <class F>
 void for_each_feature_type(const Type& feature, F&& f);
+
+// The type of the first FeatureTyping (or ConjugatedPortTyping) among the feature's own heritage rows,
+// or null.
+Type* first_feature_typing_type(const Feature& feature) noexcept;
 
 // The first type of the feature that is a function, predicate, calculation, constraint, requirement,
 // case or viewpoint definition.

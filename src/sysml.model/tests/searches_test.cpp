@@ -117,6 +117,35 @@ TEST_F(SearchTest, FeatureTypesFollowSubsettingsButNotSupertypes) {
   EXPECT_EQ(function_like_type(f), nullptr);
 }
 
+TEST_F(SearchTest, FirstOfKindAndFirstFeatureTyping) {
+  auto& c = doc->create<CalculationDefinition>();
+  EXPECT_FALSE(find_first_of_kind(c.children(), Types::ReturnParameterMembership));
+  add_member(c, doc->create<Feature>(), Types::ParameterMembership);
+  auto& result = doc->create<Feature>();
+  auto& membership = add_member(c, result, Types::ReturnParameterMembership);
+  auto found = find_first_of_kind(c.children(), Types::ReturnParameterMembership);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->relationship, &membership);
+  EXPECT_EQ(found->element, &result);
+  // Subtypes count: a return parameter membership is a parameter membership.
+  EXPECT_EQ(find_first_of_kind(c.children(), Types::ParameterMembership)->element_type, Types::Feature);
+
+  // Only the feature's own typings count, in heritage order; a subsetting is no typing.
+  auto &f = named<Feature>(*doc, "f"), &g = named<Feature>(*doc, "g");
+  auto &t1 = named<Classifier>(*doc, "T1"), &t2 = named<Classifier>(*doc, "T2");
+  EXPECT_EQ(first_feature_typing_type(f), nullptr);
+  relate(f, g, Types::Subsetting);
+  relate(g, t2, Types::FeatureTyping);
+  EXPECT_EQ(first_feature_typing_type(f), nullptr);
+  relate(f, t1, Types::FeatureTyping);
+  relate(f, t2, Types::FeatureTyping);
+  EXPECT_EQ(first_feature_typing_type(f), &t1);
+  auto& port = doc->create<PortUsage>();
+  auto& definition = testing::add_new_member<PortDefinition>(*doc->root());
+  relate(port, *definition.conjugated_port_definition(), Types::ConjugatedPortTyping);
+  EXPECT_EQ(first_feature_typing_type(port), definition.conjugated_port_definition());
+}
+
 TEST_F(SearchTest, FunctionLikeTypes) {
   auto& e = doc->create<Expression>();
   auto& behavior = named<Behavior>(*doc, "B");
