@@ -13,6 +13,7 @@
 #include "languageserver.documents/fuzz/edit_script.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/sexp.hpp"
 #include "sysml.parser/document_builder.hpp"
 
@@ -31,6 +32,13 @@ std::string tree_text(const norvex::BasicDocument& document) {
 
 norvex::BuildOptions quiet_build(norvex::DiagnosticList& diagnostics) {
   return norvex::BuildOptions{diagnostics.reporter(), true};
+}
+
+// References to placeholders post their back-link bookkeeping to the process-wide placeholder document;
+// the pipeline processes that queue, so a target that builds documents alone must do it too.
+void drain_placeholder_messages() {
+  while (norvex::sysml::placeholder_document()->messages().drain() != 0) {
+  }
 }
 
 }  // namespace
@@ -65,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(tree_text(edited) == tree_text(built));
   check(norvex::sysml::sexp(*edited.root()) == norvex::sysml::sexp(*built.root()));
   check(last.diagnostics().size() == fresh_diagnostics.diagnostics().size());
+  drain_placeholder_messages();
   return 0;
 }
