@@ -47,8 +47,10 @@ class Task {
   // `void(Runtime&)` a runtime task.
   template <class F>
   Task& work(F&& callable) {
+    // The callable converts at the call: a named std::move_only_function<void(Runtime&)> here would be
+    // instantiated where Runtime is still incomplete, which clang rejects.
     if constexpr (std::is_invocable_v<std::decay_t<F>&, Runtime&>) {
-      set_runtime_work(std::move_only_function<void(Runtime&)>(std::forward<F>(callable)));
+      set_runtime_work(std::forward<F>(callable));
     } else {
       set_static_work(std::move_only_function<void()>(std::forward<F>(callable)));
     }

@@ -31,8 +31,10 @@ struct PoolDescriptor {
   Types type;
 
   std::size_t block_bytes() const noexcept { return element_size * items_per_block; }
-  Element* element_at(void* block, std::uint32_t item) const noexcept {
-    return std::launder(reinterpret_cast<Element*>(static_cast<std::byte*>(block) + item * element_size));
+  // A template so that std::launder sees Element complete where it is used (clang insists on it).
+  template <class E = Element>
+  E* element_at(void* block, std::uint32_t item) const noexcept {
+    return std::launder(reinterpret_cast<E*>(static_cast<std::byte*>(block) + item * element_size));
   }
 };
 

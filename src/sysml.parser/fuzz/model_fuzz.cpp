@@ -9,6 +9,7 @@
 #include "basic_parser/diagnostic_format.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/sexp.hpp"
 #include "sysml.parser/document_builder.hpp"
 
@@ -16,6 +17,13 @@ namespace {
 
 void check(bool condition) {
   if (!condition) __builtin_trap();
+}
+
+// References to placeholders post their back-link bookkeeping to the process-wide placeholder document;
+// the pipeline processes that queue, so a target that builds documents alone must do it too.
+void drain_placeholder_messages() {
+  while (norvex::sysml::placeholder_document()->messages().drain() != 0) {
+  }
 }
 
 }  // namespace
@@ -37,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   norvex::sysml::build_model(norvex::Ref<norvex::BasicDocument>(document), NORVEX_FUZZ_KERML != 0,
                              norvex::BuildOptions{again.reporter(), true});
   check(norvex::sysml::sexp(*document.root()) == dump);
+  drain_placeholder_messages();
   return 0;
 }

@@ -1,0 +1,4 @@
+﻿package P {
+  part def A;
+  part a : A;
+}
