@@ -20,6 +20,10 @@ Ref<SysMLDocument> make_placeholder_document() {
   options.tier = DocumentTier::Project;
   options.document_id = DocumentID{~std::uint32_t{0}};
   options.owning_library = LibraryID{~std::uint32_t{0}};
+  // References to placeholders keep only a count on this document. Back-reference records would hold
+  // every referring document from here, the process-wide owner, so no referrer could ever be freed;
+  // and the document is never released, so there is nothing the records would be needed to detach.
+  options.reference_tracking = ReferenceTracking::Untracked;
   Ref<SysMLDocument> document = make_document(std::move(options));
 
   // Interned once and held for the life of the process.

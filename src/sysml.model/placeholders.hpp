@@ -4,7 +4,8 @@
 //
 // The document is created once, on the first call of any function here, under the thread-safe
 // initialisation of function-local statics; afterwards nothing changes it, so every call only reads
-// and no lock is taken. The document is never released before process exit.
+// and no lock is taken. The document is never released before process exit, and it records no back
+// references: a reference to a placeholder holds one count on it, and nothing here holds the referrer.
 
 #include "basic_parser/node_ref.hpp"
 #include "sysml.model/generated/types.hpp"

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "sysml.model/placeholders.hpp"
 #include "sysml.parser/tests/model_text.hpp"
 
 namespace norvex::sysml::testing {
@@ -83,6 +84,37 @@ TEST(BuildModel, RebuildingGivesTheSameModel) {
   std::size_t parts = 0;
   for (Element* element : built.document().elements_of_type(Types::PartUsage)) parts += element != nullptr;
   EXPECT_EQ(parts, 1u) << "the old model was released";
+}
+
+// Unresolved references point at the process-wide placeholder elements. Once its last outside holder
+// lets go (and the placeholder document's messages are processed), a built document must be freed and
+// give back the reference it held on the placeholder document; anything else grows a long-running
+// process by one model per build.
+TEST(CreateDocument, ReleasedDocumentIsFreed) {
+  struct Case {
+    std::string_view text;
+    bool kerml;
+  };
+  const Case cases[]{
+      {"part def A :> B; part a : A { attribute x = a.y; }", false},
+      {"package P { import Q::*; part p : Missing; }", false},
+      {"classifier C specializes D; feature f : C;", true},
+  };
+  auto* placeholders = placeholder_document();
+  for (const Case& c : cases) {
+    const auto baseline = placeholders->use_count();
+    Ref<BasicDocument> kept;
+    {
+      auto handle = create_document(c.text, c.kerml, false, BuildOptions{});
+      kept = handle.unsafe_get();
+      build_model(kept, c.kerml, BuildOptions{});
+    }
+    while (placeholders->messages().drain() != 0) {
+    }
+    EXPECT_EQ(kept->use_count(), 1u) << "nothing but the test holds the document of " << c.text;
+    kept = nullptr;
+    EXPECT_EQ(placeholders->use_count(), baseline) << c.text;
+  }
 }
 
 }  // namespace
