@@ -58,6 +58,26 @@ bool is_named_argument(const Feature& argument) {
 
 const Feature* constructor_result(const Expression& e) { return expression_result(e); }
 
+// The expression owned through the result-expression slot of the metaclasses that have one.
+const Expression* result_expression_of(const Type& type) {
+  const Relationship* member = nullptr;
+  if (const auto* expression = type.try_cast<Expression>())
+    member = expression->result_expression_member();
+  else if (const auto* function = type.try_cast<Function>())
+    member = function->result_expression_member();
+  else if (const auto* calculation = type.try_cast<CalculationDefinition>())
+    member = calculation->result_expression_member();
+  else if (const auto* constraint = type.try_cast<ConstraintDefinition>())
+    member = constraint->result_expression_member();
+  else if (const auto* calculation_usage = type.try_cast<CalculationUsage>())
+    member = calculation_usage->result_expression_member();
+  else if (const auto* constraint_usage = type.try_cast<ConstraintUsage>())
+    member = constraint_usage->result_expression_member();
+  if (member == nullptr) return nullptr;
+  const Element* target = member->target_element();
+  return target != nullptr ? target->try_cast<Expression>() : nullptr;
+}
+
 }  // namespace
 
 std::span<const Expression* const> ArgumentCollector::collect_named(const Type& callee,
@@ -160,7 +180,7 @@ void Internal::compile_function_call(CompilerState& c, const Expression& e, cons
         if (operator_symbol(op) == text) return compile_operator(c, e, static_cast<Operator>(op));
     }
   }
-  if (const Expression* body = result_expression(callee)) {
+  if (const Expression* body = result_expression_of(callee)) {
     c.self_stack.push(CompilerValue::body_self(Value{ElementRef{e}}));
     schedule(c, command::PopSelf{});
     return schedule_expression(c, *body);

@@ -55,7 +55,8 @@ std::pair<const PropertyTable* const*, std::size_t> property_tables() {
 std::optional<PropertyKey> lookup_reflection_property(NodeRef<const Feature> feature) {
   const auto* document = feature->document();
   if (document == nullptr || document->document_tier() != DocumentTier::StandardLibrary) return std::nullopt;
-  const Element* parent = feature->parent_element();
+  auto owner = feature->owner();
+  const Element* parent = owner ? &*owner : nullptr;
   auto name = feature->name();
   if (parent == nullptr || !name) return std::nullopt;
   auto parent_name = parent->name();
