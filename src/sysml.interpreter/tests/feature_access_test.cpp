@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sysml.interpreter/byte_codegen.hpp"
 #include "sysml.interpreter/classification.hpp"
 #include "sysml.interpreter/compiler.hpp"
+#include "sysml.interpreter/machine.hpp"
 #include "sysml.interpreter/property_tables.hpp"
 #include "sysml.interpreter/tests/expression_fixture.hpp"
 #include "sysml.interpreter/tests/linked_library_fixture.hpp"
@@ -274,6 +276,26 @@ TEST_F(InvocationTest, MetaclassPropertiesAreRecognisedInTheLibraryOnly) {
   auto [tables, count] = property_tables();
   EXPECT_EQ(count, metaclass_count);
   EXPECT_EQ(tables[0], property_table_for(Types::Element));
+}
+
+TEST_F(FeatureAccessTest, FeatureValuesCompiledAndRun) {
+  // b = a + 1 compiled: `a` seen from self is found and evaluated at run time; the machine runs b for
+  // itself as self and nests into a's code, as direct evaluation of b does.
+  const Feature& a = feature("P::a");
+  const Feature& b = feature("P::b");
+  Script script;
+  ByteCodegen gen{script};
+  ASSERT_TRUE(compiler->compile(gen, b, {.stdlib = cache.get()}, {}));
+  ASSERT_TRUE(compiler->compile(gen, a, {.stdlib = cache.get()}, {}));
+  Machine machine{MachineOptions{cache, {}}};
+  auto run = machine.execute(script, ElementRef{b}, {});
+  ASSERT_TRUE(run) << run.error().message;
+  auto direct = compiler->evaluate_feature_to_report(b, {.stdlib = cache.get()});
+  ASSERT_TRUE(direct.value);
+  EXPECT_EQ(testing::describe(*run), testing::describe(*direct.value));
+  EXPECT_EQ(testing::describe(*run), "integer 2");
+  auto listing = script.to_string().value_or("");
+  EXPECT_NE(listing.find("evaluate_feature"), std::string::npos) << listing;
 }
 
 }  // namespace

@@ -303,6 +303,48 @@ TEST_F(MachineTest, NestedEvaluationOfTwoFeatures) {
             "internal at 0/19: script for feature has not been compiled yet");
 }
 
+TEST_F(MachineTest, NestingIsBoundedAndFailedAppendsAreReported) {
+  // A feature whose value evaluates itself nests until the bound.
+  Expression& itself = reader.read_as_value("1");
+  const Feature& f = *feature_with_value(static_cast<const FeatureValue&>(*itself.parent_element()));
+  gen.begin_feature(ElementRef{f});
+  std::pmr::vector<std::byte> body;
+  append_instruction(body, Opcode::EvaluateFeature, {t(0).location, k(Value{ElementRef{f}}), t(1).location});
+  append_instruction(body, Opcode::End, {t(0).location});
+  script.append_code(body);
+  gen.write_end(gen.make_constant(Value{}));
+  auto deep = machine.execute(script, ElementRef{f}, {});
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().kind, "internal");
+  EXPECT_EQ(deep.error().message,
+            fmt::format("nested feature evaluations deeper than {}", Machine::max_activation_depth));
+
+  // The second value cannot be appended to the first: an unbounded range.
+  Script two;
+  ByteCodegen writer{two};
+  Expression& first = reader.read_as_value("1");
+  Expression& second = reader.read_as_value("2");
+  const Feature& f1 = *feature_with_value(static_cast<const FeatureValue&>(*first.parent_element()));
+  const Feature& f2 = *feature_with_value(static_cast<const FeatureValue&>(*second.parent_element()));
+  writer.begin_feature(ElementRef{f1});
+  writer.write_end(writer.make_constant(Value{1}));
+  writer.begin_feature(ElementRef{f2});
+  writer.write_end(writer.make_constant(Value{MultiplicityBounds{1, std::nullopt}}));
+  writer.begin_feature(ElementRef{car});
+  std::pmr::vector<std::byte> entry;
+  append_instruction(
+      entry, Opcode::EvaluateFeature,
+      {t(0).location, writer.make_constant(Value{ElementRef{f1}, ElementRef{f2}}).pointer.location,
+       t(1).location});
+  append_instruction(entry, Opcode::End, {t(0).location});
+  two.append_code(entry);
+  writer.write_end(writer.make_constant(Value{}));
+  auto appended = machine.execute(two, ElementRef{car}, {});
+  ASSERT_FALSE(appended);
+  EXPECT_EQ(appended.error().kind, "value-error");
+  EXPECT_EQ(appended.error().opcode, 19);
+}
+
 TEST_F(MachineTest, ExpressionsRunBothWays) {
   // `self` is a run-time operand in compile mode, so these become code. Folded directly with the
   // entry as self, and run by the machine for the entry, they must agree.
