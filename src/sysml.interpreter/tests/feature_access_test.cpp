@@ -186,6 +186,7 @@ constexpr std::string_view calls_text = R"(package C {
   attribute usage = usageWithoutBody();
   attribute circle = TrigFunctions::pi;
   attribute pSelf = p.me;
+  attribute made = new P();
 }
 )";
 
@@ -229,6 +230,8 @@ TEST_F(InvocationTest, CallsOfBuiltInAndUserDefinedFunctions) {
       {"usage",
        "no value | error model-error: Function 'C::usageWithoutBody' has no result expression or "
        "return parameter to evaluate"},
+      // A constructor is the element of its return parameter, not a new object.
+      {"made", "element C::made::(anonymous ConstructorExpression)::(anonymous Feature)"},
       // The library constant, without touching its declaration.
       {"circle", "rational 3.141592653589793"},
   };
