@@ -35,7 +35,6 @@ RELATIONSHIP_LISTS = ("children", "heritage", "type_relationships", "annotations
 END_FORMS = ("type", "feature", "classifier", "type_reference", "feature_reference")
 NAMED_SETS = ("annotation_sources", "relationship_body", "element", "type", "classifier", "feature",
               "expression")
-IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 # A flag setter: "Class::member" or "function(Class&)".
 MEMBER_SETTER = re.compile(r"^([A-Z][A-Za-z]*)::([a-z_]+)$")
 FREE_SETTER = re.compile(r"^([a-z_]+)\(([A-Z][A-Za-z]*)&\)$")
@@ -43,10 +42,6 @@ FREE_SETTER = re.compile(r"^([a-z_]+)\(([A-Z][A-Za-z]*)&\)$")
 
 class DataError(Exception):
     pass
-
-
-def label_of(name):
-    return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
 
 
 class Sets:
@@ -225,7 +220,7 @@ def check(tables, mcs):
         languages = f.setdefault("languages", list(LANGUAGES))
         if not languages or any(lang not in LANGUAGES for lang in languages):
             raise DataError(f"{where}: unknown language in {languages}")
-        f["label"] = f.get("label", label_of(name))
+        f["label"] = f.get("label", metaclasses.snake(name))
         cases = f.get("cases")
         if not cases:
             raise DataError(f"{where}: no case")
@@ -365,13 +360,18 @@ def gen_lookups(data):
         symbol = data["target_of"].get(m["name"])
         out.append(f"    {'&' + symbol if symbol else 'nullptr'},  // {m['name']}\n")
     out.append("}};\n\n")
-    rows = sorted(set(data["ends"].values()))
-    for i, (source, target) in enumerate(rows):
-        out.append(f"constexpr EndRow end_row_{i}{{EndForm::{source}, EndForm::{target}}};\n")
+    out.append("// The ends of every type relationship declared on its own, set through its class.\n")
+    for name, (source, target) in sorted(data["ends"].items()):
+        out.append(f"bool assign_end_{name}(Element& relationship, bool source, Type& element, bool owned) {{\n"
+                   f"  auto& r = static_cast<{name}&>(relationship);\n"
+                   f"  auto& end = source ? r.source_end() : r.target_end();\n"
+                   f"  return owned ? r.set_owned(end, element).has_value()\n"
+                   f"               : r.try_set(end, element, NameID::Regular).has_value();\n}}\n"
+                   f"constexpr EndRow end_row_{name}{{EndForm::{source}, EndForm::{target}, assign_end_{name}}};\n")
     out.append(f"constexpr std::array<const EndRow*, {count}> end_rows{{{{\n")
     for m in mcs["metaclasses"]:
-        forms = data["ends"].get(m["name"])
-        out.append(f"    {'&end_row_' + str(rows.index(forms)) if forms else 'nullptr'},  // {m['name']}\n")
+        row = "&end_row_" + m["name"] if m["name"] in data["ends"] else "nullptr"
+        out.append(f"    {row},  // {m['name']}\n")
     out.append("}};\n\n")
     out.append(f"constexpr std::array<const RelationshipListRow*, {count}> holder_lists{{{{\n")
     for m in mcs["metaclasses"]:

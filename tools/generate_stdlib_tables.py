@@ -239,7 +239,7 @@ def mask_of(mcs, names):
     ids = set()
     for n in names:
         ids.update(mcs["by_name"][n]["subtypes"])
-    return cstr(metaclasses.mask(ids, len(mcs["metaclasses"])))
+    return cstr(metaclasses.mask(ids))
 
 
 def gen_kinds_header(data):

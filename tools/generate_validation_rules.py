@@ -203,7 +203,7 @@ def load(rules_path, metaclasses_path):
         if rule.get("walked") != len(walked):
             raise DataError(f"{struct}: walks {len(walked)} metaclasses, the catalogue says {rule.get('walked')}")
         key = (tuple(bound), tuple(excluded))
-        walks.setdefault(key, {"bound": bound, "excluded": excluded, "mask": metaclasses.mask(ids), "walked": walked})
+        walks.setdefault(key, {"bound": bound, "excluded": excluded, "mask": metaclasses.mask(ids, len(mcs)), "walked": walked})
         rule["walk"] = walks[key]
     data["rules"] = rules
     data["routines"] = routines

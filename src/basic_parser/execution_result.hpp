@@ -13,6 +13,7 @@
 
 #include "basic_parser/diagnostic.hpp"
 #include "basic_parser/document.hpp"
+#include "basic_parser/schedule.hpp"
 
 namespace norvex {
 
@@ -64,6 +65,8 @@ struct ExecutionReportOptions {
 };
 
 struct ExecutionResult {
+  // The schedule that ran, to be reused; absent when the completion callback took it.
+  std::optional<Schedule> schedule;
   std::vector<basic_shared_document_t> documents;
   std::vector<DiagnosticResults> diagnostics;
   std::vector<DocumentTimes> times;

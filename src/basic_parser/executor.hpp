@@ -26,8 +26,12 @@ namespace norvex {
 
 class IOSchedule;
 class TextDocument;
+class Schedule;
+struct ExecutionResult;
 
 namespace detail {
+
+struct ScheduleControlBlock;
 
 // Runs `body` with a fresh runtime and returns once every child it spawned has finished. The
 // body's exception wins; otherwise the first exception of a child is rethrown.
@@ -214,6 +218,12 @@ class Executor {
   std::future<std::pair<IOSchedule, std::vector<std::shared_ptr<SharedMutex<TextDocument, SharedMutexRef>>>>>
   run(IOSchedule schedule, std::stop_token stop) const;
 
+  // Runs the schedule's task graph and returns at once (from any thread, a worker of this pool included);
+  // consumes the schedule, which must hold data. The result comes first to the schedule's `on_finished`,
+  // then through the future, which never holds an exception of the run: failures and cancellation are
+  // in the result. A stop requested on `stop` cancels the run. A worker must not block on the future.
+  std::future<ExecutionResult> run(Schedule schedule, std::stop_token stop) const;
+
   // Copies of one handle share one pool.
   friend bool operator==(const Executor& a, const Executor& b) noexcept { return a.data_ == b.data_; }
 
@@ -225,6 +235,13 @@ class Executor {
 
 class Executor::Helper {
  public:
+  // Prepares the schedule's data for a run on `executor`: worker records, stop token, document states.
+  static void initialize_schedule(const Executor& executor,
+                                  const std::shared_ptr<detail::ScheduleControlBlock>& block,
+                                  std::stop_token stop);
+  // Submits the run task: the graph, the owed follow-up steps, the outcome and the delivery.
+  static void run(const Executor& executor, std::shared_ptr<detail::ScheduleControlBlock> block);
+
   // The failure of an I/O schedule run; the message lists each failed entry on a line of its own.
   class IOError : public std::runtime_error {
    public:

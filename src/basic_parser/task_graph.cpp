@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <variant>
 
 #include "basic_parser/executor.hpp"
@@ -125,6 +126,9 @@ bool Task::has_work() const noexcept {
 
 std::size_t Task::num_successors() const noexcept { return node_->successors.size(); }
 std::size_t Task::num_predecessors() const noexcept { return node_->predecessors; }
+bool Task::has_successor(Task other) const noexcept {
+  return std::ranges::find(node_->successors, other.node_) != node_->successors.end();
+}
 
 void Task::add_edge(Task from, Task to) {
   NORVEX_PRECONDITION(!from.empty() && !to.empty(), "an edge needs two tasks");

@@ -58,6 +58,8 @@ class Task {
   bool has_work() const noexcept;
   std::size_t num_successors() const noexcept;
   std::size_t num_predecessors() const noexcept;
+  // Whether an edge leads from this task straight to `other`.
+  bool has_successor(Task other) const noexcept;
 
   friend bool operator==(const Task&, const Task&) noexcept = default;
 

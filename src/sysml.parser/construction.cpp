@@ -6,8 +6,6 @@
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/connector_ends.hpp"
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
-#include "sysml.model/types/detail/type_relationship.hpp"
 #include "sysml.model/types/flow_accessors.hpp"
 #include "sysml.model/types/relationship_body.hpp"
 #include "sysml.parser/model_builder.hpp"
@@ -285,8 +283,6 @@ Element* ModelBuilder::assign_end(Element& element, const CstNode& child, bool s
   const Element* owner = element.parent_element();
   // Only a relationship declared on its own names its ends; elsewhere they are its owner's.
   if (row == nullptr || owner == nullptr || !owner->is(Types::OwningMembership)) return nullptr;
-  auto& relationship = static_cast<detail::TypeRelationship&>(element);
-  OwnedNodeReference<Type>& end = source ? relationship.source_end() : relationship.target_end();
   const ReferenceMetadata options = source ? detail::source_options : detail::target_options;
   const auto type = node_kind(child, false);
   if (!type) return nullptr;
@@ -298,15 +294,18 @@ Element* ModelBuilder::assign_end(Element& element, const CstNode& child, bool s
                          : classifier_end ? kind_sets::classifier
                                           : kind_sets::type;
     const Types kind = feature_end ? Types::Feature : classifier_end ? Types::Classifier : Types::Type;
-    if (Element* placeholder = build_typed_reference(&relationship, child, options, set, kind))
-      relationship.try_set(end, placeholder->cast<Type>(), NameID::Regular);
+    if (Element* placeholder = build_typed_reference(&element, child, options, set, kind))
+      (void)row->assign(element, source, placeholder->cast<Type>(), false);
     return nullptr;
   }
   if (form != detail::EndForm::type && form != detail::EndForm::feature) return nullptr;
   if (!check_kind_in(child, static_cast<Types>(type->type), kind_sets::feature)) return nullptr;
   auto& feature = create(Types::Feature).cast<Feature>();
-  relationship.set_owned(end, feature);
-  push_child(&relationship, child, current_field_, &feature);
+  if (!row->assign(element, source, feature, true)) {
+    release_unattached(nullptr, &feature);
+    return nullptr;
+  }
+  push_child(&element, child, current_field_, &feature);
   return &feature;
 }
 

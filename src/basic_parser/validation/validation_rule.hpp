@@ -47,6 +47,9 @@ struct ValidationRuleInfo {
   std::optional<StringID> href;
   std::span<const ValidationRuleCode> related_codes;
   std::string_view docs;
+  // 1: the rule runs in each document's own validation task; any other value: in the final validation
+  // step, one document after another.
+  std::uint8_t run_mode = 1;
 };
 
 // Maps a code to its documentation URL; may be empty.

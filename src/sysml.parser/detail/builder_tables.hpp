@@ -19,6 +19,7 @@ namespace norvex::sysml {
 
 class Element;
 class ModelBuilder;
+class Type;
 class Relationship;
 
 namespace detail {
@@ -89,6 +90,9 @@ enum class EndForm : std::uint8_t {
 struct EndRow {
   EndForm source;
   EndForm target;
+  // Sets one end of a relationship of the row's metaclass to a referenced element or, with `owned`, to an
+  // element it owns; false when the relationship's ends are its owner's.
+  bool (*assign)(Element& relationship, bool source, Type& element, bool owned);
 };
 
 // The model builder's options (first, second, third byte) as the model's reference metadata: the end

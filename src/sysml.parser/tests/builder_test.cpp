@@ -2,7 +2,6 @@
 // one diagnostic with its exact text and code, and leaves the owner as it was.
 #include <gtest/gtest.h>
 
-#include "sysml.model/types/detail/type_relationship.hpp"
 #include "sysml.parser/literals.hpp"
 #include "sysml.parser/tests/active_build.hpp"
 
@@ -147,12 +146,12 @@ TEST(BuilderSteps, ExposeVisibilityComesFromNorvex) {
 TEST(BuilderSteps, ReferenceOnlyEndsIgnoreOtherNodes) {
   ActiveBuild build("subclassifier A specializes B; feature f chains a.b;", true);
   Element& subclassification = build.element("Subclassification");
-  const auto& relationship = static_cast<const detail::TypeRelationship&>(subclassification);
-  const Element* source = relationship.source_end().node;
+  const auto& relationship = subclassification.cast<Relationship>();
+  const Element* source = relationship.source_element();
   EXPECT_EQ(
       build.builder().dispatch_field(subclassification, build.node("FeatureChaining"), build.field("source")),
       nullptr);
-  EXPECT_EQ(relationship.source_end().node, source);
+  EXPECT_EQ(relationship.source_element(), source);
   EXPECT_TRUE(build.diagnostics().empty());
 }
 

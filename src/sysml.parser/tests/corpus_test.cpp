@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basic_parser/diagnostic_format.hpp"
@@ -76,6 +77,35 @@ TEST(Corpus, EveryFileBuildsWithoutDiagnostics) {
     EXPECT_EQ(sexp(*st_document.root()), sexp(*mt_document.root())) << path;
   }
   EXPECT_EQ(failures, 0u);
+}
+
+// Builders on several threads share the language data and the placeholders; each builds its own
+// documents (most files twice, on two threads at once), and the models equal those of a build on one
+// thread.
+TEST(Corpus, BuildersOnSeveralThreadsAgree) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& path : corpus_files()) {
+    if (path.string().find("sysml.library") != std::string::npos) files.push_back(path);
+  }
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> expected;
+  for (const auto& path : files) {
+    auto handle = create_document(read_text(path), path.extension() == ".kerml", false, BuildOptions{});
+    expected.push_back(sexp(*static_cast<SysMLDocument&>(*handle.unsafe_get()).root()));
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> mismatches(4, 0);
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = t; i < files.size(); i += 2) {
+        auto handle =
+            create_document(read_text(files[i]), files[i].extension() == ".kerml", true, BuildOptions{});
+        if (sexp(*static_cast<SysMLDocument&>(*handle.unsafe_get()).root()) != expected[i]) ++mismatches[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0u) << "thread " << t;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "sysml.model/placeholders.hpp"
-#include "sysml.model/types/detail/type_relationship.hpp"
 #include "sysml.parser/tests/model_text.hpp"
 
 namespace norvex::sysml::testing {
@@ -88,12 +87,12 @@ TEST(References, PlaceholdersStandInTheEnds) {
   const Built built = build_text("subset a :> b;", true);
   const auto elements = preorder(built.root());
   ASSERT_EQ(elements[2]->type_id(), Types::Subsetting);
-  const auto* subsetting = static_cast<const detail::TypeRelationship*>(elements[2]);
-  ASSERT_NE(subsetting->source_end().node, nullptr);
-  ASSERT_NE(subsetting->target_end().node, nullptr);
-  EXPECT_TRUE(is_placeholder(*subsetting->source_end().node));
-  EXPECT_TRUE(is_placeholder(*subsetting->target_end().node));
-  EXPECT_EQ(subsetting->target_end().node->type_id(), Types::Feature);
+  const auto& subsetting = elements[2]->cast<Relationship>();
+  ASSERT_NE(subsetting.source_element(), nullptr);
+  ASSERT_NE(subsetting.target_element(), nullptr);
+  EXPECT_TRUE(is_placeholder(*subsetting.source_element()));
+  EXPECT_TRUE(is_placeholder(*subsetting.target_element()));
+  EXPECT_EQ(subsetting.target_element()->type_id(), Types::Feature);
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// The pipeline over the shared standard library and example models with 1, 2 and all hardware threads
+// (wall time, the run's stage times, peak resident memory), the library alone up to linking, and the
+// re-check of a one-line edit of a library file together with its dependents in the document graph.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tests/shared_models.hpp"
+#include "basic_parser/document_graph.hpp"
+#include "basic_parser/executor.hpp"
+#include "sysml.pipeline/make_pipeline.hpp"
+
+namespace norvex::sysml {
+namespace {
+
+const std::filesystem::path shared = NORVEX_SHARED_DATA;
+
+struct Source {
+  std::filesystem::path path;
+  std::string text;
+  DocumentTier tier;
+};
+
+const std::vector<Source>& sources(bool with_models) {
+  static const auto load = [](bool models) {
+    std::vector<Source> out;
+    for (const auto& path : testing::model_files(shared / "sysml.library")) {
+      out.push_back({path, testing::read_text(path), DocumentTier::StandardLibrary});
+    }
+    if (models) {
+      for (const auto& path : testing::model_files(shared / "models")) {
+        out.push_back({path, testing::read_text(path), DocumentTier::Project});
+      }
+    }
+    return out;
+  };
+  static const std::vector<Source> library = load(false);
+  static const std::vector<Source> everything = load(true);
+  return with_models ? everything : library;
+}
+
+std::vector<Ref<SysMLDocument>> documents_of(const std::vector<Source>& list) {
+  std::vector<Ref<SysMLDocument>> out;
+  out.reserve(list.size());
+  for (const Source& source : list)
+    out.push_back(testing::model_document(source.path, source.text, source.tier));
+  return out;
+}
+
+double peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double ms(std::chrono::microseconds t) { return static_cast<double>(t.count()) / 1000.0; }
+
+ExecutionResult run(const Executor& executor, Schedule schedule) {
+  return executor.run(std::move(schedule), {}).get();
+}
+
+// Arguments: worker count (0: every hardware thread), whether the example models join the library, and the
+// cutoff.
+void BM_Build(benchmark::State& state) {
+  const std::size_t workers = state.range(0) == 0 ? std::thread::hardware_concurrency() : state.range(0);
+  const auto& list = sources(state.range(1) != 0);
+  ScheduleOptions options;
+  options.cutoff = static_cast<BuildState>(state.range(2));
+  Executor executor(workers);
+  StageTimes sum;
+  std::chrono::microseconds cpu{0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto documents = documents_of(list);
+    auto handles = testing::handles_of(documents);
+    auto pipeline = make_pipeline();
+    auto schedule = pipeline->schedule({handles, {}, {}, {}, std::make_shared<DocumentGraph>()}, options);
+    state.ResumeTiming();
+    ExecutionResult result = run(executor, std::move(*schedule));
+    state.PauseTiming();
+    if (result.exception) state.SkipWithError("the run failed");
+    sum.parse += result.total_times.parse;
+    sum.sema += result.total_times.sema;
+    sum.validate += result.total_times.validate;
+    sum.total += result.total_times.total;
+    for (const DocumentTimes& times : result.times) cpu += times.parse + times.ast + times.index;
+    result = {};
+    // Linked documents hold each other; untied, they are freed and the next round starts from the same
+    // memory.
+    testing::untie(documents);
+    documents.clear();
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["workers"] = static_cast<double>(workers);
+  state.counters["documents"] = static_cast<double>(list.size());
+  state.counters["parse_ms"] = ms(sum.parse) / n;
+  state.counters["sema_ms"] = ms(sum.sema) / n;
+  state.counters["validate_ms"] = ms(sum.validate) / n;
+  state.counters["total_ms"] = ms(sum.total) / n;
+  // Processor time of the parse phase's tasks, summed over documents.
+  state.counters["parse_cpu_ms"] = ms(cpu) / n;
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+BENCHMARK(BM_Build)
+    ->ArgNames({"workers", "models", "cutoff"})
+    ->Args({1, 1, static_cast<int>(BuildState::Validated)})
+    ->Args({2, 1, static_cast<int>(BuildState::Validated)})
+    ->Args({0, 1, static_cast<int>(BuildState::Validated)})
+    ->Args({1, 0, static_cast<int>(BuildState::Built)})
+    ->Args({2, 0, static_cast<int>(BuildState::Built)})
+    ->Args({0, 0, static_cast<int>(BuildState::Built)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The built library with its graph, in which one file's line is edited back and forth.
+struct EditedLibrary {
+  Executor executor{std::thread::hardware_concurrency()};
+  std::shared_ptr<DocumentGraph> graph = std::make_shared<DocumentGraph>();
+  std::shared_ptr<Pipeline> pipeline = make_pipeline();
+  std::vector<Ref<SysMLDocument>> documents = documents_of(sources(false));
+  std::optional<Schedule> schedule;
+
+  EditedLibrary() {
+    auto handles = testing::handles_of(documents);
+    ExecutionResult result = run(executor, std::move(*pipeline->schedule({handles, {}, {}, {}, graph}, {})));
+    schedule = std::move(result.schedule);
+  }
+
+  // Appends or removes a comment at the end of the first line, then re-checks the document and its
+  // dependents; the documents re-checked.
+  std::vector<std::string> edit_and_recheck(SysMLDocument& document, bool append) {
+    {
+      auto guard = document.text_document()->lock();
+      std::string text(guard->text());
+      const std::size_t end = text.find('\n');
+      if (append) {
+        text.insert(end, " // edited");
+      } else if (const std::size_t mark = text.rfind(" // edited", end); mark != std::string::npos) {
+        text.erase(mark, std::string_view(" // edited").size());
+      }
+      const TextDocumentEditUtf8 change{text, std::nullopt};
+      guard->update(std::span(&change, 1));
+    }
+    document.set_build_state(BuildState::Changed);
+    std::vector<basic_shared_document_t> downstream;
+    graph->collect_downstream(&document, [&](const DocumentGraphEdges& edges) {
+      for (const auto& dependent : edges.dependents) downstream.push_back(make_shared_document(*dependent));
+    });
+    std::vector<basic_shared_document_t> changed{make_shared_document(document)};
+    auto next = pipeline->schedule(std::move(*schedule), {changed, downstream, {}, {}, graph}, {});
+    ExecutionResult result = run(executor, std::move(*next));
+    schedule = std::move(result.schedule);
+    std::vector<std::string> names;
+    for (const auto& entry : result.documents) names.push_back(entry.unsafe_get()->url().path());
+    return names;
+  }
+};
+
+EditedLibrary& edited_library() {
+  static EditedLibrary library;
+  return library;
+}
+
+// One edit of "ScalarValues.kerml" and its re-check, over and over.
+void BM_EditRecheck(benchmark::State& state) {
+  EditedLibrary& library = edited_library();
+  SysMLDocument* target = nullptr;
+  for (const auto& document : library.documents) {
+    if (document->url().path().ends_with("/ScalarValues.kerml")) target = document.get();
+  }
+  if (target == nullptr) {
+    state.SkipWithError("no ScalarValues.kerml in the library");
+    return;
+  }
+  bool append = true;
+  std::vector<std::string> rechecked;
+  for (auto _ : state) {
+    rechecked = library.edit_and_recheck(*target, append);
+    append = !append;
+  }
+  state.counters["rechecked"] = static_cast<double>(rechecked.size());
+  std::string label;
+  for (const auto& name : rechecked) label += std::filesystem::path(name).filename().string() + " ";
+  state.SetLabel(label);
+}
+
+BENCHMARK(BM_EditRecheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every library file edited and re-checked once (and once more to restore it): the worst re-check.
+void BM_EditRecheckWorstFile(benchmark::State& state) {
+  EditedLibrary& library = edited_library();
+  struct Recheck {
+    double ms = 0;
+    std::size_t rechecked = 0;
+    std::string file;
+  };
+  std::vector<Recheck> all;
+  for (auto _ : state) {
+    all.clear();
+    for (const auto& document : library.documents) {
+      const auto start = std::chrono::steady_clock::now();
+      const auto rechecked = library.edit_and_recheck(*document, true);
+      const double elapsed =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      library.edit_and_recheck(*document, false);
+      all.push_back({elapsed, rechecked.size(),
+                     std::filesystem::path(std::string(document->url().path())).filename().string()});
+    }
+  }
+  if (all.empty()) return;
+  std::ranges::sort(all, {}, &Recheck::ms);
+  const Recheck& worst = all.back();
+  const Recheck& median = all[all.size() / 2];
+  state.counters["worst_ms"] = worst.ms;
+  state.counters["worst_rechecked"] = static_cast<double>(worst.rechecked);
+  state.counters["median_ms"] = median.ms;
+  state.counters["median_rechecked"] = static_cast<double>(median.rechecked);
+  state.counters["best_ms"] = all.front().ms;
+  state.counters["best_rechecked"] = static_cast<double>(all.front().rechecked);
+  state.SetLabel(fmt::format("worst {}, median {}, best {}", worst.file, median.file, all.front().file));
+}
+
+BENCHMARK(BM_EditRecheckWorstFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+}  // namespace norvex::sysml

@@ -1,0 +1,283 @@
+// The KerML and SysML pipeline: registration and stage sets, the cache stage, and builds of the shared
+// standard library and example models, text in and diagnostics out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "basic_parser/document_graph.hpp"
+#include "basic_parser/executor.hpp"
+#include "shared_models.hpp"
+#include "sysml.pipeline/make_pipeline.hpp"
+
+#if defined(__SANITIZE_THREAD__)
+// Linking a group holds the locks of all its documents at once (hundreds for the library), more than the
+// thread sanitizer's lock-order tracker can hold per thread; lock order is checked by the fake-stage tests.
+extern "C" const char* __tsan_default_options() { return "detect_deadlocks=0"; }
+#endif
+
+namespace norvex::sysml {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::handles_of;
+using testing::model_document;
+using testing::model_documents;
+
+LanguageStages stages_of(const Pipeline& pipeline, std::string_view language) {
+  const auto* generator = pipeline.find_language(StringID(language));
+  EXPECT_NE(generator, nullptr);
+  return (*generator)();
+}
+
+std::shared_ptr<detail::CacheState> cache_state(const LanguageStages& stages) {
+  return std::dynamic_pointer_cast<Cache>(stages.cache())->state();
+}
+
+TEST(SysMLPipeline, StageSetsShareTheirInputs) {
+  PipelineOptions options;
+  auto pipeline = make_pipeline(options);
+  auto other = make_pipeline(options);
+  const LanguageStages kerml = stages_of(*pipeline, "kerml"), sysml = stages_of(*pipeline, "sysml");
+  const LanguageStages again = stages_of(*pipeline, "sysml"), foreign = stages_of(*other, "sysml");
+  EXPECT_EQ(pipeline->find_language(StringID("python")), nullptr);
+  EXPECT_EQ(pipeline->languages().size(), 2u);
+  EXPECT_EQ(cache_state(kerml), cache_state(sysml));
+  EXPECT_NE(cache_state(sysml), cache_state(foreign));
+  EXPECT_NE(sysml.parser(), again.parser());
+  EXPECT_NE(sysml.sema(), again.sema());
+  EXPECT_EQ(sysml.dependency_scan(), nullptr);
+  EXPECT_NE(sysml.cache(), nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<Validator>(sysml.validator())->registry(), options.sysml_rules);
+  EXPECT_EQ(std::dynamic_pointer_cast<Validator>(kerml.validator())->registry(), options.kerml_rules);
+  EXPECT_EQ(std::dynamic_pointer_cast<Validator>(foreign.validator())->registry(), options.sysml_rules);
+  const ValidationDataRef data = sysml.validator()->data();
+  ASSERT_TRUE(data.holds<ValidationData>());
+  EXPECT_EQ(data.get<ValidationData>().static_index, options.static_index.get());
+  EXPECT_EQ(data.get<ValidationData>().cache, options.lib.get());
+}
+
+TEST(SysMLPipeline, CacheRefreshesOncePerGenerationAndStopsWhenComplete) {
+  auto state = std::make_shared<detail::CacheState>();
+  auto index = std::make_shared<StaticIndex>();
+  auto lib = std::make_shared<stdlib::Cached>();
+  int refreshes = 0;
+  bool complete = false;
+  LibraryRefresh refresh = [&](stdlib::Cached&, const StaticIndex&) {
+    ++refreshes;
+    return complete;
+  };
+  Cache first(state, index, lib, refresh), second(state, index, lib, refresh);
+  EXPECT_FALSE(state->complete.load());
+  first.update(7, {});
+  first.update(7, {});
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_FALSE(state->updating.load());
+  second.update(7, {});
+  EXPECT_EQ(refreshes, 2);
+  complete = true;
+  first.update(8, {});
+  EXPECT_TRUE(state->complete.load());
+  second.update(9, {});
+  EXPECT_EQ(refreshes, 3);
+  // A new stage re-reads the cache itself, which is still empty.
+  Cache third(state, index, lib, refresh);
+  EXPECT_FALSE(state->complete.load());
+}
+
+struct Build {
+  std::vector<Ref<SysMLDocument>> documents;
+  std::map<std::string, DiagnosticResults> diagnostics;
+  ExecutionResult result;
+};
+
+std::string url_of(const basic_shared_document_t& document) {
+  return std::string(document.unsafe_get()->url().buffer());
+}
+
+ExecutionResult run(const Executor& executor, Schedule schedule) {
+  auto future = executor.run(std::move(schedule), {});
+  EXPECT_EQ(future.wait_for(600s), std::future_status::ready);
+  return future.get();
+}
+
+std::map<std::string, DiagnosticResults> by_url(ExecutionResult& result) {
+  std::map<std::string, DiagnosticResults> out;
+  for (std::size_t i = 0; i < result.documents.size(); ++i)
+    out[url_of(result.documents[i])] = result.diagnostics[i];
+  return out;
+}
+
+const std::filesystem::path shared = NORVEX_SHARED_DATA;
+
+// One line per diagnostic: its range and message, for failure output.
+std::string messages(const std::vector<Diagnostic>& diagnostics) {
+  std::string out;
+  for (const Diagnostic& diagnostic : diagnostics)
+    out += fmt::format("{}:{}-{}:{} {}\n", diagnostic.segment.range.start.line,
+                       diagnostic.segment.range.start.character, diagnostic.segment.range.end.line,
+                       diagnostic.segment.range.end.character, diagnostic.message);
+  return out;
+}
+
+// The sema diagnostics of each document, one line each, after one schedule over `texts` (path, text).
+std::vector<std::string> link_texts(const std::vector<std::pair<std::string, std::string>>& texts) {
+  std::vector<Ref<SysMLDocument>> documents;
+  for (const auto& [path, text] : texts)
+    documents.push_back(model_document(path, text, DocumentTier::Project));
+  auto handles = handles_of(documents);
+  Executor executor(2);
+  ExecutionResult result =
+      run(executor, std::move(*make_pipeline()->schedule({handles, {}, {}, {}, {}}, {})));
+  EXPECT_FALSE(result.exception);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < result.documents.size(); ++i)
+    for (const Diagnostic& diagnostic : result.diagnostics[i].sema)
+      out.push_back(
+          fmt::format("{} {}", url_of(result.documents[i]).substr(url_of(result.documents[i]).rfind('/') + 1),
+                      diagnostic.message));
+  std::ranges::sort(out);
+  testing::untie(documents);
+  return out;
+}
+
+// A feature inherited through a supertype that a later document specializes is found whatever the order
+// of the documents, and a name that exists nowhere is reported once.
+TEST(SysMLPipeline, LinkingDoesNotDependOnTheOrderOfTheDocuments) {
+  const std::pair<std::string, std::string> user{
+      "/virtual/a.sysml",
+      "package A {\n  part def X :> B::Y {\n    attribute q :> w;\n    attribute r :> nowhere;\n  }\n}\n"};
+  const std::pair<std::string, std::string> base{
+      "/virtual/b.sysml",
+      "package B {\n  part def Base {\n    attribute w;\n  }\n  part def Y :> Base;\n}\n"};
+  const std::vector<std::string> expected{"a.sysml No Feature named 'nowhere' found."};
+  EXPECT_EQ(link_texts({user, base}), expected);
+  EXPECT_EQ(link_texts({base, user}), expected);
+}
+
+// The standard library (tier StandardLibrary) and every example model, in one schedule.
+TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
+  auto documents = model_documents(shared / "sysml.library", DocumentTier::StandardLibrary);
+  const std::size_t library = documents.size();
+  for (auto& model : model_documents(shared / "models", DocumentTier::Project)) documents.push_back(model);
+  ASSERT_GT(library, 90u);
+  ASSERT_GT(documents.size(), library + 200);
+  auto handles = handles_of(documents);
+  auto pipeline = make_pipeline();
+  auto schedule = pipeline->schedule({handles, {}, {}, {}, std::make_shared<DocumentGraph>()}, {});
+  ASSERT_TRUE(schedule);
+  Executor executor(4);
+  ExecutionResult result = run(executor, std::move(*schedule));
+  ASSERT_FALSE(result.exception);
+  ASSERT_EQ(result.documents.size(), documents.size());
+  std::size_t reference_errors = 0, failed = 0, resolved = 0;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const BasicDocument& document = *result.documents[i].unsafe_get();
+    for (const Reference& reference : document.parse_result()->references) {
+      EXPECT_FALSE(reference.not_attempted()) << url_of(result.documents[i]);
+      failed += std::holds_alternative<ReferenceFailed>(reference.state) ? 1 : 0;
+      resolved += reference.target() != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(document.document_state(), DocumentState::Completed) << url_of(result.documents[i]);
+    EXPECT_EQ(document.build_state(),
+              document.document_tier() == DocumentTier::Project ? BuildState::Validated : BuildState::Built);
+    EXPECT_TRUE(result.diagnostics[i].parser.empty())
+        << url_of(result.documents[i]) << ": " << result.diagnostics[i].parser.front().message;
+    for (const auto& list : {result.diagnostics[i].sema, result.diagnostics[i].validation}) {
+      for (const Diagnostic& diagnostic : list) {
+        if (!diagnostic.code) continue;
+        const std::string_view code = std::holds_alternative<StringID>(*diagnostic.code)
+                                          ? std::get<StringID>(*diagnostic.code).view()
+                                          : std::get<std::string_view>(*diagnostic.code);
+        if (code == "reference-error") ++reference_errors;
+      }
+    }
+  }
+  // Every failed reference is reported once. The references that fail need the semantic analysis that
+  // linking does not do yet (implicit supertypes, inherited features of implied types).
+  EXPECT_EQ(reference_errors, failed);
+  EXPECT_GT(resolved, 10 * failed);
+  ::testing::Test::RecordProperty("reference_errors", static_cast<int>(reference_errors));
+  std::printf("references: %zu resolved, %zu failed\n", resolved, failed);
+  EXPECT_GT(result.total_times.parse.count(), 0);
+  testing::untie(documents);
+}
+
+// Editing one line of a library file and re-checking it with its dependents gives the diagnostics of a
+// fresh build of the edited files.
+TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
+  const auto files = testing::model_files(shared / "sysml.library");
+  ASSERT_FALSE(files.empty());
+  const auto edited_file =
+      std::ranges::find_if(files, [](const auto& p) { return p.filename() == "ScalarValues.kerml"; });
+  ASSERT_NE(edited_file, files.end());
+  std::string text = testing::read_text(*edited_file);
+  const std::size_t line = text.find("datatype Boolean");
+  ASSERT_NE(line, std::string::npos);
+  std::string edited = text;
+  edited.replace(line, std::string_view("datatype Boolean").size(), "datatype Boolean2");
+
+  Executor executor(4);
+  auto graph = std::make_shared<DocumentGraph>();
+  auto pipeline = make_pipeline();
+  std::vector<Ref<SysMLDocument>> documents;
+  Ref<SysMLDocument> target;
+  for (const auto& path : files) {
+    documents.push_back(model_document(path, testing::read_text(path), DocumentTier::Project));
+    if (path == *edited_file) target = documents.back();
+  }
+  auto handles = handles_of(documents);
+  ExecutionResult first = run(executor, std::move(*pipeline->schedule({handles, {}, {}, {}, graph}, {})));
+  ASSERT_FALSE(first.exception);
+
+  {
+    auto guard = target->text_document()->lock();
+    const TextDocumentEditUtf8 change{edited, std::nullopt};
+    guard->update(std::span(&change, 1));
+  }
+  target->set_build_state(BuildState::Changed);
+  std::vector<basic_shared_document_t> downstream;
+  graph->collect_downstream(target.get(), [&](const DocumentGraphEdges& edges) {
+    for (const auto& dependent : edges.dependents) downstream.push_back(make_shared_document(*dependent));
+  });
+  std::vector<basic_shared_document_t> changed{make_shared_document(*target)};
+  ExecutionResult recheck = run(
+      executor,
+      std::move(*pipeline->schedule(std::move(*first.schedule), {changed, downstream, {}, {}, graph}, {})));
+  ASSERT_FALSE(recheck.exception);
+  auto rechecked = by_url(first);
+  for (auto& [url, results] : by_url(recheck)) rechecked[url] = results;
+
+  std::vector<Ref<SysMLDocument>> fresh_documents;
+  for (const auto& path : files) {
+    fresh_documents.push_back(model_document(path, path == *edited_file ? edited : testing::read_text(path),
+                                             DocumentTier::Project));
+  }
+  auto fresh_handles = handles_of(fresh_documents);
+  ExecutionResult fresh =
+      run(executor, std::move(*make_pipeline()->schedule({fresh_handles, {}, {}, {}, nullptr}, {})));
+  ASSERT_FALSE(fresh.exception);
+  const auto expected = by_url(fresh);
+  ASSERT_EQ(rechecked.size(), expected.size());
+  for (const auto& [url, results] : expected) {
+    const DiagnosticResults& got = rechecked.at(url);
+    EXPECT_EQ(got.parser, results.parser) << url;
+    EXPECT_EQ(got.sema, results.sema) << url << "\n"
+                                      << messages(got.sema) << "-- fresh:\n"
+                                      << messages(results.sema);
+    EXPECT_EQ(got.validation, results.validation) << url;
+  }
+  EXPECT_EQ(target->build_state(), BuildState::Validated);
+  testing::untie(documents);
+  testing::untie(fresh_documents);
+}
+
+}  // namespace
+}  // namespace norvex::sysml
