@@ -17,7 +17,6 @@
 #include "sysml.interpreter/machine.hpp"
 #include "sysml.linker/linker.hpp"
 #include "sysml.linker/tests/corpus.hpp"
-#include "sysml.linker/tests/link_fixture.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.stdlib/cached.hpp"
 
@@ -40,10 +39,12 @@ struct Model {
     for (std::size_t i = 0; i < std::size(mix); ++i)
       text += fmt::format("  attribute a{} = {};\n", i, mix[i]);
     text += "}\n";
-    doc = sysml::testing::build_document("memory://machine.sysml", text);
+    DiagnosticList diagnostics;
+    doc = sysml::testing::build_text_document(boost::urls::url("memory://machine.sysml"), text,
+                                              DocumentTier::Project, ReferenceTracking::Records, diagnostics);
     auto index = std::make_shared<StaticIndex>();
     index->insert(*doc);
-    Linker linker{index, nullptr};
+    sysml::Linker linker{index, nullptr};
     linker.link_references({}, *doc, {});
     index->clear();
     auto& package = doc->root()->children().related_elements()[0]->cast<Namespace>();
@@ -90,7 +91,7 @@ void BM_LibrarySweep(benchmark::State& state) {
   for (const auto& document : library) index->insert(*document);
   auto cache = std::make_shared<stdlib::Cached>(*index);
   {
-    Linker linker{index, cache};
+    sysml::Linker linker{index, cache};
     for (const auto& document : library) linker.link_references({}, *document, {});
   }
   sysml::testing::settle(library);
