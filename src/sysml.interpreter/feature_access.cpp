@@ -352,7 +352,7 @@ void Internal::access_feature(CompilerState& c, const AccessFeature& access) {
 
   if (access.replace_operand) {
     // The object is consumed now: the collected value lands where it stood.
-    c.operand_stack.pop_n(1);
+    pop_operand(c);
     pop_operand(c);
     push_result_slot(c, static_type_of_feature(c, feature));
   }
@@ -389,10 +389,7 @@ void Internal::access_quantity_feature(CompilerState& c, const AccessFeature& ac
 void Internal::compile_feature_chain(CompilerState& c, const Expression& e) {
   c.element_stack.push_back(&e);
   schedule(c, command::PopElement{});
-  const Expression* source = nullptr;
-  for_each_input_argument(e, [&](const Feature& argument) {
-    if (source == nullptr) source = value_expression(argument);
-  });
+  const Expression* source = first_argument_value(e);
   if (source == nullptr) return error(c, &e, codes::model_error, messages::chain_without_source);
   const Feature* target = referent(e);
   if (target == nullptr || is_placeholder(*target))

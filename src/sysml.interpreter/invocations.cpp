@@ -31,19 +31,6 @@ bool is_input(const Feature& feature) {
   return direction && *direction != FeatureDirectionKind::out;
 }
 
-// The input features of the owner through memberships of the feature-membership family, in order.
-template <class F>
-void for_each_owned_input(const Type& owner, F&& f) {
-  const auto& rows = owner.children();
-  const auto kinds = rows.relationship_types();
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (!is_subtype_of(kinds[i], Types::FeatureMembership)) continue;
-    const auto* feature = rows.related_elements()[i]->try_cast<Feature>();
-    if (feature == nullptr || !is_input(*feature)) continue;
-    if (!f(*feature)) return;
-  }
-}
-
 // The first redefinition of an argument, when it is written (not implied).
 bool is_named_argument(const Feature& argument) {
   const auto& rows = argument.heritage_container();
@@ -92,7 +79,7 @@ std::span<const Expression* const> ArgumentCollector::collect_named(const Type& 
     owner = result;
   }
   std::size_t named = 0;
-  for_each_owned_input(*owner, [&](const Feature& argument) {
+  for_each_input_argument(*owner, [&](const Feature& argument) {
     if (!is_named_argument(argument)) return false;
     const Expression* value = value_expression(argument);
     for (auto name : {argument.name(), argument.short_name()})
@@ -131,7 +118,7 @@ std::span<const Expression* const> ArgumentCollector::collect_named(const Type& 
     while (!slots_.empty() && slots_.back() == nullptr) slots_.pop_back();
     return slots_;
   }
-  for_each_owned_input(*owner, [&](const Feature& argument) {
+  for_each_input_argument(*owner, [&](const Feature& argument) {
     slots_.push_back(value_expression(argument));
     return true;
   });
@@ -214,10 +201,7 @@ void Internal::compile_constructor(CompilerState& c, const Expression& e) {
 void Internal::compile_trigger_invocation(CompilerState& c, const Expression& e) {
   c.element_stack.push_back(&e);
   schedule(c, command::PopElement{});
-  const Expression* argument = nullptr;
-  for_each_input_argument(e, [&](const Feature& feature) {
-    if (argument == nullptr) argument = value_expression(feature);
-  });
+  const Expression* argument = first_argument_value(e);
   if (argument == nullptr) return error(c, &e, codes::model_error, messages::trigger_without_argument);
   schedule_expression(c, *argument);
 }

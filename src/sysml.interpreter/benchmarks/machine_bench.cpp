@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "basic_parser/static_index.hpp"
+#include "sysml.interpreter/benchmarks/text_model.hpp"
 #include "sysml.interpreter/byte_codegen.hpp"
 #include "sysml.interpreter/compiler.hpp"
 #include "sysml.interpreter/library_sweep.hpp"
@@ -30,34 +31,12 @@ constexpr std::string_view mix[] = {
     "@T", "if @T ? 1 else 2", "@T and (1 < 2) or @T", "((as T) ?? 5, 1)#(1)", "(1, hastype T)#(2) + 1",
 };
 
-struct Model {
-  Ref<SysMLDocument> doc;
-  std::vector<const Expression*> expressions;
-
-  Model() {
-    std::string text = "package M {\n  part def T;\n";
-    for (std::size_t i = 0; i < std::size(mix); ++i)
-      text += fmt::format("  attribute a{} = {};\n", i, mix[i]);
-    text += "}\n";
-    DiagnosticList diagnostics;
-    doc = sysml::testing::build_text_document(boost::urls::url("memory://machine.sysml"), text,
-                                              DocumentTier::Project, ReferenceTracking::Records, diagnostics);
-    auto index = std::make_shared<StaticIndex>();
-    index->insert(*doc);
-    sysml::Linker linker{index, nullptr};
-    linker.link_references({}, *doc, {});
-    index->clear();
-    auto& package = doc->root()->children().related_elements()[0]->cast<Namespace>();
-    for (const Element* member : package.children().related_elements())
-      if (member != nullptr && member->is(Types::AttributeUsage))
-        expressions.push_back(&member->cast<Feature>().feature_value_expression()->cast<Expression>());
-  }
-  ~Model() { sysml::testing::untie({doc}); }
-};
+// The mix as a model.
+bench::Model model_of_mix() { return bench::Model(std::vector<std::string>(std::begin(mix), std::end(mix))); }
 
 // Direct evaluation with each expression as its own self, as the machine runs it.
 void BM_DirectWithSelf(benchmark::State& state) {
-  Model model;
+  bench::Model model = model_of_mix();
   auto compiler = Compiler::create();
   for (auto _ : state)
     for (const Expression* e : model.expressions)
@@ -68,7 +47,7 @@ BENCHMARK(BM_DirectWithSelf);
 
 // The same expressions compiled once and run by the machine.
 void BM_MachineRun(benchmark::State& state) {
-  Model model;
+  bench::Model model = model_of_mix();
   auto compiler = Compiler::create();
   Script script;
   ByteCodegen gen{script};

@@ -16,10 +16,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "core/contract.hpp"
+#include "sysml.interpreter/classification.hpp"
 #include "sysml.interpreter/compiler.hpp"
 #include "sysml.interpreter/operators.hpp"
 
@@ -262,9 +264,13 @@ class CompilerState final : public Compiler {
 };
 
 // Calls `f` with each input argument of an invocation or operator expression, in order: its own
-// features of the feature-membership family whose direction is in or inout.
+// features of the feature-membership family whose direction is in or inout. A callable that returns
+// bool ends the walk by returning false.
 template <class F>
 void for_each_input_argument(const Type& invocation, F&& f);
+// The value expression of the first input argument (the source of a chain, the argument of a
+// trigger), or null.
+inline const Expression* first_argument_value(const Type& invocation);
 
 struct Internal {
   static CompilerState& state(Compiler& compiler) noexcept { return static_cast<CompilerState&>(compiler); }
@@ -333,8 +339,21 @@ void for_each_input_argument(const Type& invocation, F&& f) {
     const auto* feature = rows.related_elements()[i]->try_cast<Feature>();
     if (feature == nullptr || !feature->direction() || *feature->direction() == FeatureDirectionKind::out)
       continue;
-    f(*feature);
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, const Feature&>, bool>) {
+      if (!f(*feature)) return;
+    } else {
+      f(*feature);
+    }
   }
+}
+
+inline const Expression* first_argument_value(const Type& invocation) {
+  const Expression* value = nullptr;
+  for_each_input_argument(invocation, [&](const Feature& argument) {
+    value = value_expression(argument);
+    return false;
+  });
+  return value;
 }
 
 }  // namespace norvex::sysml::vm::detail
