@@ -1,0 +1,284 @@
+// Notes (source comments) around and inside printed elements, the formatter pragma with verbatim
+// source, and the printing of owned children through the element dispatch.
+
+#include "basic_parser/comments.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "core/text.hpp"
+#include "sysml.printer/detail/printers.hpp"
+
+namespace norvex::sysml::detail {
+
+namespace {
+
+constexpr std::string_view pragma_text = "norvex-format ignore";
+
+const StringID& doc_note_name() {
+  static const StringID name("doc-note");
+  return name;
+}
+
+std::optional<CstNode> note_node(const AstComment& comment) {
+  return tree_sitter::make_node(comment.nodes[0]);
+}
+
+// The text of a note without its markers: after "//" one blank is dropped; a block note loses "//*"
+// (or "//**" for a documentation note) and "*/", and its continuation lines lose their indentation and
+// a leading "*", so that printing it again gives the same text.
+std::string_view note_body(const AstComment& comment, std::string& storage) {
+  std::string_view text = comment.text;
+  if (!comment.multiline) {
+    if (text.starts_with("//")) text.remove_prefix(2);
+    if (text.starts_with(' ')) text.remove_prefix(1);
+    return trim_right(text);
+  }
+  const bool doc_note = comment.name == doc_note_name();
+  if (doc_note && text.starts_with("//**")) {
+    text.remove_prefix(4);
+  } else if (text.starts_with("//*")) {
+    text.remove_prefix(3);
+  }
+  if (text.ends_with("*/")) text.remove_suffix(2);
+  storage.clear();
+  bool first = true;
+  std::string_view rest = text;
+  bool ends_with_break = false;
+  while (true) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const bool last = end == std::string_view::npos;
+    if (first) {
+      line = trim(line);
+    } else {
+      line = trim(line);
+      if (line.starts_with('*') && !line.starts_with("*/")) {
+        line.remove_prefix(1);
+        if (line.starts_with(' ')) line.remove_prefix(1);
+      }
+    }
+    if (last && !first && line.empty()) {
+      ends_with_break = true;
+      break;
+    }
+    if (!first) storage += '\n';
+    storage += line;
+    first = false;
+    if (last) break;
+    rest.remove_prefix(end + 1);
+  }
+  if (storage.empty() && text.find('\n') != std::string_view::npos) {
+    // A note of blank lines keeps one line break.
+    storage = "\n";
+    return storage;
+  }
+  if (ends_with_break) storage += '\n';
+  return storage;
+}
+
+std::optional<TSPoint> start_of(const Element& element) {
+  std::optional<TSPoint> result;
+  if (const auto node = element.cst_node()) result = node->start_point();
+  for (const AstComment& comment : notes_of(element)) {
+    if (comment.position != CommentPosition::leading) continue;
+    if (const auto node = note_node(comment)) {
+      const TSPoint point = node->start_point();
+      if (!result || point < *result) result = point;
+    }
+  }
+  return result;
+}
+
+std::optional<TSPoint> end_of(const Element& element) {
+  std::optional<TSPoint> result;
+  if (const auto node = element.cst_node()) result = node->end_point();
+  for (const AstComment& comment : notes_of(element)) {
+    if (comment.position != CommentPosition::trailing) continue;
+    if (const auto node = note_node(comment)) {
+      const TSPoint point = node->end_point();
+      if (!result || point > *result) result = point;
+    }
+  }
+  return result;
+}
+
+Cmd join_notes(Ctx& ctx, std::span<const Cmd> notes, bool trailing) {
+  return ctx.doc().join(notes, ctx.doc().hardline(), trailing);
+}
+
+}  // namespace
+
+pprinter::Comment comment_view(const AstComment& comment, std::string& storage) {
+  pprinter::Comment view;
+  view.kind = comment.multiline ? pprinter::CommentKind::Block : pprinter::CommentKind::Line;
+  view.text = note_body(comment, storage);
+  if (const auto node = note_node(comment)) {
+    view.position =
+        pprinter::CommentPosition{node->start_point().row, node->start_point().column, node->end_point().row};
+  }
+  if (comment.before != nullptr) {
+    if (const auto node = comment.before->cst_node()) view.previous_end_row = node->end_point().row;
+  }
+  if (const auto next = tree_sitter::make_node(comment.nodes[2]))
+    view.next_start_row = next->start_point().row;
+  return view;
+}
+
+Cmd print_note(Ctx& ctx, const AstComment& comment) {
+  std::string storage;
+  return pprinter::print_comment(ctx.doc(), comment_view(comment, storage), ctx.style_of(comment));
+}
+
+bool has_format_ignore_pragma(const Element& element, Ctx& ctx) {
+  if (ctx.printer().force_formatting()) return false;
+  for (const AstComment& comment : notes_of(element)) {
+    std::string storage;
+    const std::string_view body = trim(note_body(comment, storage));
+    if (body.size() >= pragma_text.size() && body.substr(0, pragma_text.size()) == pragma_text) return true;
+  }
+  return false;
+}
+
+std::optional<Cmd> print_verbatim_source(const Element& element, Ctx& ctx) {
+  const std::optional<CstNode> node = element.cst_node();
+  if (!node) return std::nullopt;
+  const std::uint32_t start = node->start_byte();
+  const std::uint32_t end = node->end_byte();
+  for (const AstComment& comment : notes_of(element)) {
+    const auto note = note_node(comment);
+    if (note && note->start_byte() >= start && note->end_byte() <= end)
+      ctx.printer().mark_comment_printed(comment);
+  }
+  return Cmd(ctx.doc().join_lines(ctx.node_text(*node)));
+}
+
+Cmd print_child_with_comments(const Element& element, Ctx& ctx, const Element* previous) {
+  std::optional<Cmd> command;
+  if (has_format_ignore_pragma(element, ctx)) command = print_verbatim_source(element, ctx);
+  if (!command) command = print_element(element, ctx, previous);
+  return attach_comments(element, *command, ctx, previous);
+}
+
+Cmd print_with_comments_using(const Element& element, Ctx& ctx,
+                              const std::function<Cmd(const Element&, Ctx&)>& printer,
+                              const Element* previous) {
+  std::optional<Cmd> command;
+  if (has_format_ignore_pragma(element, ctx)) command = print_verbatim_source(element, ctx);
+  if (!command) command = printer(element, ctx);
+  return attach_comments(element, *command, ctx, previous);
+}
+
+Cmd attach_comments(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous) {
+  Cmd result = surround_with_comments(command, element, ctx);
+  if (previous == nullptr) return result;
+  const Element* owner = element.parent_element();
+  if (owner != nullptr && owner->is(Types::OwningMembership)) return result;
+  const auto first = start_of(element);
+  const auto last = end_of(*previous);
+  if (!first || !last) return result;
+  if (static_cast<std::int64_t>(first->row) - static_cast<std::int64_t>(last->row) <= 1) return result;
+  pprinter::Doc& doc = ctx.doc();
+  return doc.relabel(result, [&](Cmd inner) { return Cmd(doc.concat({doc.hardline(), inner})); });
+}
+
+Cmd surround_with_comments(const Cmd& command, const Element& element, Ctx& ctx) {
+  const std::span<const AstComment> notes = notes_of(element);
+  if (notes.empty()) return command;
+  Cmd result = place_inner_notes(command, notes, ctx, fmt::format("{}", element.type_id()));
+  return place_outer_notes(result, notes, ctx);
+}
+
+Cmd place_inner_notes(const Cmd& command, std::span<const AstComment> notes, Ctx& ctx,
+                      std::string_view name) {
+  Cmds printed;
+  for (const AstComment& comment : notes) {
+    if (comment.position != CommentPosition::inner) continue;
+    if (!ctx.printer().mark_comment_printed(comment)) continue;
+    printed.push_back(print_note(ctx, comment));
+  }
+  if (printed.empty()) return command;
+  spdlog::warn("Internal issue: not all inner notes were explicitly printed for {}", name);
+  pprinter::Doc& doc = ctx.doc();
+  const Cmd joined = join_notes(ctx, printed, true);
+  return doc.relabel(command, [&](Cmd inner) { return Cmd(doc.concat({inner, joined})); });
+}
+
+Cmd place_outer_notes(const Cmd& command, std::span<const AstComment> notes, Ctx& ctx) {
+  pprinter::Doc& doc = ctx.doc();
+  bool any_outer = false;
+  for (const AstComment& comment : notes) {
+    if (comment.position == CommentPosition::inner) {
+      if (ctx.printer().mark_comment_printed(comment)) {
+        std::string storage;
+        pprinter::throw_unprinted_inner_comment(comment_view(comment, storage));
+      }
+    } else {
+      any_outer = true;
+    }
+  }
+  if (!any_outer) return command;
+  Cmds leading;
+  Cmds trailing;
+  std::optional<pprinter::TrailingComment> previous;
+  for (const AstComment& comment : notes) {
+    if (comment.position == CommentPosition::inner) continue;
+    if (!ctx.printer().mark_comment_printed(comment)) continue;
+    std::string storage;
+    const pprinter::Comment view = comment_view(comment, storage);
+    if (comment.position == CommentPosition::leading) {
+      leading.push_back(pprinter::print_leading_comment(doc, view, ctx.style_of(comment)));
+    } else {
+      previous = pprinter::print_trailing_comment(doc, view, ctx.style_of(comment), previous);
+      trailing.push_back(previous->command);
+    }
+  }
+  if (leading.empty() && trailing.empty()) return command;
+  const Cmd before = concat(ctx, std::span<const Cmd>(leading));
+  const Cmd after = concat(ctx, std::span<const Cmd>(trailing));
+  return doc.relabel(command, [&](Cmd inner) { return Cmd(doc.concat({before, inner, after})); });
+}
+
+Cmd attach_chain_comments(std::span<const Element* const> chain, Cmd command, Ctx& ctx) {
+  if (chain.size() < 2) return command;
+  for (std::size_t i = chain.size() - 1; i-- > 0;) {
+    const Element& element = *chain[i];
+    if (has_format_ignore_pragma(element, ctx)) {
+      if (auto verbatim = print_verbatim_source(element, ctx)) command = *verbatim;
+    }
+    command = attach_comments(element, command, ctx, nullptr);
+  }
+  return command;
+}
+
+std::optional<Cmd> print_unprinted_inner_comments(const Element& element, Ctx& ctx, bool indented) {
+  Cmds printed;
+  for (const AstComment& comment : notes_of(element)) {
+    if (comment.position != CommentPosition::inner) continue;
+    if (!ctx.printer().mark_comment_printed(comment)) continue;
+    printed.push_back(print_note(ctx, comment));
+  }
+  if (printed.empty()) return std::nullopt;
+  Cmd joined = join_notes(ctx, printed, false);
+  return indented ? indent(ctx, joined) : joined;
+}
+
+std::optional<Cmd> print_body_inner_comments(const Element& element, Ctx& ctx, bool break_body, bool bare) {
+  Cmds printed;
+  const AstComment* last = nullptr;
+  for (const AstComment& comment : notes_of(element)) {
+    if (comment.position != CommentPosition::inner) continue;
+    if (!ctx.printer().mark_comment_printed(comment)) continue;
+    printed.push_back(print_note(ctx, comment));
+    last = &comment;
+  }
+  if (printed.empty()) return std::nullopt;
+  const Cmd joined = join_notes(ctx, printed, false);
+  if (bare) return joined;
+  const Cmd separator = last->multiline && !break_body ? ctx.doc().line() : ctx.doc().hardline();
+  return concat(ctx, {indent(ctx, joined), separator});
+}
+
+}  // namespace norvex::sysml::detail
