@@ -1,11 +1,12 @@
 # One static library per component directory under src/.
 #
 #   norvex_add_component(<dir> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
-#                        [TEST_DEPENDS <target>...])
+#                        [TEST_DEPENDS <target>...] [SOURCES <file>...])
 #
 # builds norvex_<id> (dots in <dir> become underscores) from every .cpp/.c below src/<dir>,
-# except those under tests/, benchmarks/ and fuzz/. Headers are included relative to src/
-# ("core/ref.hpp"), generated headers relative to the build's include/ directory.
+# except those under tests/, benchmarks/ and fuzz/, and from the given (generated) SOURCES.
+# Headers are included relative to src/ ("core/ref.hpp"), generated headers relative to the
+# build's include/ directory.
 # Tests under src/<dir>/tests/ form one GoogleTest executable labelled with the
 # component name; benchmarks under src/<dir>/benchmarks/ one Google Benchmark executable.
 # Test support that other components' tests reuse (a test server, fixtures) sits in
@@ -39,11 +40,12 @@ function(norvex_component_id dir out)
 endfunction()
 
 function(norvex_add_component dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;SOURCES" ${ARGN})
   norvex_component_id("${dir}" id)
   set(root "${PROJECT_SOURCE_DIR}/src/${dir}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.c")
   list(FILTER sources EXCLUDE REGEX "^${root}/(tests|benchmarks|fuzz)/")
+  list(APPEND sources ${ARG_SOURCES})
   if(sources)
     add_library(norvex_${id} STATIC ${sources})
     set(scope PUBLIC)
