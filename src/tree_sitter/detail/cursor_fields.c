@@ -5,7 +5,7 @@
 #include "tree.h"
 #include "tree_cursor.h"
 
-/* The field that the parent's production gives the entry itself, not through a hidden node. */
+// The field that the parent's production gives the entry itself, not through a hidden node.
 static TSFieldId own_field(const TSLanguage* language, const TreeCursorEntry* entry,
                            const TreeCursorEntry* parent) {
   const TSFieldMapEntry *map, *end;
@@ -16,7 +16,7 @@ static TSFieldId own_field(const TSLanguage* language, const TreeCursorEntry* en
   return 0;
 }
 
-/* A visible entry (named in the grammar or made visible by an alias) ends the search for a field. */
+// A visible entry (named in the grammar or made visible by an alias) ends the search for a field.
 static bool is_visible(const TSLanguage* language, const TreeCursorEntry* entry,
                        const TreeCursorEntry* parent) {
   if (ts_subtree_visible(*entry->subtree)) return true;
@@ -29,9 +29,9 @@ uint32_t norvex_ts_tree_cursor_stack_size(const TSTreeCursor* cursor) {
   return ((const TreeCursor*)cursor)->stack.size;
 }
 
-/* Level i (0 < i < top) hands down: nothing when it is visible or extra, else its own field, else what
- * level i - 1 hands down; the root hands down nothing. The current node (the top) takes its own field,
- * else what the level below it hands down, and nothing when it is extra. */
+// Level i (0 < i < top) hands down: nothing when it is visible or extra, else its own field, else what
+// level i - 1 hands down; the root hands down nothing. The current node (the top) takes its own field,
+// else what the level below it hands down, and nothing when it is extra.
 TSFieldId norvex_ts_tree_cursor_field_id(const TSTreeCursor* cursor, NorvexCursorLevel* levels) {
   const TreeCursor* self = (const TreeCursor*)cursor;
   const TSLanguage* language = self->tree->language;
