@@ -13,6 +13,8 @@ STUBS = [
     "core/_internal.pyi",
     "core/version.pyi",
     "core/debug.pyi",
+    "core/gc/__init__.pyi",
+    "core/gc/_internal.pyi",
     "core/ide/__init__.pyi",
     "core/ide/lsp.pyi",
     "core/experimental/__init__.pyi",

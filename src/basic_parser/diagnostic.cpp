@@ -18,11 +18,12 @@ bool operator==(const DiagnosticRelatedInformation& a, const DiagnosticRelatedIn
 
 namespace {
 
+// Codes are equal by their text, however each is stored: a diagnostic copied into Python interns the
+// static code text of the native one, and the two must still compare equal.
 bool same_code(const std::optional<DiagnosticCode>& a, const std::optional<DiagnosticCode>& b) noexcept {
   if (!a || !b) return a.has_value() == b.has_value();
-  if (a->index() != b->index()) return false;
-  if (const auto* text = std::get_if<std::string_view>(&*a)) return *text == std::get<std::string_view>(*b);
-  return std::get<StringID>(*a) == std::get<StringID>(*b);
+  if (a->index() == 1 && b->index() == 1) return std::get<StringID>(*a) == std::get<StringID>(*b);
+  return code_text(*a) == code_text(*b);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ struct Diagnostic {
   // Ignored by equality.
   DiagnosticData data;
 
-  // Segments, codes (texts by bytes, interned codes by identity, never a text equal to an interned one),
+  // Segments, codes (by their text, whether static or interned),
   // messages, severities, tags, code descriptions, sources and related information pairwise.
   friend bool operator==(const Diagnostic&, const Diagnostic&);
 };

@@ -23,6 +23,12 @@ void bind_cst(nb::module_& core);
 void bind_text_documents(nb::module_& core);
 // `VisitAction`, `LazyIterator`, `Stream`, `ContainerView`.
 void bind_lazy_iterator(nb::module_& core);
+// The document states `BuildState`, `DocumentState`, `DocumentTier`.
+void bind_document_states(nb::module_& core);
+// Identifiers, diagnostics, schedules, results, `Executor` and `BasicDocument`; returns `BasicDocument`.
+nb::object bind_basic_parser(nb::module_& core);
+// `core.gc` and its hook in `gc.callbacks`.
+void bind_gc(nb::module_& core);
 // `ide.lsp`.
 void bind_ide(nb::module_& ide);
 

@@ -10,6 +10,7 @@
 #include "crash_reports/crash_handlers.hpp"
 #include "module_doc.hpp"
 #include "module_frame.hpp"
+#include "sysml/binders.hpp"
 
 namespace nb = nanobind;
 
@@ -77,9 +78,14 @@ void build_core(nb::module_& core) {
   core.attr("T") = nb::module_::import_("typing").attr("TypeVar")("T");
 
   norvex::py::bind_shared_types(core);
+  norvex::py::bind_document_states(core);
   norvex::py::bind_cst(core);
   norvex::py::bind_text_documents(core);
+  nb::object basic_document = norvex::py::bind_basic_parser(core);
+  norvex::py::bind_model_document(core, basic_document);
+  norvex::py::bind_pipeline_options(core);
   norvex::py::bind_lazy_iterator(core);
+  norvex::py::bind_gc(core);
 
   nb::module_ ide = core.def_submodule("ide", "Submodule for IDE related functions.");
   norvex::py::bind_ide(ide);

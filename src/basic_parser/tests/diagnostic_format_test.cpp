@@ -332,8 +332,10 @@ TEST(Diagnostics, EqualityComparesWhatTheDiagnosticSays) {
   EXPECT_TRUE(differs([](Diagnostic& d) { d.segment.end = 3; }));
   EXPECT_TRUE(differs([](Diagnostic& d) { d.severity = DiagnosticSeverity::hint; }));
   EXPECT_TRUE(differs([](Diagnostic& d) { d.tags = deprecated_tag; }));
-  // A text code never equals an interned code of the same text; no code equals only no code.
-  EXPECT_TRUE(differs([](Diagnostic& d) { d.code = DiagnosticCode(StringID("parsing-error")); }));
+  // Codes compare by text, whatever their storage; no code equals only no code.
+  EXPECT_FALSE(differs([](Diagnostic& d) { d.code = DiagnosticCode(StringID("parsing-error")); }));
+  EXPECT_TRUE(differs([](Diagnostic& d) { d.code = DiagnosticCode(StringID("other-error")); }));
+  EXPECT_TRUE(differs([](Diagnostic& d) { d.code = DiagnosticCode(std::string_view("other-error")); }));
   EXPECT_TRUE(differs([](Diagnostic& d) { d.code.reset(); }));
   EXPECT_TRUE(differs([](Diagnostic& d) { d.source = StringID("x"); }));
   EXPECT_TRUE(differs([](Diagnostic& d) { d.code_description = CodeDescription{StringID("x")}; }));

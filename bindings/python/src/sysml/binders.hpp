@@ -1,0 +1,18 @@
+#pragma once
+
+// The binders of the model API that the module entry calls after the parsing API.
+
+#include <nanobind/nanobind.h>
+
+#include "sysml.pipeline/stages.hpp"
+
+namespace norvex::py {
+
+namespace nb = nanobind;
+
+// `ModelLanguage` and `Document` (based on the `BasicDocument` class) with its factories.
+void bind_model_document(nb::module_& core, nb::handle basic_document);
+// `PipelineOptions` and `make_pipeline`.
+void bind_pipeline_options(nb::module_& core);
+
+}  // namespace norvex::py
