@@ -48,6 +48,8 @@ if(NOT _ts_manifest_path)
 endif()
 get_filename_component(_ts_root "${_ts_manifest_path}" DIRECTORY)
 message(STATUS "tree-sitter runtime ${NORVEX_TREE_SITTER_VERSION}: ${_ts_root}")
+# The runtime's internal headers, for the one wrapper file that reads a cursor's stack.
+set(NORVEX_TREE_SITTER_RUNTIME_SOURCE_DIR "${_ts_root}/src")
 
 # The runtime does every step of a parse. It is built at -O3 without semantic interposition: the
 # library is position independent, and without that flag GCC may not inline one of its global

@@ -60,7 +60,9 @@ struct Step {
   void operator()(const PopElement&) { c.element_stack.pop_back(); }
   void operator()(const PopSelf&) { c.self_stack.pop_n(1); }
   void operator()(const SetEntryMode& command) { c.entry_mode = command.mode; }
-  void operator()(const command::AccessFeature& command) { Internal::access_feature(c, command.access); }
+  void operator()(const command::AccessFeature& command) {
+    Internal::access_quantity_feature(c, command.access);
+  }
 
   void operator()(const BindSelf&) {
     c.self_stack.push(c.operand_stack.peek());
@@ -125,9 +127,12 @@ struct Step {
       case Types::FeatureReferenceExpression:
         return feature_reference(e);
       case Types::FeatureChainExpression:
+        return Internal::compile_feature_chain(c, e);
       case Types::InvocationExpression:
       case Types::ConstructorExpression:
+        return Internal::compile_invocation(c, e);
       case Types::TriggerInvocationExpression:
+        return Internal::compile_trigger_invocation(c, e);
       case Types::SelectExpression:
       case Types::CollectExpression:
         Internal::error(c, &e, codes::unsupported_type, messages::compilation_unsupported,
@@ -149,7 +154,7 @@ struct Step {
       return Internal::error(c, &e, codes::reference_error, messages::unlinked_feature);
     if (const auto* owned = feature->try_cast<Expression>(); owned != nullptr && owned->owner().get() == &e)
       return Internal::schedule_expression(c, *owned);
-    Internal::access_feature(c, {feature, 0, false, false});
+    Internal::access_quantity_feature(c, {feature, 0, false, false});
   }
 
   void metadata_access(const MetadataAccessExpression& e) {
@@ -486,9 +491,5 @@ struct Step {
 }  // namespace
 
 void Internal::compile_loop(CompilerState& c, CompileCommand command) { std::visit(Step{c}, command); }
-
-void Internal::access_feature(CompilerState& c, const vm::AccessFeature&) {
-  error(c, nullptr, codes::unsupported_type, messages::compilation_unsupported, "Feature access");
-}
 
 }  // namespace norvex::sysml::vm::detail

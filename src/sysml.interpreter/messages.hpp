@@ -115,6 +115,29 @@ inline constexpr std::string_view not_model_level_evaluable = "Operator '{}' is 
 inline constexpr std::string_view missing_type_argument =
     "Invalid classification expression - missing type argument";
 
+// Feature access.
+inline constexpr std::string_view builtin_has_no_members = "Built-in data types have no member features";
+inline constexpr std::string_view nested_arrays = "Nested arrays are not supported";
+inline constexpr std::string_view not_metadata_value = "Cannot get annotated elements of non-metadata value.";
+inline constexpr std::string_view not_metadata_feature =
+    "Cannot access annotated elements of non-metadata feature";
+inline constexpr std::string_view runtime_reflection = "Cannot reflect a runtime value!";
+inline constexpr std::string_view reflection_mismatch = "Cannot evaluate reflection to {} on {}";
+inline constexpr std::string_view no_reflection = "No reflection associated with {}";
+inline constexpr std::string_view non_features = "Non-features cannot be evaluated";
+inline constexpr std::string_view chain_without_source = "Feature chain expression missing an operand";
+inline constexpr std::string_view unlinked_member = "Cannot access values of an unlinked member";
+
+// Invocations.
+inline constexpr std::string_view unknown_callee = "Cannot call an unknown {}";
+inline constexpr std::string_view wrong_argument_count = "Too {} arguments for {}, expected {} but got {}";
+inline constexpr std::string_view nothing_to_evaluate =
+    "Function '{}' has no result expression or return parameter to evaluate";
+inline constexpr std::string_view constructor_without_result =
+    "Constructor expression is missing return parameter";
+inline constexpr std::string_view trigger_without_argument =
+    "TriggerInvocationExpression is missing an argument.";
+
 // The run-time operations on sequences and arrays, with their error kinds.
 namespace kinds {
 inline constexpr std::string_view type = "type";

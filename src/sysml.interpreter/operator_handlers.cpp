@@ -9,6 +9,7 @@
 #include "sysml.interpreter/detail/compiler_internal.hpp"
 #include "sysml.interpreter/messages.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/types/relationship_accessors.hpp"
 
 namespace norvex::sysml::vm::detail {
 namespace {
@@ -32,12 +33,19 @@ void collect_positional(CompilerState& c, const Expression& e) {
 bool collect_operator_operands(CompilerState& c, const Expression& e, Operator op, std::size_t n,
                                bool enforced) {
   if (!e.is(Types::OperatorExpression)) {
-    // A library function named like the operator: bound by name with the invocations.
-    Internal::error(c, &e, codes::unsupported_type, messages::compilation_unsupported,
-                    type_name(e.type_id()));
-    return false;
+    // A library function named like the operator: its arguments are bound by name like any call's.
+    const auto* instantiation = e.try_cast<InstantiationExpression>();
+    const Type* callee = instantiation != nullptr ? instantiated_type(*instantiation) : nullptr;
+    if (callee == nullptr) {
+      collect_positional(c, e);
+    } else {
+      c.operands.clear();
+      for (const Expression* slot : c.arguments.collect_named(*callee, e))
+        if (slot != nullptr) c.operands.push_back(slot);
+    }
+  } else {
+    collect_positional(c, e);
   }
-  collect_positional(c, e);
   if (enforced && c.operands.size() != n)
     Internal::error(c, &e, codes::type_error, messages::wrong_operand_count, n, operator_symbol(op),
                     c.operands.size());

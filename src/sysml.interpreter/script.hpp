@@ -91,6 +91,9 @@ class Script {
   const EntryPoints& entry_points() const noexcept { return entry_points_; }
   // Empties the code and the constants, keeping their capacity; entry points, document and version stay.
   void clear() noexcept;
+  // Appends code written elsewhere than by a generator (read back from storage, or built by a tool);
+  // nothing is checked until it runs or is listed.
+  void append_code(std::span<const std::byte> code) { code_.insert(code_.end(), code.begin(), code.end()); }
 
   BasicDocument* document() const noexcept { return document_.get(); }
   Ref<BasicDocument> document_reference() const noexcept { return document_; }

@@ -224,12 +224,15 @@ std::weak_ordering operator<=>(const Node& a, const Node& b) noexcept {
 
 TreeCursor::TreeCursor(const Node& node) : cursor_(ts_tree_cursor_new(node.raw())) {}
 
-TreeCursor::TreeCursor(TreeCursor&& other) noexcept : cursor_(other.cursor_) {
+TreeCursor::TreeCursor(TreeCursor&& other) noexcept
+    : cursor_(other.cursor_), levels_(std::move(other.levels_)) {
   std::memset(&other.cursor_, 0, sizeof other.cursor_);
+  other.levels_.clear();
 }
 
 TreeCursor& TreeCursor::operator=(TreeCursor&& other) noexcept {
   std::swap(cursor_, other.cursor_);
+  std::swap(levels_, other.levels_);
   return *this;
 }
 
@@ -237,17 +240,32 @@ TreeCursor::~TreeCursor() {
   if (cursor_.tree != nullptr) ts_tree_cursor_delete(&cursor_);
 }
 
-void TreeCursor::reset(const Node& node) { ts_tree_cursor_reset(&cursor_, node.raw()); }
-void TreeCursor::reset_to(const TreeCursor& other) { ts_tree_cursor_reset_to(&cursor_, &other.cursor_); }
+void TreeCursor::forget_levels() noexcept {
+  if (!levels_.empty()) levels_.front().entry = nullptr;
+}
+
+void TreeCursor::reset(const Node& node) {
+  ts_tree_cursor_reset(&cursor_, node.raw());
+  forget_levels();
+}
+void TreeCursor::reset_to(const TreeCursor& other) {
+  ts_tree_cursor_reset_to(&cursor_, &other.cursor_);
+  forget_levels();
+}
 TreeCursor TreeCursor::copy() const { return TreeCursor(ts_tree_cursor_copy(&cursor_)); }
 Node TreeCursor::current_node() const { return Node(ts_tree_cursor_current_node(&cursor_)); }
 
 std::optional<std::string_view> TreeCursor::current_field_name() const {
-  return optional_string(ts_tree_cursor_current_field_name(&cursor_));
+  const auto field = current_field_id();
+  if (!field) return std::nullopt;
+  return optional_string(ts_language_field_name_for_id(
+      ts_tree_language(static_cast<const TSTree*>(cursor_.tree)), static_cast<TSFieldId>(*field)));
 }
 
 std::optional<FieldId> TreeCursor::current_field_id() const {
-  const TSFieldId field = ts_tree_cursor_current_field_id(&cursor_);
+  const std::uint32_t depth = norvex_ts_tree_cursor_stack_size(&cursor_);
+  if (levels_.size() < depth) levels_.resize(depth);
+  const TSFieldId field = norvex_ts_tree_cursor_field_id(&cursor_, levels_.data());
   if (field == 0) return std::nullopt;
   return FieldId{field};
 }

@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tree_sitter/detail/cursor_fields.h"
 #include "tree_sitter/span.hpp"
 
 namespace tree_sitter {
@@ -166,7 +168,13 @@ class TreeCursor {
 
  private:
   explicit TreeCursor(TSTreeCursor cursor) noexcept : cursor_(cursor) {}
+  // Forgets what the field lookup remembered of the cursor's stack: the cursor moved to another root.
+  void forget_levels() noexcept;
+
   TSTreeCursor cursor_;
+  // What each hidden level of the stack hands down to its content, kept between field lookups so that
+  // a walk through deeply nested hidden nodes stays linear.
+  mutable std::vector<NorvexCursorLevel> levels_;
 };
 
 class Tree {

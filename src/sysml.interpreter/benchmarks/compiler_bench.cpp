@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basic_parser/static_index.hpp"
+#include "sysml.interpreter/benchmarks/text_model.hpp"
 #include "sysml.interpreter/byte_codegen.hpp"
 #include "sysml.interpreter/compiler.hpp"
 #include "sysml.linker/linker.hpp"
@@ -37,36 +38,7 @@ constexpr std::string_view mix[] = {
     "((as T) ?? 5, 1)#(1)",
 };
 
-// The expressions as the values of attributes of one package next to `part def T`, built from text
-// and linked within the document.
-struct Model {
-  Ref<SysMLDocument> doc;
-  std::vector<const Expression*> expressions;
-
-  explicit Model(const std::vector<std::string>& values) {
-    std::string text = "package M {\n  part def T;\n";
-    for (std::size_t i = 0; i < values.size(); ++i)
-      text += fmt::format("  attribute a{} = {};\n", i, values[i]);
-    text += "}\n";
-    DiagnosticList diagnostics;
-    doc = sysml::testing::build_text_document(boost::urls::url("memory://bench.sysml"), text,
-                                              DocumentTier::Project, ReferenceTracking::Records, diagnostics);
-    auto index = std::make_shared<StaticIndex>();
-    index->insert(*doc);
-    sysml::Linker linker{index, nullptr};
-    linker.link_references({}, *doc, {});
-    index->clear();
-    auto& package = doc->root()->children().related_elements()[0]->cast<Namespace>();
-    for (const Element* member : package.children().related_elements())
-      if (member != nullptr && member->is(Types::AttributeUsage))
-        expressions.push_back(&member->cast<Feature>().feature_value_expression()->cast<Expression>());
-    if (expressions.size() != values.size()) throw std::logic_error("an expression did not build");
-  }
-  Model(Model&&) = default;
-  ~Model() {
-    if (doc) sysml::testing::untie({doc});
-  }
-};
+using bench::Model;
 
 Model mixed_model() { return Model(std::vector<std::string>(std::begin(mix), std::end(mix))); }
 

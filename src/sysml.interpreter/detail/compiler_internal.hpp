@@ -10,15 +10,18 @@
 #include <fmt/format.h>
 
 #include <boost/container/small_vector.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <cstdint>
 #include <memory_resource>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "core/contract.hpp"
+#include "sysml.interpreter/classification.hpp"
 #include "sysml.interpreter/compiler.hpp"
 #include "sysml.interpreter/operators.hpp"
 
@@ -214,6 +217,18 @@ using CompileCommand =
                  command::PushNull>;
 static_assert(std::variant_size_v<CompileCommand> == 34);
 
+// The argument slots of one call: the value expressions in parameter order (null for an argument not
+// given), and the named arguments by interned name. Reused by every binding of a compiler.
+class ArgumentCollector {
+ public:
+  // Binds the arguments of `invocation` to the parameters of `callee`; valid until the next binding.
+  std::span<const Expression* const> collect_named(const Type& callee, const Expression& invocation);
+
+ private:
+  boost::container::small_vector<const Expression*, 8> slots_;
+  boost::unordered_flat_map<const void*, const Expression*> named_;
+};
+
 // 0 ordinary, 1 while the unit of a quantity is compiled, 2 filter evaluation.
 enum EntryMode : std::uint8_t { ordinary_entry = 0, quantity_entry = 1, filter_entry = 2 };
 
@@ -243,14 +258,19 @@ class CompilerState final : public Compiler {
   boost::container::small_vector<Address, 16> operand_buffer;
   boost::container::small_vector<const Value*, 16> argument_buffer;
   boost::container::small_vector<const Expression*, 8> operands;
+  ArgumentCollector arguments;
   // The object of feature accesses at the top level of a filter evaluation.
   std::optional<Value> null_value{Value{}};
 };
 
 // Calls `f` with each input argument of an invocation or operator expression, in order: its own
-// features of the feature-membership family whose direction is in or inout.
+// features of the feature-membership family whose direction is in or inout. A callable that returns
+// bool ends the walk by returning false.
 template <class F>
 void for_each_input_argument(const Type& invocation, F&& f);
+// The value expression of the first input argument (the source of a chain, the argument of a
+// trigger), or null.
+inline const Expression* first_argument_value(const Type& invocation);
 
 struct Internal {
   static CompilerState& state(Compiler& compiler) noexcept { return static_cast<CompilerState&>(compiler); }
@@ -268,8 +288,17 @@ struct Internal {
   static void compile_loop(CompilerState& c, CompileCommand command);
   static void compile_operator(CompilerState& c, const Expression& expression, Operator op);
   static void complete_classification(CompilerState& c, command::Classification kind, const Type& type);
-  // The feature access of the feature-access commands, compiled in a later stage of the interpreter.
+  // One access of a feature's value, by the rules for self, annotated elements, reflection and
+  // ordinary evaluation; the quantity variant first gives units their value in SI base units.
   static void access_feature(CompilerState& c, const AccessFeature& access);
+  static void access_quantity_feature(CompilerState& c, const AccessFeature& access);
+  static StaticType static_type_of_feature(CompilerState& c, const Feature& feature);
+  static void compile_feature_chain(CompilerState& c, const Expression& e);
+  // Invocations of built-in and user-defined functions, constructors and trigger invocations.
+  static void compile_invocation(CompilerState& c, const Expression& e);
+  static void compile_function_call(CompilerState& c, const Expression& e, const Type& callee);
+  static void compile_constructor(CompilerState& c, const Expression& e);
+  static void compile_trigger_invocation(CompilerState& c, const Expression& e);
 
   static void push_result_slot(CompilerState& c, const StaticType& type);
   // Pops the top operand, giving a temporary back to the generator first.
@@ -310,8 +339,21 @@ void for_each_input_argument(const Type& invocation, F&& f) {
     const auto* feature = rows.related_elements()[i]->try_cast<Feature>();
     if (feature == nullptr || !feature->direction() || *feature->direction() == FeatureDirectionKind::out)
       continue;
-    f(*feature);
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, const Feature&>, bool>) {
+      if (!f(*feature)) return;
+    } else {
+      f(*feature);
+    }
   }
+}
+
+inline const Expression* first_argument_value(const Type& invocation) {
+  const Expression* value = nullptr;
+  for_each_input_argument(invocation, [&](const Feature& argument) {
+    value = value_expression(argument);
+    return false;
+  });
+  return value;
 }
 
 }  // namespace norvex::sysml::vm::detail

@@ -174,6 +174,12 @@ class CommandTest : public testing::CompilerFixture {
     detail::Internal::push_result_slot(state, {StaticKind::element, MultiplicityClass::any});
     for (auto& operand : operands) state.operand_stack.push(std::move(operand));
     detail::Internal::compile_loop(state, std::move(command));
+    // What the command scheduled runs too.
+    while (!state.failed && !state.command_stack.empty()) {
+      detail::CompileCommand next = std::move(state.command_stack.peek());
+      state.command_stack.pop_n(1);
+      detail::Internal::compile_loop(state, std::move(next));
+    }
     if (state.failed) return testing::outcome(std::nullopt, report.diagnostics);
     EXPECT_EQ(state.operand_stack.size(), 1u);
     const auto& top = state.operand_stack.peek();
@@ -220,7 +226,7 @@ TEST_F(CommandTest, SequencesTooLongForTheirInstructionAreRefused) {
   EXPECT_EQ(script.code().size(), 7u + 4u * 0xFFFF);
 }
 
-TEST_F(CommandTest, IndexingThroughLibraryCollectionsWaitsForFeatureAccess) {
+TEST_F(CommandTest, IndexingThroughLibraryCollections) {
   auto& ordered = library.add({"Collections", "OrderedCollection"}, Types::Classifier).cast<Classifier>();
   library.add({"Collections", "Collection", "elements"}, Types::Feature);
   stdlib::Cached with_collections{library};
@@ -228,8 +234,9 @@ TEST_F(CommandTest, IndexingThroughLibraryCollectionsWaitsForFeatureAccess) {
   auto& list = named<Feature>("list");
   sysml::testing::relate(list, ordered, Types::FeatureTyping);
   auto& sequence = reader.read("1");
+  // The collection's `elements` has no value in the list: the feature itself is the sequence.
   EXPECT_EQ(run(detail::command::IndexSelect{&sequence}, {value(1), value(Value{ElementRef{list}})}),
-            "no value | error unsupported-type: Feature access compilation is not supported");
+            "element Collections::Collection::elements");
   // A plain sequence goes straight to its item.
   state.command_stack.clear();
   state.operand_stack.clear();

@@ -151,8 +151,7 @@ TEST_F(CompileModeTest, TheCodeOfAFailedEntryIsDiscarded) {
   EXPECT_EQ(script.constants().size(), constants);
   EXPECT_TRUE(script.find(ElementRef{good}));
   EXPECT_FALSE(script.find(ElementRef{bad}));
-  EXPECT_EQ(compile("f(1)"),
-            "no value | error unsupported-type: InvocationExpression compilation is not supported");
+  EXPECT_EQ(compile("f(1)"), "no value | error reference-error: Cannot call an unknown function");
 
   // Too many compile-time steps: "Compiling".
   compiler->set_max_steps(2);

@@ -164,8 +164,7 @@ TEST_F(CompilerTest, ConditionalsShortCircuitAndNullCoalescing) {
       {R"(() ?? "x")", R"(string "x")"},
       {"null ?? null ?? 1", "integer 1"},
       // The right operand is compiled when it is needed, and its errors are reported.
-      {"true and f()",
-       "no value | error unsupported-type: InvocationExpression compilation is not supported"},
+      {"true and f()", "no value | error reference-error: Cannot call an unknown function"},
   });
 }
 
@@ -241,20 +240,25 @@ TEST_F(CompilerTest, Classification) {
 TEST_F(CompilerTest, ExpressionsOfLaterStagesAndWithoutRules) {
   check({
       {"y", "no value | error reference-error: Cannot access values of an unlinked feature"},
-      {"f(1)", "no value | error unsupported-type: InvocationExpression compilation is not supported"},
+      {"f(1)", "no value | error reference-error: Cannot call an unknown function"},
       {"1 istype Unknown",
        "no value | error model-error: Invalid classification expression - missing type argument"},
       {"y.metadata", "no value | error reference-error: Cannot access metadata of an unlinked element"},
   });
-  // A linked reference is a feature access, which a later stage of the compiler builds.
+  // A linked reference is a feature access; a feature without value is its own value.
   auto& reference = doc->create<FeatureReferenceExpression>();
   set_referent(reference, wheel);
-  EXPECT_EQ(evaluate(reference),
-            "no value | error unsupported-type: Feature access compilation is not supported");
+  EXPECT_EQ(evaluate(reference), "element " + element_path(wheel));
   EXPECT_EQ(evaluate(doc->create<FeatureReferenceExpression>()),
             "no value | error reference-error: Cannot access values of an unlinked feature");
-  for (Types kind : {Types::FeatureChainExpression, Types::SelectExpression, Types::CollectExpression,
-                     Types::ConstructorExpression, Types::TriggerInvocationExpression}) {
+  // Empty expressions of the kinds with their own rules: each reports what it lacks.
+  EXPECT_EQ(evaluate(doc->create<FeatureChainExpression>()),
+            "no value | error model-error: Feature chain expression missing an operand");
+  EXPECT_EQ(evaluate(doc->create<ConstructorExpression>()),
+            "no value | error reference-error: Cannot call an unknown constructor");
+  EXPECT_EQ(evaluate(doc->create<TriggerInvocationExpression>()),
+            "no value | error model-error: TriggerInvocationExpression is missing an argument.");
+  for (Types kind : {Types::SelectExpression, Types::CollectExpression}) {
     auto& e = doc->construct(kind).cast<Expression>();
     EXPECT_EQ(evaluate(e), fmt::format("no value | error unsupported-type: {} compilation is not supported",
                                        type_name(kind)));
@@ -279,9 +283,8 @@ TEST_F(CompilerTest, EntryPoints) {
   auto& valued =
       *static_cast<Feature*>(feature_with_value(static_cast<const FeatureValue&>(*sum.parent_element())));
   EXPECT_EQ(outcome(compiler->evaluate_feature_to_report(valued, {})), "integer 2");
-  // In a scope the feature is accessed, which the feature-access stage compiles.
-  EXPECT_EQ(outcome(compiler->evaluate_feature_to_report(valued, {.scope = &car})),
-            "no value | error unsupported-type: Feature access compilation is not supported");
+  // In a scope the feature is accessed: nothing in Car redefines it, so its own value counts.
+  EXPECT_EQ(outcome(compiler->evaluate_feature_to_report(valued, {.scope = &car})), "integer 2");
 
   for (Element* entry : std::initializer_list<Element*>{&named<Package>("p"), &doc->create<Comment>()}) {
     EXPECT_EQ(evaluate_element(*entry),

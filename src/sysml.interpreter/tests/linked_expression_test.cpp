@@ -15,6 +15,7 @@
 #include "sysml.interpreter/byte_codegen.hpp"
 #include "sysml.interpreter/compiler.hpp"
 #include "sysml.interpreter/tests/expression_fixture.hpp"
+#include "sysml.interpreter/tests/linked_library_fixture.hpp"
 #include "sysml.linker/linker.hpp"
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.linker/tests/link_fixture.hpp"
@@ -37,70 +38,23 @@ constexpr std::string_view model_text = R"(package M {
   attribute x = {};
 })";
 
-class LinkedExpressionTest : public ::testing::Test {
+class LinkedExpressionTest : public LinkedLibraryTest {
  protected:
-  static void SetUpTestSuite() {
-    library = new std::vector<Ref<SysMLDocument>>(sysml::testing::load_documents(
-        std::filesystem::path(NORVEX_SHARED_DATA) / "sysml.library", DocumentTier::StandardLibrary, *syntax));
-    index = std::make_shared<StaticIndex>();
-    for (const auto& document : *library) index->insert(*document);
-    cache = std::make_shared<stdlib::Cached>(*index);
-    linker = new Linker(index, cache);
-    CollectedDiagnostics ignored;
-    for (const auto& document : *library) linker->link_references(ignored.reporter(), *document, {});
-    sysml::testing::settle(*library);
-  }
-
-  static void TearDownTestSuite() {
-    delete linker;
-    cache.reset();
-    index->clear();
-    index.reset();
-    sysml::testing::untie(*library);
-    delete library;
-  }
-
-  void TearDown() override { sysml::testing::untie(documents, *library); }
-
   // The model with `x` bound to the expression, linked; a syntax problem fails the test, and so does
   // a link problem unless the caller collects them. Returns x's value expression.
   const Expression& model(std::string_view expression, std::vector<std::string>* link_lines = nullptr) {
     std::string text(model_text);
     text.replace(text.find("{};"), 3, std::string(expression) + ";");
-    auto url = fmt::format("memory://model{}.sysml", documents.size());
-    documents.push_back(sysml::testing::build_document(url, text));
-    SysMLDocument& document = *documents.back();
-    CollectedDiagnostics diagnostics;
-    linker->link_references(diagnostics.reporter(), document, {});
-    sysml::testing::settle(documents, *library);
-    if (link_lines != nullptr)
-      *link_lines = diagnostics.lines;
-    else
-      for (const auto& line : diagnostics.lines) ADD_FAILURE() << expression << ": " << line;
+    build(text, link_lines, expression);
     const Element* x = find("x");
     EXPECT_NE(x, nullptr) << expression;
     return x->cast<Feature>().feature_value_expression()->cast<Expression>();
-  }
-
-  // The member of package M named so in the latest model.
-  const Element* find(std::string_view name) const {
-    auto& package = documents.back()->root()->children().related_elements()[0]->cast<Namespace>();
-    for (const Element* member : package.children().related_elements())
-      if (member != nullptr && member->name() && member->name()->view() == name) return member;
-    return nullptr;
   }
 
   std::string evaluate(std::string_view expression) {
     return vm::testing::outcome(compiler->evaluate_to_report(model(expression), {.stdlib = cache.get()}));
   }
 
-  static inline DiagnosticList* syntax = new DiagnosticList();
-  static inline std::vector<Ref<SysMLDocument>>* library = nullptr;
-  static inline std::shared_ptr<StaticIndex> index;
-  static inline std::shared_ptr<stdlib::Cached> cache;
-  static inline Linker* linker = nullptr;
-
-  std::vector<Ref<SysMLDocument>> documents;
   std::unique_ptr<Compiler> compiler = Compiler::create();
 };
 
@@ -187,20 +141,17 @@ TEST_F(LinkedExpressionTest, MetadataAndBoundMetaclasses) {
                         element_path(*find("causations"))));
 }
 
-TEST_F(LinkedExpressionTest, ReferencesAndCallsWaitForTheirStage) {
-  // A resolved name is a feature access, a dotted path a feature chain, a call an invocation: the
-  // compiler refuses each by name until it compiles them.
+TEST_F(LinkedExpressionTest, ReferencesChainsAndCallsOfTheSmallModel) {
+  // A resolved name is a feature access, a dotted path a feature chain, a call an invocation; what
+  // the linker cannot resolve reaches the compiler as unlinked.
   const std::vector<std::pair<std::string_view, std::string_view>> cases{
-      {"causations", "no value | error unsupported-type: Feature access compilation is not supported"},
-      {"causations istype Car",
-       "no value | error unsupported-type: Feature access compilation is not supported"},
+      {"causations", "element M::causations"},
+      {"causations istype Car", "bool true"},
       {"if true ? 1 else causations", "integer 1"},
-      {"causations.plain",
-       "no value | error unsupported-type: FeatureChainExpression compilation is not supported"},
-      {"size((1, 2))",
-       "no value | error unsupported-type: InvocationExpression compilation is not supported"},
-      {"(1, 2)->collect { in v; v }",
-       "no value | error unsupported-type: InvocationExpression compilation is not supported"},
+      {"causations.plain", "no value | error reference-error: Cannot access values of an unlinked member"},
+      {"size((1, 2))", "no value | error reference-error: Cannot call an unknown function"},
+      {"SequenceFunctions::size((1, 2))", "integer 2"},
+      {"(1, 2)->collect { in v; v }", "no value | error reference-error: Cannot call an unknown function"},
       {"(1, 2).?{ in v; v > 1 }",
        "no value | error unsupported-type: SelectExpression compilation is not supported"},
       {"(1, 2).{ in v; v }",

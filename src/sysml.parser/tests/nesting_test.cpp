@@ -1,5 +1,6 @@
 // Deep nesting: texts nested 100,000 levels deep build into their whole model, dump and report on a
-// thread with a 512 KiB stack, so no walk of the build or the dump recurses on the machine stack.
+// thread with a 512 KiB stack, so no walk of the build or the dump recurses on the machine stack, and
+// no walk slows down with the depth of hidden syntax (deep parentheses took minutes to build).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,8 @@ struct Shape {
   std::string_view after;  // once per level
   std::string_view suffix;
   std::size_t diagnostics;
+  // Whether a level adds elements; parentheses only nest hidden syntax around the one they hold.
+  bool grows;
 
   std::string text(std::size_t levels) const {
     return std::string(prefix) + repeat(before, levels) + std::string(middle) + repeat(after, levels) +
@@ -70,14 +73,15 @@ struct Shape {
 };
 
 const Shape shapes[] = {
-    {"packages", false, "", "package a {", "", "}", "", 0},
-    {"parts", false, "", "part a {", "", "}", "", 0},
-    {"parts_with_a_syntax_error_inside", false, "", "part a {", "part b : ;", "}", "", 2},
-    {"kerml_packages", true, "", "package a {", "", "}", "", 0},
-    {"kerml_classes_with_features", true, "", "class a { feature f; ", "", "}", "", 0},
-    {"conditional_expressions", false, "attribute x = ", "if true ? 1 else ", "0", "", ";", 0},
-    {"sums", false, "attribute x = ", "", "1", " + 1", ";", 0},
-    {"feature_chain", false, "part p :> ", "", "a", ".a", ";", 0},
+    {"packages", false, "", "package a {", "", "}", "", 0, true},
+    {"parts", false, "", "part a {", "", "}", "", 0, true},
+    {"parts_with_a_syntax_error_inside", false, "", "part a {", "part b : ;", "}", "", 2, true},
+    {"kerml_packages", true, "", "package a {", "", "}", "", 0, true},
+    {"kerml_classes_with_features", true, "", "class a { feature f; ", "", "}", "", 0, true},
+    {"conditional_expressions", false, "attribute x = ", "if true ? 1 else ", "0", "", ";", 0, true},
+    {"sums", false, "attribute x = ", "", "1", " + 1", ";", 0, true},
+    {"feature_chain", false, "part p :> ", "", "a", ".a", ";", 0, true},
+    {"parentheses", false, "attribute x = ", "(", "1", ")", ";", 0, false},
 };
 
 class DeepNesting : public ::testing::TestWithParam<Shape> {};
@@ -97,7 +101,7 @@ TEST_P(DeepNesting, BuildsTheWholeModelOnASmallStack) {
   const auto extended = [&](std::size_t Outcome::*field) {
     return one.*field + (deep - 1) * (two.*field - one.*field);
   };
-  ASSERT_GT(two.elements, one.elements);
+  ASSERT_EQ(two.elements > one.elements, shape.grows);
   EXPECT_EQ(many.elements, extended(&Outcome::elements));
   EXPECT_EQ(many.dump_nodes, many.elements) << "the dump reaches every element";
   EXPECT_EQ(many.dump_depth, extended(&Outcome::dump_depth));

@@ -118,6 +118,15 @@ Cmd attach_comments(const Element& element, const Cmd& command, Ctx& ctx, const 
 Cmd surround_with_comments(const Cmd& command, const Element& element, Ctx& ctx);
 Cmd place_inner_notes(const Cmd& command, std::span<const AstComment> notes, Ctx& ctx, std::string_view name);
 Cmd place_outer_notes(const Cmd& command, std::span<const AstComment> notes, Ctx& ctx);
+// Leading notes are labelled so that a caller who writes an element right after other text on a line
+// can start a line before them: a note after text on its row belongs to what precedes it when the
+// printout is read again. `mark_leading_notes` labels printed leading notes (and lets a line note
+// still waiting for its line end go first); trailing notes carry a label of their own.
+Cmd mark_leading_notes(Ctx& ctx, const Cmd& notes);
+bool starts_with_leading_notes(const Cmd& command);
+bool ends_with_trailing_notes(const Cmd& command);
+// The command, after a hard line break when it starts with leading notes.
+Cmd break_before_leading_notes(Ctx& ctx, const Cmd& command);
 // Wraps the command, printed for the last element of the chain, with the verbatim sources or notes of
 // the elements before it, innermost first.
 Cmd attach_chain_comments(std::span<const Element* const> chain, Cmd command, Ctx& ctx);
@@ -146,6 +155,9 @@ std::optional<Cmd> print_source_reference(const Element& referent, const CstNode
 // Empty when the relationship owns the element (the caller prints it as a child).
 std::optional<Cmd> print_related_element(const Element& relationship, const RelationshipEnd& end, Ctx& ctx);
 Cmd print_owned_feature_chain(const Feature& feature, Ctx& ctx);
+// The break before the next link of a chain, after the link `before`: a hard one after trailing notes,
+// which keeps them on the row of the link they follow.
+Cmd chain_separator(Ctx& ctx, const Cmd& before);
 Cmd print_target_reference(const Element& relationship, Ctx& ctx, const Element* target,
                            const Element* previous = nullptr);
 // The relationship's target: related-element printer, else the owned target as a child.

@@ -105,6 +105,57 @@ std::optional<TSPoint> end_of(const Element& element) {
   return result;
 }
 
+const StringID& leading_notes_label() { return group_id("leading-notes"); }
+const StringID& trailing_notes_label() { return group_id("trailing-notes"); }
+
+bool is_span(const pprinter::Command& payload) {
+  return std::holds_alternative<pprinter::SmallSpanCmd>(payload) ||
+         std::holds_alternative<pprinter::LargeSpanCmd>(payload);
+}
+
+// Whether the command writes no characters and no line break.
+bool prints_nothing(const Cmd& command) {
+  const pprinter::Command& payload = command.get();
+  if (std::holds_alternative<pprinter::TextCmd>(payload) ||
+      std::holds_alternative<pprinter::StaticAsciiText>(payload))
+    return pprinter::command_text(payload).empty();
+  if (std::holds_alternative<pprinter::BreakParentCmd>(payload) ||
+      std::holds_alternative<pprinter::LineSuffixBoundaryCmd>(payload) ||
+      std::holds_alternative<pprinter::TrimCmd>(payload) ||
+      std::holds_alternative<pprinter::CursorCmd>(payload))
+    return true;
+  if (std::holds_alternative<pprinter::LineCmd>(payload) ||
+      std::holds_alternative<pprinter::IfBreakCmd>(payload) ||
+      std::holds_alternative<pprinter::LineSuffixCmd>(payload))
+    return false;
+  for (std::size_t i = 0; i < command.child_count(); ++i) {
+    if (!prints_nothing(*command.child_ref(i))) return false;
+  }
+  return true;
+}
+
+// The label of the notes that the command prints first (or last): the walk goes down wrappers and
+// over pieces that print nothing, and stops at the first piece that prints something.
+std::optional<StringID> edge_notes(const Cmd& command, bool last) {
+  if (const auto label = command.label_id()) {
+    if (*label == leading_notes_label() || *label == trailing_notes_label()) return label;
+  }
+  const pprinter::Command& payload = command.get();
+  if (is_span(payload)) {
+    const std::size_t count = command.child_count();
+    for (std::size_t k = 0; k < count; ++k) {
+      const Cmd item = *command.child_ref(last ? count - 1 - k : k);
+      if (!prints_nothing(item)) return edge_notes(item, last);
+    }
+    return std::nullopt;
+  }
+  if (std::holds_alternative<pprinter::LineSuffixCmd>(payload) ||
+      std::holds_alternative<pprinter::IfBreakCmd>(payload))
+    return std::nullopt;
+  if (command.child_count() != 1) return std::nullopt;
+  return edge_notes(*command.child_ref(0), last);
+}
+
 Cmd join_notes(Ctx& ctx, std::span<const Cmd> notes, bool trailing) {
   return ctx.doc().join(notes, ctx.doc().hardline(), trailing);
 }
@@ -236,9 +287,31 @@ Cmd place_outer_notes(const Cmd& command, std::span<const AstComment> notes, Ctx
     }
   }
   if (leading.empty() && trailing.empty()) return command;
-  const Cmd before = concat(ctx, std::span<const Cmd>(leading));
-  const Cmd after = concat(ctx, std::span<const Cmd>(trailing));
+  const Cmd before = mark_leading_notes(ctx, concat(ctx, std::span<const Cmd>(leading)));
+  const Cmd after = trailing.empty()
+                        ? doc.empty()
+                        : doc.label(trailing_notes_label(), concat(ctx, std::span<const Cmd>(trailing)));
   return doc.relabel(command, [&](Cmd inner) { return Cmd(doc.concat({before, inner, after})); });
+}
+
+Cmd mark_leading_notes(Ctx& ctx, const Cmd& notes) {
+  pprinter::Doc& doc = ctx.doc();
+  // A line note still waiting for the end of its line must not be written after the text of these
+  // notes: it would swallow them.
+  return doc.label(leading_notes_label(), doc.concat({doc.line_suffix_boundary(), notes}));
+}
+
+bool starts_with_leading_notes(const Cmd& command) {
+  return edge_notes(command, false) == leading_notes_label();
+}
+
+bool ends_with_trailing_notes(const Cmd& command) {
+  return edge_notes(command, true) == trailing_notes_label();
+}
+
+Cmd break_before_leading_notes(Ctx& ctx, const Cmd& command) {
+  if (!starts_with_leading_notes(command)) return command;
+  return concat(ctx, {ctx.doc().hardline(), command});
 }
 
 Cmd attach_chain_comments(std::span<const Element* const> chain, Cmd command, Ctx& ctx) {

@@ -544,10 +544,11 @@ Cmd print_invocation_expression(const Element& element, Ctx& ctx) {
     }
     if (type_member == nullptr) throw_bad_optional_access();
     const Cmd arrow = indent(
-        ctx, doc.concat(
-                 {static_text(ctx, "->"),
-                  print_target_reference(*type_member, ctx,
-                                         static_cast<const Relationship&>(*type_member).target_element())}));
+        ctx, doc.concat({static_text(ctx, "->"),
+                         break_before_leading_notes(
+                             ctx, print_target_reference(
+                                      *type_member, ctx,
+                                      static_cast<const Relationship&>(*type_member).target_element()))}));
     const std::pair<std::size_t, Element*>* second = family.size() > 1 ? &family[1] : nullptr;
     if (exact.size() == 2 && second != nullptr) {
       const Element* value = operand_element(*second->second);
@@ -637,9 +638,15 @@ Cmd print_operator_expression(const Element& element, Ctx& ctx) {
     case Operator::Comma: {
       const auto arguments = parameter_children(element, false);
       Cmds items;
-      for (const auto& [index, membership] : arguments)
-        items.push_back(print_argument_member(*membership, ctx));
-      Cmd fill = doc.fill(doc.join(std::span<const Cmd>(items), doc.concat({doc.comma(), doc.line()})));
+      for (const auto& [index, membership] : arguments) {
+        const Cmd item = print_argument_member(*membership, ctx);
+        // An item that starts with notes starts its own line, else the notes would follow the comma.
+        if (!items.empty())
+          items.push_back(
+              doc.concat({doc.comma(), starts_with_leading_notes(item) ? doc.hardline() : doc.line()}));
+        items.push_back(item);
+      }
+      Cmd fill = doc.fill(std::span<const Cmd>(items));
       const StringID& sequence = group_id("sequence-expr");
       switch (ctx.format().sequence_expression_trailing_comma) {
         case OptionalToken::always:
@@ -754,13 +761,15 @@ Cmd print_binary_operator_expression(const Element& expression, Ctx& ctx) {
     case Operator::Dot: {
       const Cmd target = left ? *left : doc.empty();
       return doc.fill_append(
-          target, std::vector<Cmd>{indent(ctx, doc.softline()), indent(ctx, doc.concat({doc.dot(), right}))});
+          target,
+          std::vector<Cmd>{indent(ctx, chain_separator(ctx, target)),
+                           indent(ctx, doc.concat({doc.dot(), break_before_leading_notes(ctx, right)}))});
     }
     case Operator::Collect:
-      part = doc.concat({doc.dot(), right});
+      part = doc.concat({doc.dot(), break_before_leading_notes(ctx, right)});
       break;
     case Operator::Select:
-      part = doc.concat({doc.dot(), doc.character('?'), right});
+      part = doc.concat({doc.dot(), doc.character('?'), break_before_leading_notes(ctx, right)});
       break;
     default:
       if (static_cast<std::size_t>(op) >= 39) {
@@ -814,7 +823,8 @@ Cmd print_conditional_expression(const Element& element, Ctx& ctx, bool nested) 
     }
     else_part = *nested_command;
   } else {
-    else_part = indent(ctx, print_operator_operand(*arguments[2], ctx, false));
+    else_part =
+        indent(ctx, break_before_leading_notes(ctx, print_operator_operand(*arguments[2], ctx, false)));
   }
   const Cmd wrapped_condition =
       condition_is_conditional
@@ -822,9 +832,10 @@ Cmd print_conditional_expression(const Element& element, Ctx& ctx, bool nested) 
                                    doc.softline(), doc.rparen()}))
           : indent(ctx, condition);
   const Cmd head = group(ctx, doc.concat({static_text(ctx, "if"), doc.space(), wrapped_condition}));
-  const Cmd tail =
-      doc.concat(std::vector<Cmd>{doc.line(), doc.if_break(static_text(ctx, "?    "), static_text(ctx, "? ")),
-                                  indent(ctx, then_value), doc.line(), static_text(ctx, "else "), else_part});
+  const Cmd tail = doc.concat(std::vector<Cmd>{
+      doc.line(), doc.if_break(static_text(ctx, "?    "), static_text(ctx, "? ")),
+      indent(ctx, break_before_leading_notes(ctx, then_value)), doc.line(), static_text(ctx, "else "),
+      else_is_conditional ? break_before_leading_notes(ctx, else_part) : else_part});
   if (nested) return doc.concat({head, tail});
   return group(ctx, doc.concat({head, indent(ctx, tail)}));
 }

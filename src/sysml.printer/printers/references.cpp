@@ -204,6 +204,7 @@ std::optional<Cmd> print_source_reference(const Element& referent, const CstNode
         Cmd joined = doc.join(std::span<const Cmd>(leading), doc.hardline());
         if (i > 0) joined = indent(ctx, joined);
         if (!last->multiline) joined = concat(ctx, {joined, doc.hardline()});
+        joined = mark_leading_notes(ctx, joined);
         if (i > 0) pieces.push_back(doc.line());
         pieces.push_back(joined);
         pieces.push_back(doc.line());
@@ -328,7 +329,7 @@ Cmd print_relationship_target(const Element& relationship, Ctx& ctx, const Eleme
 
 Cmd print_owned_feature_chain(const Feature& feature, Ctx& ctx) {
   pprinter::Doc& doc = ctx.doc();
-  Cmds links;
+  Cmds items;
   const auto& relationships = feature.type_relationships_container();
   for (std::size_t i = 0; i < relationships.size(); ++i) {
     const Element& chaining = *relationships.relationships()[i];
@@ -336,14 +337,19 @@ Cmd print_owned_feature_chain(const Feature& feature, Ctx& ctx) {
     const Element* target = static_cast<const Relationship&>(chaining).target_element();
     Cmd link = print_relationship_target(chaining, ctx, target);
     link = surround_with_comments(link, chaining, ctx);
-    if (links.empty()) {
-      links.push_back(link);
+    if (items.empty()) {
+      items.push_back(link);
     } else {
-      links.push_back(indent(ctx, concat(ctx, {doc.dot(), link})));
+      items.push_back(chain_separator(ctx, items.back()));
+      items.push_back(indent(ctx, concat(ctx, {doc.dot(), break_before_leading_notes(ctx, link)})));
     }
   }
-  const Cmd chain = doc.fill(doc.join(std::span<const Cmd>(links), doc.softline()));
+  const Cmd chain = doc.fill(std::span<const Cmd>(items));
   return surround_with_comments(chain, feature, ctx);
+}
+
+Cmd chain_separator(Ctx& ctx, const Cmd& before) {
+  return ends_with_trailing_notes(before) ? ctx.doc().hardline() : ctx.doc().softline();
 }
 
 Cmd print_target_reference(const Element& relationship, Ctx& ctx, const Element* target,

@@ -25,7 +25,8 @@ struct Case {
   std::uint32_t width = 100;
 };
 
-// With the default options (no `options`) the printout must also build into the same model.
+// With the default options (no `options`) the printout must also build into the same model and print
+// to itself.
 void run(const Case& c) {
   SCOPED_TRACE(c.name);
   const auto built = build_text(c.input, c.kerml);
@@ -39,6 +40,7 @@ void run(const Case& c) {
   EXPECT_TRUE(again.diagnostics.diagnostics().empty()) << printed;
   const auto different = testing::difference(testing::summarize(built), testing::summarize(again));
   EXPECT_FALSE(different.has_value()) << *different;
+  EXPECT_EQ(print_model(again.root(), c.kerml, format, c.width), printed);
 }
 
 const std::function<void(FormatOptions&)> keep;
@@ -616,6 +618,54 @@ TEST(PrintFixtures, SysmlForms) {
       {"event, include, assert and satisfy", false, keep,
        "use case u { event e; include v; assert c; satisfy R by w; }",
        "use case u {\n    event e;\n    include v;\n    assert c;\n    satisfy R by w;\n}\n"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+// A note printed right after text on its row belongs to that text when the printout is read again: a
+// note that stood on a line of its own inside a chain or an expression starts a line, and a line note
+// after a link stays on that link's row.
+TEST(PrintFixtures, NotesInsideChainsAndExpressions) {
+  const std::vector<Case> cases{
+      {"line note after the dot of a chain of qualified names", false, keep,
+       "part def P {\n    attribute x :>> A::B.\n// note\nC::d;\n}\n",
+       "part def P {\n    attribute x\n        :>>\n            A::B.\n                    // note\n"
+       "                    C::d;\n}\n"},
+      {"line note on the row of the dot", false, keep,
+       "part def P {\n    attribute x :>> A::B. // note\nC::d;\n}\n",
+       "part def P {\n    attribute x\n        :>>\n            A::B // note\n                .C::d;\n}\n"},
+      {"line note after the dot of a feature chain expression", false, keep,
+       "part def P {\n    attribute x = a.\n// note\nb;\n}\n",
+       "part def P {\n    attribute x =\n        a.\n            // note\n            b;\n}\n"},
+      {"line note on the row of the dot of an expression", false, keep,
+       "part def P {\n    attribute x = a. // note\nb;\n}\n",
+       "part def P {\n    attribute x =\n        a // note\n            .b;\n}\n"},
+      // The first note, once on the row of the dot, must not be written after the second one.
+      {"two line notes after a dot", false, keep,
+       "part def P {\n    attribute x = a.\n// first\n// second\nb;\n}\n",
+       "part def P {\n    attribute x =\n        a.\n            // first\n            // second\n"
+       "            b;\n}\n"},
+      {"line note after an arrow", false, keep, "part def P {\n    attribute x = a->\n// note\nf(1);\n}\n",
+       "part def P {\n    attribute x = a->\n        // note\n        f(\n        1\n    );\n}\n"},
+      {"line note after a select", false, keep, "part def P {\n    attribute x = a.?\n// note\n{};\n}\n",
+       "part def P {\n    attribute x = a.?\n    // note\n    {};\n}\n"},
+      {"line note after the question mark of a conditional", false, keep,
+       "part def P {\n    attribute x = if a ?\n// note\nb else c;\n}\n",
+       "part def P {\n    attribute x =\n        if a\n            ?\n                // note\n              "
+       "  b\n"
+       "            else c;\n}\n"},
+      {"line note after else", false, keep, "part def P {\n    attribute x = if a ? b else\n// note\nc;\n}\n",
+       "part def P {\n    attribute x =\n        if a\n            ?    b\n            else\n"
+       "                // note\n                c;\n}\n"},
+      {"line note after a comma of a sequence", false, keep,
+       "part def P {\n    attribute x = (a,\n// note\nb);\n}\n",
+       "part def P {\n    attribute x = (\n        a,\n        // note\n        b,\n    );\n}\n"},
+      {"line note inside a connector end chain", false, keep,
+       "part def P {\n    connection c connect a.\n// note\nb to c;\n}\n",
+       "part def P {\n    connection c\n        connect a.\n                        // note\n"
+       "                        b to c;\n}\n"},
+      {"line note inside a KerML chain", true, keep, "feature x :>> a.\n// note\nb;",
+       "feature x\n    :>>\n        a.\n                // note\n                b;\n"},
   };
   for (const Case& c : cases) run(c);
 }
