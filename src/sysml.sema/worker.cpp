@@ -90,19 +90,8 @@ bool is_metadata_kind(const Element* element) {
   }
 }
 
-bool is_import_metaclass(Types kind) {
-  switch (kind) {
-    case Types::Import:
-    case Types::NamespaceImport:
-    case Types::MembershipImport:
-    case Types::Expose:
-    case Types::MembershipExpose:
-    case Types::NamespaceExpose:
-      return true;
-    default:
-      return false;
-  }
-}
+// Imports and exposes (exposes are imports).
+bool is_import_metaclass(Types kind) { return is_subtype_of(kind, Types::Import); }
 
 bool is_reference_holder(Types kind) {
   switch (kind) {
