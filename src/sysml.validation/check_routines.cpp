@@ -1,10 +1,15 @@
 #include "sysml.validation/check_routines.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "sysml.model/element_paths.hpp"
+#include "sysml.model/generated/class/feature.hpp"
 #include "sysml.model/generated/class/membership.hpp"
 #include "sysml.model/generated/class/type.hpp"
+#include "sysml.model/walks/featuring_types.hpp"
 #include "sysml.validation/generated/rules.hpp"
 
 namespace norvex::sysml::detail {
@@ -107,6 +112,106 @@ bool is_library_element(const Element& element, const Element* library,
                         std::span<const std::string_view> path) {
   if (library != nullptr) return &element == library;
   return element.matches_qualified_name(path);
+}
+
+}  // namespace norvex::sysml::detail
+
+namespace norvex::sysml::detail {
+
+void check_library_specialization(const Type& type, const char* forbidden_mask,
+                                  ValidationContext<SysMLTraits> context, const Message<0>& message) {
+  const auto& heritage = type.heritage_container();
+  const auto general_kinds = heritage.related_element_types();
+  const auto relationships = heritage.relationships();
+  std::vector<DiagnosticRelatedInformation> notes;
+  bool found = false;
+  for (std::size_t i = 0; i < general_kinds.size(); ++i) {
+    if (!mask_admits(forbidden_mask, general_kinds[i])) continue;
+    found = true;
+    const auto& relationship = static_cast<const Relationship&>(*relationships[i]);
+    // An implied specialization comes from the library's own choice of supertype, not from the user.
+    if (relationship.is_implied() && notes.empty()) return;
+    notes.push_back(note_at(
+        relationship,
+        fmt::format(fmt::runtime(messages::check_library_specialization::specialized_here.text()),
+                    type_name(general_kinds[i]))));
+  }
+  if (!found) return;
+  DiagnosticArgs args = args_at(type);
+  args.related_information = std::move(notes);
+  context.report(std::move(args), message);
+}
+
+std::pair<TypeSet&, TypeSet&> type_scratch_sets() {
+  thread_local TypeSet first;
+  thread_local TypeSet second;
+  first.clear();
+  second.clear();
+  return {first, second};
+}
+
+void insert_featuring_types(bool owning_if_variable, TypeSet& set, const Feature& feature) {
+  if (owning_if_variable && feature.is_variable()) {
+    if (const Type* owning = feature.owning_type()) set.insert(owning);
+    return;
+  }
+  auto featuring = featuring_types_stream(feature, {});
+  while (auto next = featuring.next()) {
+    if (next->type != nullptr) set.insert(next->type);
+  }
+}
+
+FeaturingTypesComparison compare_featuring_types(bool owning_if_variable, const Feature& first,
+                                                 const Feature& second) {
+  auto [a, b] = type_scratch_sets();
+  insert_featuring_types(owning_if_variable, a, first);
+  insert_featuring_types(owning_if_variable, b, second);
+  FeaturingTypesComparison result{a.size(), b.size(), a.size() == b.size()};
+  if (result.equal) {
+    result.equal = std::ranges::all_of(a, [&b](const Type* type) { return b.contains(type); });
+  }
+  a.clear();
+  b.clear();
+  return result;
+}
+
+bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLTraits> context, ChainStep current,
+                                    const Message<0>& message) {
+  if (previous.feature == nullptr || current.feature == nullptr || current.relationship == nullptr) return false;
+  namespace text = messages::check_previous_chained_feature;
+  std::vector<DiagnosticRelatedInformation> notes;
+  auto featuring = featuring_types_stream(*current.feature, {});
+  while (auto next = featuring.next()) {
+    const Type* type = next->type;
+    if (type == nullptr || previous.feature->specializes(*type)) continue;
+    if (notes.empty()) {
+      if (previous.relationship != nullptr) {
+        const BasicDocument& document = previous.relationship->document_ref();
+        notes.push_back({.uri = document.url(),
+                         .segment = DocumentSegment::from_node_field(*previous.relationship, "target", 0),
+                         .message = std::string(text::previous_chained_here.text()),
+                         .depth = 0,
+                         .document = &document});
+      }
+      const BasicDocument& document = previous.feature->document_ref();
+      notes.push_back({.uri = document.url(),
+                       .segment = name_segment(*previous.feature),
+                       .message = std::string(text::previous_chained_declared_here.text()),
+                       .depth = 1,
+                       .document = &document});
+    }
+    const BasicDocument& document = type->document_ref();
+    notes.push_back({.uri = document.url(),
+                     .segment = name_segment(*type),
+                     .message = fmt::format(fmt::runtime(text::does_not_conform.text()), *type),
+                     .depth = 0,
+                     .document = &document});
+  }
+  if (notes.empty()) return false;
+  DiagnosticArgs args = args_at(*current.relationship);
+  args.related_information = std::move(notes);
+  context.report(std::move(args), message);
+  return true;
 }
 
 }  // namespace norvex::sysml::detail

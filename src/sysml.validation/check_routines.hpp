@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <boost/unordered/unordered_flat_set.hpp>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "sysml.validation/validation_context.hpp"
 
 namespace norvex::sysml {
+class Feature;
 class Type;
 }  // namespace norvex::sysml
 
@@ -80,5 +83,43 @@ template <class Range>
 auto format_joined_view(const Range& names, std::string_view separator) {
   return fmt::join(names, separator);
 }
+
+// Reports `message` on the type when its heritage names a general type whose metaclass the mask admits,
+// with a note "{} specialized here" at each such relationship; nothing when the first of them is implied.
+void check_library_specialization(const Type& type, const char* forbidden_mask,
+                                  ValidationContext<SysMLTraits> context, const Message<0>& message);
+
+// A set of types by identity.
+using TypeSet = boost::unordered_flat_set<const Type*>;
+
+// The calling thread's two scratch sets, both emptied. Not re-entrant: a caller is done with them before
+// any other check on the thread asks again.
+std::pair<TypeSet&, TypeSet&> type_scratch_sets();
+
+// Adds the featuring types of the feature to the set; with `owning_if_variable`, a variable feature
+// contributes only its owning type (nothing when it has none).
+void insert_featuring_types(bool owning_if_variable, TypeSet& set, const Feature& feature);
+
+struct FeaturingTypesComparison {
+  std::size_t first_size = 0;
+  std::size_t second_size = 0;
+  bool equal = false;
+};
+
+// Compares the featuring-type sets of two features (see `insert_featuring_types`); two empty sets are equal.
+FeaturingTypesComparison compare_featuring_types(bool owning_if_variable, const Feature& first,
+                                                 const Feature& second);
+
+// One step of a feature chain: the chaining relationship and its chaining feature.
+struct ChainStep {
+  const Element* relationship = nullptr;
+  const Feature* feature = nullptr;
+};
+
+// Reports `message` at the later chaining when its feature has a featuring type that the previous
+// chaining feature does not specialize, with notes at the previous chaining, the previous feature's name
+// and each non-conforming featuring type. Returns whether it reported.
+bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLTraits> context, ChainStep current,
+                                    const Message<0>& message);
 
 }  // namespace norvex::sysml::detail
