@@ -181,10 +181,10 @@ void check_library_specialization(const Type& type, const char* forbidden_mask,
     const auto& relationship = static_cast<const Relationship&>(*relationships[i]);
     // An implied specialization comes from the library's own choice of supertype, not from the user.
     if (relationship.is_implied() && notes.empty()) return;
-    notes.push_back(note_at(
-        relationship,
-        fmt::format(fmt::runtime(messages::check_library_specialization::specialized_here.text()),
-                    type_name(general_kinds[i]))));
+    notes.push_back(
+        note_at(relationship,
+                fmt::format(fmt::runtime(messages::check_library_specialization::specialized_here.text()),
+                            type_name(general_kinds[i]))));
   }
   if (!found) return;
   DiagnosticArgs args = args_at(type);
@@ -225,9 +225,10 @@ FeaturingTypesComparison compare_featuring_types(bool owning_if_variable, const 
   return result;
 }
 
-bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLTraits> context, ChainStep current,
-                                    const Message<0>& message) {
-  if (previous.feature == nullptr || current.feature == nullptr || current.relationship == nullptr) return false;
+bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLTraits> context,
+                                    ChainStep current, const Message<0>& message) {
+  if (previous.feature == nullptr || current.feature == nullptr || current.relationship == nullptr)
+    return false;
   namespace text = messages::check_previous_chained_feature;
   std::vector<DiagnosticRelatedInformation> notes;
   auto featuring = featuring_types_stream(*current.feature, {});
@@ -253,7 +254,7 @@ bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLT
     const BasicDocument& document = type->document_ref();
     notes.push_back({.uri = document.url(),
                      .segment = name_segment(*type),
-                     .message = fmt::format(fmt::runtime(text::does_not_conform.text()), *type),
+                     .message = fmt::format(fmt::runtime(text::does_not_conform.text()), element_path(*type)),
                      .depth = 0,
                      .document = &document});
   }

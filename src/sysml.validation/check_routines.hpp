@@ -137,7 +137,7 @@ struct ChainStep {
 // Reports `message` at the later chaining when its feature has a featuring type that the previous
 // chaining feature does not specialize, with notes at the previous chaining, the previous feature's name
 // and each non-conforming featuring type. Returns whether it reported.
-bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLTraits> context, ChainStep current,
-                                    const Message<0>& message);
+bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLTraits> context,
+                                    ChainStep current, const Message<0>& message);
 
 }  // namespace norvex::sysml::detail

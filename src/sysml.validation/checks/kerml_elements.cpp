@@ -1,13 +1,12 @@
 // The checks of the KerML rules on elements, imports and the distinguishability of member names.
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <boost/container/small_vector.hpp>
-#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/generated/all_elements.hpp"
@@ -47,7 +46,8 @@ struct PathStep {
 };
 
 void report_shadowing(ValidationContext<SysMLTraits> context, const Relationship& first, const StringID& name,
-                      const Relationship& later, std::string_view note_text, std::span<const PathStep> chain) {
+                      const Relationship& later, std::string_view note_text,
+                      std::span<const PathStep> chain) {
   using Rule = NamespaceDistinguishability;
   const std::string_view name_text = name.view();
   std::vector<DiagnosticRelatedInformation> notes;
@@ -55,8 +55,9 @@ void report_shadowing(ValidationContext<SysMLTraits> context, const Relationship
   for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
     notes.push_back(detail::note_on(
         *step->relationship,
-        fmt::format(fmt::runtime(Rule::specialized_through.text()), *step->general,
-                    step->relationship->is_implied() ? "implicitly " : "", type_name(step->relationship->type_id())),
+        fmt::format(fmt::runtime(Rule::specialized_through.text()), element_path(*step->general),
+                    step->relationship->is_implied() ? "implicitly " : "",
+                    type_name(step->relationship->type_id())),
         1));
   }
   DiagnosticArgs args;
@@ -74,16 +75,16 @@ void report_shadowing(ValidationContext<SysMLTraits> context, const Relationship
 bool redefines(const Type& type, const StringID& name, const Type* owner) {
   const RedefinedNameList* list = type.redefined_names_if_any();
   if (list == nullptr) return false;
-  return std::ranges::any_of(list->entries, [&](const auto& entry) {
-    return entry.first == name && entry.second == owner;
-  });
+  return std::ranges::any_of(list->entries,
+                             [&](const auto& entry) { return entry.first == name && entry.second == owner; });
 }
 
 // The inherited pass of `NamespaceDistinguishability`: a depth-first walk over the general types that
 // keeps the specialization path and the names already settled on it.
 class InheritedNames {
  public:
-  InheritedNames(const Type& type, const Namespace::MemberNames& table, ValidationContext<SysMLTraits> context)
+  InheritedNames(const Type& type, const Namespace::MemberNames& table,
+                 ValidationContext<SysMLTraits> context)
       : type_(type), table_(table), context_(context) {}
 
   void run() { enter(type_); }
@@ -121,7 +122,8 @@ class InheritedNames {
       if (std::ranges::find(settled_, name) != settled_.end()) continue;
       settled_.push_back(name);
       if (redefined_on_path(*from, name)) continue;
-      report_shadowing(context_, *from, name, *own, NamespaceDistinguishability::inherited_from_here.text(), path_);
+      report_shadowing(context_, *from, name, *own, NamespaceDistinguishability::inherited_from_here.text(),
+                       path_);
     }
   }
 
@@ -133,7 +135,8 @@ class InheritedNames {
     const Type* owner = feature->owning_type();
     if (owner == nullptr) return false;
     if (redefines(type_, name, owner)) return true;
-    return std::ranges::any_of(path_, [&](const PathStep& step) { return redefines(*step.general, name, owner); });
+    return std::ranges::any_of(path_,
+                               [&](const PathStep& step) { return redefines(*step.general, name, owner); });
   }
 
   const Type& type_;
@@ -186,8 +189,8 @@ void GlobalNamespaceDistinguishability::operator()(ValidationContext<SysMLTraits
   using Names = boost::container::small_vector<StringID, 16, std::pmr::polymorphic_allocator<StringID>>;
   using Members =
       boost::container::small_vector<const Element*, 16, std::pmr::polymorphic_allocator<const Element*>>;
-  Names names(context.memory_resource());
-  Members members(context.memory_resource());
+  Names names(Names::allocator_type(context.memory_resource()));
+  Members members(Members::allocator_type(context.memory_resource()));
   const auto& children = root->children();
   const auto kinds = children.relationship_types();
   const auto relationships = children.relationships();
@@ -212,15 +215,14 @@ void GlobalNamespaceDistinguishability::operator()(ValidationContext<SysMLTraits
   };
   std::vector<Clash> clashes;
   const DocumentID own = context.document().document_id();
-  index->visit(std::span<const StringID>(names.data(), names.size()),
-               [&](const StringID& name, const IndexedSymbol& symbol) {
-                 if (symbol.document == own || symbol.node == nullptr) return;
-                 const auto* other = static_cast<const Element*>(symbol.node);
-                 const std::size_t at =
-                     static_cast<std::size_t>(std::ranges::find(names, name) - names.begin());
-                 // Taken under the index's lock: the other document stays alive while it is reported.
-                 clashes.push_back({at, other, Ref<BasicDocument>(other->document_ref())});
-               });
+  index->visit(std::span<const StringID>(names.data(), names.size()), [&](const StringID& name,
+                                                                          const IndexedSymbol& symbol) {
+    if (symbol.document == own || symbol.node == nullptr) return;
+    const auto* other = static_cast<const Element*>(symbol.node);
+    const std::size_t at = static_cast<std::size_t>(std::ranges::find(names, name) - names.begin());
+    // Taken under the index's lock: the other document stays alive while it is reported.
+    clashes.push_back({at, other, Ref<BasicDocument>(other->document_ref())});
+  });
   for (const Clash& clash : clashes) {
     for (std::size_t i = clash.name; i < names.size(); ++i) {
       if (names[i] != names[clash.name]) continue;
@@ -235,7 +237,8 @@ void GlobalNamespaceDistinguishability::operator()(ValidationContext<SysMLTraits
   }
 }
 
-void NamespaceDistinguishability::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void NamespaceDistinguishability::operator()(node_type element,
+                                             ValidationContext<SysMLTraits> context) const {
   const Namespace::MemberNames* table = element->member_names();
   if (table == nullptr || table->empty()) return;
   const auto& children = element->children();

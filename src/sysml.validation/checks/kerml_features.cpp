@@ -1,14 +1,14 @@
 // The checks of the KerML rules on features: chainings, the domain of multiplicities, owned reference
 // subsettings, and the conformance of redefinitions and subsettings.
 
+#include <boost/container/small_vector.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <boost/container/small_vector.hpp>
-#include <boost/unordered/unordered_flat_set.hpp>
-
+#include "sysml.model/element_paths.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/generated/ranges.hpp"
 #include "sysml.model/types/referent_members.hpp"
@@ -43,11 +43,19 @@ DocumentSegment field_segment(const Element& element, std::string_view field) {
   return DocumentSegment::from_node_field(element, field, 0);
 }
 
-constexpr detail::KindMask connector_kinds{
-    Types::Connector,      Types::Flow,           Types::Succession,       Types::SuccessionFlow,
-    Types::BindingConnector, Types::ConnectorAsUsage, Types::ConnectionUsage, Types::InterfaceUsage,
-    Types::FlowUsage,      Types::AllocationUsage, Types::BindingConnectorAsUsage, Types::SuccessionFlowUsage,
-    Types::SuccessionAsUsage};
+constexpr detail::KindMask connector_kinds{Types::Connector,
+                                           Types::Flow,
+                                           Types::Succession,
+                                           Types::SuccessionFlow,
+                                           Types::BindingConnector,
+                                           Types::ConnectorAsUsage,
+                                           Types::ConnectionUsage,
+                                           Types::InterfaceUsage,
+                                           Types::FlowUsage,
+                                           Types::AllocationUsage,
+                                           Types::BindingConnectorAsUsage,
+                                           Types::SuccessionFlowUsage,
+                                           Types::SuccessionAsUsage};
 
 bool owned_by_connector(const Feature& feature) {
   const Type* owner = feature.owning_type();
@@ -108,14 +116,16 @@ void FeatureChainingFeatureConformance::operator()(node_type element,
   });
 }
 
-void FeatureChainingFeatureNotOne::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void FeatureChainingFeatureNotOne::operator()(node_type element,
+                                              ValidationContext<SysMLTraits> context) const {
   detail::NotOneRelationship state;
   owned_feature_chainings(*element).visit(
       [&](const RelatedElement<FeatureChaining, Feature>& row) { state(*row.relationship); });
   detail::report_not_one(state, context, only_one);
 }
 
-void FeatureChainingFeaturesNotSelf::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void FeatureChainingFeaturesNotSelf::operator()(node_type element,
+                                                ValidationContext<SysMLTraits> context) const {
   owned_feature_chainings(*element).visit([&](const RelatedElement<FeatureChaining, Feature>& row) {
     if (row.element == element.get()) context.report(args_on(*row.relationship), chains_itself);
   });
@@ -137,7 +147,8 @@ void FeatureMultiplicityDomain::operator()(node_type element, ValidationContext<
   }
   const Feature* owner = element.get();
   // A value expression's multiplicity is compared with the feature that the expression is the value of.
-  if (auto relationship = element->owning_relationship(); relationship && relationship->is(Types::FeatureValue)) {
+  if (auto relationship = element->owning_relationship();
+      relationship && relationship->is(Types::FeatureValue)) {
     const Element* valued = relationship->owning_related_element();
     if (const auto* feature = valued != nullptr ? valued->try_cast<Feature>() : nullptr) owner = feature;
   }
@@ -145,7 +156,8 @@ void FeatureMultiplicityDomain::operator()(node_type element, ValidationContext<
     context.report(args_on(*multiplicity), featuring_types);
 }
 
-void FeatureOwnedReferenceSubsetting::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void FeatureOwnedReferenceSubsetting::operator()(node_type element,
+                                                 ValidationContext<SysMLTraits> context) const {
   detail::check_at_most_one_heritage(*element, context, Types::ReferenceSubsetting, "reference subsetting");
 }
 
@@ -224,7 +236,8 @@ void SubsettingFeaturingTypes::operator()(node_type element, ValidationContext<S
   if (subsetted == nullptr || subsetting == nullptr) return;
   if (owned_by_connector(*subsetted) || owned_by_connector(*subsetting)) return;
   if (const Element* value = subsetting->feature_value_expression()) {
-    if (const auto* expression = value->try_cast<Expression>(); expression != nullptr && referent(*expression) == subsetted)
+    if (const auto* expression = value->try_cast<Expression>();
+        expression != nullptr && referent(*expression) == subsetted)
       return;
   }
 
@@ -243,14 +256,17 @@ void SubsettingFeaturingTypes::operator()(node_type element, ValidationContext<S
     while (auto t = subsetted_featuring.next()) {
       if (t->type == nullptr) continue;
       notes.push_back(note(*t->type, name_segment(*t->type),
-                           fmt::format(fmt::runtime(subsetted_featured_by.text()), *t->type), 1));
+                           fmt::format(fmt::runtime(subsetted_featured_by.text()), element_path(*t->type)),
+                           1));
     }
-    notes.push_back(note(*subsetting, name_segment(*subsetting), std::string(because_featuring_types.text())));
+    notes.push_back(
+        note(*subsetting, name_segment(*subsetting), std::string(because_featuring_types.text())));
     auto subsetting_featuring = featuring_types_stream(*subsetting, {});
     while (auto t = subsetting_featuring.next()) {
       if (t->type == nullptr) continue;
       notes.push_back(note(*t->type, name_segment(*t->type),
-                           fmt::format(fmt::runtime(subsetting_featured_by.text()), *t->type), 1));
+                           fmt::format(fmt::runtime(subsetting_featured_by.text()), element_path(*t->type)),
+                           1));
     }
     context.report(std::move(args), not_accessible);
     return;

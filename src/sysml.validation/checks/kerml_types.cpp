@@ -48,7 +48,8 @@ void SpecializationSpecificNotConjugated::operator()(node_type element,
   if (conjugator == nullptr) return;
   DiagnosticArgs args;
   args.segment = NodeFieldSegmentSource{element.get(), "source", 0};
-  args.related_information.push_back(detail::note_on(*conjugator, std::string(conjugator_declared_here.text())));
+  args.related_information.push_back(
+      detail::note_on(*conjugator, std::string(conjugator_declared_here.text())));
   context.report(std::move(args), conjugated_specific);
 }
 
@@ -57,11 +58,13 @@ void TypeAtMostOneConjugator::operator()(node_type element, ValidationContext<Sy
                             {context, more_than_one, "conjugator"});
 }
 
-void TypeDifferencingTypesNotSelf::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void TypeDifferencingTypesNotSelf::operator()(node_type element,
+                                              ValidationContext<SysMLTraits> context) const {
   report_self(owned_differencings(*element), *element, context, differences_itself);
 }
 
-void TypeIntersectingTypesNotSelf::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void TypeIntersectingTypesNotSelf::operator()(node_type element,
+                                              ValidationContext<SysMLTraits> context) const {
   report_self(owned_intersectings(*element), *element, context, intersects_itself);
 }
 
@@ -69,11 +72,13 @@ void TypeUnioningTypesNotSelf::operator()(node_type element, ValidationContext<S
   report_self(owned_unionings(*element), *element, context, unions_itself);
 }
 
-void TypeOwnedDifferencingNotOne::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void TypeOwnedDifferencingNotOne::operator()(node_type element,
+                                             ValidationContext<SysMLTraits> context) const {
   report_single(owned_differencings(*element), context, only_one);
 }
 
-void TypeOwnedIntersectingNotOne::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void TypeOwnedIntersectingNotOne::operator()(node_type element,
+                                             ValidationContext<SysMLTraits> context) const {
   report_single(owned_intersectings(*element), context, only_one);
 }
 
@@ -99,7 +104,8 @@ void TypeOwnedMultiplicity::operator()(node_type element, ValidationContext<SysM
   }
 }
 
-void ClassifierMultiplicityDomain::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+void ClassifierMultiplicityDomain::operator()(node_type element,
+                                              ValidationContext<SysMLTraits> context) const {
   const Element* multiplicity = element->multiplicity();
   const auto* feature = multiplicity != nullptr ? multiplicity->try_cast<Feature>() : nullptr;
   if (feature == nullptr) return;

@@ -18,25 +18,39 @@ namespace norvex::sysml::detail {
 namespace {
 
 // The associations and connectors whose concrete elements carry related elements of their own.
-constexpr KindMask association_or_connector{
-    Types::Association,       Types::AssociationStructure,    Types::Interaction,
-    Types::ConnectionDefinition, Types::AllocationDefinition, Types::InterfaceDefinition,
-    Types::FlowDefinition,    Types::Connector,               Types::Flow,
-    Types::Succession,        Types::SuccessionFlow,          Types::BindingConnector,
-    Types::ConnectorAsUsage,  Types::ConnectionUsage,         Types::InterfaceUsage,
-    Types::FlowUsage,         Types::AllocationUsage,         Types::BindingConnectorAsUsage,
-    Types::SuccessionFlowUsage, Types::SuccessionAsUsage};
+constexpr KindMask association_or_connector{Types::Association,
+                                            Types::AssociationStructure,
+                                            Types::Interaction,
+                                            Types::ConnectionDefinition,
+                                            Types::AllocationDefinition,
+                                            Types::InterfaceDefinition,
+                                            Types::FlowDefinition,
+                                            Types::Connector,
+                                            Types::Flow,
+                                            Types::Succession,
+                                            Types::SuccessionFlow,
+                                            Types::BindingConnector,
+                                            Types::ConnectorAsUsage,
+                                            Types::ConnectionUsage,
+                                            Types::InterfaceUsage,
+                                            Types::FlowUsage,
+                                            Types::AllocationUsage,
+                                            Types::BindingConnectorAsUsage,
+                                            Types::SuccessionFlowUsage,
+                                            Types::SuccessionAsUsage};
 
 constexpr KindMask connector_form{Types::Connector, Types::Flow, Types::Succession, Types::SuccessionFlow,
                                   Types::BindingConnector};
-constexpr KindMask usage_form{Types::ConnectionUsage,         Types::InterfaceUsage,
-                              Types::FlowUsage,               Types::AllocationUsage,
-                              Types::BindingConnectorAsUsage, Types::SuccessionFlowUsage,
-                              Types::SuccessionAsUsage};
+constexpr KindMask usage_form{
+    Types::ConnectionUsage,  Types::InterfaceUsage,          Types::FlowUsage,
+    Types::AllocationUsage,  Types::BindingConnectorAsUsage, Types::SuccessionFlowUsage,
+    Types::SuccessionAsUsage};
 
 std::size_t related_feature_count_of(const Type& type) {
-  if (connector_form.admits(type.type_id())) return related_feature_count_raw(static_cast<const Connector&>(type));
-  if (usage_form.admits(type.type_id())) return related_feature_count(static_cast<const ConnectorAsUsage&>(type));
+  if (connector_form.admits(type.type_id()))
+    return related_feature_count_raw(static_cast<const Connector&>(type));
+  if (usage_form.admits(type.type_id()))
+    return related_feature_count(static_cast<const ConnectorAsUsage&>(type));
   return 0;
 }
 
@@ -80,10 +94,12 @@ void check_binary_specialization(const Type& type, ValidationContext<SysMLTraits
                                  const Message<0>& message, bool fewer_allowed) {
   std::size_t ends = 0;
   std::vector<DiagnosticRelatedInformation> notes;
-  const Visitable<FeatureMembership, Feature, filters::IsEnd> owned_ends{member_ranges::owned_end_feature(type)};
+  const Visitable<FeatureMembership, Feature, filters::IsEnd> owned_ends{
+      member_ranges::owned_end_feature(type)};
   owned_ends.visit([&](const RelatedElement<FeatureMembership, Feature>& end) {
     if (ends++ >= 2) {
-      notes.push_back(note_on(*end.element, std::string(messages::check_binary_specialization::extraneous_end_here.text())));
+      notes.push_back(note_on(
+          *end.element, std::string(messages::check_binary_specialization::extraneous_end_here.text())));
     }
   });
   if (notes.empty() && (fewer_allowed || ends >= 2)) return;
@@ -117,7 +133,8 @@ bool has_two_related_elements(const Type& type) {
   return false;
 }
 
-void check_related_types(const Type& type, ValidationContext<SysMLTraits> context, const Message<0>& message) {
+void check_related_types(const Type& type, ValidationContext<SysMLTraits> context,
+                         const Message<0>& message) {
   if (is_abstract(type) || has_two_related_elements(type)) return;
   auto walk = type.heritage_stream(true);
   while (auto entry = walk.pop()) {

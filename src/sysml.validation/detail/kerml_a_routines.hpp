@@ -4,9 +4,8 @@
 // lookup of an implicit supertype, the binary-end and related-element tests of associations and
 // connectors, and the collection of redefined features.
 
-#include <boost/container/small_vector.hpp>
-
 #include <array>
+#include <boost/container/small_vector.hpp>
 #include <cstddef>
 #include <initializer_list>
 #include <memory_resource>
