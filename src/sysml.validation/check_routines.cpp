@@ -234,7 +234,7 @@ bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLT
   auto featuring = featuring_types_stream(*current.feature, {});
   while (auto next = featuring.next()) {
     const Type* type = next->type;
-    if (type == nullptr || previous.feature->specializes(*type)) continue;
+    if (type == nullptr || previous.feature->conforms(*type)) continue;
     if (notes.empty()) {
       if (previous.relationship != nullptr) {
         const BasicDocument& document = previous.relationship->document_ref();

@@ -89,7 +89,7 @@ bool accessible_from(const Feature& subsetting, const Type& target) {
     while (auto next = featuring.next()) {
       const Type* type = next->type;
       if (type == nullptr) continue;
-      if (type->specializes(target)) return true;
+      if (type->conforms(target)) return true;
       const auto* type_feature = type->try_cast<Feature>();
       if (target_is_leaf && type_feature != nullptr && !has_owned_features(*type_feature)) {
         if (!target_redefines) target_redefines = detail::collect_redefined_features(*target_feature);
