@@ -43,23 +43,9 @@ DocumentSegment field_segment(const Element& element, std::string_view field) {
   return DocumentSegment::from_node_field(element, field, 0);
 }
 
-constexpr detail::KindMask connector_kinds{Types::Connector,
-                                           Types::Flow,
-                                           Types::Succession,
-                                           Types::SuccessionFlow,
-                                           Types::BindingConnector,
-                                           Types::ConnectorAsUsage,
-                                           Types::ConnectionUsage,
-                                           Types::InterfaceUsage,
-                                           Types::FlowUsage,
-                                           Types::AllocationUsage,
-                                           Types::BindingConnectorAsUsage,
-                                           Types::SuccessionFlowUsage,
-                                           Types::SuccessionAsUsage};
-
 bool owned_by_connector(const Feature& feature) {
   const Type* owner = feature.owning_type();
-  return owner != nullptr && connector_kinds.admits(owner->type_id());
+  return owner != nullptr && detail::connector_kinds.admits(owner->type_id());
 }
 
 bool owned_by_flow_end(const Feature& feature) {

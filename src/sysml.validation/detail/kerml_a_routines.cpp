@@ -18,26 +18,9 @@ namespace norvex::sysml::detail {
 namespace {
 
 // The associations and connectors whose concrete elements carry related elements of their own.
-constexpr KindMask association_or_connector{Types::Association,
-                                            Types::AssociationStructure,
-                                            Types::Interaction,
-                                            Types::ConnectionDefinition,
-                                            Types::AllocationDefinition,
-                                            Types::InterfaceDefinition,
-                                            Types::FlowDefinition,
-                                            Types::Connector,
-                                            Types::Flow,
-                                            Types::Succession,
-                                            Types::SuccessionFlow,
-                                            Types::BindingConnector,
-                                            Types::ConnectorAsUsage,
-                                            Types::ConnectionUsage,
-                                            Types::InterfaceUsage,
-                                            Types::FlowUsage,
-                                            Types::AllocationUsage,
-                                            Types::BindingConnectorAsUsage,
-                                            Types::SuccessionFlowUsage,
-                                            Types::SuccessionAsUsage};
+constexpr KindMask association_or_connector = connector_kinds.with(
+    {Types::Association, Types::AssociationStructure, Types::Interaction, Types::ConnectionDefinition,
+     Types::AllocationDefinition, Types::InterfaceDefinition, Types::FlowDefinition});
 
 constexpr KindMask connector_form{Types::Connector, Types::Flow, Types::Succession, Types::SuccessionFlow,
                                   Types::BindingConnector};

@@ -34,12 +34,33 @@ class KindMask {
     text_[metaclass_count] = '\0';
     for (Types kind : kinds) text_[metaclass_count - 1 - static_cast<std::size_t>(kind)] = '1';
   }
+  // This set and the given metaclasses.
+  constexpr KindMask with(std::initializer_list<Types> kinds) const noexcept {
+    KindMask joined = *this;
+    for (Types kind : kinds) joined.text_[metaclass_count - 1 - static_cast<std::size_t>(kind)] = '1';
+    return joined;
+  }
   constexpr const char* c_str() const noexcept { return text_.data(); }
   constexpr bool admits(Types kind) const noexcept { return mask_admits(text_.data(), kind); }
 
  private:
   std::array<char, metaclass_count + 1> text_{};
 };
+
+// Every connector, KerML and SysML.
+inline constexpr KindMask connector_kinds{Types::Connector,
+                                          Types::Flow,
+                                          Types::Succession,
+                                          Types::SuccessionFlow,
+                                          Types::BindingConnector,
+                                          Types::ConnectorAsUsage,
+                                          Types::ConnectionUsage,
+                                          Types::InterfaceUsage,
+                                          Types::FlowUsage,
+                                          Types::AllocationUsage,
+                                          Types::BindingConnectorAsUsage,
+                                          Types::SuccessionFlowUsage,
+                                          Types::SuccessionAsUsage};
 
 // A note at `segment` in the document of `element`.
 DiagnosticRelatedInformation note(const Element& element, DocumentSegment segment, std::string message,
