@@ -313,5 +313,25 @@ TEST_F(KermlChecks, AnEndRedefinedImplicitlyAndAVariableSubsettingAnEnd) {
   EXPECT_EQ(notes_of(reports[0]), std::vector<std::string>{"Redefined feature is implicitly `end` feature"});
 }
 
+// The library's own choice of supertype is not the user's fault: an implied first forbidden specialization
+// silences the rule, even when an explicit one follows.
+TEST_F(KermlChecks, ForbiddenSpecializationsAfterAnImpliedOne) {
+  auto& structure = named<Structure>("S");
+  auto& data = make<DataType>();
+  auto& explicit_one = relate(data, structure, Types::Subclassification);
+  auto reports = run<DataTypeSpecialization>();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(node_of(reports[0]), &data);
+  EXPECT_EQ(notes_of(reports[0]), std::vector<std::string>{"Structure specialized here"});
+  EXPECT_EQ(reports[0].args.related_information[0].segment, DocumentSegment::from_node(explicit_one));
+
+  auto& implied_first = make<DataType>();
+  relate(implied_first, structure, Types::Subclassification).set_implied(true);
+  relate(implied_first, structure, Types::Subclassification);
+  reports = run<DataTypeSpecialization>();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(node_of(reports[0]), &data);
+}
+
 }  // namespace
 }  // namespace norvex::sysml
