@@ -61,16 +61,18 @@ DiagnosticArgs args_on(const Element& element) {
   return args;
 }
 
-const Type* cached_implicit_supertype(ValidationContext<SysMLTraits> context,
-                                      std::span<const std::string_view> path) {
+std::size_t implicit_supertype_index(std::span<const std::string_view> path) noexcept {
+  const auto names = stdlib::implicit_supertype_qualified_names();
+  return static_cast<std::size_t>(
+      std::ranges::find_if(names, [&](const auto& name) { return std::ranges::equal(name, path); }) -
+      names.begin());
+}
+
+const Type* cached_implicit_supertype(ValidationContext<SysMLTraits> context, std::size_t index) {
   const stdlib::Cached* cache = context.data().cache;
   if (cache == nullptr) return nullptr;
-  const auto names = stdlib::implicit_supertype_qualified_names();
   const auto supertypes = cache->implicit_supertypes();
-  for (std::size_t i = 0; i < names.size() && i < supertypes.size(); ++i) {
-    if (std::ranges::equal(names[i], path)) return supertypes[i].get();
-  }
-  return nullptr;
+  return index < supertypes.size() ? supertypes[index].get() : nullptr;
 }
 
 void check_binary_specialization(const Type& type, ValidationContext<SysMLTraits> context,
@@ -94,7 +96,8 @@ void check_binary_specialization(const Type& type, ValidationContext<SysMLTraits
 void check_binary_link_specialization(const Type& type, ValidationContext<SysMLTraits> context,
                                       const Message<0>& message) {
   if (is_binary(type)) return;
-  const Type* binary_link = cached_implicit_supertype(context, binary_link_path);
+  static const std::size_t binary_link_index = implicit_supertype_index(binary_link_path);
+  const Type* binary_link = cached_implicit_supertype(context, binary_link_index);
   const bool specializes =
       binary_link != nullptr ? type.specializes(*binary_link) : type.specializes(std::span(binary_link_path));
   if (!specializes) return;

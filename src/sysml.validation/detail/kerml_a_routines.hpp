@@ -71,10 +71,13 @@ DiagnosticRelatedInformation note_on(const Element& element, std::string message
 // The arguments of a diagnostic on the whole element.
 DiagnosticArgs args_on(const Element& element);
 
-// The library type of the implicit-supertype table named `path`, from the run's standard-library
-// cache; null when the run has no cache or the cache lacks it (callers then match by name).
-const Type* cached_implicit_supertype(ValidationContext<SysMLTraits> context,
-                                      std::span<const std::string_view> path);
+// The position of `path` among the implicit supertypes of the standard library (past the end when it is
+// none of them).
+std::size_t implicit_supertype_index(std::span<const std::string_view> path) noexcept;
+
+// The implicit supertype at `index`, from the run's standard-library cache; null when the run has no
+// cache or the cache lacks it (callers then match by name).
+const Type* cached_implicit_supertype(ValidationContext<SysMLTraits> context, std::size_t index);
 
 // Visits the owned end features of an association or connector in member order and reports `message`
 // on it when a third or later end exists (one note "Extraneous end declared here" per such end) or, when

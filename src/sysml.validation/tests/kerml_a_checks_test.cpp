@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sysml.model/generated/ranges.hpp"
@@ -203,6 +205,12 @@ TEST_F(KermlChecks, AnAssociationEndWithoutExactlyOneType) {
 
 // Without the library's cache, `Links::BinaryLink` is recognised by its qualified name.
 TEST_F(KermlChecks, BinaryLinkByNameWithoutTheLibrary) {
+  // With the library, the element comes from the cache's implicit supertypes.
+  constexpr std::array<std::string_view, 2> binary_link_path{"Links", "BinaryLink"};
+  constexpr std::array<std::string_view, 2> unknown_path{"Links", "TernaryLink"};
+  EXPECT_LT(detail::implicit_supertype_index(binary_link_path), 183u);
+  EXPECT_EQ(detail::implicit_supertype_index(unknown_path), 183u);
+
   auto& links = named<Package>("Links");
   auto& binary = named<Association>("BinaryLink", &links);
   auto& association = make<Association>();
