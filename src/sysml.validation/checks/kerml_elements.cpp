@@ -208,25 +208,28 @@ void GlobalNamespaceDistinguishability::operator()(ValidationContext<SysMLTraits
   }
   if (names.empty()) return;
 
+  // Each name is looked up once; a clash is then reported at every local member that carries it.
+  Names distinct(Names::allocator_type(context.memory_resource()));
+  for (const StringID& name : names)
+    if (std::ranges::find(distinct, name) == distinct.end()) distinct.push_back(name);
   struct Clash {
-    std::size_t name;
+    StringID name;
     const Element* other;
     Ref<BasicDocument> document;
   };
   std::vector<Clash> clashes;
   const DocumentID own = context.document().document_id();
-  index->visit(std::span<const StringID>(names.data(), names.size()), [&](const StringID& name,
-                                                                          const IndexedSymbol& symbol) {
-    if (symbol.document == own || symbol.node == nullptr) return;
-    const auto* other = static_cast<const Element*>(symbol.node);
-    const std::size_t at = static_cast<std::size_t>(std::ranges::find(names, name) - names.begin());
-    // Taken under the index's lock: the other document stays alive while it is reported.
-    clashes.push_back({at, other, Ref<BasicDocument>(other->document_ref())});
-  });
+  index->visit(std::span<const StringID>(distinct.data(), distinct.size()),
+               [&](const StringID& name, const IndexedSymbol& symbol) {
+                 if (symbol.document == own || symbol.node == nullptr) return;
+                 const auto* other = static_cast<const Element*>(symbol.node);
+                 // Taken under the index's lock: the other document stays alive while it is reported.
+                 clashes.push_back({name, other, Ref<BasicDocument>(other->document_ref())});
+               });
   for (const Clash& clash : clashes) {
-    for (std::size_t i = clash.name; i < names.size(); ++i) {
-      if (names[i] != names[clash.name]) continue;
-      const std::string_view name = names[i].view();
+    const std::string_view name = clash.name.view();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] != clash.name) continue;
       DiagnosticArgs args;
       args.segment = name_segment(*members[i], name);
       args.severity = DiagnosticSeverity::warning;
