@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basic_parser/static_index.hpp"
 #include "sysml.model/generated/ranges.hpp"
 #include "sysml.model/type_flags.hpp"
 #include "sysml.validation/adapters.hpp"
@@ -56,10 +57,10 @@ class KermlChecks : public ModelTest {
   }
 
   template <class Rule>
-  std::vector<testing::Reported> run() {
+  std::vector<testing::Reported> run(const ValidationData& data = ValidationCall::empty_data()) {
     ModelValidationRegistry<SysMLTraits> registry(&rule_documentation_url);
     const auto rule = registry.add_rule<Rule>(Rule::info());
-    ValidationCall call(*doc, *rule);
+    ValidationCall call(*doc, *rule, {}, ValidationDataRef(data));
     rule->validate(call.context);
     return std::move(call.reports.all());
   }
@@ -339,6 +340,36 @@ TEST_F(KermlChecks, ForbiddenSpecializationsAfterAnImpliedOne) {
   reports = run<DataTypeSpecialization>();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(node_of(reports[0]), &data);
+}
+
+// A top-level name that another document exports too: one warning per local name that carries it.
+TEST_F(KermlChecks, TopLevelNamesOfOtherDocuments) {
+  auto& local = make<Package>();
+  local.set_declared_name(StringID("Shared"));
+  local.set_declared_short_name(StringID("Shared"));
+  auto other_document = make_document_st(testing::options("memory://other.kerml"));
+  auto& other = other_document->create<Package>();
+  other.set_declared_name(StringID("Shared"));
+  auto& exported = add_member(*other_document->root(), other);
+  auto& own_export = static_cast<Membership&>(*local.parent_element());
+
+  StaticIndex index;
+  index.insert(StringID("Shared"), exported);
+  index.insert(StringID("Shared"), own_export);  // the document's own entries are left out
+  ValidationData data;
+  data.static_index = &index;
+  const auto reports = run<GlobalNamespaceDistinguishability>(data);
+  ASSERT_EQ(reports.size(), 2u);  // once for the name, once for the short name
+  for (const auto& reported : reports) {
+    EXPECT_EQ(reported.message, "'Shared' shadows previously declared element in the global scope");
+    EXPECT_EQ(reported.args.severity, DiagnosticSeverity::warning);
+    ASSERT_EQ(reported.args.related_information.size(), 1u);
+    EXPECT_EQ(reported.args.related_information[0].message, "Shared previously declared here");
+    EXPECT_EQ(reported.args.related_information[0].document, other_document.get());
+  }
+  EXPECT_TRUE(run<GlobalNamespaceDistinguishability>().empty());  // no index, nothing to compare with
+  index.clear();
+  testing::untie({doc.get(), other_document.get()});
 }
 
 }  // namespace
