@@ -10,6 +10,7 @@
 #include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/derived_accessors.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
+#include "sysml.sema/cross_features.hpp"
 #include "sysml.sema/implied.hpp"
 #include "sysml.sema/model_queries.hpp"
 #include "sysml.sema/usage_steps.hpp"
@@ -142,6 +143,12 @@ void evaluate_multiplicity_bounds(MultiplicityRange& range, const SemaContext& c
   } else if (auto bounds = value->as_range()) {
     range.set_cached_bounds(bounds->lower(), bounds->upper_or_lower().value_or(unbounded));
   }
+}
+
+void post_transform_feature(Feature& feature, const SemaContext& context) {
+  cross_feature_step(feature, context);
+  if (feature.type_id() == Types::SuccessionAsUsage)
+    succession_control_specializations(feature.cast<Usage>(), context);
 }
 
 void complete_flow_end(Feature& end, std::size_t position) {

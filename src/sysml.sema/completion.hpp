@@ -48,6 +48,10 @@ void complete_succession_ends(Usage& succession);
 // leaves the cache unchanged otherwise. Needs the context's compiler.
 void evaluate_multiplicity_bounds(MultiplicityRange& range, const SemaContext& context);
 
+// The post transformation of features that are no expressions: the cross feature of an end, and the
+// decision and merge specializations of a succession usage, whose ends are resolved by then.
+void post_transform_feature(Feature& feature, const SemaContext& context);
+
 // `position` 0 is the source end, 1 the target end.
 void complete_flow_end(Feature& end, std::size_t position);
 // The flow's ends in order: its declared ends, or its owned ends when it declares none.

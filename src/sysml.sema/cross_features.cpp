@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "basic_parser/diagnostic.hpp"
-#include "sysml.model/feature_members.hpp"
 #include "sysml.model/document.hpp"
+#include "sysml.model/feature_members.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/types/connector_ends.hpp"

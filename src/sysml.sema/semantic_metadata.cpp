@@ -22,9 +22,8 @@ bool is_metadata(const Element* element) {
 // The metadata annotating the type: owned metadata members and prefix annotations, in order.
 boost::container::small_vector<Feature*, 2> annotating_metadata(const Type& type) {
   boost::container::small_vector<Feature*, 2> out;
-  for (const GenericRelatedElements* rows :
-       {static_cast<const GenericRelatedElements*>(&type.prefixes()),
-        static_cast<const GenericRelatedElements*>(&type.children())}) {
+  for (const GenericRelatedElements* rows : {static_cast<const GenericRelatedElements*>(&type.prefixes()),
+                                             static_cast<const GenericRelatedElements*>(&type.children())}) {
     for (std::size_t i = 0; i < rows->size(); ++i) {
       const Types kind = rows->relationship_types()[i];
       if (kind != Types::OwningMembership && kind != Types::Annotation) continue;

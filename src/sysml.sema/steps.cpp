@@ -8,7 +8,6 @@
 #include "sysml.model/types/usage_accessors.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
 #include "sysml.sema/completion.hpp"
-#include "sysml.sema/cross_features.hpp"
 #include "sysml.sema/generated/sema_rules.hpp"
 #include "sysml.sema/implicit_specializations.hpp"
 #include "sysml.sema/implied.hpp"
@@ -94,7 +93,7 @@ void post_transform(Element& element, const SemaContext& context) {
     return;
   }
   if (element.is(Types::Feature) && !element.is(Types::Expression))
-    cross_feature_step(element.cast<Feature>(), context);
+    post_transform_feature(element.cast<Feature>(), context);
 }
 
 void finish_usage(Usage& usage, const SemaContext&) {

@@ -65,7 +65,6 @@ void usage_resolution_step(Usage& usage, const SemaContext& context) {
     case Types::SuccessionAsUsage:
       complete_succession_ends(usage);
       succession_end_references(usage);
-      succession_control_specializations(usage, context);
       specialize_variation(usage);
       return;
     case Types::ForLoopActionUsage:

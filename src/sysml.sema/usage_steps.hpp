@@ -6,8 +6,10 @@
 //                           transition link redefine their library features, and the payload subsets the
 //                           trigger's payload parameter and takes its name;
 //   SuccessionAsUsage       `complete_succession_ends`, then `succession_end_references` (the ends refer
-//                           to the features before and after the succession) and
-//                           `succession_control_specializations` (decision and merge nodes);
+//                           to the features before and after the succession);
+//                           `succession_control_specializations` (decision and merge nodes) reads what
+//                           the ends refer to, so it runs with the post transformation, once the ends
+//                           are resolved;
 //   ForLoopActionUsage      `for_loop_step`: the loop variable redefines the library's and subsets the
 //                           sequence.
 // And helpers of other steps: `succession_source_feature`, `add_flow_end_redefinition`,
