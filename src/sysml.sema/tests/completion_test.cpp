@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                  " (FeatureMembership\n"
                  "  (StateUsage s1\n"
                  "   (Subsetting to States::StateAction::exclusiveStates))))"},
-        DumpCase{"SuccessionsWithoutASourceEndStartAtThePreviousFeature",
-                 "package P { action def A { action x; succession s then y; action y; } }", "P::A",
+        DumpCase{"ASuccessionWithoutEndsGetsTwoImpliedEnds",
+                 "package P { action def A { action x; succession s; action y; } }", "P::A",
                  "(ActionDefinition A\n"
                  " (Subclassification to Actions::Action)\n"
                  " (FeatureMembership\n"
@@ -137,17 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "   (Subsetting to Actions::Action::subactions)))\n"
                  " (FeatureMembership\n"
                  "  (SuccessionAsUsage s\n"
-                 "   (Subsetting to Occurrences::happensBeforeLinks)\n"
-                 "   (EndFeatureMembership\n"
-                 "    (ReferenceUsage earlierOccurrence\n"
-                 "     (ReferenceSubsetting to P::A::x)\n"
-                 "     (Redefinition to Occurrences::happensBeforeLinks::earlierOccurrence)))\n"
-                 "   (EndFeatureMembership\n"
-                 "    (ReferenceUsage laterOccurrence\n"
-                 "     (ReferenceSubsetting to P::A::(anonymous SuccessionAsUsage))\n"
-                 "     (Redefinition to Occurrences::happensBeforeLinks::laterOccurrence)))))\n"
-                 " (FeatureMembership\n"
-                 "  (SuccessionAsUsage\n"
                  "   (Subsetting to Occurrences::happensBeforeLinks)\n"
                  "   (EndFeatureMembership\n"
                  "    (ReferenceUsage earlierOccurrence\n"
