@@ -19,13 +19,6 @@ namespace norvex::sysml::sema {
 
 namespace {
 
-bool has_type_featuring(const Type& type) {
-  const auto& relationships = type.type_relationships_container();
-  for (std::size_t i = 0; i < relationships.size(); ++i)
-    if (relationships.relationship_types()[i] == Types::TypeFeaturing) return true;
-  return false;
-}
-
 Feature* owner_feature(const Element& element) {
   auto owner = element.owner();
   return owner && owner->is(Types::Feature) ? &owner->cast<Feature>() : nullptr;

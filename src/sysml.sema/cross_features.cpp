@@ -9,7 +9,6 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/types/connector_ends.hpp"
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 #include "sysml.sema/implied.hpp"
@@ -31,13 +30,6 @@ TypeList types_of(const Feature& feature) {
     if (std::find(out.begin(), out.end(), entry->general) == out.end()) out.push_back(entry->general);
   }
   return out;
-}
-
-bool has_type_featuring(const Type& type) {
-  const auto& relationships = type.type_relationships_container();
-  for (std::size_t i = 0; i < relationships.size(); ++i)
-    if (relationships.relationship_types()[i] == Types::TypeFeaturing) return true;
-  return false;
 }
 
 Feature* cross_feature_of(const Feature& end) {

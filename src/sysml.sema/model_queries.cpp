@@ -6,7 +6,7 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/implied_relationships.hpp"
 #include "sysml.model/placeholders.hpp"
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/types/connector_ends.hpp"
 #include "sysml.sema/implied.hpp"
 #include "sysml.stdlib/cached.hpp"
 
@@ -211,6 +211,13 @@ std::optional<RelatedPair> first_related_of_kinds(const Type& type,
     if (relationship_fits && element_fits) return RelatedPair{&heritage.relationship(i), element};
   }
   return std::nullopt;
+}
+
+bool has_type_featuring(const Type& type) {
+  const auto& relationships = type.type_relationships_container();
+  for (std::size_t i = 0; i < relationships.size(); ++i)
+    if (relationships.relationship_types()[i] == Types::TypeFeaturing) return true;
+  return false;
 }
 
 Relationship& append_implied(Type& type, Type& general, Types kind) {

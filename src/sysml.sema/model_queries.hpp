@@ -58,6 +58,9 @@ std::optional<RelatedPair> first_related_of_kinds(const Type& type,
                                                   std::initializer_list<Types> relationships,
                                                   std::initializer_list<Types> elements);
 
+// Whether the type's own type relationships hold a TypeFeaturing.
+bool has_type_featuring(const Type& type);
+
 // Appends an implied relationship of `kind` to the type's heritage (TypeFeaturing goes to its type
 // relationships) and marks it.
 Relationship& append_implied(Type& type, Type& general, Types kind);

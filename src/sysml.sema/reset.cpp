@@ -9,7 +9,7 @@
 #include "sysml.model/member_accessor.hpp"
 #include "sysml.model/reference_application.hpp"
 #include "sysml.model/reference_errors.hpp"
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/usage_accessors.hpp"
 
 namespace norvex::sysml::sema {
