@@ -10,7 +10,46 @@ namespace norvex::sysml {
 namespace {
 MemberRangeRef features(const Element& e) noexcept { return {&e, features_selector, true}; }
 MemberRangeRef children(const Element& e) noexcept { return {&e, children_selector, true}; }
+MemberRangeRef owned_features(const Element& e) noexcept { return {&e, owned_features_selector, true}; }
 }  // namespace
+
+namespace {
+
+// Masks of two subtrees each, built once.
+struct KindUnion {
+  char mask[metaclass_count + 1];
+  KindUnion(Types a, Types b) noexcept {
+    for (std::size_t i = 0; i < metaclass_count; ++i) {
+      auto kind = static_cast<Types>(metaclass_count - 1 - i);
+      mask[i] = is_subtype_of(kind, a) || is_subtype_of(kind, b) ? '1' : '0';
+    }
+    mask[metaclass_count] = '\0';
+  }
+};
+
+const char* part_kinds() noexcept {
+  static const KindUnion kinds{Types::PartUsage, Types::ConnectionUsage};
+  return kinds.mask;
+}
+const char* action_kinds() noexcept {
+  static const KindUnion kinds{Types::ActionUsage, Types::FlowUsage};
+  return kinds.mask;
+}
+
+}  // namespace
+
+Visitable<FeatureMembership, Usage, ElementIn> nested_parts(const Usage& usage) noexcept {
+  return {owned_features(usage), ElementIn{part_kinds()}};
+}
+Visitable<FeatureMembership, Usage, ElementIn> owned_parts(const Definition& definition) noexcept {
+  return {owned_features(definition), ElementIn{part_kinds()}};
+}
+Visitable<FeatureMembership, Usage, ElementIn> nested_actions(const Usage& usage) noexcept {
+  return {owned_features(usage), ElementIn{action_kinds()}};
+}
+Visitable<FeatureMembership, Usage, ElementIn> owned_actions(const Definition& definition) noexcept {
+  return {owned_features(definition), ElementIn{action_kinds()}};
+}
 
 Visitable<FeatureMembership, Usage, IsDirected> directed_usages(const Usage& usage) noexcept {
   return {features(usage)};
