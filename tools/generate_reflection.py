@@ -15,7 +15,8 @@ The data file holds one block per metaclass:
 defaults to the block's metaclass and its subtypes. Families: flag, string, optional_string,
 identifier, qualified_name, string_list, enumeration (the reader takes `e` and the library cache
 `lib`), number, operator_name, element, elements, visited (option `relation` collects the
-relationships), type_walk (option: the kinds kept, as for accepts; none keeps every type).
+relationships), type_walk (option: the kinds kept, as for accepts; none keeps every type), first_type
+(an element: the first type that type_walk would keep; its kinds are required).
 
 Outputs (headers under --include-dir, sources under --source-dir):
   sysml.interpreter/generated/reflection_names.hpp  the interned-name providers
@@ -40,7 +41,7 @@ HEADER = "// Generated from src/sysml.interpreter/reflection/properties.txt and 
          "by tools/generate_reflection.py; do not edit.\n"
 GROUPS = ["root", "core", "kernel", "sysml"]
 FAMILIES = {"flag", "string", "optional_string", "identifier", "qualified_name", "string_list", "enumeration",
-            "number", "operator_name", "element", "elements", "visited", "type_walk"}
+            "number", "operator_name", "element", "elements", "visited", "type_walk", "first_type"}
 CPP_KEYWORDS = {"operator", "do", "if", "else", "for", "while", "default", "return", "private", "public",
                 "protected", "class", "struct", "union", "namespace", "template", "this", "new", "delete"}
 NAME = re.compile(r"^[a-z][A-Za-z0-9]*$")
@@ -111,11 +112,13 @@ def parse(text, data):
             family, option = m.group(1), m.group(2)
         if family not in FAMILIES:
             raise DataError(f"{where}: unknown family '{family}'")
-        if option is not None and family not in ("visited", "type_walk"):
+        if option is not None and family not in ("visited", "type_walk", "first_type"):
             raise DataError(f"{where}: the family {family} takes no option")
         if family == "visited" and option not in (None, "relation"):
             raise DataError(f"{where}: unknown visited option '{option}'")
-        kinds = parse_kinds(option, data, where) if family == "type_walk" and option else None
+        if family == "first_type" and not option:
+            raise DataError(f"{where}: first_type needs its kinds")
+        kinds = parse_kinds(option, data, where) if family in ("type_walk", "first_type") and option else None
         if any(r["name"] == name for r in block["rows"]):
             raise DataError(f"{where}: listed twice")
         block["rows"].append({"name": name, "family": family, "relation": option == "relation", "kinds": kinds,
@@ -197,40 +200,43 @@ def gen_tables_hpp(blocks):
 def gen_group_cpp(blocks, group):
     out = [HEADER, f"// The reflection accessors and table builders of the {group} metaclasses.\n\n",
            '#include "sysml.interpreter/generated/reflection_names.hpp"\n',
-           '#include "sysml.interpreter/generated/reflection_tables.hpp"\n',
-           '#include "sysml.interpreter/reflection/readers.hpp"\n\n',
-           "namespace norvex::sysml::vm::reflect {\n"]
-    for b in blocks:
-        if b["group"] != group:
-            continue
-        out.append(f"\nnamespace {b['name']} {{\nnamespace {{\n\nusing Class = ::norvex::sysml::{b['cls']};\n"
-                   f"inline constexpr Types own = Types::{b['name']};\n"
-                   f"constexpr char accepts[] = \"{b['mask']}\";\n")
+           '#include "sysml.interpreter/reflection/readers.hpp"\n',
+           '#include "sysml.interpreter/generated/reflection_tables.hpp"\n\n',
+           "// The readers live apart from the accessors' namespaces, whose names would hide the model's classes.\n",
+           "namespace norvex::sysml::vm::readers {\nnamespace {\n"]
+    mine = [b for b in blocks if b["group"] == group]
+    for b in mine:
+        n = b["name"]
+        out.append(f"\nconstexpr char accepts_{n}[] = \"{b['mask']}\";\n")
         for r in b["rows"]:
             s = snake(r["name"])
-            params = "const Class& e, const stdlib::Cached& lib" if r["family"] == "enumeration" else "const Class& e"
-            out.append(f"\nauto read_{s}({params}) {{\n  [[maybe_unused]] const auto& owner = e;\n"
-                       f"  return {r['source']};\n}}\n")
+            cls = f"::norvex::sysml::{b['cls']}"
+            params = f"const {cls}& e, const stdlib::Cached& lib" if r["family"] == "enumeration" else f"const {cls}& e"
+            out.append(f"auto read_{n}_{s}({params}) {{ return {r['source']}; }}\n")
             if r["kinds"]:
-                out.append(f"constexpr char kinds_{s}[] = \"{r['kinds']}\";\n")
-        out.append("\n}  // namespace\n\n")
+                out.append(f"constexpr char kinds_{n}_{s}[] = \"{r['kinds']}\";\n")
+    out.append("\n}  // namespace\n}  // namespace norvex::sysml::vm::readers\n\nnamespace norvex::sysml::vm::reflect {\n")
+    for b in mine:
+        n = b["name"]
+        out.append(f"\nnamespace {n} {{\n\n")
         for r in b["rows"]:
             s = snake(r["name"])
             fam = r["family"]
-            args = f"own, accepts, &read_{s}"
+            args = f"Types::{n}, readers::accepts_{n}, &readers::read_{n}_{s}"
             if fam == "visited" and r["relation"]:
                 args += ", true"
-            if fam == "type_walk":
-                args += f", {'kinds_' + s if r['kinds'] else 'nullptr'}"
+            if fam in ("type_walk", "first_type"):
+                args += f", {'readers::kinds_' + n + '_' + s if r['kinds'] else 'nullptr'}"
             out.append(f"const PropertyAccessor {s} = &family::{fam}<{args}>;\n")
-        out.append("\nconst PropertyTable* table() {\n  auto* resource = unsafe_refl_resource();\n")
+        out.append("\nconst PropertyTable* table() {\n  // The resource first, so that it outlives every table.\n"
+                   "  auto* resource = unsafe_refl_resource();\n")
         if b["rows"]:
             entries = ",\n      ".join(f"{{names::{snake(r['name'])}(), {snake(r['name'])}}}" for r in b["rows"])
             out.append(f"  static const PropertyTable table = PropertyTable::from_list({{\n      {entries}}},\n"
                        "      resource);\n")
         else:
             out.append("  static const PropertyTable table = PropertyTable::from_list({}, resource);\n")
-        out.append(f"  return &table;\n}}\n\n}}  // namespace {b['name']}\n")
+        out.append(f"  return &table;\n}}\n\n}}  // namespace {n}\n")
     out.append("\n}  // namespace norvex::sysml::vm::reflect\n")
     return "".join(out)
 

@@ -19,6 +19,7 @@
 #include "core/uuid.hpp"
 #include "sysml.interpreter/property_tables.hpp"
 #include "sysml.interpreter/value.hpp"
+#include "sysml.model/element_paths.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/metaclass.hpp"
 #include "sysml.model/visitable.hpp"
@@ -35,8 +36,6 @@ std::expected<void, Error> check_reflection_type(const Element& element, Types o
 Value metaclass_value(const Element* element, const ReflectionContext& context);
 // The 36-character text of the identifier.
 Value uuid_value(const UUID& id);
-// The segments printed as names and joined with "::".
-std::string qualified_name_text(std::span<const StringID> segments);
 // The operator's text, "unknown" for a code outside the operator table.
 Value operator_name_value(std::uint32_t code);
 // The unsigned count as an integer, clamped to the largest signed value.
@@ -114,6 +113,10 @@ template <class R, class C, R (*F)(const C&)>
 struct ReaderClass<F> {
   using type = C;
 };
+template <class R, class C, R (*F)(const C&, const stdlib::Cached&)>
+struct ReaderClass<F> {
+  using type = C;
+};
 template <auto Read>
 using reader_class = typename ReaderClass<Read>::type;
 
@@ -165,7 +168,8 @@ AccessResult qualified_name(ElementRef element_ref, const ReflectionContext&) {
   NORVEX_REFLECT_ACCEPT
   auto segments = Read(e);
   if (!segments) return Value{};
-  return Value{qualified_name_text(std::span<const StringID>{segments->data(), segments->size()})};
+  // Each segment printed as a name (quoted unless basic), joined with "::".
+  return Value{to_string(*segments)};
 }
 
 // One string per entry: null, the string, or an array.
@@ -251,6 +255,19 @@ AccessResult type_walk(ElementRef element_ref, const ReflectionContext& context)
       if (Kinds == nullptr || mask_admits(Kinds, found->kind)) collect(found->type);
   }
   return Value::from_vector(std::move(values));
+}
+
+// The first type of that walk that `Kinds` keeps, bound to its metaclass, or null.
+template <Types Own, const char* Mask, auto Read, const char* Kinds>
+AccessResult first_type(ElementRef element_ref, const ReflectionContext& context) {
+  NORVEX_REFLECT_ACCEPT
+  const Element* start = detail::as_element(Read(e));
+  if (const auto* type = start != nullptr ? start->try_cast<Type>() : nullptr) {
+    auto walk = heritage_stream_with(*type, HeritageOptions{});
+    while (auto found = walk.next_type())
+      if (mask_admits(Kinds, found->kind)) return metaclass_value(found->type, context);
+  }
+  return Value{};
 }
 
 #undef NORVEX_REFLECT_ACCEPT

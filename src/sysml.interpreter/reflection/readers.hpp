@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "sysml.interpreter/reflection/families.hpp"
@@ -27,7 +28,7 @@
 #include "sysml.model/walks/featuring_types.hpp"
 #include "sysml.model/walks/filters.hpp"
 
-namespace norvex::sysml::vm::reflect {
+namespace norvex::sysml::vm::readers {
 
 // A member range as the typed view of its (relationship, element) pairs.
 template <class R, class E, class Filter = always_true_t>
@@ -79,15 +80,58 @@ ListRange<List> list_range(List list) {
   return {std::move(list)};
 }
 
+// Kind masks of the element sets that some ranges keep: steps (steps, expressions and actions),
+// expressions (expressions, calculations and constraints) and actions (action and flow usages).
+const char* step_kinds() noexcept;
+const char* expression_kinds() noexcept;
+const char* action_kinds() noexcept;
+
+// The target of a member slot's relationship when it is a T (also for a broken slot: null).
+template <class T>
+const T* owned_target_as(const Relationship* member) noexcept {
+  const Element* target = member != nullptr ? member->target_element() : nullptr;
+  return target != nullptr ? target->try_cast<T>() : nullptr;
+}
+// The member action usage of a clause slot.
+const ActionUsage* action_target(const Relationship* member) noexcept;
+// The value expression of a parameter slot: its ReferenceUsage's value when that is an Expression.
+// A slot whose target is no ReferenceUsage breaks the model's shape and gives null, not a failure.
+const Expression* parameter_value(const Relationship* member) noexcept;
+// The sequence argument of a for loop.
+const Expression* seq_argument_of(const ForLoopActionUsage& loop) noexcept;
+
+// The function of an expression, or of a calculation or constraint usage: the first type of its
+// walk that is a function, calculation or constraint definition.
+const Type* function_of(const Type& expression);
+// The payload feature of a flow or flow usage; null when the slot holds anything else.
+const Feature* payload_feature_of(const Feature& flow) noexcept;
+// The argument expressions of an instantiation: the values of its input parameters, in order.
+std::vector<const Element*> arguments_of(const InstantiationExpression& expression);
+// The lower then the upper bound, each when present.
+std::vector<const Element*> bounds_of(const MultiplicityRange& range) noexcept;
+// The subject usage of a case or requirement, own or inherited.
+const Usage* subject_parameter_of(const Type& type);
+// The constraints of a requirement constrained with the given kind.
+std::vector<const Element*> constraints_of(const Type& requirement, RequirementConstraintKind kind);
+// The body texts of the documentation of an element, in order.
+std::vector<std::string_view> documentation_texts(const Element& element);
+// The owned related elements of every owned relationship, annotations left out.
+std::vector<const Element*> owned_elements_of(const Element& element);
+// The owning related element of a relationship; associations and connectors have none.
+const Element* owning_related_element_of(const Element& element) noexcept;
+
 // The single element, or none, as a list.
 std::vector<const Element*> one(const Element* element);
 
 // A relationship's source and target elements, sources first; a dependency lists all its ends.
-std::vector<const Element*> relationship_sources(const Relationship& relationship);
-std::vector<const Element*> relationship_targets(const Relationship& relationship);
-std::vector<const Element*> related_elements(const Relationship& relationship);
-// The owned related elements of a relationship, annotations left out.
-std::vector<const Element*> owned_related_elements(const Relationship& relationship);
+// An association's sources are its first end, its targets the other ends; a connector's are the
+// referenced features of its ends. Every list keeps the model's order.
+std::vector<const Element*> relationship_sources(const Element& relationship);
+std::vector<const Element*> relationship_targets(const Element& relationship);
+std::vector<const Element*> related_elements(const Element& relationship);
+// The owned related elements of a relationship, annotations left out; an association's end features;
+// a connector has none.
+std::vector<const Element*> owned_related_elements(const Element& relationship);
 
 // The ends of an association or connector; `referenced` replaces each end by its referenced feature
 // (ends without one are left out); `skip` leaves out that many first results.
@@ -95,4 +139,4 @@ std::vector<const Element*> end_features(const Element& element, bool referenced
 // The types of the ends of an association, the first `skip` ends left out.
 std::vector<const Element*> end_types(const Element& element, std::size_t skip);
 
-}  // namespace norvex::sysml::vm::reflect
+}  // namespace norvex::sysml::vm::readers
