@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
@@ -109,6 +110,19 @@ TEST(ReflectionTables, NamesAreFoundOnlyWhereDeclared) {
   EXPECT_NE(*accessor_of(Types::Feature, "owningType"), *accessor_of(Types::Specialization, "owningType"));
   EXPECT_NE(*accessor_of(Types::Usage, "isReference"), *accessor_of(Types::ReferenceUsage, "isReference"));
   EXPECT_NE(*accessor_of(Types::OperatorExpression, "operator"), *accessor_of(Types::SelectExpression, "operator"));
+}
+
+// The first lookups of a fresh process, from two threads at once (a child program, so that nothing
+// has built the tables before): one build, the same 175 tables for both, nothing from upstream.
+TEST(ReflectionFirstUse, TwoThreadsSeeOneBuildAndNothingComesFromUpstream) {
+  const std::string command = fmt::format("{}/norvex_sysml_interpreter_reflection_first_use 2>&1", NORVEX_TEST_PROGRAM_DIR);
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << output;
+  EXPECT_EQ(output, "first use: ok; tables 175; upstream bytes 0\n");
 }
 
 // A model with one construct per family; every element the cases read has a name.
