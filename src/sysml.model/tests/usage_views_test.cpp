@@ -51,6 +51,11 @@ TEST_F(UsageViewsTest, NestedUsagesByKind) {
   EXPECT_EQ(elements_of(nested_connections(usage)), (Elements{&interface}));  // an interface is a connection
   EXPECT_EQ(elements_of(nested_interfaces(usage)), (Elements{&interface}));
   EXPECT_TRUE(nested_actions(usage).empty());
+  EXPECT_TRUE(nested_views(usage).empty());
+  // Every usage owned as a feature, in member order; variants are not features of the usage.
+  EXPECT_EQ(elements_of(nested_usages(usage)), (Elements{&part, &port, &attribute, &interface, &metadata}));
+  EXPECT_EQ(elements_of(variants(usage)), (Elements{&variant}));
+  EXPECT_EQ(elements_of(nested_metadata(usage)), (Elements{&metadata}));
   // Flow usages are actions; connection usages are parts; a definition lists its own the same way.
   auto& flow = nested<FlowUsage>(usage);
   EXPECT_EQ(elements_of(nested_actions(usage)), (Elements{&flow}));
@@ -64,11 +69,6 @@ TEST_F(UsageViewsTest, NestedUsagesByKind) {
   EXPECT_EQ(elements_of(owned_connections(definition)), (Elements{&connection, &owned_flow}));
   EXPECT_EQ(elements_of(owned_usages(definition)), (Elements{&owned_part, &connection, &action, &owned_flow}));
   EXPECT_EQ(elements_of(owned_flows(definition)), (Elements{&owned_flow}));
-  EXPECT_TRUE(nested_views(usage).empty());
-  // Every usage owned as a feature, in member order; variants are not features of the usage.
-  EXPECT_EQ(elements_of(nested_usages(usage)), (Elements{&part, &port, &attribute, &interface, &metadata}));
-  EXPECT_EQ(elements_of(variants(usage)), (Elements{&variant}));
-  EXPECT_EQ(elements_of(nested_metadata(usage)), (Elements{&metadata}));
 }
 
 TEST_F(UsageViewsTest, UsagesAreOwnedThenInheritedAndDirectedOnesHaveADirection) {
