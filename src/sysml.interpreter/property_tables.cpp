@@ -3,9 +3,9 @@
 #include <array>
 
 #include "core/contract.hpp"
+#include "sysml.interpreter/generated/reflection_tables.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/metaclass.hpp"
-#include "sysml.interpreter/generated/reflection_tables.hpp"
 
 namespace norvex::sysml::vm {
 namespace {
@@ -14,9 +14,11 @@ namespace {
 // for each table) with a quarter more, so that another container layout still fits; the upstream is
 // the default resource of the moment of first use and is only reached if the block falls short.
 struct StaticResource {
-  static constexpr std::size_t block_bytes = (detail::reflection_table_bytes + detail::reflection_table_bytes / 4 + 255) / 256 * 256;
+  static constexpr std::size_t block_bytes =
+      (detail::reflection_table_bytes + detail::reflection_table_bytes / 4 + 255) / 256 * 256;
   alignas(std::max_align_t) std::array<std::byte, block_bytes> buffer;
-  std::pmr::monotonic_buffer_resource resource{buffer.data(), buffer.size(), std::pmr::get_default_resource()};
+  std::pmr::monotonic_buffer_resource resource{buffer.data(), buffer.size(),
+                                               std::pmr::get_default_resource()};
 };
 
 using TableArray = std::array<const PropertyTable*, metaclass_count>;

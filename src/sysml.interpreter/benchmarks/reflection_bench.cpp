@@ -89,7 +89,9 @@ BENCHMARK(BM_AccessorQualifiedName);
 void BM_AccessorOwnedParts(benchmark::State& state) { call(state, Types::Definition, "ownedPart", "V"); }
 BENCHMARK(BM_AccessorOwnedParts);
 
-void BM_AccessorPartDefinition(benchmark::State& state) { call(state, Types::PartUsage, "partDefinition", "v"); }
+void BM_AccessorPartDefinition(benchmark::State& state) {
+  call(state, Types::PartUsage, "partDefinition", "v");
+}
 BENCHMARK(BM_AccessorPartDefinition);
 
 void BM_AccessorTypeError(benchmark::State& state) { call(state, Types::Feature, "isUnique", "V"); }

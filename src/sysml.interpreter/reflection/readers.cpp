@@ -22,8 +22,7 @@ struct KindMask {
 };
 
 const char* function_kinds() noexcept {
-  static const KindMask kinds{Types::Function,         Types::ConstraintDefinition,
-                              Types::CalculationDefinition};
+  static const KindMask kinds{Types::Function, Types::ConstraintDefinition, Types::CalculationDefinition};
   return kinds.mask;
 }
 

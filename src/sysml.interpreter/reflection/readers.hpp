@@ -37,7 +37,8 @@ Visitable<R, E, Filter> pairs(MemberRangeRef range, Filter filter = {}) noexcept
 }
 
 // The features of a directed range whose direction is the range's or inout.
-inline Visitable<FeatureMembership, Feature, filters::WithDirection> directed(DirectedMemberRange range) noexcept {
+inline Visitable<FeatureMembership, Feature, filters::WithDirection> directed(
+    DirectedMemberRange range) noexcept {
   return {range.range, filters::WithDirection{range.direction}};
 }
 

@@ -46,7 +46,7 @@ TEST(ReflectionTables, CountsOfTheWholeDirectory) {
   }
   EXPECT_EQ(with_entries, 139u);
   EXPECT_EQ(entries, 428u);
-  EXPECT_EQ(names.size(), 341u);     // one interned entry per distinct name
+  EXPECT_EQ(names.size(), 341u);      // one interned entry per distinct name
   EXPECT_EQ(accessors.size(), 428u);  // no accessor is bound twice
   EXPECT_EQ(table_size(Types::Element), 18u);
   EXPECT_EQ(table_size(Types::Feature), 25u);
@@ -58,19 +58,42 @@ TEST(ReflectionTables, CountsOfTheWholeDirectory) {
 }
 
 TEST(ReflectionTables, EmptyTablesAreTablesAllTheSame) {
-  const std::vector<Types> empty{
-      Types::Multiplicity,       Types::Class,                   Types::Structure,
-      Types::DataType,           Types::LiteralExpression,       Types::InvocationExpression,
-      Types::ConstructorExpression, Types::NullExpression,       Types::LiteralInfinity,
-      Types::Metaclass,          Types::AssociationStructure,    Types::Predicate,
-      Types::ReturnParameterMembership, Types::FlowEnd,          Types::PayloadFeature,
-      Types::Interaction,        Types::Succession,              Types::SuccessionFlow,
-      Types::BindingConnector,   Types::ConnectorAsUsage,        Types::AttributeDefinition,
-      Types::ItemDefinition,     Types::PartDefinition,          Types::ConstraintDefinition,
-      Types::ConcernDefinition,  Types::MetadataDefinition,      Types::BindingConnectorAsUsage,
-      Types::SuccessionFlowUsage, Types::SuccessionAsUsage,      Types::ControlNode,
-      Types::JoinNode,           Types::ForkNode,                Types::MergeNode,
-      Types::DecisionNode,       Types::MembershipExpose,        Types::NamespaceExpose};
+  const std::vector<Types> empty{Types::Multiplicity,
+                                 Types::Class,
+                                 Types::Structure,
+                                 Types::DataType,
+                                 Types::LiteralExpression,
+                                 Types::InvocationExpression,
+                                 Types::ConstructorExpression,
+                                 Types::NullExpression,
+                                 Types::LiteralInfinity,
+                                 Types::Metaclass,
+                                 Types::AssociationStructure,
+                                 Types::Predicate,
+                                 Types::ReturnParameterMembership,
+                                 Types::FlowEnd,
+                                 Types::PayloadFeature,
+                                 Types::Interaction,
+                                 Types::Succession,
+                                 Types::SuccessionFlow,
+                                 Types::BindingConnector,
+                                 Types::ConnectorAsUsage,
+                                 Types::AttributeDefinition,
+                                 Types::ItemDefinition,
+                                 Types::PartDefinition,
+                                 Types::ConstraintDefinition,
+                                 Types::ConcernDefinition,
+                                 Types::MetadataDefinition,
+                                 Types::BindingConnectorAsUsage,
+                                 Types::SuccessionFlowUsage,
+                                 Types::SuccessionAsUsage,
+                                 Types::ControlNode,
+                                 Types::JoinNode,
+                                 Types::ForkNode,
+                                 Types::MergeNode,
+                                 Types::DecisionNode,
+                                 Types::MembershipExpose,
+                                 Types::NamespaceExpose};
   ASSERT_EQ(empty.size(), 36u);
   for (Types t : empty) {
     ASSERT_NE(property_table_for(t), nullptr) << type_name(t);
@@ -86,17 +109,26 @@ TEST(ReflectionTables, NamesAreFoundOnlyWhereDeclared) {
     bool found;
   };
   const std::vector<Case> cases{
-      {Types::Element, "name", true},           {Types::Feature, "name", false},
-      {Types::Element, "qualifiedName", true},  {Types::Relationship, "isImplied", true},
-      {Types::Association, "isImplied", false}, {Types::Connector, "relatedFeature", true},
-      {Types::Flow, "relatedFeature", false},   {Types::Behavior, "step", true},
-      {Types::Function, "step", false},         {Types::LibraryPackage, "isStandard", true},
-      {Types::LibraryPackage, "is_standard", false}, {Types::LibraryPackage, "IsStandard", false},
-      {Types::ItemUsage, "itemDefinition", true}, {Types::ItemUsage, "partDefinition", false},
-      {Types::Definition, "ownedAction", true}, {Types::ActionDefinition, "ownedAction", false},
+      {Types::Element, "name", true},
+      {Types::Feature, "name", false},
+      {Types::Element, "qualifiedName", true},
+      {Types::Relationship, "isImplied", true},
+      {Types::Association, "isImplied", false},
+      {Types::Connector, "relatedFeature", true},
+      {Types::Flow, "relatedFeature", false},
+      {Types::Behavior, "step", true},
+      {Types::Function, "step", false},
+      {Types::LibraryPackage, "isStandard", true},
+      {Types::LibraryPackage, "is_standard", false},
+      {Types::LibraryPackage, "IsStandard", false},
+      {Types::ItemUsage, "itemDefinition", true},
+      {Types::ItemUsage, "partDefinition", false},
+      {Types::Definition, "ownedAction", true},
+      {Types::ActionDefinition, "ownedAction", false},
       {Types::ParameterMembership, "ownedMemberParameter", true},
       {Types::ActorMembership, "ownedMemberParameter", false},
-      {Types::Multiplicity, "lowerBound", false}, {Types::MultiplicityRange, "lowerBound", true},
+      {Types::Multiplicity, "lowerBound", false},
+      {Types::MultiplicityRange, "lowerBound", true},
   };
   for (const auto& c : cases) EXPECT_EQ(accessor_of(c.metaclass, c.name).has_value(), c.found) << c.name;
 
@@ -109,13 +141,15 @@ TEST(ReflectionTables, NamesAreFoundOnlyWhereDeclared) {
   EXPECT_EQ(kinds.size(), 6u);
   EXPECT_NE(*accessor_of(Types::Feature, "owningType"), *accessor_of(Types::Specialization, "owningType"));
   EXPECT_NE(*accessor_of(Types::Usage, "isReference"), *accessor_of(Types::ReferenceUsage, "isReference"));
-  EXPECT_NE(*accessor_of(Types::OperatorExpression, "operator"), *accessor_of(Types::SelectExpression, "operator"));
+  EXPECT_NE(*accessor_of(Types::OperatorExpression, "operator"),
+            *accessor_of(Types::SelectExpression, "operator"));
 }
 
 // The first lookups of a fresh process, from two threads at once (a child program, so that nothing
 // has built the tables before): one build, the same 175 tables for both, nothing from upstream.
 TEST(ReflectionFirstUse, TwoThreadsSeeOneBuildAndNothingComesFromUpstream) {
-  const std::string command = fmt::format("{}/norvex_sysml_interpreter_reflection_first_use 2>&1", NORVEX_TEST_PROGRAM_DIR);
+  const std::string command =
+      fmt::format("{}/norvex_sysml_interpreter_reflection_first_use 2>&1", NORVEX_TEST_PROGRAM_DIR);
   std::FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -192,7 +226,8 @@ class ReflectionTest : public LinkedLibraryTest {
 // Gives every `meta` expression below the element the metaclass as its result type, as semantic
 // analysis does before names after the expression are linked in that type's scope.
 void type_meta_expressions(Element& element, const Type& metaclass) {
-  if (auto* op = element.try_cast<OperatorExpression>(); op != nullptr && op->operator_kind() == Operator::Meta)
+  if (auto* op = element.try_cast<OperatorExpression>();
+      op != nullptr && op->operator_kind() == Operator::Meta)
     op->set_cached_result_type({const_cast<Type*>(&metaclass), false});
   for_each_child(element, [&](Types, Element* child) {
     if (child != nullptr) type_meta_expressions(*child, metaclass);
@@ -283,7 +318,8 @@ TEST_F(ReflectionTest, ElementsAndLists) {
   EXPECT_EQ(read(vehicle, Types::Definition, "ownedAction"), array_of({find("Vehicle::drive"), &flow}));
   EXPECT_EQ(read(vehicle, Types::Definition, "ownedPart"), array_of({find("Vehicle::wheel"), &connection}));
   EXPECT_EQ(read(vehicle, Types::Definition, "ownedConnection"), array_of({&flow, &connection}));
-  EXPECT_EQ(read(at("parent"), Types::Usage, "nestedPart"), array_of({find("parent::child"), find("parent::link")}));
+  EXPECT_EQ(read(at("parent"), Types::Usage, "nestedPart"),
+            array_of({find("parent::child"), find("parent::link")}));
   EXPECT_EQ(read(at("parent"), Types::Usage, "nestedAction"), bound("parent::f"));
   // Type walks keep the kinds of the property.
   EXPECT_EQ(read(at("p"), Types::PartUsage, "partDefinition"), bound("Car"));
@@ -291,7 +327,8 @@ TEST_F(ReflectionTest, ElementsAndLists) {
   EXPECT_EQ(read(at("p"), Types::ItemUsage, "itemDefinition"), bound("Car"));
   EXPECT_EQ(read(at("p"), Types::OccurrenceUsage, "individualDefinition"), "null");
   // Relationships: an association's ends, a connector's referenced features after the first.
-  EXPECT_EQ(read(at("Link"), Types::Relationship, "relatedElement"), array_of({find("Link::a"), find("Link::b")}));
+  EXPECT_EQ(read(at("Link"), Types::Relationship, "relatedElement"),
+            array_of({find("Link::a"), find("Link::b")}));
   EXPECT_EQ(read(at("three"), Types::Relationship, "target"), array_of({find("my part"), find("p")}));
   EXPECT_EQ(read(at("three"), Types::Relationship, "source"), bound("p"));
   EXPECT_EQ(read(at("three"), Types::Relationship, "owningRelatedElement"), "null");
@@ -302,9 +339,11 @@ TEST_F(ReflectionTest, ElementsAndLists) {
   const Element& single = follow(at("single"), Types::Type, "multiplicity");
   EXPECT_EQ(read(range, Types::MultiplicityRange, "bound").substr(0, 7), "array [");
   EXPECT_EQ(read(single, Types::MultiplicityRange, "lowerBound"), "null");
-  EXPECT_EQ(read(single, Types::MultiplicityRange, "bound"), read(single, Types::MultiplicityRange, "upperBound"));
+  EXPECT_EQ(read(single, Types::MultiplicityRange, "bound"),
+            read(single, Types::MultiplicityRange, "upperBound"));
   // Documentation, and the owner chain.
-  EXPECT_EQ(read(at("p"), Types::Element, "owner"), bound(*documents.back()->root()->children().related_elements()[0]));
+  EXPECT_EQ(read(at("p"), Types::Element, "owner"),
+            bound(*documents.back()->root()->children().related_elements()[0]));
   EXPECT_EQ(read(at("req"), Types::Element, "documentation").substr(0, 7), "array [");
   const Element& doc = follow(at("Car"), Types::Element, "documentation");
   EXPECT_EQ(read(doc, Types::Documentation, "documentedElement"), bound("Car"));

@@ -67,7 +67,8 @@ TEST_F(UsageViewsTest, NestedUsagesByKind) {
   EXPECT_EQ(elements_of(owned_parts(definition)), (Elements{&owned_part, &connection}));
   EXPECT_EQ(elements_of(owned_actions(definition)), (Elements{&action, &owned_flow}));
   EXPECT_EQ(elements_of(owned_connections(definition)), (Elements{&connection, &owned_flow}));
-  EXPECT_EQ(elements_of(owned_usages(definition)), (Elements{&owned_part, &connection, &action, &owned_flow}));
+  EXPECT_EQ(elements_of(owned_usages(definition)),
+            (Elements{&owned_part, &connection, &action, &owned_flow}));
   EXPECT_EQ(elements_of(owned_flows(definition)), (Elements{&owned_flow}));
 }
 
