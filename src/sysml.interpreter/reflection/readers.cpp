@@ -140,6 +140,19 @@ const Element* owning_related_element_of(const Element& element) noexcept {
   return relationship != nullptr ? relationship->owning_related_element() : nullptr;
 }
 
+MemberRangeRef owned_features_of(const Element& element) noexcept {
+  return {&element, member_selector(MemberGroup::owned_c), true};
+}
+
+std::vector<const Element*> viewpoint_stakeholders_of(const Element& viewpoint) {
+  std::vector<const Element*> out;
+  pairs<FramedConcernMembership, ConcernUsage>(member_ranges::framed_concern(viewpoint)).visit([&](const auto& concern) {
+    pairs<StakeholderMembership, PartUsage>(member_ranges::stakeholder_parameter(*concern.element))
+        .visit([&](const auto& stakeholder) { out.push_back(stakeholder.element); });
+  });
+  return out;
+}
+
 std::vector<const Element*> one(const Element* element) {
   std::vector<const Element*> out;
   push(out, element);
