@@ -146,10 +146,11 @@ MemberRangeRef owned_features_of(const Element& element) noexcept {
 
 std::vector<const Element*> viewpoint_stakeholders_of(const Element& viewpoint) {
   std::vector<const Element*> out;
-  pairs<FramedConcernMembership, ConcernUsage>(member_ranges::framed_concern(viewpoint)).visit([&](const auto& concern) {
-    pairs<StakeholderMembership, PartUsage>(member_ranges::stakeholder_parameter(*concern.element))
-        .visit([&](const auto& stakeholder) { out.push_back(stakeholder.element); });
-  });
+  pairs<FramedConcernMembership, ConcernUsage>(member_ranges::framed_concern(viewpoint))
+      .visit([&](const auto& concern) {
+        pairs<StakeholderMembership, PartUsage>(member_ranges::stakeholder_parameter(*concern.element))
+            .visit([&](const auto& stakeholder) { out.push_back(stakeholder.element); });
+      });
   return out;
 }
 
@@ -172,8 +173,8 @@ std::vector<const Element*> relationship_sources(const Element& element) {
 }
 
 std::vector<const Element*> relationship_targets(const Element& element) {
-  if (is_connector_like(element)) return end_features(element, true, 1);
-  if (is_association_like(element)) return end_features(element, false, 1);
+  if (is_connector_like(element)) return referenced_ends(member_ranges::target(element));
+  if (is_association_like(element)) return end_features(member_ranges::target(element));
   const auto* relationship = element.try_cast<Relationship>();
   if (relationship == nullptr) return {};
   if (const auto* dependency = relationship->try_cast<Dependency>()) {
@@ -184,8 +185,8 @@ std::vector<const Element*> relationship_targets(const Element& element) {
 }
 
 std::vector<const Element*> related_elements(const Element& element) {
-  if (is_connector_like(element)) return end_features(element, true, 0);
-  if (is_association_like(element)) return end_features(element, false, 0);
+  if (is_connector_like(element)) return referenced_ends(member_ranges::related_element(element));
+  if (is_association_like(element)) return end_features(member_ranges::related_element(element));
   auto out = relationship_sources(element);
   auto targets = relationship_targets(element);
   out.insert(out.end(), targets.begin(), targets.end());
@@ -194,7 +195,7 @@ std::vector<const Element*> related_elements(const Element& element) {
 
 std::vector<const Element*> owned_related_elements(const Element& element) {
   if (is_connector_like(element)) return {};
-  if (is_association_like(element)) return end_features(element, false, 0);
+  if (is_association_like(element)) return end_features(member_ranges::owned_related_element(element));
   std::vector<const Element*> out;
   for_each_child(element, [&](Types type, const Element* child) {
     if (type != Types::Annotation) out.push_back(child);
@@ -203,30 +204,27 @@ std::vector<const Element*> owned_related_elements(const Element& element) {
   return out;
 }
 
-std::vector<const Element*> end_features(const Element& element, bool referenced, std::size_t skip) {
+std::vector<const Element*> end_features(MemberRangeRef range) {
   std::vector<const Element*> out;
-  for (Feature* end : sysml::end_features(element)) {
-    const Element* value = referenced ? end->referenced_feature() : end;
-    if (value == nullptr) continue;
-    if (skip > 0) {
-      --skip;
-      continue;
-    }
-    out.push_back(value);
-  }
+  pairs<FeatureMembership, Feature, filters::IsEnd>(range).visit(
+      [&](const auto& row) { out.push_back(row.element); });
   return out;
 }
 
-std::vector<const Element*> end_types(const Element& element, std::size_t skip) {
+std::vector<const Element*> referenced_ends(MemberRangeRef range) {
   std::vector<const Element*> out;
-  for (Feature* end : sysml::end_features(element)) {
-    if (skip > 0) {
-      --skip;
-      continue;
-    }
-    auto walk = heritage_stream_with(*end, HeritageOptions{});
+  using Referenced = PredicateJoin<filters::IsEnd, filters::ReferencedFeature>;
+  pairs<FeatureMembership, Feature, Referenced>(range).visit(
+      [&](const auto& row) { out.push_back(row.element->referenced_feature()); });
+  return out;
+}
+
+std::vector<const Element*> end_types(MemberRangeRef range) {
+  std::vector<const Element*> out;
+  pairs<FeatureMembership, Feature, filters::IsEnd>(range).visit([&](const auto& row) {
+    auto walk = heritage_stream_with(*row.element, HeritageOptions{});
     while (auto found = walk.next_type()) out.push_back(found->type);
-  }
+  });
   return out;
 }
 

@@ -146,10 +146,10 @@ std::vector<const Element*> related_elements(const Element& relationship);
 // a connector has none.
 std::vector<const Element*> owned_related_elements(const Element& relationship);
 
-// The ends of an association or connector; `referenced` replaces each end by its referenced feature
-// (ends without one are left out); `skip` leaves out that many first results.
-std::vector<const Element*> end_features(const Element& element, bool referenced, std::size_t skip);
-// The types of the ends of an association, the first `skip` ends left out.
-std::vector<const Element*> end_types(const Element& element, std::size_t skip);
+// The end features a range yields (own and inherited, after the range's skip count); their referenced
+// features, ends without one left out; the types of the ends, end after end.
+std::vector<const Element*> end_features(MemberRangeRef range);
+std::vector<const Element*> referenced_ends(MemberRangeRef range);
+std::vector<const Element*> end_types(MemberRangeRef range);
 
 }  // namespace norvex::sysml::vm::readers

@@ -174,6 +174,7 @@ constexpr std::string_view model_text = R"(package M {
   part p : Car;
   part 'my part';
   connection def Link { end part a; end part b; }
+  connection def Typed { end part a; end part b : Car; end part c : Vehicle; }
   connection three connect (p, 'my part', p);
   in attribute input : Integer;
   attribute big = 18446744073709551615;
@@ -331,6 +332,15 @@ TEST_F(ReflectionTest, ElementsAndLists) {
             array_of({find("Link::a"), find("Link::b")}));
   EXPECT_EQ(read(at("three"), Types::Relationship, "target"), array_of({find("my part"), find("p")}));
   EXPECT_EQ(read(at("three"), Types::Relationship, "source"), bound("p"));
+  EXPECT_EQ(read(at("three"), Types::Connector, "relatedFeature"),
+            array_of({find("p"), find("my part"), find("p")}));
+  EXPECT_EQ(read(at("three"), Types::Connector, "targetFeature"), array_of({find("my part"), find("p")}));
+  EXPECT_EQ(read(at("three"), Types::Connector, "sourceFeature"), bound("p"));
+  // An association whose first end has no type: the source type is the second end's; the target
+  // types still leave out the first end.
+  EXPECT_EQ(read(at("Typed"), Types::Association, "sourceType"), bound("Car"));
+  EXPECT_EQ(read(at("Typed"), Types::Association, "targetType"), array_of({find("Car"), find("Vehicle")}));
+  EXPECT_EQ(read(at("Typed"), Types::Association, "relatedType"), array_of({find("Car"), find("Vehicle")}));
   EXPECT_EQ(read(at("three"), Types::Relationship, "owningRelatedElement"), "null");
   EXPECT_EQ(read(at("three"), Types::Relationship, "ownedRelatedElement"), "null");
   EXPECT_EQ(read(at("Link"), Types::Relationship, "owningRelatedElement"), "null");
