@@ -49,7 +49,7 @@ struct Library {
                                                DocumentTier::StandardLibrary, syntax);
     for (const auto& d : documents) index->insert(*d);
     cache = std::make_shared<stdlib::Cached>(*index);
-    Linker linker(index, cache);
+    sysml::Linker linker(index, cache);
     for (const auto& d : documents) linker.link_references({}, *d, {});
     std::string text = "package M {\n  part def V {\n";
     for (int i = 0; i < 10; ++i) text += fmt::format("    part p{};\n", i);
