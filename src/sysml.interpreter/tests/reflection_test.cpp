@@ -12,6 +12,7 @@
 
 #include "sysml.interpreter/compiler.hpp"
 #include "sysml.interpreter/property_tables.hpp"
+#include "sysml.interpreter/reflection/families.hpp"
 #include "sysml.interpreter/tests/expression_fixture.hpp"
 #include "sysml.interpreter/tests/interpreter_fixture.hpp"
 #include "sysml.interpreter/tests/linked_library_fixture.hpp"
@@ -143,6 +144,19 @@ TEST(ReflectionTables, NamesAreFoundOnlyWhereDeclared) {
   EXPECT_NE(*accessor_of(Types::Usage, "isReference"), *accessor_of(Types::ReferenceUsage, "isReference"));
   EXPECT_NE(*accessor_of(Types::OperatorExpression, "operator"),
             *accessor_of(Types::SelectExpression, "operator"));
+}
+
+TEST(ReflectionValues, OperatorTextsAndClampedIntegers) {
+  EXPECT_EQ(vm::testing::describe(operator_name_value(22)), "string \"..\"");
+  EXPECT_EQ(vm::testing::describe(operator_name_value(38)), "string \".?\"");
+  EXPECT_EQ(vm::testing::describe(operator_name_value(39)), "string \"unknown\"");
+  EXPECT_EQ(vm::testing::describe(operator_name_value(63)), "string \"unknown\"");
+  EXPECT_EQ(vm::testing::describe(clamped_integer_value(18446744073709551615ull)),
+            "integer 9223372036854775807");
+  EXPECT_EQ(vm::testing::describe(clamped_integer_value(9223372036854775806ull)),
+            "integer 9223372036854775806");
+  EXPECT_EQ(vm::testing::describe(uuid_value(UUID{})), "string \"00000000-0000-0000-0000-000000000000\"");
+  EXPECT_EQ(vm::testing::describe(enumeration_literal_value({})), "null");
 }
 
 // The first lookups of a fresh process, from two threads at once (a child program, so that nothing
