@@ -7,22 +7,8 @@
 namespace norvex::sysml::vm::readers {
 namespace {
 
-// A mask of subtrees, built once per set.
-struct KindMask {
-  char mask[metaclass_count + 1];
-  explicit KindMask(std::initializer_list<Types> subtrees) noexcept {
-    for (std::size_t i = 0; i < metaclass_count; ++i) {
-      auto kind = static_cast<Types>(metaclass_count - 1 - i);
-      bool admitted = false;
-      for (Types t : subtrees) admitted = admitted || is_subtype_of(kind, t);
-      mask[i] = admitted ? '1' : '0';
-    }
-    mask[metaclass_count] = '\0';
-  }
-};
-
 const char* function_kinds() noexcept {
-  static const KindMask kinds{Types::Function, Types::ConstraintDefinition, Types::CalculationDefinition};
+  static const SubtreeMask kinds{Types::Function, Types::ConstraintDefinition, Types::CalculationDefinition};
   return kinds.mask;
 }
 
@@ -41,15 +27,15 @@ void push(std::vector<const Element*>& out, const Element* element) {
 }  // namespace
 
 const char* step_kinds() noexcept {
-  static const KindMask kinds{Types::Step, Types::ActionUsage, Types::FlowUsage};
+  static const SubtreeMask kinds{Types::Step, Types::ActionUsage, Types::FlowUsage};
   return kinds.mask;
 }
 const char* expression_kinds() noexcept {
-  static const KindMask kinds{Types::Expression, Types::CalculationUsage, Types::ConstraintUsage};
+  static const SubtreeMask kinds{Types::Expression, Types::CalculationUsage, Types::ConstraintUsage};
   return kinds.mask;
 }
 const char* action_kinds() noexcept {
-  static const KindMask kinds{Types::ActionUsage, Types::FlowUsage};
+  static const SubtreeMask kinds{Types::ActionUsage, Types::FlowUsage};
   return kinds.mask;
 }
 

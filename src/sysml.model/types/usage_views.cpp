@@ -13,26 +13,24 @@ MemberRangeRef children(const Element& e) noexcept { return {&e, children_select
 MemberRangeRef owned_features(const Element& e) noexcept { return {&e, owned_features_selector, true}; }
 }  // namespace
 
+SubtreeMask::SubtreeMask(std::initializer_list<Types> roots) noexcept {
+  for (std::size_t i = 0; i < metaclass_count; ++i) {
+    auto kind = static_cast<Types>(metaclass_count - 1 - i);
+    bool admitted = false;
+    for (Types root : roots) admitted = admitted || is_subtype_of(kind, root);
+    mask[i] = admitted ? '1' : '0';
+  }
+  mask[metaclass_count] = '\0';
+}
+
 namespace {
 
-// Masks of two subtrees each, built once.
-struct KindUnion {
-  char mask[metaclass_count + 1];
-  KindUnion(Types a, Types b) noexcept {
-    for (std::size_t i = 0; i < metaclass_count; ++i) {
-      auto kind = static_cast<Types>(metaclass_count - 1 - i);
-      mask[i] = is_subtype_of(kind, a) || is_subtype_of(kind, b) ? '1' : '0';
-    }
-    mask[metaclass_count] = '\0';
-  }
-};
-
 const char* part_kinds() noexcept {
-  static const KindUnion kinds{Types::PartUsage, Types::ConnectionUsage};
+  static const SubtreeMask kinds{Types::PartUsage, Types::ConnectionUsage};
   return kinds.mask;
 }
 const char* action_kinds() noexcept {
-  static const KindUnion kinds{Types::ActionUsage, Types::FlowUsage};
+  static const SubtreeMask kinds{Types::ActionUsage, Types::FlowUsage};
   return kinds.mask;
 }
 

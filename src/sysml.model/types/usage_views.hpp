@@ -5,6 +5,8 @@
 // views (usages, nested usages of each kind, variants, states, views, renderings, definitions) come from
 // the catalogue; those with a filter, a projection or a choice of element are written here.
 
+#include <initializer_list>
+
 #include "sysml.model/generated/ranges.hpp"
 #include "sysml.model/metaclass.hpp"
 #include "sysml.model/visitable.hpp"
@@ -21,6 +23,12 @@ struct IsDirected {
   bool operator()(const RelatedElement<R, E>& row) const noexcept {
     return static_cast<const Feature*>(row.element)->direction().has_value();
   }
+};
+
+// The kind mask of some metaclasses and all their subtypes, for sets that no one subtree holds.
+struct SubtreeMask {
+  char mask[metaclass_count + 1];
+  explicit SubtreeMask(std::initializer_list<Types> roots) noexcept;
 };
 
 // Passes elements whose metaclass the kind mask admits.
