@@ -374,6 +374,20 @@ TEST_F(ReflectionTest, ElementsAndLists) {
   EXPECT_EQ(read(doc, Types::AnnotatingElement, "annotatedElement"), bound("Car"));
 }
 
+// A model whose payload slot holds a membership of something other than a payload feature breaks the
+// model's shape; reflection answers null instead of ending the process.
+TEST_F(ReflectionTest, MalformedPayloadSlotReadsNull) {
+  auto& flow = const_cast<Element&>(at("parent::f")).cast<FlowUsage>();
+  ASSERT_NE(flow.payload_feature_member(), nullptr);
+  EXPECT_NE(read(flow, Types::Flow, "payloadFeature"), "null");
+  Relationship* payload = flow.payload_feature_member();
+  auto* other = const_cast<Relationship*>(&*at("p").owning_relationship());
+  flow.set_payload_feature_member(other);
+  EXPECT_EQ(read(flow, Types::Flow, "payloadFeature"), "null");
+  EXPECT_EQ(read(flow, Types::Flow, "payloadType"), "null");
+  flow.set_payload_feature_member(payload);
+}
+
 TEST_F(ReflectionTest, LibraryWithoutMetaclassesGivesNull) {
   stdlib::Cached empty;
   EXPECT_EQ(read(at("Vehicle"), Types::Definition, "ownedAction", &empty), "null");
