@@ -53,8 +53,11 @@ void AssignmentActionUsageReferent::operator()(node_type element,
   if (element->referent_member() == nullptr) context.report(args_at(*element), missing_referent);
 }
 
+// The owner is the namespace whose membership holds the node, not that membership.
 void ControlNodeOwningType::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
-  detail::check_owning_type(*element, context, action_kinds().c_str(), invalid_owner);
+  const Element* owner = element->scoped_owner();
+  if (owner == nullptr || action_kinds().admits(owner->type_id())) return;
+  context.report(args_at(*element), invalid_owner);
 }
 
 void ForLoopActionUsageLoopVariable::operator()(node_type element,
