@@ -32,13 +32,13 @@ DiagnosticRelatedInformation note_at(const Element& element, std::string message
                                       .document = &document};
 }
 
+}  // namespace
+
 DiagnosticArgs args_at(const Element& element) {
   DiagnosticArgs args;
   args.segment = NodeSegmentSource{&element};
   return args;
 }
-
-}  // namespace
 
 DocumentSegment name_segment(const Element& element, std::optional<std::string_view> name) {
   const Element& named = named_element(element);

@@ -31,6 +31,9 @@ namespace norvex::sysml::detail {
 // "declaredName" field otherwise. The whole element when its syntax node lacks the field.
 DocumentSegment name_segment(const Element& element, std::optional<std::string_view> name = std::nullopt);
 
+// The arguments of a diagnostic whose segment is the whole element.
+DiagnosticArgs args_at(const Element& element);
+
 // The first relationship of a list, reported at the later ones.
 struct AtMostOneReport {
   ValidationContext<SysMLTraits> context;

@@ -14,12 +14,6 @@
 namespace norvex::sysml {
 namespace {
 
-DiagnosticArgs args_at(const Element& element) {
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{&element};
-  return args;
-}
-
 // The names of the parameters whose slots are empty, in the order of the rule.
 class MissingNames {
  public:
@@ -45,24 +39,25 @@ const detail::MetaclassMask& action_kinds() {
 
 void AcceptActionUsageParameters::operator()(node_type element,
                                              ValidationContext<SysMLTraits> context) const {
-  if (element->payload_member() == nullptr) context.report(args_at(*element), missing_payload);
+  if (element->payload_member() == nullptr) context.report(detail::args_at(*element), missing_payload);
 }
 
 void AssignmentActionUsageReferent::operator()(node_type element,
                                                ValidationContext<SysMLTraits> context) const {
-  if (element->referent_member() == nullptr) context.report(args_at(*element), missing_referent);
+  if (element->referent_member() == nullptr) context.report(detail::args_at(*element), missing_referent);
 }
 
 // The owner is the namespace whose membership holds the node, not that membership.
 void ControlNodeOwningType::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   const Element* owner = element->scoped_owner();
   if (owner == nullptr || action_kinds().admits(owner->type_id())) return;
-  context.report(args_at(*element), invalid_owner);
+  context.report(detail::args_at(*element), invalid_owner);
 }
 
 void ForLoopActionUsageLoopVariable::operator()(node_type element,
                                                 ValidationContext<SysMLTraits> context) const {
-  if (element->loop_variable_member() == nullptr) context.report(args_at(*element), missing_loop_variable);
+  if (element->loop_variable_member() == nullptr)
+    context.report(detail::args_at(*element), missing_loop_variable);
 }
 
 void ForLoopActionUsageParameters::operator()(node_type element,
@@ -70,14 +65,14 @@ void ForLoopActionUsageParameters::operator()(node_type element,
   MissingNames missing;
   missing.add_if(element->seq_member() == nullptr, "sequence");
   missing.add_if(element->body_action_member() == nullptr, "body action");
-  if (!missing.empty()) context.report(args_at(*element), missing_parameters, missing.joined());
+  if (!missing.empty()) context.report(detail::args_at(*element), missing_parameters, missing.joined());
 }
 
 void IfActionUsageParameters::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   MissingNames missing;
   missing.add_if(element->if_argument_member() == nullptr, "if argument");
   missing.add_if(element->then_action_member() == nullptr, "then action");
-  if (!missing.empty()) context.report(args_at(*element), missing_parameters, missing.joined());
+  if (!missing.empty()) context.report(detail::args_at(*element), missing_parameters, missing.joined());
 }
 
 void PerformActionUsageReference::operator()(node_type element,
@@ -111,7 +106,7 @@ void SendActionParameters::operator()(node_type element, ValidationContext<SysML
         ++inputs;
     }
   }
-  if (inputs < required) context.report(args_at(send), missing_inputs, required, required - inputs);
+  if (inputs < required) context.report(detail::args_at(send), missing_inputs, required, required - inputs);
 }
 
 void WhileLoopActionUsageParameters::operator()(node_type element,
@@ -122,7 +117,7 @@ void WhileLoopActionUsageParameters::operator()(node_type element,
   missing.add_if(element->while_argument_member() == nullptr && !element->is_implied_included(),
                  "while argument");
   missing.add_if(element->body_action_member() == nullptr, "body action");
-  if (!missing.empty()) context.report(args_at(*element), missing_parameters, missing.joined());
+  if (!missing.empty()) context.report(detail::args_at(*element), missing_parameters, missing.joined());
 }
 
 }  // namespace norvex::sysml

@@ -172,9 +172,8 @@ bool is_boolean_argument(const Expression& argument, ValidationContext<SysMLTrai
 // Reports at the first argument, or at the trigger itself when it has none.
 void report_trigger(const TriggerInvocationExpression& trigger, const Expression* argument,
                     ValidationContext<SysMLTraits> context, const Message<0>& message) {
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{argument != nullptr ? static_cast<const Element*>(argument) : &trigger};
-  context.report(std::move(args), message);
+  context.report(detail::args_at(argument != nullptr ? static_cast<const Element&>(*argument) : trigger),
+                 message);
 }
 
 }  // namespace

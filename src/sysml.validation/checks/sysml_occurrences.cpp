@@ -15,12 +15,6 @@
 namespace norvex::sysml {
 namespace {
 
-DiagnosticArgs args_at(const Element& element) {
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{&element};
-  return args;
-}
-
 bool is_individual_definition(const TypedRefOfType& type) noexcept {
   return mask_admits(subtype_mask_of(Types::OccurrenceDefinition), type.kind) && is_individual(*type.type);
 }
@@ -49,7 +43,7 @@ void OccurrenceUsageIndividualDefinition::operator()(node_type element,
   if (definitions.size() < 2) return;
   const std::span<const Type*> kept = detail::most_specific_types({definitions.data(), definitions.size()});
   if (kept.size() < 2) return;
-  DiagnosticArgs args = args_at(usage);
+  DiagnosticArgs args = detail::args_at(usage);
   for (const Type* definition : kept) {
     const BasicDocument& document = definition->document_ref();
     args.related_information.push_back(
@@ -71,7 +65,7 @@ void OccurrenceUsageIndividualUsage::operator()(node_type element,
     found = is_individual_definition(type);
     return found ? VisitAction::Stop : VisitAction::Continue;
   });
-  if (!found) context.report(args_at(usage), no_individual_definition);
+  if (!found) context.report(detail::args_at(usage), no_individual_definition);
 }
 
 void PartUsagePartDefinition::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
@@ -80,7 +74,7 @@ void PartUsagePartDefinition::operator()(node_type element, ValidationContext<Sy
     found = mask_admits(subtype_mask_of(Types::PartDefinition), type.kind);
     return found ? VisitAction::Stop : VisitAction::Continue;
   });
-  if (!found) context.report(args_at(*element), no_part_definition);
+  if (!found) context.report(detail::args_at(*element), no_part_definition);
 }
 
 void ConjugatedPortDefinitionConjugatedPortDefinitionIsEmpty::operator()(
@@ -91,7 +85,7 @@ void ConjugatedPortDefinitionConjugatedPortDefinitionIsEmpty::operator()(
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     if (mask_admits(subtype_mask_of(Types::OwningMembership), kinds[i]) &&
         element_kinds[i] == Types::ConjugatedPortDefinition) {
-      context.report(args_at(*element), not_empty);
+      context.report(detail::args_at(*element), not_empty);
       return;
     }
   }
@@ -102,7 +96,7 @@ void ConjugatedPortDefinitionOriginalPortDefinition::operator()(
   const PortDefinition* owner = original_port_definition(*element);
   const PortConjugation* conjugator = owned_port_conjugator(*element);
   const PortDefinition* conjugated = conjugator != nullptr ? original_port_definition(*conjugator) : nullptr;
-  if (owner != conjugated) context.report(args_at(*element), not_owned_by_original);
+  if (owner != conjugated) context.report(detail::args_at(*element), not_owned_by_original);
 }
 
 void PortDefinitionOwnedUsagesNotComposite::operator()(node_type element,

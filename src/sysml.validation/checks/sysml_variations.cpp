@@ -2,6 +2,7 @@
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/usage_accessors.hpp"
+#include "sysml.validation/check_routines.hpp"
 #include "sysml.validation/detail/sysml_a_routines.hpp"
 #include "sysml.validation/generated/rules.hpp"
 
@@ -33,9 +34,7 @@ void VariantMembershipOwningNamespace::operator()(node_type element,
                                                   ValidationContext<SysMLTraits> context) const {
   const Element* owner = element->parent_element();
   if (owner == nullptr || is_variation(*owner)) return;
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{element.get()};
-  context.report(std::move(args), not_in_variation);
+  context.report(detail::args_at(*element), not_in_variation);
 }
 
 void AttributeDefinitionFeatures::operator()(node_type element,

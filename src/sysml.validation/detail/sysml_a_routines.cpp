@@ -11,16 +11,11 @@
 #include "sysml.model/types/action_accessors.hpp"
 #include "sysml.model/types/usage_accessors.hpp"
 #include "sysml.model/visitable.hpp"
+#include "sysml.validation/check_routines.hpp"
 #include "sysml.validation/generated/rules.hpp"
 
 namespace norvex::sysml::detail {
 namespace {
-
-DiagnosticArgs args_at(const Element& element) {
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{&element};
-  return args;
-}
 
 // Calls `f(relationship, feature)` for each owned feature membership of the type (any visibility, implied
 // ones included) whose member is a feature, in order.
