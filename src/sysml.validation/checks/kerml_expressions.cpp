@@ -120,7 +120,7 @@ void ParameterMembershipOwningType::operator()(node_type element,
   if (owner != nullptr) {
     if (mask_admits(behavior_or_step_kinds(), owner->type_id())) return;
     // The result parameter of a constructor expression owns its arguments' parameter memberships.
-    const Element* owner_parent = owner->parent_element();
+    const auto owner_parent = owner->owner();
     const auto membership = owner->owning_relationship();
     if (owner->is(Types::Feature) && owner_parent != nullptr &&
         owner_parent->type_id() == Types::ConstructorExpression && membership.has_value() &&

@@ -59,7 +59,10 @@ void FlowEndNestedFeature::operator()(node_type element, ValidationContext<SysML
 void FlowEndOwningType::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   static const char* flows = detail::intern_union_mask(
       std::array{Types::Flow, Types::SuccessionFlow, Types::FlowUsage, Types::SuccessionFlowUsage});
-  detail::check_owning_type(*element, context, flows, invalid_owner);
+  // The owning type, past the membership that holds the end.
+  const auto owner = element->owner();
+  if (!owner.has_value() || mask_admits(flows, owner->type_id())) return;
+  context.report(at_node(*element), invalid_owner);
 }
 
 void FeatureValueOverriding::operator()(node_type element, ValidationContext<SysMLTraits> context) const {

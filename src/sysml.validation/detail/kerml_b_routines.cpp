@@ -135,6 +135,8 @@ void check_parameter_redefinitions(const InstantiationExpression& expression, co
     if (direction != FeatureDirectionKind::in && direction != FeatureDirectionKind::inout) continue;
 
     bool found = false;
+    // A redefinition that did not resolve was reported by linking; what it would bind is unknown.
+    bool unresolved = false;
     const auto& heritage = argument->heritage_container();
     const auto heritage_kinds = heritage.relationship_types();
     const auto relationships = heritage.relationships();
@@ -143,6 +145,10 @@ void check_parameter_redefinitions(const InstantiationExpression& expression, co
       if (heritage_kinds[j] != Types::Redefinition || generals[j] == nullptr) continue;
       const auto* redefined = generals[j]->try_cast<Feature>();
       if (redefined == nullptr) continue;
+      if (in_placeholder_document(*redefined)) {
+        unresolved = true;
+        continue;
+      }
       if (std::ranges::find(inputs, redefined) != inputs.end()) found = true;
       const auto earlier = std::ranges::find(bound, redefined, &Binding::redefined);
       if (earlier == bound.end()) {
@@ -157,7 +163,7 @@ void check_parameter_redefinitions(const InstantiationExpression& expression, co
                        std::string(InvocationExpressionParameterRedefinition::already_bound_here.text())));
       context.report(std::move(args), InvocationExpressionParameterRedefinition::already_bound);
     }
-    if (found) continue;
+    if (found || unresolved) continue;
     DiagnosticArgs args = at_node(*argument);
     args.code = config.code;
     context.report(std::move(args), InvocationExpressionParameterRedefinition::argument_must_redefine,
@@ -273,9 +279,14 @@ class ConformanceChecker {
   const Type* context_type() {
     if (context_type_.has_value()) return *context_type_;
     const Element& element = request_.context_element;
-    const Element* scope = element.is(Types::MultiplicityRange)
-                               ? &element
-                               : static_cast<const Element*>(reference_scope(element).scope);
+    // The names of a feature value resolve in the feature that has the value; a range is its own scope.
+    const Element* scope = nullptr;
+    if (element.type_id() == Types::FeatureValue)
+      scope = feature_with_value(static_cast<const FeatureValue&>(element));
+    else if (element.is(Types::MultiplicityRange))
+      scope = &element;
+    else
+      scope = reference_scope(element).scope;
     context_type_ = scope != nullptr ? scope->try_cast<Type>() : nullptr;
     return *context_type_;
   }
