@@ -332,6 +332,49 @@ TEST_F(KermlChecks, TypeCheckerSpecialCases) {
   EXPECT_EQ(feature_with_value(node_of(with_cache[1])->cast<FeatureValue>()), &tested);
 }
 
+TEST_F(KermlChecks, TypeCheckerQuantitiesAndMeasurementReferences) {
+  auto& scalars = package("ScalarValues");
+  auto& real = named<DataType>(scalars, "Real");
+  auto& quantities = package("Quantities");
+  auto& quantity = named<DataType>(quantities, "TensorQuantityValue");
+  auto& references = package("MeasurementReferences");
+  auto& reference = named<DataType>(references, "TensorMeasurementReference");
+  auto& mass = named<DataType>(*doc->root(), "MassValue");
+  relate(mass, quantity, Types::Subclassification);
+  auto& length = named<DataType>(*doc->root(), "LengthValue");
+  relate(length, quantity, Types::Subclassification);
+  auto& unit = named<DataType>(*doc->root(), "MassUnit");
+  relate(unit, reference, Types::Subclassification);
+  auto& other_unit = named<DataType>(*doc->root(), "LengthUnit");
+  relate(other_unit, reference, Types::Subclassification);
+
+  struct Case {
+    Type* target;
+    Type* value;
+    bool conforms;
+  };
+  const Case cases[] = {
+      {&real, &mass, true},         // a quantity value is a real
+      {&length, &mass, true},       // whatever its kind
+      {&other_unit, &mass, false},  // but no measurement reference
+      {&other_unit, &unit, true},   // a unit is any measurement reference
+      {&length, &unit, false},      // but no quantity value
+  };
+  std::vector<const Element*> expected;
+  for (const Case& c : cases) {
+    auto& feature = make<Feature>();
+    relate(feature, *c.target, Types::FeatureTyping);
+    auto& value = doc->create<Expression>();
+    auto& feature_value =
+        feature_value_accessor(feature).set_member_element(value).relationship->cast<FeatureValue>();
+    value.set_cached_result_type({c.value, false});
+    if (!c.conforms) expected.push_back(&feature_value);
+  }
+  std::vector<const Element*> reported;
+  for (const auto& r : validate<TypeChecker>()) reported.push_back(node_of(r));
+  EXPECT_EQ(reported, expected);
+}
+
 TEST_F(KermlChecks, EndFeatureMultiplicityAndModifiers) {
   auto& association = make<Association>();
   auto& wide = add_new_member<Feature>(association, Types::EndFeatureMembership);
@@ -445,18 +488,24 @@ TEST_F(KermlChecks, ConstructorArgumentsAndOwnedFeatures) {
   auto& bound = add_new_member<Feature>(result, Types::ParameterMembership);
   relate(bound, x, Types::Redefinition);
   auto& unbound = add_new_member<Feature>(result, Types::ParameterMembership);
+  auto& rebound = add_new_member<Feature>(result, Types::ParameterMembership);
+  auto& second_binding = relate(rebound, x, Types::Redefinition);
   auto& other = add_new_member<Feature>(constructor, Types::FeatureMembership);
   make<ConstructorExpression>();  // no result: nothing to check
 
   const auto reports = validate<ConstructorExpressionParameterRedefinition>();
-  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports[0].message,
             "Constructor expression argument must redefine an input or an undirected feature");
   EXPECT_EQ(reports[0].code(), "constructor-expression-result-feature-redefinition");
   EXPECT_EQ(node_of(reports[0]), &unbound);
-  EXPECT_EQ(reports[1].message, "Constructor expression must not have owned features other than its result");
-  EXPECT_EQ(reports[1].code(), "constructor-expression-owned-features");
-  EXPECT_EQ(node_of(reports[1]), &other);
+  EXPECT_EQ(reports[1].message, "Feature already bound");
+  EXPECT_EQ(reports[1].code(), "constructor-expression-no-duplicate-feature-redefinition");
+  EXPECT_EQ(node_of(reports[1]), &second_binding);
+  EXPECT_EQ(reports[1].args.related_information[0].segment, DocumentSegment::from_node(bound));
+  EXPECT_EQ(reports[2].message, "Constructor expression must not have owned features other than its result");
+  EXPECT_EQ(reports[2].code(), "constructor-expression-owned-features");
+  EXPECT_EQ(node_of(reports[2]), &other);
 }
 
 TEST_F(KermlChecks, FilterConditionsReadTheirResultTyping) {
