@@ -278,15 +278,12 @@ class ConformanceChecker {
 
   const Type* context_type() {
     if (context_type_.has_value()) return *context_type_;
+    // Where the names of the value resolve: for a feature value the namespace around its feature, for a
+    // range the range itself.
     const Element& element = request_.context_element;
-    // The names of a feature value resolve in the feature that has the value; a range is its own scope.
-    const Element* scope = nullptr;
-    if (element.type_id() == Types::FeatureValue)
-      scope = feature_with_value(static_cast<const FeatureValue&>(element));
-    else if (element.is(Types::MultiplicityRange))
-      scope = &element;
-    else
-      scope = reference_scope(element).scope;
+    const Element* scope = element.is(Types::MultiplicityRange)
+                               ? &element
+                               : static_cast<const Element*>(element_scope(element).scope);
     context_type_ = scope != nullptr ? scope->try_cast<Type>() : nullptr;
     return *context_type_;
   }
