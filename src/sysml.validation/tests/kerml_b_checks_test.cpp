@@ -609,3 +609,31 @@ TEST_F(KermlChecks, LibraryPackagesAndConjugatedTypes) {
 
 }  // namespace
 }  // namespace norvex::sysml
+
+namespace norvex::sysml {
+namespace {
+
+// Each registry holds the two configurable rules with its own settings.
+TEST(KermlRuleOptions, RegistriesKeepTheirSettings) {
+  LintOptions options;
+  options.standard_library_package = LintSeverity::warning;
+  options.multiplicity_range_bound_result_types = true;
+  for (const auto factory : {&make_kerml_validation_registry, &make_sysml_validation_registry}) {
+    const auto configured = factory(&options);
+    const auto plain = factory(nullptr);
+    const auto setting = [](const std::shared_ptr<ValidationRegistryHolder>& holder) {
+      const auto* bounds = static_cast<const MultiplicityRangeBoundResultTypes*>(
+          holder->unsafe_get()
+              .find(MultiplicityRangeBoundResultTypes::code())
+              ->target(typeid(MultiplicityRangeBoundResultTypes)));
+      const auto* package = static_cast<const StandardLibraryPackage*>(
+          holder->unsafe_get().find(StandardLibraryPackage::code())->target(typeid(StandardLibraryPackage)));
+      return std::make_pair(bounds->natural_bounds, package->severity);
+    };
+    EXPECT_EQ(setting(configured), std::make_pair(true, DiagnosticSeverity::warning));
+    EXPECT_EQ(setting(plain), std::make_pair(false, DiagnosticSeverity::error));
+  }
+}
+
+}  // namespace
+}  // namespace norvex::sysml
