@@ -479,6 +479,20 @@ TEST_F(KermlChecks, InvocationArgumentsAndOwnedFeatures) {
   EXPECT_EQ(node_of(reports[2]), &stray);
 }
 
+// Named arguments that did not resolve (reported by linking) all point at one placeholder: they bind
+// nothing and are neither duplicates nor misplaced.
+TEST_F(KermlChecks, UnresolvedArgumentNamesBindNothing) {
+  auto& function = named<Function>(*doc->root(), "F");
+  named<Feature>(function, "a", Types::ParameterMembership);
+  auto& invocation = make<InvocationExpression>();
+  add_member(invocation, function, Types::Membership);
+  for (int i = 0; i < 2; ++i) {
+    auto& argument = add_new_member<Feature>(invocation, Types::ParameterMembership);
+    relate(argument, *placeholder_feature_reference(), Types::Redefinition);
+  }
+  EXPECT_TRUE(validate<InvocationExpressionParameterRedefinition>().empty());
+}
+
 TEST_F(KermlChecks, ConstructorArgumentsAndOwnedFeatures) {
   auto& type = named<Class>(*doc->root(), "A");
   auto& x = named<Feature>(type, "x", Types::FeatureMembership);
