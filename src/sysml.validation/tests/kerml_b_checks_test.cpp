@@ -415,6 +415,46 @@ TEST_F(KermlChecks, EndFeatureMultiplicityAndModifiers) {
   EXPECT_EQ(notes_of(conformance[1]), (std::vector<std::string>{"`derived` here", "`composite` here"}));
 }
 
+TEST_F(KermlChecks, VariableFeaturesBelongToOccurrences) {
+  auto& occurrences = package("Occurrences");
+  auto& occurrence = named<Class>(occurrences, "Occurrence");
+  auto& performance = make<Feature>();
+  relate(performance, occurrence, Types::FeatureTyping);
+  auto& in_occurrence = add_new_member<Feature>(performance, Types::FeatureMembership);
+  ASSERT_TRUE(in_occurrence.try_set_is_variable(true));
+  auto& plain = make<Feature>();
+  auto& in_plain = add_new_member<Feature>(plain, Types::FeatureMembership);
+  in_plain.set_is_constant(true);
+
+  const auto reports = validate<FeatureConformance>();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(node_of(reports[0]), &in_plain);
+  EXPECT_EQ(field_of(reports[0]), "isConstant");
+  EXPECT_EQ(reports[0].code(), "feature-is-variable");
+}
+
+// The note at the first chaining when the crossed chain is declared apart from the cross subsetting.
+TEST_F(KermlChecks, CrossSubsettingThroughAnEndThatIsNotOpposite) {
+  auto& association = make<Association>();
+  auto& a = add_new_member<Feature>(association, Types::EndFeatureMembership);
+  a.set_is_end(true);
+  auto& b = add_new_member<Feature>(association, Types::EndFeatureMembership);
+  b.set_is_end(true);
+  auto& x = make<Feature>();
+  auto& chain = make<Feature>();
+  testing::chain(chain, {&b, &x});
+  auto& crossing = relate(b, chain, Types::CrossSubsetting);
+
+  const auto reports = validate<CrossSubsettingChain>();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "Cross subsetting must chain through an opposite end feature");
+  EXPECT_EQ(node_of(reports[0]), &crossing);
+  ASSERT_EQ(notes_of(reports[0]), std::vector<std::string>{"First chaining declared here"});
+  const Element& first = *chain.type_relationships_container().relationships()[0];
+  EXPECT_EQ(reports[0].args.related_information[0].segment,
+            DocumentSegment::from_node_field(first, "target", 0));
+}
+
 TEST_F(KermlChecks, MetadataNamesAndMetaclasses) {
   auto& definition = named<MetadataDefinition>(*doc->root(), "M");
   auto& other = named<Metaclass>(*doc->root(), "N");
