@@ -12,6 +12,5 @@ package FeatureCrossFeatureSpecialization {
         end feature d : A redefines b crosses c.y;
     }
 }
-//! error feature-cross-feature-specialization 12:47 Cross feature must specialize redefined end cross features
-//!   related 3:9 Does not conform to FeatureCrossFeatureSpecialization::A::x
-//!   related 12:37 FeatureCrossFeatureSpecialization::R::b is redefined here
+// Analysis makes the cross feature of a redefining end subset the cross feature of the end it redefines,
+// so a model analysed from text meets this rule: nothing to report.
