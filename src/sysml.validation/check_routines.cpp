@@ -35,13 +35,13 @@ DiagnosticRelatedInformation note_at(const Element& element, std::string message
                                       .document = &document};
 }
 
+}  // namespace
+
 DiagnosticArgs args_at(const Element& element) {
   DiagnosticArgs args;
   args.segment = NodeSegmentSource{&element};
   return args;
 }
-
-}  // namespace
 
 DocumentSegment name_segment(const Element& element, std::optional<std::string_view> name) {
   const Element& named = named_element(element);
@@ -152,6 +152,35 @@ void check_owning_type(const Element& element, ValidationContext<SysMLTraits> co
   context.report(args_at(element), message);
 }
 
+void check_library_specialization(const Type& type, ValidationContext<SysMLTraits> context,
+                                  const char* forbidden_mask, const Message<0>& message) {
+  const auto& heritage = type.heritage_container();
+  const auto general_kinds = heritage.related_element_types();
+  const auto relationships = heritage.relationships();
+  std::vector<DiagnosticRelatedInformation> notes;
+  for (std::size_t i = 0; i < general_kinds.size(); ++i) {
+    if (!mask_admits(forbidden_mask, general_kinds[i])) continue;
+    const Element& relationship = *relationships[i];
+    if (notes.empty() && static_cast<const Relationship&>(relationship).is_implied()) return;
+    notes.push_back(
+        note_at(relationship,
+                fmt::format(fmt::runtime(messages::check_library_specialization::specialized_here.text()),
+                            general_kinds[i])));
+  }
+  if (notes.empty()) return;
+  DiagnosticArgs args = args_at(type);
+  args.related_information = std::move(notes);
+  context.report(std::move(args), message);
+}
+
+TypeScratchSets type_scratch_sets() {
+  thread_local TypeSet first;
+  thread_local TypeSet second;
+  first.clear();
+  second.clear();
+  return {first, second};
+}
+
 bool specializes_library_type(std::optional<bool>& memo, const Type& type, const Type* library,
                               std::span<const std::string_view> path) {
   if (!memo.has_value()) memo = library != nullptr ? type.specializes(*library) : type.specializes(path);
@@ -167,38 +196,6 @@ bool is_library_element(const Element& element, const Element* library,
 }  // namespace norvex::sysml::detail
 
 namespace norvex::sysml::detail {
-
-void check_library_specialization(const Type& type, const char* forbidden_mask,
-                                  ValidationContext<SysMLTraits> context, const Message<0>& message) {
-  const auto& heritage = type.heritage_container();
-  const auto general_kinds = heritage.related_element_types();
-  const auto relationships = heritage.relationships();
-  std::vector<DiagnosticRelatedInformation> notes;
-  bool found = false;
-  for (std::size_t i = 0; i < general_kinds.size(); ++i) {
-    if (!mask_admits(forbidden_mask, general_kinds[i])) continue;
-    found = true;
-    const auto& relationship = static_cast<const Relationship&>(*relationships[i]);
-    // An implied specialization comes from the library's own choice of supertype, not from the user.
-    if (relationship.is_implied() && notes.empty()) return;
-    notes.push_back(
-        note_at(relationship,
-                fmt::format(fmt::runtime(messages::check_library_specialization::specialized_here.text()),
-                            type_name(general_kinds[i]))));
-  }
-  if (!found) return;
-  DiagnosticArgs args = args_at(type);
-  args.related_information = std::move(notes);
-  context.report(std::move(args), message);
-}
-
-std::pair<TypeSet&, TypeSet&> type_scratch_sets() {
-  thread_local TypeSet first;
-  thread_local TypeSet second;
-  first.clear();
-  second.clear();
-  return {first, second};
-}
 
 void insert_featuring_types(bool owning_if_variable, TypeSet& set, const Feature& feature) {
   if (owning_if_variable && feature.is_variable()) {
@@ -223,46 +220,6 @@ FeaturingTypesComparison compare_featuring_types(bool owning_if_variable, const 
   a.clear();
   b.clear();
   return result;
-}
-
-bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLTraits> context,
-                                    ChainStep current, const Message<0>& message) {
-  if (previous.feature == nullptr || current.feature == nullptr || current.relationship == nullptr)
-    return false;
-  namespace text = messages::check_previous_chained_feature;
-  std::vector<DiagnosticRelatedInformation> notes;
-  auto featuring = featuring_types_stream(*current.feature, {});
-  while (auto next = featuring.next()) {
-    const Type* type = next->type;
-    if (type == nullptr || previous.feature->conforms(*type)) continue;
-    if (notes.empty()) {
-      if (previous.relationship != nullptr) {
-        const BasicDocument& document = previous.relationship->document_ref();
-        notes.push_back({.uri = document.url(),
-                         .segment = DocumentSegment::from_node_field(*previous.relationship, "target", 0),
-                         .message = std::string(text::previous_chained_here.text()),
-                         .depth = 0,
-                         .document = &document});
-      }
-      const BasicDocument& document = previous.feature->document_ref();
-      notes.push_back({.uri = document.url(),
-                       .segment = name_segment(*previous.feature),
-                       .message = std::string(text::previous_chained_declared_here.text()),
-                       .depth = 1,
-                       .document = &document});
-    }
-    const BasicDocument& document = type->document_ref();
-    notes.push_back({.uri = document.url(),
-                     .segment = name_segment(*type),
-                     .message = fmt::format(fmt::runtime(text::does_not_conform.text()), element_path(*type)),
-                     .depth = 0,
-                     .document = &document});
-  }
-  if (notes.empty()) return false;
-  DiagnosticArgs args = args_at(*current.relationship);
-  args.related_information = std::move(notes);
-  context.report(std::move(args), message);
-  return true;
 }
 
 }  // namespace norvex::sysml::detail

@@ -33,6 +33,9 @@ namespace norvex::sysml::detail {
 // "declaredName" field otherwise. The whole element when its syntax node lacks the field.
 DocumentSegment name_segment(const Element& element, std::optional<std::string_view> name = std::nullopt);
 
+// The arguments of a diagnostic whose segment is the whole element.
+DiagnosticArgs args_at(const Element& element);
+
 // The first relationship of a list, reported at the later ones.
 struct AtMostOneReport {
   ValidationContext<SysMLTraits> context;
@@ -87,6 +90,25 @@ void check_usage_reference(const Feature& usage, ValidationContext<SysMLTraits> 
 void check_owning_type(const Element& element, ValidationContext<SysMLTraits> context,
                        const char* allowed_mask, const Message<0>& message);
 
+// Among the type's heritage rows, those whose general type `forbidden_mask` admits are forbidden
+// specializations, each noted "{} specialized here" with the general's metaclass; the message is reported
+// at the type with those notes. When the first of them was implied, nothing is reported: the implied
+// supertype follows from a declaration that is reported where it is written.
+void check_library_specialization(const Type& type, ValidationContext<SysMLTraits> context,
+                                  const char* forbidden_mask, const Message<0>& message);
+
+// A set of types by identity, for comparisons whose order does not matter.
+using TypeSet = boost::unordered_flat_set<const Type*>;
+
+struct TypeScratchSets {
+  TypeSet& first;
+  TypeSet& second;
+};
+
+// The calling thread's two scratch sets, both emptied (their storage kept). Not re-entrant: a check
+// that holds them must not call another user of them.
+TypeScratchSets type_scratch_sets();
+
 // Whether the type specializes the library type: the cached element when the library provided it, else any
 // general type whose qualified name is `path`. Computed once, then answered from `memo`.
 bool specializes_library_type(std::optional<bool>& memo, const Type& type, const Type* library,
@@ -102,18 +124,6 @@ auto format_joined_view(const Range& names, std::string_view separator) {
   return fmt::join(names, separator);
 }
 
-// Reports `message` on the type when its heritage names a general type whose metaclass the mask admits,
-// with a note "{} specialized here" at each such relationship; nothing when the first of them is implied.
-void check_library_specialization(const Type& type, const char* forbidden_mask,
-                                  ValidationContext<SysMLTraits> context, const Message<0>& message);
-
-// A set of types by identity.
-using TypeSet = boost::unordered_flat_set<const Type*>;
-
-// The calling thread's two scratch sets, both emptied. Not re-entrant: a caller is done with them before
-// any other check on the thread asks again.
-std::pair<TypeSet&, TypeSet&> type_scratch_sets();
-
 // Adds the featuring types of the feature to the set; with `owning_if_variable`, a variable feature
 // contributes only its owning type (nothing when it has none).
 void insert_featuring_types(bool owning_if_variable, TypeSet& set, const Feature& feature);
@@ -127,17 +137,5 @@ struct FeaturingTypesComparison {
 // Compares the featuring-type sets of two features (see `insert_featuring_types`); two empty sets are equal.
 FeaturingTypesComparison compare_featuring_types(bool owning_if_variable, const Feature& first,
                                                  const Feature& second);
-
-// One step of a feature chain: the chaining relationship and its chaining feature.
-struct ChainStep {
-  const Element* relationship = nullptr;
-  const Feature* feature = nullptr;
-};
-
-// Reports `message` at the later chaining when its feature has a featuring type that the previous
-// chaining feature does not specialize, with notes at the previous chaining, the previous feature's name
-// and each non-conforming featuring type. Returns whether it reported.
-bool check_previous_chained_feature(ChainStep previous, ValidationContext<SysMLTraits> context,
-                                    ChainStep current, const Message<0>& message);
 
 }  // namespace norvex::sysml::detail

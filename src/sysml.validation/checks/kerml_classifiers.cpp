@@ -95,22 +95,22 @@ constexpr KindMask behavior_kinds{Types::Behavior,
 
 void DataTypeSpecialization::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   const auto& type = static_cast<const Type&>(element.element());
-  detail::check_library_specialization(type, class_or_association_kinds.c_str(), context, specializes_class);
+  detail::check_library_specialization(type, context, class_or_association_kinds.c_str(), specializes_class);
 }
 
 void ClassSpecialization::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   const auto& type = static_cast<const Type&>(element.element());
   if (association_kinds.admits(type.type_id())) {
-    detail::check_library_specialization(type, data_type_kinds.c_str(), context, association_specializes);
+    detail::check_library_specialization(type, context, data_type_kinds.c_str(), association_specializes);
   } else {
-    detail::check_library_specialization(type, data_type_or_association_kinds.c_str(), context,
+    detail::check_library_specialization(type, context, data_type_or_association_kinds.c_str(),
                                          classifier_specializes);
   }
 }
 
 void StructureSpecialization::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   const auto& type = static_cast<const Type&>(element.element());
-  detail::check_library_specialization(type, behavior_kinds.c_str(), context, specializes_behavior);
+  detail::check_library_specialization(type, context, behavior_kinds.c_str(), specializes_behavior);
 }
 
 void AssociationBinarySpecialization::operator()(node_type element,

@@ -16,6 +16,7 @@
 #include "sysml.model/walks/featuring_types.hpp"
 #include "sysml.validation/check_routines.hpp"
 #include "sysml.validation/detail/kerml_a_routines.hpp"
+#include "sysml.validation/detail/kerml_b_routines.hpp"
 #include "sysml.validation/generated/rules.hpp"
 #include "sysml.validation/validate_ignored.hpp"
 
@@ -94,11 +95,12 @@ bool accessible_from(const Feature& subsetting, const Type& target) {
 
 void FeatureChainingFeatureConformance::operator()(node_type element,
                                                    ValidationContext<SysMLTraits> context) const {
-  std::optional<detail::ChainStep> previous;
+  std::optional<RelatedElement<FeatureChaining, Feature>> previous;
   owned_feature_chainings(*element).visit([&](const RelatedElement<FeatureChaining, Feature>& row) {
-    const detail::ChainStep current{row.relationship, row.element};
-    if (previous) detail::check_previous_chained_feature(*previous, context, current, not_featured);
-    previous = current;
+    if (previous)
+      detail::check_previous_chained_feature(*previous->relationship, *previous->element, context,
+                                             *row.relationship, *row.element, not_featured);
+    previous = row;
   });
 }
 

@@ -41,7 +41,7 @@ std::vector<std::string> notes_of(const testing::Reported& reported) {
 
 // A KerML document whose root receives the elements made; each rule runs through its registered adapter
 // over the whole document, as the validation stage runs it.
-class KermlChecks : public ModelTest {
+class KermlAChecks : public ModelTest {
  protected:
   template <class T>
   T& make(Namespace* owner = nullptr, Types membership = Types::OwningMembership) {
@@ -74,7 +74,7 @@ class KermlChecks : public ModelTest {
   Ref<SysMLDocument> doc = make_document_st(kerml_options());
 };
 
-TEST_F(KermlChecks, ImpliedRelationshipsNeedTheirElementResolved) {
+TEST_F(KermlAChecks, ImpliedRelationshipsNeedTheirElementResolved) {
   auto& general = make<Class>();
   auto& specific = make<Class>();
   relate(specific, general, Types::Subclassification).set_implied(true);
@@ -92,7 +92,7 @@ TEST_F(KermlChecks, ImpliedRelationshipsNeedTheirElementResolved) {
   EXPECT_TRUE(run<ElementIsImpliedIncluded>().empty());
 }
 
-TEST_F(KermlChecks, EveryConjugationAfterTheFirst) {
+TEST_F(KermlAChecks, EveryConjugationAfterTheFirst) {
   auto& original = make<Class>();
   auto& type = make<Class>();
   auto& first = relate(type, original, Types::Conjugation);
@@ -110,7 +110,7 @@ TEST_F(KermlChecks, EveryConjugationAfterTheFirst) {
   }
 }
 
-TEST_F(KermlChecks, TheSetOperatorsOfAType) {
+TEST_F(KermlAChecks, TheSetOperatorsOfAType) {
   auto& a = make<Class>();
   auto& type = make<Class>();
   RelatedElementsAdapter<Type::TypeRelationshipsContainer> rows{type, type.type_relationships_container()};
@@ -132,7 +132,7 @@ TEST_F(KermlChecks, TheSetOperatorsOfAType) {
   EXPECT_EQ(node_of(unioning[1]), &twice_b);
 }
 
-TEST_F(KermlChecks, AClassifiersMultiplicityHasNoFeaturingType) {
+TEST_F(KermlAChecks, AClassifiersMultiplicityHasNoFeaturingType) {
   auto& featuring = make<Class>();
   auto& classifier = make<Class>();
   auto& multiplicity = make<MultiplicityRange>(&classifier);
@@ -148,7 +148,7 @@ TEST_F(KermlChecks, AClassifiersMultiplicityHasNoFeaturingType) {
   EXPECT_EQ(reports[0].message, "Multiplicity owned by a classifier must not have a featuring type");
 }
 
-TEST_F(KermlChecks, AFeaturesMultiplicityHasItsFeaturingTypes) {
+TEST_F(KermlAChecks, AFeaturesMultiplicityHasItsFeaturingTypes) {
   auto& owner = make<Class>();
   auto& feature = make<Feature>(&owner, Types::FeatureMembership);
   auto& multiplicity = make<MultiplicityRange>(&feature);
@@ -171,7 +171,7 @@ TEST_F(KermlChecks, AFeaturesMultiplicityHasItsFeaturingTypes) {
   EXPECT_TRUE(run<FeatureMultiplicityDomain>().empty());
 }
 
-TEST_F(KermlChecks, AFeatureChainingItselfTwice) {
+TEST_F(KermlAChecks, AFeatureChainingItselfTwice) {
   auto& feature = make<Feature>();
   chain(feature, {&feature, &feature});
   const auto reports = run<FeatureChainingFeaturesNotSelf>();
@@ -181,7 +181,7 @@ TEST_F(KermlChecks, AFeatureChainingItselfTwice) {
   EXPECT_TRUE(run<FeatureChainingFeatureNotOne>().empty());
 }
 
-TEST_F(KermlChecks, AnAssociationEndWithoutExactlyOneType) {
+TEST_F(KermlAChecks, AnAssociationEndWithoutExactlyOneType) {
   auto& a = named<Class>("A");
   auto& b = named<Class>("B");
   auto& association = named<Association>("R");
@@ -205,7 +205,7 @@ TEST_F(KermlChecks, AnAssociationEndWithoutExactlyOneType) {
 }
 
 // Without the library's cache, `Links::BinaryLink` is recognised by its qualified name.
-TEST_F(KermlChecks, BinaryLinkByNameWithoutTheLibrary) {
+TEST_F(KermlAChecks, BinaryLinkByNameWithoutTheLibrary) {
   // With the library, the element comes from the cache's implicit supertypes.
   constexpr std::array<std::string_view, 2> binary_link_path{"Links", "BinaryLink"};
   constexpr std::array<std::string_view, 2> unknown_path{"Links", "TernaryLink"};
@@ -235,7 +235,7 @@ TEST_F(KermlChecks, BinaryLinkByNameWithoutTheLibrary) {
   EXPECT_EQ(run<AssociationBinarySpecialization>().size(), 1u);
 }
 
-TEST_F(KermlChecks, ABindingConnectorWithOneEnd) {
+TEST_F(KermlAChecks, ABindingConnectorWithOneEnd) {
   auto& binding = make<BindingConnector>();
   make<Feature>(&binding, Types::EndFeatureMembership);
   const auto reports = run<BindingConnectorIsBinary>();
@@ -244,7 +244,7 @@ TEST_F(KermlChecks, ABindingConnectorWithOneEnd) {
   EXPECT_TRUE(reports[0].args.related_information.empty());
 }
 
-TEST_F(KermlChecks, RelatedElementsOfConnectorsAndAssociations) {
+TEST_F(KermlAChecks, RelatedElementsOfConnectorsAndAssociations) {
   auto& connector = make<Connector>();
   EXPECT_FALSE(detail::has_two_related_elements(connector));
   make<Feature>(&connector, Types::EndFeatureMembership);
@@ -266,7 +266,7 @@ TEST_F(KermlChecks, RelatedElementsOfConnectorsAndAssociations) {
   EXPECT_TRUE(run<AssociationRelatedTypes>().empty());
 }
 
-TEST_F(KermlChecks, RedefinedFeaturesBreadthFirstAndOnce) {
+TEST_F(KermlAChecks, RedefinedFeaturesBreadthFirstAndOnce) {
   auto& a = make<Feature>();
   auto& b = make<Feature>();
   auto& c = make<Feature>();
@@ -280,7 +280,7 @@ TEST_F(KermlChecks, RedefinedFeaturesBreadthFirstAndOnce) {
 }
 
 // An implied subsetting that semantic analysis marked as ignored is checked only with the switch on.
-TEST_F(KermlChecks, IgnoredImpliedSubsettingsFollowTheSwitch) {
+TEST_F(KermlAChecks, IgnoredImpliedSubsettingsFollowTheSwitch) {
   auto& a = named<Class>("A");
   auto& b = named<Class>("B");
   auto& subsetted = named<Feature>("c", &a, Types::FeatureMembership);
@@ -311,7 +311,7 @@ TEST_F(KermlChecks, IgnoredImpliedSubsettingsFollowTheSwitch) {
   EXPECT_TRUE(run<SubsettingFeaturingTypes>().empty());
 }
 
-TEST_F(KermlChecks, AnEndRedefinedImplicitlyAndAVariableSubsettingAnEnd) {
+TEST_F(KermlAChecks, AnEndRedefinedImplicitlyAndAVariableSubsettingAnEnd) {
   auto& owner = make<Class>();
   auto& end = named<Feature>("e", &owner, Types::EndFeatureMembership);
   auto& redefining = make<Feature>(&make<Class>(), Types::FeatureMembership);
@@ -324,7 +324,7 @@ TEST_F(KermlChecks, AnEndRedefinedImplicitlyAndAVariableSubsettingAnEnd) {
 
 // The library's own choice of supertype is not the user's fault: an implied first forbidden specialization
 // silences the rule, even when an explicit one follows.
-TEST_F(KermlChecks, ForbiddenSpecializationsAfterAnImpliedOne) {
+TEST_F(KermlAChecks, ForbiddenSpecializationsAfterAnImpliedOne) {
   auto& structure = named<Structure>("S");
   auto& data = make<DataType>();
   auto& explicit_one = relate(data, structure, Types::Subclassification);
@@ -343,7 +343,7 @@ TEST_F(KermlChecks, ForbiddenSpecializationsAfterAnImpliedOne) {
 }
 
 // A top-level name that another document exports too: one warning per local name that carries it.
-TEST_F(KermlChecks, TopLevelNamesOfOtherDocuments) {
+TEST_F(KermlAChecks, TopLevelNamesOfOtherDocuments) {
   auto& local = make<Package>();
   local.set_declared_name(StringID("Shared"));
   local.set_declared_short_name(StringID("Shared"));

@@ -1,5 +1,5 @@
 package SubsettingUniquenessConformance {
-    classifier C {
+    class C {
         feature unique;
         feature fine subsets unique;
         feature wrong [*] nonunique subsets unique;
