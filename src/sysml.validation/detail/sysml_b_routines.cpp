@@ -78,6 +78,16 @@ const Element* first_input_feature(const Type& general) {
 
 }  // namespace
 
+void check_member_is_composite(const Element& membership, ValidationContext<SysMLTraits> context,
+                               const Message<0>& message) {
+  const Element* member = membership.cast<Membership>().member_element();
+  const auto* feature = member != nullptr ? member->try_cast<Feature>() : nullptr;
+  if (feature != nullptr && feature->is_composite()) return;
+  DiagnosticArgs args;
+  args.segment = NodeSegmentSource{&membership};
+  context.report(std::move(args), message);
+}
+
 OptionalNodeRef<const Element> check_only_one_subject(const Namespace& element,
                                                       ValidationContext<SysMLTraits> context,
                                                       const Message<0>& message) {

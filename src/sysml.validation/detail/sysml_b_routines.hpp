@@ -46,6 +46,11 @@ class MetaclassSet {
 // The requirement definitions and usages, and the case definitions and usages, of every kind.
 const MetaclassSet& requirement_or_case_metaclasses();
 
+// Reports the message at the membership unless its member is a composite feature; a member that is no
+// feature is never composite.
+void check_member_is_composite(const Element& membership, ValidationContext<SysMLTraits> context,
+                               const Message<0>& message);
+
 // The at-most-one-subject count of requirements and cases: the first owned subject membership (or, for a
 // satisfy requirement usage, the membership of its satisfaction subject) is the first; every further
 // owned subject membership gets the message with the note "First subject declared here". Returns the
