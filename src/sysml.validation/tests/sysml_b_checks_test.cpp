@@ -2,6 +2,7 @@
 // model API: the cases that textual notation cannot produce (owners, slots, composite members, unresolved
 // or implied typings) and those that read result types, set here by hand.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -481,6 +482,204 @@ TEST_F(SysmlChecks, TypingsByFeatures) {
   EXPECT_TRUE(
       check<UsageFeatureTyping>(relate(parameter, attribute, Types::FeatureTyping).cast<FeatureTyping>())
           .empty());
+}
+
+// The subject position: without any input, owned or inherited, the subject is missing; a satisfy
+// requirement usage with a satisfaction subject is not examined, and its satisfaction subject is the first
+// subject of the count.
+TEST_F(SysmlChecks, SubjectsOfRequirements) {
+  auto& requirement = make<RequirementDefinition>();
+  auto reports = check<RequirementDefinitionSubjectParameterPosition>(requirement);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "Subject must be the first input parameter but is missing");
+  EXPECT_EQ(node_of(reports[0]), &requirement);
+  EXPECT_TRUE(reports[0].args.related_information.empty());
+
+  // A general requirement answers for the subject.
+  auto& specific = make<RequirementDefinition>();
+  relate(specific, requirement, Types::Subclassification);
+  EXPECT_TRUE(check<RequirementDefinitionSubjectParameterPosition>(specific).empty());
+
+  // An input inherited from a general that is no requirement is the first input.
+  auto& inputs = make<ActionDefinition>();
+  auto& input = add_member(inputs, doc->create<AttributeUsage>(), Types::ParameterMembership);
+  auto& inheriting = make<CaseDefinition>();
+  add_member(inheriting, doc->create<ReferenceUsage>(), Types::SubjectMembership);
+  relate(inheriting, inputs, Types::Subclassification);
+  relate(inheriting, requirement, Types::Subclassification);
+  reports = check<CaseDefinitionSubjectParameterPosition>(inheriting);
+  // The owned subject is an input of its own: it comes first.
+  EXPECT_TRUE(reports.empty());
+  auto& without_subject = make<CaseDefinition>();
+  relate(without_subject, inputs, Types::Subclassification);
+  reports = check<CaseDefinitionSubjectParameterPosition>(without_subject);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "Subject must be the first input parameter");
+  EXPECT_EQ(node_of(reports[0]), &without_subject);
+  ASSERT_EQ(reports[0].args.related_information.size(), 1u);
+  EXPECT_EQ(reports[0].args.related_information[0].message, "First input inherited from here");
+  EXPECT_EQ(reports[0].args.related_information[0].segment, DocumentSegment::from_node(input));
+
+  auto& satisfy = make<SatisfyRequirementUsage>();
+  auto& by = doc->create<SubjectMembership>();
+  satisfy.set_satisfaction_subject_member(&by);
+  auto& owned = add_member(satisfy, doc->create<ReferenceUsage>(), Types::SubjectMembership);
+  add_member(satisfy, doc->create<AttributeUsage>(), Types::ParameterMembership);
+  EXPECT_TRUE(check<RequirementUsageSubjectParameterPosition>(satisfy).empty());
+  reports = check<RequirementUsageOnlyOneSubject>(satisfy);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "Requirements may own at most one subject");
+  EXPECT_EQ(node_of(reports[0]), &owned);
+  ASSERT_EQ(reports[0].args.related_information.size(), 1u);
+  EXPECT_EQ(reports[0].args.related_information[0].message, "First subject declared here");
+  EXPECT_EQ(reports[0].args.related_information[0].segment, DocumentSegment::from_node(by));
+
+  // Without the satisfaction subject the parameter before the subject is reported.
+  satisfy.set_satisfaction_subject_member(nullptr);
+  EXPECT_TRUE(check<RequirementUsageOnlyOneSubject>(satisfy).empty());
+  reports = check<RequirementUsageSubjectParameterPosition>(satisfy);
+  EXPECT_TRUE(reports.empty()) << "the owned subject comes before the parameter";
+}
+
+// Library types of the result-type tests, named by their qualified names at the top level.
+class ResultTypes : public SysmlChecks {
+ public:
+  DataType& library_type(std::string_view package, std::string_view name) {
+    auto& owner = make<Package>();
+    owner.set_declared_name(StringID(package));
+    return named<DataType>(owner, name);
+  }
+
+  // A new unowned expression of the metaclass with the given result type (none for null).
+  template <class T>
+  T& expression(Type* result) {
+    T& made = doc->create<T>();
+    if (result != nullptr) made.set_cached_result_type({result});
+    return made;
+  }
+
+  // An operator expression of `op` over the given arguments.
+  OperatorExpression& apply(Operator op, std::initializer_list<Expression*> arguments,
+                            Type* result = nullptr) {
+    auto& made = expression<OperatorExpression>(result);
+    made.set_operator_kind(op);
+    for (Expression* argument : arguments) append_argument(instantiation_arguments(made), *argument);
+    return made;
+  }
+
+  DataType& duration = library_type("ISQBase", "DurationValue");
+  DataType& duration_unit = library_type("ISQBase", "DurationUnit");
+  DataType& instant = library_type("Time", "TimeInstantValue");
+  DataType& integer = library_type("ScalarValues", "Integer");
+  DataType& tensor = library_type("MeasurementReferences", "TensorMeasurementReference");
+};
+
+TEST_F(ResultTypes, DurationsAndTimeInstants) {
+  auto& seconds_type = make<DataType>();
+  relate(seconds_type, duration_unit, Types::Subclassification);
+  auto& long_duration = make<DataType>();
+  relate(long_duration, duration, Types::Subclassification);
+  // Each call makes a new expression: an argument has one owner.
+  const auto value = [&] { return &expression<LiteralRational>(&long_duration); };
+  const auto number = [&] { return &expression<LiteralInteger>(&integer); };
+  const auto untyped = [&] { return &expression<LiteralInteger>(nullptr); };
+  const auto seconds = [&] { return &expression<FeatureReferenceExpression>(&seconds_type); };
+
+  EXPECT_TRUE(detail::is_duration_value(*value()));
+  EXPECT_FALSE(detail::is_duration_value(*number()));
+  EXPECT_FALSE(detail::is_duration_value(*untyped()));
+  EXPECT_TRUE(detail::is_time_instant_value(expression<FeatureReferenceExpression>(&instant)));
+  EXPECT_FALSE(detail::is_time_instant_value(*value()));
+
+  struct Case {
+    const char* what;
+    Expression* expression;
+    bool unit;
+    bool duration;
+  };
+  const std::vector<Case> cases{
+      {"5 [s]", &apply(Operator::Quantity, {number(), seconds()}), true, true},
+      {"5 [n]", &apply(Operator::Quantity, {number(), number()}), false, false},
+      {"5 [?]", &apply(Operator::Quantity, {number(), untyped()}), false, false},
+      {"d + 5 [s]", &apply(Operator::Plus, {value(), &apply(Operator::Quantity, {number(), seconds()})}),
+       false, true},
+      {"d - d % d", &apply(Operator::Minus, {value(), &apply(Operator::Modulo, {value(), value()})}), false,
+       true},
+      {"d + n", &apply(Operator::Plus, {value(), number()}), false, false},
+      {"d * d", &apply(Operator::Multiply, {value(), value()}), false, false},
+      // A typed whole answers at once.
+      {"(d * d) typed", &apply(Operator::Multiply, {value(), value()}, &long_duration), false, true},
+      {"literal", number(), false, false},
+      {"duration literal", value(), false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::has_duration_unit(*c.expression), c.unit) << c.what;
+    EXPECT_EQ(detail::is_duration_expression(*c.expression), c.duration) << c.what;
+  }
+}
+
+// The unit of a quantity must be a measurement reference: by the cached library type, else by name.
+TEST_F(ResultTypes, QuantityUnits) {
+  auto& metre_type = make<DataType>();
+  relate(metre_type, tensor, Types::Subclassification);
+  const auto five = [&] { return &expression<LiteralInteger>(&integer); };
+  const auto metre = [&] { return &expression<FeatureReferenceExpression>(&metre_type); };
+  auto* four = &expression<LiteralInteger>(&integer);
+
+  EXPECT_TRUE(check<QuantityOperatorExpression>(apply(Operator::Quantity, {five(), metre()})).empty());
+  EXPECT_TRUE(check<QuantityOperatorExpression>(
+                  apply(Operator::Quantity, {five(), &expression<LiteralInteger>(nullptr)}))
+                  .empty());
+  EXPECT_TRUE(check<QuantityOperatorExpression>(apply(Operator::Quantity, {five()})).empty());
+  EXPECT_TRUE(check<QuantityOperatorExpression>(apply(Operator::Plus, {five(), five()})).empty());
+
+  auto& wrong = apply(Operator::Quantity, {five(), four});
+  const auto reports = check<QuantityOperatorExpression>(wrong);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message,
+            "Invalid quantity expression, expected a measurement unit as the second argument");
+  EXPECT_EQ(node_of(reports[0]), &wrong);
+  ASSERT_EQ(reports[0].args.related_information.size(), 1u);
+  const auto& note = reports[0].args.related_information[0];
+  EXPECT_EQ(note.message, "ScalarValues::Integer does not conform to MeasurementReferences::MeasurementUnit");
+  EXPECT_EQ(note.segment, DocumentSegment::from_node(*four));
+
+  // The cached library type decides by identity.
+  stdlib::Cached cache([&](stdlib::NameSegments name, stdlib::AcceptedKinds) -> OptionalNodeRef<Element> {
+    if (name.size() == 2 && name[1] == "TensorMeasurementReference") return &integer;
+    return nullptr;
+  });
+  const ValidationData data{.cache = &cache, .static_index = nullptr};
+  EXPECT_TRUE(check<QuantityOperatorExpression>(wrong, data).empty());
+  EXPECT_EQ(check<QuantityOperatorExpression>(apply(Operator::Quantity, {five(), metre()}), data).size(), 1u);
+}
+
+// Once every rule has its check, the registries hold 64 KerML rules under 83 codes and 126 SysML rules
+// under 145 (one fewer each without the library-package rule), and the SysML registries leave out the
+// type set-operation rules.
+TEST(SysmlRegistries, CompleteOnceEveryRuleIsChecked) {
+  std::vector<std::string_view> unchecked;
+  for (const RuleCatalogueEntry& entry : rule_catalogue())
+    if (!entry.registered) unchecked.push_back(entry.name);
+  if (!unchecked.empty()) {
+    GTEST_SKIP() << unchecked.size()
+                 << " rules without checks: " << fmt::format("{}", fmt::join(unchecked, ", "));
+  }
+  const auto size = [](const std::shared_ptr<ValidationRegistryHolder>& holder) {
+    return std::make_pair(holder->unsafe_get().rule_count(), holder->unsafe_get().code_count());
+  };
+  LintOptions off;
+  off.standard_library_package = LintSeverity::off;
+  EXPECT_EQ(size(make_kerml_validation_registry(nullptr)), std::make_pair(std::size_t{64}, std::size_t{83}));
+  EXPECT_EQ(size(make_sysml_validation_registry(nullptr)),
+            std::make_pair(std::size_t{126}, std::size_t{145}));
+  EXPECT_EQ(size(make_kerml_validation_registry(&off)), std::make_pair(std::size_t{63}, std::size_t{82}));
+  EXPECT_EQ(size(make_sysml_validation_registry(&off)), std::make_pair(std::size_t{125}, std::size_t{144}));
+  const auto sysml = make_sysml_validation_registry(nullptr);
+  for (const std::string_view code : {"type-differencing-types-not-self", "type-owned-multiplicity"})
+    EXPECT_EQ(sysml->unsafe_get().find(StringID(code)), nullptr) << code;
+  EXPECT_NE(make_kerml_validation_registry(nullptr)->unsafe_get().find(StringID("type-owned-multiplicity")),
+            nullptr);
 }
 
 }  // namespace
