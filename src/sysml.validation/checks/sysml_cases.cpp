@@ -66,9 +66,7 @@ void RequirementVerificationMembershipOwningType::operator()(node_type element,
     const auto objective = owner->owning_relationship();
     if (objective.has_value() && objective->type_id() == Types::ObjectiveMembership) return;
   }
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{element.get()};
-  context.report(std::move(args), invalid_owner);
+  context.report(detail::element_args(*element), invalid_owner);
 }
 
 void IncludeUseCaseUsageReference::operator()(node_type element,

@@ -22,11 +22,7 @@
 namespace norvex::sysml {
 namespace {
 
-DiagnosticArgs at(const Element& element) {
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{&element};
-  return args;
-}
+using detail::element_args;
 
 // The transition feature of a membership of the given kind; null for another kind and for a membership
 // whose member is neither an action usage nor an expression.
@@ -41,7 +37,7 @@ void TransitionFeatureMembershipEffectAction::operator()(node_type element,
                                                          ValidationContext<SysMLTraits> context) const {
   const Feature* effect = feature_of_kind(*element, TransitionFeatureKind::effect);
   if (effect == nullptr || effect->is(Types::ActionUsage)) return;
-  context.report(at(*element), not_action);
+  context.report(element_args(*element), not_action);
 }
 
 void TransitionFeatureMembershipGuardExpression::operator()(node_type element,
@@ -60,7 +56,7 @@ void TransitionFeatureMembershipGuardExpression::operator()(node_type element,
   } else {
     boolean = guard != nullptr && guard->type_id() == Types::LiteralBoolean;
   }
-  if (!boolean) context.report(at(*element), not_boolean);
+  if (!boolean) context.report(element_args(*element), not_boolean);
 }
 
 void TransitionFeatureMembershipOwningType::operator()(node_type element,
@@ -73,7 +69,7 @@ void TransitionFeatureMembershipTriggerAction::operator()(node_type element,
                                                           ValidationContext<SysMLTraits> context) const {
   const Feature* trigger = feature_of_kind(*element, TransitionFeatureKind::trigger);
   if (trigger == nullptr || trigger->type_id() == Types::AcceptActionUsage) return;
-  context.report(at(*element), not_accept_action);
+  context.report(element_args(*element), not_accept_action);
 }
 
 void TransitionUsageParameters::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
@@ -84,13 +80,13 @@ void TransitionUsageParameters::operator()(node_type element, ValidationContext<
   if (trigger && element->payload_member() == nullptr) missing[count++] = "payload";
   if (count == 0) return;
   const auto names = detail::format_joined_view(std::span(missing.data(), count), ", ");
-  context.report(at(*element), trigger ? missing_trigger_parameters : missing_parameter, names);
+  context.report(element_args(*element), trigger ? missing_trigger_parameters : missing_parameter, names);
 }
 
 void TransitionUsageSuccession::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   const SuccessionAsUsage* succession = transition_succession(*element);
   if (succession == nullptr) {
-    context.report(at(*element), no_succession);
+    context.report(element_args(*element), no_succession);
     return;
   }
   // Every end after the source end that references a feature must lead to an action usage.
@@ -112,7 +108,7 @@ void TransitionUsageSuccession::operator()(node_type element, ValidationContext<
   visit_member_range(*succession, member_selector(MemberGroup::owned_c, 1), true, visitor);
   if (leads_to_actions) return;
 
-  DiagnosticArgs args = at(*succession);
+  DiagnosticArgs args = element_args(*succession);
   const auto ends = end_features(*succession);
   if (ends.size() > 1 && ends[1] != nullptr) {
     if (const Feature* target = ends[1]->referenced_feature()) {
@@ -134,7 +130,7 @@ void TransitionUsageTriggerActions::operator()(node_type element,
   if (trigger == nullptr) return;
   const ActionUsage* source = transition_source(*element);
   if (source != nullptr && source->is(Types::StateUsage)) return;
-  DiagnosticArgs args = at(*trigger);
+  DiagnosticArgs args = element_args(*trigger);
   const Relationship* source_member = element->source_member();
   if (source_member != nullptr && source_member->cst_node().has_value()) {
     const BasicDocument& document = source_member->document_ref();

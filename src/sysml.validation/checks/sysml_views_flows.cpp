@@ -24,11 +24,7 @@
 namespace norvex::sysml {
 namespace {
 
-DiagnosticArgs at(const Element& element) {
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{&element};
-  return args;
-}
+using detail::element_args;
 
 void check_only_one_rendering(const Namespace& view, ValidationContext<SysMLTraits> context,
                               const Message<0>& message) {
@@ -65,7 +61,7 @@ void ViewRenderingMembershipOwningType::operator()(node_type element,
   const Element* owner = element->parent_element();
   if (owner == nullptr || !owner->is(Types::Type)) return;
   if (owner->type_id() == Types::ViewUsage || owner->type_id() == Types::ViewDefinition) return;
-  context.report(at(*element), invalid_owner);
+  context.report(element_args(*element), invalid_owner);
 }
 
 void ViewUsageOnlyOneViewRendering::operator()(node_type element,
@@ -88,7 +84,7 @@ void FlowDefinitionConnectionEnds::operator()(node_type element,
     });
   }
   if (ends.size() <= 2) return;
-  DiagnosticArgs args = at(*element);
+  DiagnosticArgs args = element_args(*element);
   args.related_information.reserve(ends.size() - 2);
   for (std::size_t i = 2; i < ends.size(); ++i) {
     const Feature& end = *ends[i];
@@ -116,7 +112,7 @@ void QuantityOperatorExpression::operator()(node_type element, ValidationContext
   const Type* library = cache != nullptr ? cache->tensor_measurement_reference().get() : nullptr;
   std::optional<bool> memo;
   if (detail::specializes_library_type(memo, *result.type, library, path)) return;
-  DiagnosticArgs args = at(*element);
+  DiagnosticArgs args = element_args(*element);
   const BasicDocument& document = element->document_ref();
   args.related_information.push_back(DiagnosticRelatedInformation{
       .uri = document.url(),

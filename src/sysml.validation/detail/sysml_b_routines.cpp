@@ -36,6 +36,12 @@ MetaclassSet MetaclassSet::exactly(std::initializer_list<Types> kinds) {
   return set;
 }
 
+DiagnosticArgs element_args(const Element& element) {
+  DiagnosticArgs args;
+  args.segment = NodeSegmentSource{&element};
+  return args;
+}
+
 const MetaclassSet& requirement_or_case_metaclasses() {
   static const MetaclassSet set = MetaclassSet::with_subtypes(
       {Types::RequirementDefinition, Types::RequirementUsage, Types::CaseDefinition, Types::CaseUsage});
@@ -83,9 +89,7 @@ void check_member_is_composite(const Element& membership, ValidationContext<SysM
   const Element* member = membership.cast<Membership>().member_element();
   const auto* feature = member != nullptr ? member->try_cast<Feature>() : nullptr;
   if (feature != nullptr && feature->is_composite()) return;
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{&membership};
-  context.report(std::move(args), message);
+  context.report(element_args(membership), message);
 }
 
 OptionalNodeRef<const Element> check_only_one_subject(const Namespace& element,
@@ -114,10 +118,8 @@ void check_subject_parameter_position(const Type& element, ValidationContext<Sys
       if (input != nullptr) break;
     }
   }
-  DiagnosticArgs args;
   if (input == nullptr) {
-    args.segment = NodeSegmentSource{&element};
-    context.report(std::move(args), Messages::missing);
+    context.report(element_args(element), Messages::missing);
     return;
   }
   if (input->type_id() == Types::SubjectMembership) return;
@@ -126,7 +128,7 @@ void check_subject_parameter_position(const Type& element, ValidationContext<Sys
   const auto kinds = rows.relationship_types();
   for (std::size_t i = 0; i < kinds.size() && subject == nullptr; ++i)
     if (kinds[i] == Types::SubjectMembership) subject = rows.relationships()[i];
-  args.segment = NodeSegmentSource{subject != nullptr ? subject : &element};
+  DiagnosticArgs args = element_args(subject != nullptr ? *subject : element);
   const BasicDocument& document = input->document_ref();
   args.related_information.push_back(DiagnosticRelatedInformation{
       .uri = document.url(),

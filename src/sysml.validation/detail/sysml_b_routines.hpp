@@ -43,6 +43,9 @@ class MetaclassSet {
   std::array<char, metaclass_count + 1> text_;
 };
 
+// The arguments of a diagnostic on the whole element.
+DiagnosticArgs element_args(const Element& element);
+
 // The requirement definitions and usages, and the case definitions and usages, of every kind.
 const MetaclassSet& requirement_or_case_metaclasses();
 
