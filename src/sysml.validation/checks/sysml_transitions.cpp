@@ -112,13 +112,8 @@ void TransitionUsageSuccession::operator()(node_type element, ValidationContext<
   const auto ends = end_features(*succession);
   if (ends.size() > 1 && ends[1] != nullptr) {
     if (const Feature* target = ends[1]->referenced_feature()) {
-      const BasicDocument& document = target->document_ref();
       args.related_information.push_back(
-          DiagnosticRelatedInformation{.uri = document.url(),
-                                       .segment = detail::name_segment(*target),
-                                       .message = std::string(target_declared_here.text()),
-                                       .depth = 0,
-                                       .document = &document});
+          detail::note_in(*target, detail::name_segment(*target), std::string(target_declared_here.text())));
     }
   }
   context.report(std::move(args), not_action_target);
@@ -133,13 +128,9 @@ void TransitionUsageTriggerActions::operator()(node_type element,
   DiagnosticArgs args = element_args(*trigger);
   const Relationship* source_member = element->source_member();
   if (source_member != nullptr && source_member->cst_node().has_value()) {
-    const BasicDocument& document = source_member->document_ref();
-    args.related_information.push_back(
-        DiagnosticRelatedInformation{.uri = document.url(),
-                                     .segment = DocumentSegment::from_node(*source_member),
-                                     .message = std::string(source_declared_here.text()),
-                                     .depth = 0,
-                                     .document = &document});
+    args.related_information.push_back(detail::note_in(*source_member,
+                                                       DocumentSegment::from_node(*source_member),
+                                                       std::string(source_declared_here.text())));
   }
   context.report(std::move(args), source_not_state);
 }

@@ -88,14 +88,10 @@ void FlowDefinitionConnectionEnds::operator()(node_type element,
   args.related_information.reserve(ends.size() - 2);
   for (std::size_t i = 2; i < ends.size(); ++i) {
     const Feature& end = *ends[i];
-    const BasicDocument& document = end.document_ref();
     const bool owned = end.owner().get() == element.get();
-    args.related_information.push_back(DiagnosticRelatedInformation{
-        .uri = document.url(),
-        .segment = DocumentSegment::from_node(end),
-        .message = fmt::format(fmt::runtime(extraneous_end.text()), owned ? "owned" : "inherited"),
-        .depth = 0,
-        .document = &document});
+    args.related_information.push_back(
+        detail::note_in(end, DocumentSegment::from_node(end),
+                        fmt::format(fmt::runtime(extraneous_end.text()), owned ? "owned" : "inherited")));
   }
   context.report(std::move(args), at_most_two);
 }
@@ -113,13 +109,9 @@ void QuantityOperatorExpression::operator()(node_type element, ValidationContext
   std::optional<bool> memo;
   if (detail::specializes_library_type(memo, *result.type, library, path)) return;
   DiagnosticArgs args = element_args(*element);
-  const BasicDocument& document = element->document_ref();
-  args.related_information.push_back(DiagnosticRelatedInformation{
-      .uri = document.url(),
-      .segment = DocumentSegment::from_node(*unit),
-      .message = fmt::format(fmt::runtime(does_not_conform.text()), element_path(*result.type)),
-      .depth = 0,
-      .document = &document});
+  args.related_information.push_back(
+      detail::note_in(*element, DocumentSegment::from_node(*unit),
+                      fmt::format(fmt::runtime(does_not_conform.text()), element_path(*result.type))));
   context.report(std::move(args), expected_unit);
 }
 

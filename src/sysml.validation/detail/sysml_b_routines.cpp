@@ -42,6 +42,15 @@ DiagnosticArgs element_args(const Element& element) {
   return args;
 }
 
+DiagnosticRelatedInformation note_in(const Element& element, DocumentSegment segment, std::string message) {
+  const BasicDocument& document = element.document_ref();
+  return DiagnosticRelatedInformation{.uri = document.url(),
+                                      .segment = segment,
+                                      .message = std::move(message),
+                                      .depth = 0,
+                                      .document = &document};
+}
+
 const MetaclassSet& requirement_or_case_metaclasses() {
   static const MetaclassSet set = MetaclassSet::with_subtypes(
       {Types::RequirementDefinition, Types::RequirementUsage, Types::CaseDefinition, Types::CaseUsage});
@@ -129,14 +138,10 @@ void check_subject_parameter_position(const Type& element, ValidationContext<Sys
   for (std::size_t i = 0; i < kinds.size() && subject == nullptr; ++i)
     if (kinds[i] == Types::SubjectMembership) subject = rows.relationships()[i];
   DiagnosticArgs args = element_args(subject != nullptr ? *subject : element);
-  const BasicDocument& document = input->document_ref();
-  args.related_information.push_back(DiagnosticRelatedInformation{
-      .uri = document.url(),
-      .segment = DocumentSegment::from_node(*input),
-      .message = fmt::format(fmt::runtime(Messages::first_input_here.text()),
-                             input->parent_element() == &element ? "declared" : "inherited from"),
-      .depth = 0,
-      .document = &document});
+  args.related_information.push_back(
+      note_in(*input, DocumentSegment::from_node(*input),
+              fmt::format(fmt::runtime(Messages::first_input_here.text()),
+                          input->parent_element() == &element ? "declared" : "inherited from")));
   context.report(std::move(args), Messages::not_first);
 }
 

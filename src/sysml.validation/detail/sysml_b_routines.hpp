@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <span>
+#include <string>
 
 #include "core/string_id.hpp"
 #include "sysml.model/metaclass.hpp"
@@ -45,6 +46,9 @@ class MetaclassSet {
 
 // The arguments of a diagnostic on the whole element.
 DiagnosticArgs element_args(const Element& element);
+
+// A related-information note in the element's document, at the segment.
+DiagnosticRelatedInformation note_in(const Element& element, DocumentSegment segment, std::string message);
 
 // The requirement definitions and usages, and the case definitions and usages, of every kind.
 const MetaclassSet& requirement_or_case_metaclasses();
