@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "sysml.model/placeholders.hpp"
+#include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/types/transition_accessors.hpp"
 #include "sysml.stdlib/cached.hpp"
 #include "sysml.validation/adapters.hpp"
+#include "sysml.validation/check_routines.hpp"
 #include "sysml.validation/detail/sysml_b_routines.hpp"
 #include "sysml.validation/generated/rules.hpp"
 #include "sysml.validation/registries.hpp"
@@ -195,6 +197,11 @@ TEST_F(SysmlChecks, TransitionGuardsAreBoolean) {
       EXPECT_EQ(node_of(reports[0]), cases[i].membership);
     }
   }
+
+  // A guard membership that holds nothing.
+  auto& empty = doc->create<TransitionFeatureMembership>();
+  set_transition_feature_kind(empty, TransitionFeatureKind::guard);
+  EXPECT_EQ(check<TransitionFeatureMembershipGuardExpression>(empty).size(), 1u);
 
   // With the library's Boolean in the cache, identity decides, whatever the names say.
   stdlib::Cached cache([&](stdlib::NameSegments name, stdlib::AcceptedKinds) -> OptionalNodeRef<Element> {
@@ -445,6 +452,41 @@ TEST_F(SysmlChecks, TransitionWithoutSuccession) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].message, "A transition must own a succession to an action usage");
   EXPECT_EQ(node_of(reports[0]), &transition);
+}
+
+// The ends after the source end must reference action usages; the note names the second end's target.
+TEST_F(SysmlChecks, TransitionSuccessionTargets) {
+  auto& from = make<ActionUsage>();
+  auto& off = make<PartUsage>();
+  off.set_declared_name(StringID("off"));
+  auto& on = make<StateUsage>();
+  const auto transition_to = [&](std::initializer_list<Feature*> targets) -> SuccessionAsUsage& {
+    auto& transition = make<TransitionUsage>();
+    auto& succession = doc->create<SuccessionAsUsage>();
+    transition.set_succession_member(&add_member(transition, succession));
+    for (Feature* target : targets) {
+      const auto end = connector_ends(succession).push_back_new();
+      relate(*end->feature, *target, Types::ReferenceSubsetting);
+    }
+    return succession;
+  };
+  const auto run = [&](SuccessionAsUsage& succession) {
+    return check<TransitionUsageSuccession>(
+        succession.parent_element()->parent_element()->cast<TransitionUsage>());
+  };
+  EXPECT_TRUE(run(transition_to({&from, &on})).empty());
+  // Only the source end: nothing to judge.
+  EXPECT_TRUE(run(transition_to({&from})).empty());
+  auto& wrong = transition_to({&from, &off});
+  const auto reports = run(wrong);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "A transition succession must target an action usage");
+  EXPECT_EQ(node_of(reports[0]), &wrong);
+  ASSERT_EQ(reports[0].args.related_information.size(), 1u);
+  EXPECT_EQ(reports[0].args.related_information[0].message, "Succession target declared here");
+  EXPECT_EQ(reports[0].args.related_information[0].segment, detail::name_segment(off));
+  // Every later end counts: one that is no action fails the succession.
+  EXPECT_EQ(run(transition_to({&from, &on, &off})).size(), 1u);
 }
 
 // Typings by features warn, unless implied, unresolved, or typing a feature of an operator expression.
