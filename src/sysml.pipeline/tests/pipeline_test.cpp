@@ -165,6 +165,19 @@ TEST(SysMLPipeline, LinkingDoesNotDependOnTheOrderOfTheDocuments) {
   EXPECT_EQ(link_texts({base, user}), expected);
 }
 
+// `mass` is inherited through X's implied supertype `Parts::Part` (found by the library cache in the other
+// document), whose own supertype is linked only when that document is handled: in either order, the
+// implied supertype is handled before X's features look through it.
+TEST(SysMLPipeline, NamesInheritedThroughAnImpliedSupertypeDoNotDependOnTheOrder) {
+  const std::pair<std::string, std::string> user{
+      "/virtual/u.sysml", "package U {\n  part def X {\n    attribute m :> mass;\n  }\n}\n"};
+  const std::pair<std::string, std::string> library{
+      "/virtual/parts.sysml",
+      "package Parts {\n  item def Root {\n    attribute mass;\n  }\n  part def Part :> Root;\n}\n"};
+  EXPECT_EQ(link_texts({user, library}), std::vector<std::string>{});
+  EXPECT_EQ(link_texts({library, user}), std::vector<std::string>{});
+}
+
 // The standard library (tier StandardLibrary) and every example model, in one schedule.
 TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
   auto documents = model_documents(shared / "sysml.library", DocumentTier::StandardLibrary);
@@ -216,8 +229,6 @@ TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
 // Editing one line of a library file and re-checking it with its dependents gives the diagnostics of a
 // fresh build of the edited files.
 TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
-  GTEST_SKIP() << "semantic analysis of a recheck still resolves names that a fresh build of the same texts "
-                  "does not (inherited features in expressions)";
   const auto files = testing::model_files(shared / "sysml.library");
   ASSERT_FALSE(files.empty());
   const auto edited_file =
