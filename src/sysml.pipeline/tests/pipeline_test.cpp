@@ -178,6 +178,31 @@ TEST(SysMLPipeline, NamesInheritedThroughAnImpliedSupertypeDoNotDependOnTheOrder
   EXPECT_EQ(link_texts({library, user}), std::vector<std::string>{});
 }
 
+// The standard library analysed in the reverse of its path order reports what the path order reports. As
+// project documents, so that no element of the library is handled ahead of the documents' order.
+TEST(SysMLPipeline, TheLibrarysDiagnosticsDoNotDependOnTheOrderOfItsDocuments) {
+  auto sema_of = [](bool reversed) {
+    auto documents = model_documents(shared / "sysml.library", DocumentTier::Project);
+    if (reversed) std::ranges::reverse(documents);
+    auto handles = handles_of(documents);
+    Executor executor(2);
+    ExecutionResult result =
+        run(executor, std::move(*make_pipeline()->schedule({handles, {}, {}, {}, {}}, {})));
+    EXPECT_FALSE(result.exception);
+    std::map<std::string, std::vector<Diagnostic>> out;
+    for (auto& [url, results] : by_url(result)) out[url] = results.sema;
+    testing::untie(documents);
+    return out;
+  };
+  const auto forward = sema_of(false);
+  const auto backward = sema_of(true);
+  ASSERT_EQ(forward.size(), backward.size());
+  for (const auto& [url, diagnostics] : forward)
+    EXPECT_EQ(backward.at(url), diagnostics) << url << "\n"
+                                             << messages(backward.at(url)) << "-- in path order:\n"
+                                             << messages(diagnostics);
+}
+
 // The standard library (tier StandardLibrary) and every example model, in one schedule.
 TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
   auto documents = model_documents(shared / "sysml.library", DocumentTier::StandardLibrary);
