@@ -241,8 +241,8 @@ TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
       }
     }
   }
-  // Every failed reference is reported once. The references that fail are names reached through the type
-  // of an expression (feature chains inside expressions), which needs result typing.
+  // Every failed reference is reported once. The references that fail are mostly names reached through the
+  // type of an expression (feature chains inside expressions), which needs result typing.
   EXPECT_EQ(reference_errors, failed);
   EXPECT_GT(resolved, 10 * failed);
   ::testing::Test::RecordProperty("reference_errors", static_cast<int>(reference_errors));
