@@ -121,10 +121,23 @@ class InheritedNames {
       if (from->visibility() == VisibilityKind::Private) continue;
       if (std::ranges::find(settled_, name) != settled_.end()) continue;
       settled_.push_back(name);
-      if (redefined_on_path(*from, name)) continue;
+      if (redefined_on_path(*from, name) || own_redefines(*own, *from)) continue;
       report_shadowing(context_, *from, name, *own, NamespaceDistinguishability::inherited_from_here.text(),
                        path_);
     }
+  }
+
+  // Whether the own member redefines the inherited one, directly or through the features it redefines:
+  // read from the model itself, so that the answer does not depend on the order in which the records of
+  // implied redefinitions were made.
+  static bool own_redefines(const Relationship& own, const Relationship& inherited) {
+    if (!own.is(Types::Membership) || !inherited.is(Types::Membership)) return false;
+    const Element* own_member = static_cast<const Membership&>(own).member_element();
+    const Element* inherited_member = static_cast<const Membership&>(inherited).member_element();
+    const auto* feature = own_member != nullptr ? own_member->try_cast<Feature>() : nullptr;
+    if (feature == nullptr || inherited_member == nullptr) return false;
+    const auto redefined = detail::collect_redefined_features(*feature);
+    return std::ranges::any_of(redefined, [&](const Feature* f) { return f == inherited_member; });
   }
 
   bool redefined_on_path(const Relationship& inherited, const StringID& name) const {
@@ -235,6 +248,7 @@ void GlobalNamespaceDistinguishability::operator()(ValidationContext<SysMLTraits
       args.severity = DiagnosticSeverity::warning;
       args.related_information.push_back(note(*clash.other, name_segment(*clash.other, name),
                                               fmt::format(fmt::runtime(previously_declared.text()), name)));
+      args.related_information.back().document = clash.document.get();
       context.report(std::move(args), shadows_global, name);
     }
   }

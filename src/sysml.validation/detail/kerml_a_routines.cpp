@@ -44,11 +44,8 @@ constexpr std::array<std::string_view, 2> binary_link_path{"Links", "BinaryLink"
 DiagnosticRelatedInformation note(const Element& element, DocumentSegment segment, std::string message,
                                   std::uint8_t depth) {
   const BasicDocument& document = element.document_ref();
-  return DiagnosticRelatedInformation{.uri = document.url(),
-                                      .segment = segment,
-                                      .message = std::move(message),
-                                      .depth = depth,
-                                      .document = &document};
+  return DiagnosticRelatedInformation{
+      .uri = document.url(), .segment = segment, .message = std::move(message), .depth = depth};
 }
 
 DiagnosticRelatedInformation note_on(const Element& element, std::string message, std::uint8_t depth) {

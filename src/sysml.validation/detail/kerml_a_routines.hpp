@@ -62,7 +62,8 @@ inline constexpr KindMask connector_kinds{Types::Connector,
                                           Types::SuccessionFlowUsage,
                                           Types::SuccessionAsUsage};
 
-// A note at `segment` in the document of `element`.
+// A note at `segment` in the document of `element`. It records no document: only the global-name rule
+// makes the validation depend on the documents it points into.
 DiagnosticRelatedInformation note(const Element& element, DocumentSegment segment, std::string message,
                                   std::uint8_t depth = 0);
 // A note on the whole element.

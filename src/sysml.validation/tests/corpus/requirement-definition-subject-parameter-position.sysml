@@ -27,3 +27,6 @@ package RequirementDefinitionSubjectParameterPosition {
 //!   related 11:9 First input declared here
 //! error requirement-definition-subject-parameter-position 22:5 Subject must be the first input parameter
 //!   related 20:9 First input inherited from here
+//! error redefinition-direction-conformance 14:9 Redefining feature must have a compatible direction
+//!   related 14:9 Redefining feature has a direction of out, expected in
+//!   related Requirements.sysml:58:11 Redefined feature direction here

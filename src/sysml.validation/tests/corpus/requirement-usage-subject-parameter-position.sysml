@@ -16,3 +16,6 @@ package RequirementUsageSubjectParameterPosition {
 //!   related 3:9 First input declared here
 //! error requirement-usage-subject-parameter-position 12:9 Subject must be the first input parameter
 //!   related 11:9 First input declared here
+//! error redefinition-direction-conformance 11:9 Redefining feature must have a compatible direction
+//!   related 11:9 Redefining feature has a direction of inout, expected in
+//!   related Requirements.sysml:58:11 Redefined feature direction here

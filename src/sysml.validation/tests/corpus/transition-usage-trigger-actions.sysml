@@ -12,3 +12,7 @@ package TransitionUsageTriggerActions {
 }
 //! error transition-usage-trigger-actions 7:28 A transition with an accepter must have a state as its source
 //!   related 7:26 Source declared here
+//! warning namespace-distinguishability 7:35 Member name 'accepter' shadows Actions::DecisionTransitionAction::accepter
+//!   related Actions.sysml:361:3 Inherited from here
+//!   related Actions.sysml:135:41 Because Actions::DecisionTransitionAction is specialized through FeatureTyping
+//!   related 7:9 Because Actions::Action::decisionTransitions is implicitly specialized through Subsetting
