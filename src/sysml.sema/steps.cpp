@@ -6,6 +6,7 @@
 #include "sysml.model/implied_relationships.hpp"
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
+#include "sysml.sema/expression_steps.hpp"
 #include "sysml.sema/generated/sema_rules.hpp"
 #include "sysml.sema/implicit_specializations.hpp"
 #include "sysml.sema/implied.hpp"
@@ -34,10 +35,12 @@ void copy_featuring_types(const Feature& source, Feature& target) {
 
 }  // namespace
 
-void prepare_element(Element& element, const SemaContext&) {
+void prepare_element(Element& element, const SemaContext& context) {
+  const detail::ResolutionStep resolution = row_of(element).resolution;
+  if (resolution == detail::ResolutionStep::none) return;
+  if (resolution != detail::ResolutionStep::feature_value) return expression_steps(element, context);
   // A feature value names the feature it values before that feature's own rules run, so that lookups
   // through the value see the feature's final name.
-  if (row_of(element).resolution != detail::ResolutionStep::feature_value) return;
   Element* owner = element.parent_element();
   if (owner != nullptr && owner->is(Types::Feature) && row_of(*owner).naming != detail::NamingRule::none)
     name_from_naming_feature(owner->cast<Feature>());
@@ -57,6 +60,8 @@ void apply_semantic_rules(Element& element, const SemaContext& context) {
     const ImplicitKeys keys = implicit_specialization_keys(type);
     add_implicit_specializations(type, keys.keys(), context);
   }
+  if (row.heritage == detail::HeritageStep::constructor)
+    type_instantiation_result(type.cast<InstantiationExpression>());
   switch (row.heritage) {
     case detail::HeritageStep::inherited:
       redefine_related_features(type);
@@ -77,8 +82,6 @@ void apply_semantic_rules(Element& element, const SemaContext& context) {
   if (row.naming != detail::NamingRule::none) name_from_naming_feature(type.cast<Feature>());
   if (row.finish_usage) finish_usage(type.cast<Usage>(), context);
 }
-
-void post_transform(Element&, const SemaContext&) {}
 
 void finish_usage(Usage& usage, const SemaContext&) {
   switch (usage.type_id()) {
