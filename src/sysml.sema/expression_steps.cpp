@@ -68,7 +68,8 @@ void apply_result_typing(Feature& feature, const SemaContext& context) {
   Type* target = as_type(result_typing_of(*value, TransparentRef::off), context.cache);
   // A placeholder stands for a name that did not resolve, and a feature cannot specialize itself.
   if (target == nullptr || target == &feature || is_placeholder(*target)) return;
-  add_implied_supertype(feature, *target, target->is(Types::Feature) ? Types::Specialization : Types::FeatureTyping);
+  add_implied_supertype(feature, *target,
+                        target->is(Types::Feature) ? Types::Specialization : Types::FeatureTyping);
 }
 
 void copy_argument_heritage(Feature& expression) {
@@ -81,7 +82,8 @@ void copy_argument_heritage(Feature& expression) {
   if (owner == nullptr || owner->type_id() != Types::Feature) return;
   auto& argument = owner->cast<Feature>();
   const Type* invocation = argument.owning_type();
-  if (!argument.direction().has_value() || invocation == nullptr || !invocation->is(Types::InvocationExpression))
+  if (!argument.direction().has_value() || invocation == nullptr ||
+      !invocation->is(Types::InvocationExpression))
     return;
   const auto& heritage = argument.heritage_container();
   std::vector<std::pair<Types, Type*>> entries;
@@ -104,8 +106,8 @@ void schedule_instantiated_type(InstantiationExpression& expression, const SemaC
 
 void bind_operator_function(InstantiationExpression& expression, const SemaContext& context) {
   auto& op = expression.cast<OperatorExpression>();
-  Function* function = context.cache != nullptr ? context.cache->operator_function_for(op.operator_kind()).get()
-                                                 : nullptr;
+  Function* function =
+      context.cache != nullptr ? context.cache->operator_function_for(op.operator_kind()).get() : nullptr;
   op.set_instantiated_type(function);
 }
 

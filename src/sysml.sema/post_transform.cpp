@@ -128,7 +128,8 @@ bool never_evaluable(Operator op) {
 void post_transform_invocation(InvocationExpression& expression, const SemaContext& context) {
   Type* invoked = instantiated_type(expression);
   if (invoked != nullptr)
-    if (auto* feature = invoked->try_cast<Feature>()) invoked = const_cast<Feature*>(feature->feature_target());
+    if (auto* feature = invoked->try_cast<Feature>())
+      invoked = const_cast<Feature*>(feature->feature_target());
   if (invoked == nullptr) invoked = expression_function(expression);
   if (invoked == nullptr) return;
   const ResultTyping typing = invocation_result_typing(expression, *invoked, context.cache);
@@ -207,7 +208,8 @@ bool expression_evaluable(const Expression& expression) {
     if (!is_subtype_of(kind, Types::FeatureMembership)) continue;
     Element* member = children.related_elements()[i];
     if (member == nullptr) continue;
-    NORVEX_PRECONDITION(member->is(Types::Feature), "Cannot cast {} to {}", member->type_id(), Types::Feature);
+    NORVEX_PRECONDITION(member->is(Types::Feature), "Cannot cast {} to {}", member->type_id(),
+                        Types::Feature);
     const auto& feature = member->cast<Feature>();
     const auto direction = feature.direction();
     const bool result = kind == Types::ReturnParameterMembership;

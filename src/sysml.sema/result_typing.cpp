@@ -1,8 +1,7 @@
 #include "sysml.sema/result_typing.hpp"
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include <algorithm>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "core/contract.hpp"
 #include "sysml.interpreter/feature_access.hpp"
@@ -41,10 +40,18 @@ using NumericTypes = std::array<const Type*, numeric_class_count>;
 
 NumericTypes numeric_types(const stdlib::Cached* cache) {
   if (cache == nullptr) return {};
-  return {cache->scalar_value().get(),  cache->boolean().get(),  cache->string().get(),
-          cache->numerical_value().get(), cache->number().get(), cache->complex().get(),
-          cache->real().get(),          cache->rational().get(), cache->integer().get(),
-          cache->natural().get(),       cache->positive().get(), cache->tensor_quantity_value().get(),
+  return {cache->scalar_value().get(),
+          cache->boolean().get(),
+          cache->string().get(),
+          cache->numerical_value().get(),
+          cache->number().get(),
+          cache->complex().get(),
+          cache->real().get(),
+          cache->rational().get(),
+          cache->integer().get(),
+          cache->natural().get(),
+          cache->positive().get(),
+          cache->tensor_quantity_value().get(),
           cache->tensor_measurement_reference().get()};
 }
 
@@ -178,7 +185,8 @@ ResultTyping argument_type_rule(const InstantiationExpression& expression, std::
 }
 
 // The feature of argument 0's type that redefines `Collections::Collection::elements`.
-ResultTyping collection_elements_rule(const InstantiationExpression& expression, const stdlib::Cached* cache) {
+ResultTyping collection_elements_rule(const InstantiationExpression& expression,
+                                      const stdlib::Cached* cache) {
   const Feature* elements = cache != nullptr ? cache->collection_elements().get() : nullptr;
   Expression* argument = nth_argument(expression, 0);
   if (elements == nullptr || argument == nullptr) return {};
