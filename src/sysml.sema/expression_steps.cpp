@@ -1,5 +1,6 @@
 #include "sysml.sema/expression_steps.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/contract.hpp"
@@ -44,6 +45,14 @@ void expression_steps(Element& element, const SemaContext& context) {
   auto* feature = element.try_cast<Feature>();
   if (feature == nullptr) return;
   apply_result_typing(*feature, context);
+  // The reference to a constructor's instantiated type is resolved with the constructor's children,
+  // after the constructor's own rules: its result is typed again once the result itself is prepared,
+  // before the named arguments below it are looked up in that type.
+  if (auto membership = element.owning_relationship();
+      membership && membership->type_id() == Types::ReturnParameterMembership)
+    if (Element* owner = membership->parent_element();
+        owner != nullptr && owner->type_id() == Types::ConstructorExpression)
+      type_instantiation_result(owner->cast<InstantiationExpression>());
   if (!element.is(Types::Expression)) return;
   copy_argument_heritage(*feature);
   const auto step = detail::expression_steps[static_cast<std::size_t>(element.type_id())];
@@ -141,7 +150,10 @@ void type_instantiation_result(InstantiationExpression& expression) {
     Element* member = children.related_elements()[i];
     if (member == nullptr) return;
     NORVEX_PRECONDITION(member->is(Types::Type), "Cannot cast {} to {}", member->type_id(), Types::Type);
-    add_implied_supertype(member->cast<Type>(), *instantiated,
+    auto& result = member->cast<Type>();
+    const auto generals = result.heritage_container().related_elements();
+    if (std::find(generals.begin(), generals.end(), instantiated) != generals.end()) return;
+    add_implied_supertype(result, *instantiated,
                           instantiated->is(Types::Feature) ? Types::Subsetting : Types::FeatureTyping);
     return;
   }

@@ -39,8 +39,10 @@ TEST(AnalyseCorpus, TheLibraryAndEveryExampleDirectoryAnalyseWithoutSupertypeOrI
   EXPECT_THAT(output, HasSubstr(", 0 not attempted"));
   // Outside expressions only six library references fail: two names hidden by a redefinition in a more
   // specific type, a transition payload that the completion steps name, and three assignment targets.
-  EXPECT_THAT(output, ContainsRegex("library failed references: in an expression [0-9]+; under "
-                                    "AssignmentActionUsage 3; under Feature 3;"));
+  // Inside expressions, with their result types, one: the named argument `selectedAlternative` of an
+  // invocation of a requirement whose subject takes that name only by redefinition.
+  EXPECT_THAT(output, HasSubstr("library failed references: in an expression 1; under "
+                                "AssignmentActionUsage 3; under Feature 3;"));
   EXPECT_THAT(output, HasSubstr("syntax diagnostics: 0"));
   EXPECT_THAT(output, HasSubstr("unexpected diagnostics: 0"));
 }

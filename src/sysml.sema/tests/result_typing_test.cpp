@@ -142,6 +142,17 @@ TEST_F(SemaTest, ChainsThroughTypedValuesResolve) {
   EXPECT_THAT(analyse(), IsEmpty());
 }
 
+TEST_F(SemaTest, NamedConstructorArgumentsAreFoundInTheInstantiatedType) {
+  auto& document =
+      add("file:///t.sysml",
+          "package P { attribute def L { attribute p; } attribute x = new L(p = 1); "
+          "enum def E :> L { e1 = new L(p = 2); } calc def C { in a; return r = new L(p = a); } }");
+  EXPECT_THAT(analyse(), IsEmpty());
+  auto* constructor = value_of(find(document, "P::x"))->try_cast<InstantiationExpression>();
+  ASSERT_NE(constructor, nullptr);
+  EXPECT_EQ(describe(constructor->cached_result_type()), "P::L");
+}
+
 TEST_F(SemaTest, AStaleStoredTypingIsNotReadBeforeThePostTransformationRuns) {
   auto& document = add("file:///t.sysml", "package P { attribute x = 1 + 2; }");
   EXPECT_THAT(analyse(), IsEmpty());
