@@ -1,5 +1,6 @@
 // The whole standard library on one thread: parse and build (with the export collection), then one
-// analysis of all its documents as one batch, timed apart. The analysis is timed on freshly built
+// analysis of all its documents as one batch (result typing included), timed apart, and the post
+// transformations of its expressions alone. The analysis is timed on freshly built
 // documents each run, invalidated and settled untimed between runs.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,8 @@
 #include "basic_parser/static_index.hpp"
 #include "sysml.linker/linker.hpp"
 #include "sysml.linker/tests/corpus.hpp"
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.sema/post_transform.hpp"
 #include "sysml.sema/reset.hpp"
 #include "sysml.sema/worker.hpp"
 #include "sysml.stdlib/cached.hpp"
@@ -60,6 +63,32 @@ void BM_AnalyseStandardLibrary(benchmark::State& state) {
   testing::untie(documents);
 }
 BENCHMARK(BM_AnalyseStandardLibrary)->Unit(benchmark::kMillisecond);
+
+// The post transformations of every expression of the analysed library again: the cost of result typing
+// and evaluability alone, next to the whole analysis above.
+void BM_PostTransformLibraryExpressions(benchmark::State& state) {
+  DiagnosticList syntax;
+  auto documents = testing::load_documents(library_directory(), DocumentTier::StandardLibrary, syntax);
+  auto index = std::make_shared<StaticIndex>();
+  for (const auto& document : documents) index->insert(*document);
+  auto cache = std::make_shared<stdlib::Cached>(*index);
+  Linker linker(index, cache);
+  std::vector<Ref<BasicDocument>> batch(documents.begin(), documents.end());
+  AstWorker().resolve(ResolveContext{&linker, cache.get(), SemaReporter::discard()}, batch);
+  std::vector<Element*> expressions;
+  for (const auto& document : documents)
+    for (std::size_t id = 0; id < metaclass_count; ++id)
+      for (Element* element : document->elements_of_type(static_cast<Types>(id)))
+        if (element->is(Types::Expression)) expressions.push_back(element);
+  sema::SemaContext context;
+  context.cache = cache.get();
+  for (auto _ : state)
+    for (Element* expression : expressions) sema::post_transform(*expression, context);
+  state.counters["expressions"] = static_cast<double>(expressions.size());
+  index->clear();
+  testing::untie(documents);
+}
+BENCHMARK(BM_PostTransformLibraryExpressions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace norvex::sysml
