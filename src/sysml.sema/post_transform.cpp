@@ -199,9 +199,6 @@ bool expression_evaluable(const Expression& expression) {
   const auto& heritage = expression.heritage_container();
   for (std::size_t i = 0; i < heritage.size(); ++i)
     if (!heritage.relationship(i).is_implied()) return false;
-  const auto& relationships = expression.type_relationships_container();
-  for (std::size_t i = 0; i < relationships.size(); ++i)
-    if (!relationships.relationship(i).is_implied()) return false;
   const auto& children = expression.children();
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Types kind = children.relationship_types()[i];
