@@ -100,8 +100,9 @@ def test_empty_schedules(pipeline):
 
 
 def test_run_builds_and_reports(pipeline):
-    good = sysml_document("package P { part def A; part a : A; }", "file:///good.sysml")
-    bad = sysml_document("package Q { part b : Missing; }", "file:///bad.sysml")
+    # Packages and aliases have no implicit supertypes, so no standard library is needed.
+    good = sysml_document("package P { package A; alias B for A; }", "file:///good.sysml")
+    bad = sysml_document("package Q { alias C for Missing; }", "file:///bad.sysml")
     executor = Executor(2)
     schedule = pipeline.schedule([good, bad, good])
     result = executor.run(schedule)

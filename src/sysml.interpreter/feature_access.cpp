@@ -372,17 +372,93 @@ void Internal::access_feature(CompilerState& c, const AccessFeature& access) {
   }
 }
 
+namespace {
+
+// Whether the feature owns members or a value, which makes a unit's conversion more than the library's
+// declaration of one.
+bool has_members_or_value(const Feature& feature) {
+  return value_expression(feature) != nullptr || !feature.children().related_elements().empty();
+}
+
+}  // namespace
+
+// Applies the conversion on top of the operands: with it as self, its conversion factor times its reference
+// unit (itself reduced by the unit rules through the expressions that give it), the conversion's place
+// taking the product. Each access happens only when its target is an element; a number passes through.
+void Internal::schedule_unit_conversion(CompilerState& c, const Feature& factor, const Feature& reference) {
+  schedule(c, command::PopSelf{});
+  schedule(c, command::ApplyBinary{Operator::Multiply});
+  schedule(c, command::AccessIfElement{&reference, 0, false, false});
+  // Without a conversion element neither access nor the product can take place.
+  schedule(c, command::AccessIfElement{&factor, 2, false, false});
+  schedule(c, command::BindSelf{});
+}
+
 void Internal::access_quantity_feature(CompilerState& c, const AccessFeature& access) {
   const Feature& feature = *access.feature;
-  if (c.entry_mode == quantity_entry && in_library(feature)) {
-    if (auto name = feature.declared_name()) {
-      // The two units that the SI conversions end in.
-      if (*name == "kilogram" || *name == "gram") {
-        c.operand_stack.push(Value{*name == "kilogram" ? 1.0 : 0.001});
-        return complete(c, access);
-      }
+  if (c.entry_mode != quantity_entry) return access_feature(c, access);
+  const stdlib::Cached& library = *c.stdlib;
+  const auto prefix_factor = library.unit_prefix_factor();
+
+  // 1. A plain number carries no prefix: the prefix's factor read from a number leaves the number.
+  if ((access.on_operand & 1) != 0 && prefix_factor && feature.document() == prefix_factor->document()) {
+    const CompilerValue& top = c.operand_stack.peek();
+    if (top.is_value() && !top.as_value().is_element()) return;
+  }
+
+  // 2. A unit prefix stands for its factor.
+  if (const auto prefix = library.unit_prefix(); prefix && prefix_factor && feature.specializes(*prefix)) {
+    if (feature.owning_type() != nullptr) {
+      schedule(c, command::AccessIfElement{&*prefix_factor, 0, true, true});
+      return access_feature(c, access);
+    }
+    if (access.replace_operand) pop_operand(c);
+    if (const Expression* value = value_expression(feature)) {
+      schedule(c, command::AccessIfElement{&*prefix_factor, 0, true, true});
+      return schedule_expression(c, *value);
+    }
+    schedule(c, command::PopSelf{});
+    c.self_stack.push(Value{ElementRef{feature}});
+    return access_feature(c, {&*prefix_factor, 0, false, false});
+  }
+
+  // 3. The two units that the SI conversions end in.
+  if (in_library(feature)) {
+    if (auto name = feature.declared_name(); name && (*name == "kilogram" || *name == "gram")) {
+      c.operand_stack.push(Value{*name == "kilogram" ? 1.0 : 0.001});
+      return complete(c, access);
     }
   }
+
+  // 4. Any other unit is its conversion's factor times its reference unit, down to the base units.
+  const auto unit_conversion = library.measurement_unit_conversion();
+  const auto factor = library.unit_conversion_factor();
+  const auto reference = library.unit_conversion_reference();
+  if (unit_conversion && factor && reference) {
+    if (const Expression* value = value_expression(feature)) {
+      if (access.replace_operand) pop_operand(c);
+      schedule_unit_conversion(c, *factor, *reference);
+      // A value that is already a number skips the conversion's five steps.
+      schedule(c, command::AccessIfElement{&*unit_conversion, 5, true, true});
+      return schedule_expression(c, *value);
+    }
+    auto conversion = member_features(Value{ElementRef{feature}}, *unit_conversion, false);
+    if (!conversion) return error(c, nullptr, codes::type_error, "{}", conversion.error().message);
+    const Feature* own = nullptr;
+    if (conversion->is_element()) own = conversion->get_element()->try_cast<Feature>();
+    if (own != nullptr && own != &*unit_conversion && has_members_or_value(*own)) {
+      if (access.replace_operand) pop_operand(c);
+      schedule_unit_conversion(c, *factor, *reference);
+      if (const Expression* value = value_expression(*own)) return schedule_expression(c, *value);
+      c.operand_stack.push(Value{ElementRef{*own}});
+      return;
+    }
+    // A base unit.
+    c.operand_stack.push(Value{1.0});
+    return complete(c, access);
+  }
+
+  // 5.
   access_feature(c, access);
 }
 

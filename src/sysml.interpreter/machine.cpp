@@ -52,6 +52,7 @@ Machine::Machine(std::pmr::memory_resource* resource) : temporaries_(resource) {
 Machine::Machine(MachineOptions options, std::pmr::memory_resource* resource) : Machine(resource) {
   stdlib_ = std::move(options.stdlib);
   environment_ = std::move(options.environment);
+  max_steps_ = options.max_steps;
 }
 
 ExecutionError Machine::make_error(std::string_view kind, std::string message) const {
@@ -149,7 +150,9 @@ std::expected<Value, ExecutionError> Machine::run(const stdlib::Cached& library,
     return std::unexpected(make_error(kind, std::move(message)));
   };
   boost::container::small_vector<const Value*, 16> arguments;
-  while (true) {
+  for (std::uint64_t steps = 0;; ++steps) {
+    if (steps >= max_steps_)
+      return fail("runtime", fmt::format("Evaluation took more than {} steps", max_steps_));
     Activation& a = current();
     ByteCodeCursor& cursor = a.frame.cursor;
     std::uint8_t opcode = cursor.read_u8(cursor.position());

@@ -65,6 +65,10 @@ class NullEnvironment final : public Environment {
 struct MachineOptions {
   std::shared_ptr<const stdlib::Cached> stdlib;
   std::shared_ptr<Environment> environment;
+  // Instructions one `execute` may run, nested evaluations included, before it fails as "runtime": feature
+  // values that refer to each other can take exponentially many steps, and a caller such as an editor
+  // must get an answer.
+  std::uint64_t max_steps = 10'000'000;
 };
 
 class Machine {
@@ -78,6 +82,7 @@ class Machine {
   std::shared_ptr<const stdlib::Cached> stdlib() const { return stdlib_; }
   std::shared_ptr<Environment> environment() const { return environment_; }
   void set_stdlib(std::shared_ptr<const stdlib::Cached> stdlib) { stdlib_ = std::move(stdlib); }
+  std::uint64_t max_steps() const noexcept { return max_steps_; }
   void set_environment(std::shared_ptr<Environment> environment) { environment_ = std::move(environment); }
 
   // Runs the code recorded for `self` (offset 0 without an element) with the arguments as the first
@@ -113,6 +118,7 @@ class Machine {
   std::pmr::vector<Activation> activations_;
   std::shared_ptr<const stdlib::Cached> stdlib_;
   std::shared_ptr<Environment> environment_;
+  std::uint64_t max_steps_ = MachineOptions{}.max_steps;
 };
 
 }  // namespace norvex::sysml::vm

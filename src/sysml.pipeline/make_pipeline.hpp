@@ -25,7 +25,7 @@ struct PipelineOptions {
   // The KerML and SysML rules together.
   std::shared_ptr<ValidationRegistryHolder> sysml_rules;
   // Name resolution and semantic analysis; empty: documents are not linked.
-  SemanticAnalysisFactory semantic_analysis = linking_analysis();
+  SemanticAnalysisFactory semantic_analysis = worker_analysis();
   // Fills the library cache from the index; empty: the cache is left as it is.
   LibraryRefresh refresh_library = refresh_from_index;
 };

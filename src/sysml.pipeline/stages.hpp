@@ -5,7 +5,7 @@
 // differ only in the parser's grammar and the validator's registry.
 //
 // Semantic analysis itself comes from a `SemanticAnalysis` made per stage set by the pipeline's factory
-// (by default `LinkingAnalysis`, the KerML/SysML linker), and the library cache is filled by the
+// (by default the semantic worker, `worker_analysis()`), and the library cache is filled by the
 // pipeline's `LibraryRefresh` (by default `refresh_from_index`); without them, `Sema` links nothing
 // (documents reach `Built` with their references unresolved) and the cache stays as it is.
 
@@ -18,9 +18,9 @@
 
 #include "basic_parser/pipeline_stages.hpp"
 #include "basic_parser/static_index.hpp"
-#include "sysml.linker/linker.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.parser/model_builder.hpp"
+#include "sysml.sema/analysis.hpp"
 #include "sysml.stdlib/cached.hpp"
 #include "sysml.validation/registries.hpp"
 #include "sysml.validation/validation_data.hpp"
@@ -41,39 +41,9 @@ struct CacheState {
 
 }  // namespace detail
 
-// Name resolution and semantic analysis over a group of documents, one object per stage set (so it
-// serves one task at a time). The documents are locked exclusively by the caller.
-class SemanticAnalysis {
- public:
-  virtual ~SemanticAnalysis() = default;
-  virtual void resolve(std::span<Ref<SysMLDocument>> documents, SemaReporter reporter,
-                       std::stop_token stop) = 0;
-  // Drops the semantic results of one document (its resolved references, implicit relationships, caches).
-  virtual void invalidate(SysMLDocument& document) = 0;
-};
-
-using SemanticAnalysisFactory = std::function<std::unique_ptr<SemanticAnalysis>(
-    const std::shared_ptr<StaticIndex>& index, const std::shared_ptr<stdlib::Cached>& lib)>;
-
 // Fills the library cache's missing entries from the index; true when it is complete afterwards.
 using LibraryRefresh = std::function<bool(stdlib::Cached& lib, const StaticIndex& index)>;
 
-// Links every reference of each document, in the order given, with the KerML/SysML linker; its
-// "reference-error" diagnostics go to the document that holds the reference.
-class LinkingAnalysis final : public SemanticAnalysis {
- public:
-  LinkingAnalysis(std::shared_ptr<const StaticIndex> index, std::shared_ptr<const stdlib::Cached> lib);
-
-  void resolve(std::span<Ref<SysMLDocument>> documents, SemaReporter reporter, std::stop_token stop) override;
-  // Returns the document's references to not attempted.
-  void invalidate(SysMLDocument& document) override;
-
- private:
-  Linker linker_;
-};
-
-// The factory of `LinkingAnalysis`.
-SemanticAnalysisFactory linking_analysis();
 // Fills the cache's missing entries by qualified name from the index.
 bool refresh_from_index(stdlib::Cached& lib, const StaticIndex& index);
 

@@ -1,9 +1,13 @@
 #include "sysml.validation/check_routines.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "sysml.model/document.hpp"
+#include "sysml.model/generated/class/feature.hpp"
 #include "sysml.model/generated/class/membership.hpp"
+#include "sysml.model/generated/class/relationship.hpp"
 #include "sysml.model/generated/class/type.hpp"
 #include "sysml.validation/generated/rules.hpp"
 
@@ -95,6 +99,54 @@ void report_not_one(const NotOneRelationship& state, ValidationContext<SysMLTrai
   if (state.count != 1) return;
   NORVEX_POSTCONDITION(state.last.has_value());
   context.report(args_at(*state.last), message);
+}
+
+std::span<const Type*> most_specific_types(std::span<const Type*> types) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const Type* candidate = types[i];
+    const auto specializes_candidate = [&](const Type* other) { return other->specializes(*candidate); };
+    // Entries already kept sit in [0, kept); entries not yet visited in (i, size).
+    const bool dropped =
+        std::any_of(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(kept),
+                    specializes_candidate) ||
+        std::any_of(types.begin() + static_cast<std::ptrdiff_t>(i) + 1, types.end(), specializes_candidate);
+    if (!dropped) types[kept++] = candidate;
+  }
+  return types.first(kept);
+}
+
+void check_usage_reference(const Feature& usage, ValidationContext<SysMLTraits> context,
+                           const char* allowed_mask, const Message<0>& message) {
+  const Relationship* subsetting = usage.owned_reference_subsetting();
+  if (subsetting == nullptr) return;
+  const Element* target = subsetting->target_element();
+  // An unresolved reference was reported by linking already, and one that names no feature has no
+  // metaclass to test here.
+  if (target == nullptr || in_placeholder_document(*target) || !target->is(Types::Feature)) return;
+  const Feature& referenced = static_cast<const Feature&>(*target);
+  const Feature* feature_target = referenced.feature_target();
+  const Types kind =
+      referenced.type_id() == Types::Feature ? feature_target->type_id() : referenced.type_id();
+  if (mask_admits(allowed_mask, kind)) return;
+  DiagnosticArgs args;
+  args.segment = NodeFieldSegmentSource{subsetting, "target", 0};
+  const BasicDocument& document = feature_target->document_ref();
+  args.related_information.push_back(DiagnosticRelatedInformation{
+      .uri = document.url(),
+      .segment = name_segment(*feature_target),
+      .message = fmt::format(fmt::runtime(messages::check_usage_reference::referenced_declared_here.text()),
+                             feature_target->type_id()),
+      .depth = 0,
+      .document = &document});
+  context.report(std::move(args), message);
+}
+
+void check_owning_type(const Element& element, ValidationContext<SysMLTraits> context,
+                       const char* allowed_mask, const Message<0>& message) {
+  const Element* owner = element.parent_element();
+  if (owner == nullptr || mask_admits(allowed_mask, owner->type_id())) return;
+  context.report(args_at(element), message);
 }
 
 bool specializes_library_type(std::optional<bool>& memo, const Type& type, const Type* library,

@@ -19,6 +19,7 @@
 #include "sysml.validation/validation_context.hpp"
 
 namespace norvex::sysml {
+class Feature;
 class Type;
 }  // namespace norvex::sysml
 
@@ -65,6 +66,24 @@ struct NotOneRelationship {
 // Reports the message at the one relationship counted when there was exactly one; nothing otherwise.
 void report_not_one(const NotOneRelationship& state, ValidationContext<SysMLTraits> context,
                     const Message<0>& message);
+
+// Keeps the types of the list that no other entry specializes, in their order, compacted to the front;
+// returns that prefix. Each entry is tested against the entries after it and against those before it that
+// are still kept (specialization is reflexive, so the list must not repeat a type).
+std::span<const Type*> most_specific_types(std::span<const Type*> types);
+
+// The usage-reference check that several SysML rules share: when the usage has an owned reference
+// subsetting, the metaclass of the referenced feature (of its feature target when the referenced feature
+// is a plain `Feature`, the metaclass of a chain) must be in `allowed_mask`. Otherwise reports the message
+// at the subsetting's "target" field with the note "Referenced {} declared here" at the feature target's
+// name. A referenced element that is no feature, or a reference that did not resolve, is not reported.
+void check_usage_reference(const Feature& usage, ValidationContext<SysMLTraits> context,
+                           const char* allowed_mask, const Message<0>& message);
+
+// The owning-type check of the membership and owned-element rules: reports the message at the element's
+// whole node when it has a parent whose metaclass `allowed_mask` does not admit; nothing otherwise.
+void check_owning_type(const Element& element, ValidationContext<SysMLTraits> context,
+                       const char* allowed_mask, const Message<0>& message);
 
 // Whether the type specializes the library type: the cached element when the library provided it, else any
 // general type whose qualified name is `path`. Computed once, then answered from `memo`.

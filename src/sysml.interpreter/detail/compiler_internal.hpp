@@ -291,6 +291,7 @@ struct Internal {
   // One access of a feature's value, by the rules for self, annotated elements, reflection and
   // ordinary evaluation; the quantity variant first gives units their value in SI base units.
   static void access_feature(CompilerState& c, const AccessFeature& access);
+  static void schedule_unit_conversion(CompilerState& c, const Feature& factor, const Feature& reference);
   static void access_quantity_feature(CompilerState& c, const AccessFeature& access);
   static StaticType static_type_of_feature(CompilerState& c, const Feature& feature);
   static void compile_feature_chain(CompilerState& c, const Expression& e);

@@ -1,16 +1,18 @@
 // Fuzz target: SysML text built into a model and linked within itself (type arguments and metadata
 // targets that name the model's own elements resolve), whose feature values are evaluated by the
-// compiler with a small step limit and compiled into one script. Under the sanitizers nothing may crash, leak
-// or hang; every compiled value has its entry point, a failed one leaves no code behind, and the script's
-// listing succeeds.
+// compiler with a small step limit, compiled into one script and run by the machine with a small step limit.
+// Under the sanitizers nothing may crash, leak or hang; every compiled value has its entry point, a failed
+// one leaves no code behind, and the script's listing succeeds.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "basic_parser/static_index.hpp"
 #include "sysml.interpreter/byte_codegen.hpp"
 #include "sysml.interpreter/compiler.hpp"
+#include "sysml.interpreter/machine.hpp"
 #include "sysml.linker/linker.hpp"
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.model/document.hpp"
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto compiler = Compiler::create_with_max_steps(2000);
   Script script;
   ByteCodegen gen{script};
+  std::vector<const Expression*> compiled;
   for (auto [kind, element] : document.elements_with_subtypes(Types::Expression)) {
     const Element* owner = element->parent_element();
     if (owner == nullptr || !owner->is(Types::FeatureValue)) continue;
@@ -53,11 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto constants = script.constants().size();
     if (compiler->compile(gen, expression, {}, {})) {
       check(script.find(ElementRef{expression}).has_value());
+      compiled.push_back(&expression);
     } else {
       check(script.code().size() == code && script.constants().size() == constants);
     }
   }
   check(script.to_string().has_value());
+  Machine machine{MachineOptions{{}, {}, 20000}};
+  for (const Expression* expression : compiled) (void)machine.execute(script, ElementRef{*expression}, {});
   // The script and the index hold the document; its links to itself are undone before it goes.
   script = Script{};
   index->clear();

@@ -282,6 +282,59 @@ TEST_F(InvocationTest, MetaclassPropertiesAreRecognisedInTheLibraryOnly) {
   EXPECT_EQ(tables[0], property_table_for(Types::Element));
 }
 
+// Units inside a quantity evaluate to their factor in SI base units: base units are 1, kilogram and gram
+// are fixed, a unit with a conversion is its factor times its reference unit, derived units go through
+// their expression, a prefix stands for its factor, and a plain number in a unit position stays itself.
+// (The library's prefixed units, such as km, convert through the chain `prefix.conversionFactor`, which
+// needs the semantic analysis these tests do without.)
+class QuantityTest : public LinkedLibraryTest {
+ protected:
+  void SetUp() override {
+    build(R"(package Q {
+  private import SI::*;
+  attribute metres = 5 [m];
+  attribute <kft> kilofoot : MeasurementReferences::MeasurementUnit {
+    :>> unitConversion : MeasurementReferences::ConversionByConvention {
+      :>> conversionFactor = 304.8;
+      :>> referenceUnit = m;
+    }
+  }
+  attribute kilofeet = 2 [kft];
+  attribute grams = 3 [g];
+  attribute kilograms = 2 [kg];
+  attribute newtons = 4 [N];
+  attribute hertz = 3 [Hz];
+  attribute plain = 5 [2];
+  attribute myPrefix : MeasurementReferences::UnitPrefix = SIPrefixes::kilo;
+  attribute byMyPrefix = 7 [myPrefix];
+}
+)");
+  }
+
+  std::string value_of(std::string_view name) {
+    const Element* element = find(name);
+    if (element == nullptr) return "missing";
+    const Expression* value = value_expression(element->cast<Feature>());
+    return testing::outcome(
+        compiler->evaluate_to_report(*value, {.stdlib = cache.get(), .experimental_quantities = true}));
+  }
+
+  std::unique_ptr<Compiler> compiler = Compiler::create();
+};
+
+TEST_F(QuantityTest, UnitsEvaluateToTheirSIFactor) {
+  struct Case {
+    std::string_view name;
+    std::string_view expected;
+  };
+  const std::vector<Case> cases{
+      {"metres", "rational 5"},    {"kilofeet", "rational 609.6"},  {"grams", "rational 0.003"},
+      {"kilograms", "rational 2"}, {"newtons", "rational 4"},       {"hertz", "rational 3"},
+      {"plain", "integer 10"},     {"byMyPrefix", "rational 7000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value_of(c.name), c.expected) << c.name;
+}
+
 TEST_F(FeatureAccessTest, FeatureValuesCompiledAndRun) {
   // b = a + 1 compiled: `a` seen from self is found and evaluated at run time; the machine runs b for
   // itself as self and nests into a's code, as direct evaluation of b does.

@@ -70,6 +70,22 @@ TEST_F(MachineTest, EndsJumpsAndTheCursor) {
   EXPECT_EQ(describe_run(machine.execute(script, ElementRef{car}, {})), "null");
 }
 
+// A jump back to itself never ends on its own: the step limit ends it, and the next run counts afresh.
+TEST_F(MachineTest, AnEndlessLoopStopsAtTheStepLimit) {
+  Machine limited{MachineOptions{{}, {}, 1000}};
+  put(Opcode::Jump, {0});
+  script.append_code(code);
+  code.clear();
+  EXPECT_EQ(describe_run(limited.execute(script, {}, {})),
+            "runtime at 0/2: Evaluation took more than 1000 steps");
+  script.clear();
+  put(Opcode::End, {k(3)});
+  script.append_code(code);
+  code.clear();
+  EXPECT_EQ(describe_run(limited.execute(script, {}, {})), "integer 3");
+  script.clear();
+}
+
 TEST_F(MachineTest, ConditionalJumps) {
   struct Case {
     Value value;

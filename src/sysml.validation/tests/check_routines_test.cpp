@@ -123,6 +123,80 @@ TEST_F(Checks, NotOneReportsASingleRelationship) {
   EXPECT_EQ(node_of(reports[0]), &a);
 }
 
+// The most specific types keep their order; a type that another entry specializes goes, whichever side of
+// it that entry stands.
+TEST_F(Checks, MostSpecificTypesDropEveryTypeAnotherEntrySpecializes) {
+  auto& base = make<Class>();
+  auto& middle = make<Class>();
+  auto& leaf = make<Class>();
+  auto& other = make<Class>();
+  relate(middle, base, Types::Subclassification);
+  relate(leaf, middle, Types::Subclassification);
+  struct Case {
+    std::vector<const Type*> in;
+    std::vector<const Type*> out;
+  };
+  const std::vector<Case> cases{
+      {{}, {}},
+      {{&base}, {&base}},
+      {{&base, &leaf, &other}, {&leaf, &other}},
+      {{&leaf, &middle, &base}, {&leaf}},
+      {{&other, &middle, &leaf, &base}, {&other, &leaf}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const Type*> list = c.in;
+    const auto kept = detail::most_specific_types(list);
+    EXPECT_EQ(std::vector<const Type*>(kept.begin(), kept.end()), c.out);
+  }
+}
+
+// A usage whose reference names a feature of the wrong metaclass is reported at the reference with a note
+// at the referenced feature; an allowed metaclass and a usage without a reference are not.
+TEST_F(Checks, UsageReferenceTestsTheReferencedMetaclass) {
+  static constexpr Message<0> wrong{"Wrong reference"};
+  auto& usage = make<PartUsage>();
+  auto& attribute = make<AttributeUsage>();
+  auto& part = make<PartUsage>();
+  auto& unreferenced = make<PartUsage>();
+  const auto check = [&](const Feature& checked) {
+    return run([&](ValidationContext<SysMLTraits> context) {
+      detail::check_usage_reference(checked, context, subtype_mask_of(Types::PartUsage), wrong);
+    });
+  };
+  auto& reference = relate(usage, attribute, Types::ReferenceSubsetting);
+  const auto reports = check(usage);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "Wrong reference");
+  const auto& segment = std::get<NodeFieldSegmentSource>(reports[0].args.segment);
+  EXPECT_EQ(segment.node, &reference);
+  EXPECT_EQ(segment.field, "target");
+  ASSERT_EQ(reports[0].args.related_information.size(), 1u);
+  EXPECT_EQ(reports[0].args.related_information[0].message, "Referenced AttributeUsage declared here");
+
+  auto& allowed = make<PartUsage>();
+  relate(allowed, part, Types::ReferenceSubsetting);
+  EXPECT_TRUE(check(allowed).empty());
+  EXPECT_TRUE(check(unreferenced).empty());
+}
+
+TEST_F(Checks, OwningTypeReportsAnOwnerOutsideTheMask) {
+  static constexpr Message<0> misplaced{"Misplaced"};
+  auto& definition = make<PartDefinition>();
+  auto& package = make<Package>();
+  // The owner of a membership is the namespace that holds it.
+  auto& in_definition = add_member(definition, doc->create<PartUsage>());
+  auto& in_package = add_member(package, doc->create<PartUsage>());
+  const auto reports = run([&](ValidationContext<SysMLTraits> context) {
+    for (const Element* element :
+         {static_cast<const Element*>(&in_definition), static_cast<const Element*>(&in_package),
+          static_cast<const Element*>(doc->root())})
+      detail::check_owning_type(*element, context, subtype_mask_of(Types::Definition), misplaced);
+  });
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(node_of(reports[0]), &in_package);
+  EXPECT_EQ(reports[0].message, "Misplaced");
+}
+
 class LibraryTests : public DocumentTest {
  protected:
   // A root package `Base` holding `things`, and `Base::Inner::things` one level deeper.

@@ -1,0 +1,105 @@
+// Fuzz target: any bytes as a SysML document, built, linked and analysed against the standard library
+// (built once per process), then validated by every rule of the KerML and the SysML registries, as the
+// pipeline's validation stage runs them. No check may crash, leak or hang on whatever shape the text
+// gives the model, and every diagnostic a rule reports must lie inside the document's text.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <memory_resource>
+#include <string_view>
+#include <vector>
+
+#include "basic_parser/static_index.hpp"
+#include "basic_parser/validation/validation_context.hpp"
+#include "basic_parser/validation/validation_rule.hpp"
+#include "sysml.linker/linker.hpp"
+#include "sysml.linker/tests/corpus.hpp"
+#include "sysml.sema/worker.hpp"
+#include "sysml.stdlib/cached.hpp"
+#include "sysml.validation/registries.hpp"
+#include "sysml.validation/validation_data.hpp"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+struct Library {
+  norvex::DiagnosticList syntax;
+  std::vector<norvex::Ref<norvex::SysMLDocument>> documents;
+  std::shared_ptr<norvex::StaticIndex> index = std::make_shared<norvex::StaticIndex>();
+  std::shared_ptr<norvex::sysml::stdlib::Cached> cache;
+  std::vector<std::shared_ptr<norvex::ValidationRule>> rules;
+};
+
+class Collect final : public norvex::ValidationExecutor {
+ public:
+  Collect(std::vector<std::shared_ptr<norvex::ValidationRule>>& rules)
+      : ValidationExecutor(norvex::ValidationTiming::Manual), rules_(rules) {}
+  void visit(std::shared_ptr<norvex::ValidationRule> rule) override { rules_.push_back(std::move(rule)); }
+
+ private:
+  std::vector<std::shared_ptr<norvex::ValidationRule>>& rules_;
+};
+
+Library& library() {
+  static Library* shared = [] {
+    auto* lib = new Library();
+    lib->documents =
+        norvex::sysml::testing::load_documents(std::filesystem::path(NORVEX_SHARED_DATA) / "sysml.library",
+                                               norvex::DocumentTier::StandardLibrary, lib->syntax);
+    for (const auto& document : lib->documents) lib->index->insert(*document);
+    lib->cache = std::make_shared<norvex::sysml::stdlib::Cached>(*lib->index);
+    norvex::sysml::Linker linker(lib->index, lib->cache);
+    std::vector<norvex::Ref<norvex::BasicDocument>> batch(lib->documents.begin(), lib->documents.end());
+    norvex::sysml::AstWorker().resolve({&linker, lib->cache.get(), norvex::SemaReporter::discard()}, batch);
+    for (const auto& holder : {norvex::sysml::make_kerml_validation_registry_unlocked(nullptr),
+                               norvex::sysml::make_sysml_validation_registry_unlocked(nullptr)}) {
+      Collect collect(lib->rules);
+      holder->lock_shared()->visit(collect);
+    }
+    return lib;
+  }();
+  return *shared;
+}
+
+struct Bounds {
+  std::size_t lines = 0;
+};
+
+void record(void* context, norvex::Ref<norvex::BasicDocument>, norvex::DiagnosticArgs& args, fmt::string_view,
+            fmt::format_args) {
+  const auto& bounds = *static_cast<const Bounds*>(context);
+  const norvex::DocumentSegment segment = norvex::resolve_segment(args.segment);
+  check(segment.range.start.line <= bounds.lines && segment.range.end.line <= bounds.lines);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace norvex;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Library& lib = library();
+  sysml::BuildFromTextOptions options;
+  options.index = lib.index;
+  options.cache = lib.cache;
+  auto result = sysml::build_from_text(options, text);
+  if (result.document->build_state() == BuildState::Built) {
+    Bounds bounds{static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))};
+    const sysml::ValidationData run_data{lib.cache.get(), lib.index.get()};
+    for (const auto& rule : lib.rules) {
+      BasicValidationContext context(Ref<BasicDocument>(result.document), ValidationTiming::Manual,
+                                     ValidationReporter{&bounds, &record}, {}, ValidationDataRef(run_data),
+                                     std::pmr::get_default_resource());
+      context.set_rule(*rule);
+      rule->validate(context);
+    }
+  }
+  sysml::testing::untie({result.document}, lib.documents);
+  return 0;
+}

@@ -1,0 +1,6 @@
+package CorpusCleanKerML {
+    classifier Vehicle {
+        feature mass : ScalarValues::Real;
+    }
+    feature car : Vehicle;
+}
