@@ -94,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "(1, 2)->reduce NumericalFunctions::'+'", "ScalarValues::Positive", false},
         ExpressionCase{"UserFunctionNamedSum", "calc def sum { in v; return r : ScalarValues::String; }",
                        "sum(1)", "P::sum::r", false},
+        ExpressionCase{"LibraryOperatorFunctionOverLiterals", "", "DataFunctions::'*'(2, 3)",
+                       "ScalarValues::Positive", true},
+        ExpressionCase{"UserFunctionNamedLikeAnOperator",
+                       "calc def '+' { in a; in b; return r : ScalarValues::Integer; }", "P::'+'(1, 2)",
+                       "P::'+'::r", false},
         ExpressionCase{"ReferenceToFreeFeature", "attribute y;", "y", "P::y", true},
         ExpressionCase{"ReferenceToSelf", "", "Base::Anything::self", "Base::Anything::self", true}),
     [](const auto& info) { return std::string(info.param.name); });
