@@ -19,7 +19,8 @@ KIND_BUILDERS = ["none", "primary", "performance", "occurrence", "connection", "
 EXTRAS = ["participant", "life", "subpart", "if_then_else", "performed_action", "subrequirement"]
 HERITAGE = ["none", "inherited", "invocation", "constructor"]
 STEPS = ["redefine_state_actions", "redefine_transition_parts", "redefine_flow_payload",
-         "redefine_classification_operand", "record_redefinition"]
+         "redefine_classification_operand", "record_redefinition", "add_expression_featuring_types",
+         "add_multiplicity_featuring_types", "complete_flow_ends", "add_connector_featuring_type"]
 NAMING = [None, "redefinition", "usage", "reference", "constraint", "perform"]
 RESOLUTION = ["none", "feature", "expression", "usage", "feature_value"]
 
@@ -85,9 +86,9 @@ def render(rows, metaclasses):
     for i, e in enumerate(EXTRAS):
         out.append(f"inline constexpr std::uint8_t extra_{e} = {1 << i};\n")
     for i, s in enumerate(STEPS):
-        out.append(f"inline constexpr std::uint8_t step_{s} = {1 << i};\n")
+        out.append(f"inline constexpr std::uint16_t step_{s} = {1 << i};\n")
     out.append("\nstruct RuleRow {\n  bool present;\n  KindBuilder kinds;\n  std::uint8_t extras;\n"
-               "  HeritageStep heritage;\n  std::uint8_t steps;\n  NamingRule naming;\n  bool finish_usage;\n"
+               "  HeritageStep heritage;\n  std::uint16_t steps;\n  NamingRule naming;\n  bool finish_usage;\n"
                "  ResolutionStep resolution;\n};\n\n")
     out.append(f"inline constexpr std::array<RuleRow, {len(rows)}> rule_rows{{{{\n")
     for m, row in zip(metaclasses, rows):

@@ -291,7 +291,7 @@ void Printer::print_group(const WorkItem& item, const GroupCmd& group) {
 }
 
 void Printer::print_fill(const WorkItem& item, const FillCmd& fill) {
-  const auto items = span_handles(*resolve(fill.items));
+  const auto items = span_handles(*resolve(fill.items)).subspan(item.fill_offset);
   if (items.empty()) {
     return;
   }
@@ -310,12 +310,11 @@ void Printer::print_fill(const WorkItem& item, const FillCmd& fill) {
     push(item.indent, content, content_mode);
     return;
   }
-  // The rest of the fill is laid out by this step again once it comes to the top.
-  const CommandHandle rest_fill = doc_data_->make_fill(doc_data_->make_span(items.subspan(2)));
   const FitItem pair[] = {{resolve(separator), LayoutMode::Flat}, {resolve(content), LayoutMode::Flat}};
   const bool pair_fits = fits<FitItem>({resolve(items[2]), LayoutMode::Flat}, pair, remaining,
                                        !line_suffixes_.empty(), /*must_be_flat=*/true);
-  push(item.indent, rest_fill, item.mode);
+  // The rest of the fill is laid out by this step again once it comes to the top.
+  work_stack_.push_back(WorkItem{item.indent, item.command, item.mode, item.handle, item.fill_offset + 2});
   if (pair_fits) {
     push(item.indent, separator, LayoutMode::Flat);
     push(item.indent, content, LayoutMode::Flat);
@@ -441,7 +440,7 @@ bool Printer::fits(FitItem next, std::span<const Item> rest, std::int64_t remain
         break;
       }
       --rest_index;
-      fits_stack_.push_back({rest[rest_index].command, rest[rest_index].mode});
+      fits_stack_.push_back({rest[rest_index].command, rest[rest_index].mode, rest[rest_index].fill_offset});
       continue;
     }
     const FitItem item = fits_stack_.back();
@@ -464,11 +463,19 @@ Printer::FitStep Printer::fits_command(FitItem item, std::int64_t& remaining, bo
     fits_stack_.push_back({resolve(child), mode});
   };
   switch (command.index()) {
+    case alternative_index<FillCmd>():
+      if (item.fill_offset != 0) {
+        // The rest of a fill: its items from the offset on.
+        const auto handles =
+            span_handles(*resolve(std::get_if<FillCmd>(&command)->items)).subspan(item.fill_offset);
+        for (auto it = handles.rbegin(); it != handles.rend(); ++it) push_child(*it, item.mode);
+        break;
+      }
+      [[fallthrough]];
     case alternative_index<IndentCmd>():
     case alternative_index<DedentCmd>():
     case alternative_index<AlignCmd>():
     case alternative_index<MarkAsRootCmd>():
-    case alternative_index<FillCmd>():
     case alternative_index<IndentIfBreakCmd>():
     case alternative_index<LabelCmd>():
       // Indentation does not change the count of columns.

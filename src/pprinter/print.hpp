@@ -105,6 +105,9 @@ class Printer {
     const Command* command = nullptr;
     LayoutMode mode = LayoutMode::Break;
     CommandHandle handle;
+    // For a fill: the items laid out already, so that the rest of a fill is the same command again
+    // instead of a copy of its remaining items (which made long fills quadratic in time and memory).
+    std::uint32_t fill_offset = 0;
   };
 
   Printer();
@@ -126,6 +129,8 @@ class Printer {
   struct FitItem {
     const Command* command = nullptr;
     LayoutMode mode = LayoutMode::Break;
+    // As `WorkItem::fill_offset`: only the items of a fill from this one on are measured.
+    std::uint32_t fill_offset = 0;
   };
   enum class FitStep : std::uint8_t { Continue, Fits, DoesNotFit };
 

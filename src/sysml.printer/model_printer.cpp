@@ -2,11 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "basic_parser/comments.hpp"
 #include "basic_parser/document.hpp"
 #include "core/contract.hpp"
+#include "core/stack_thread.hpp"
+#include "sysml.model/element_children.hpp"
 #include "sysml.model/types/element.hpp"
 #include "sysml.printer/detail/printers.hpp"
 
@@ -159,6 +165,35 @@ std::optional<pprinter::CommandRef<>> try_print_verbatim(const Element& element,
   return detail::print_verbatim_source(element, ctx);
 }
 
+namespace {
+
+// Printing recurses once for every level of the owned tree. Shallow trees print on the caller's stack;
+// deeper ones on a thread whose stack is sized for them, so that the printer's depth does not depend on
+// the caller's thread. A level takes under 2 KiB of stack; the margin covers larger frames of sanitized
+// and unoptimised builds. Beyond `max_print_depth` levels the indentation alone makes the text grow with
+// the square of the depth (thousands of levels are gigabytes), so such a model is refused.
+constexpr std::size_t caller_stack_levels = 64;
+constexpr std::size_t stack_bytes_per_level = 8 * 1024;
+constexpr std::size_t base_stack_bytes = 1024 * 1024;
+
+// The number of levels of the owned tree below and including the element.
+std::size_t tree_depth(const Element& root) {
+  std::vector<std::pair<const Element*, std::size_t>> pending{{&root, 1}};
+  std::size_t deepest = 0;
+  while (!pending.empty()) {
+    const auto [element, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    for_each_child(*element, [&, depth = depth](Types, Element* child) {
+      if (child != nullptr) pending.emplace_back(child, depth + 1);
+      return VisitAction::Continue;
+    });
+  }
+  return deepest;
+}
+
+}  // namespace
+
 std::string print_to_string(const Element& element, ModelPrinter& printer,
                             const pprinter::PrinterConfig& config) {
   const BasicDocument* document = element.document();
@@ -171,11 +206,21 @@ std::string print_to_string(const Element& element, ModelPrinter& printer,
   }
   pprinter::Doc doc;
   pprinter::PrintResult result(doc);
-  {
+  const auto print = [&] {
     ModelPrinterContext ctx = printer.bind(doc, source);
     const pprinter::CommandRef<> root = print_child(element, ctx);
     pprinter::Printer layout;
     layout.print(result, root, config);
+  };
+  const std::size_t depth = tree_depth(element);
+  if (depth <= caller_stack_levels) {
+    print();
+  } else {
+    if (depth > max_print_depth)
+      throw std::length_error(
+          fmt::format("The model is nested {} levels deep, more than the {} that can be printed", depth,
+                      max_print_depth));
+    run_with_stack(base_stack_bytes + depth * stack_bytes_per_level, print);
   }
   return result.text();
 }

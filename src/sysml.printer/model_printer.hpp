@@ -6,6 +6,7 @@
 // print through the layout engine.
 
 #include <boost/unordered/unordered_flat_set.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -163,8 +164,13 @@ ReferencePrinter preference_reference_printer(NamePreference preference);
 // The name of one reference segment by preference; none when the element has neither name.
 std::optional<StringID> name_by_preference(const Element& element, NamePreference preference, PrintMode mode);
 
+// The deepest owned tree that `print_to_string` prints (an element, its membership and its member are three
+// levels): deeper nesting would make the indentation alone grow beyond any useful size.
+inline constexpr std::size_t max_print_depth = 4096;
+
 // Prints the element (with its notes) into a new document, lays it out and returns the text. The source
-// text is that of the element's document, read under its lock.
+// text is that of the element's document, read under its lock. `std::length_error` for an owned tree deeper
+// than `max_print_depth` levels.
 std::string print_to_string(const Element& element, ModelPrinter& printer,
                             const pprinter::PrinterConfig& config = {});
 

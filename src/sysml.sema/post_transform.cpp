@@ -12,6 +12,7 @@
 #include "sysml.model/types/referent_members.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
+#include "sysml.sema/completion.hpp"
 #include "sysml.sema/generated/result_typing_rules.hpp"
 #include "sysml.sema/result_typing.hpp"
 #include "sysml.sema/worker.hpp"
@@ -270,9 +271,9 @@ void post_transform(Element& element, const SemaContext& context) {
     case P::trigger_invocation:
       return post_transform_trigger_invocation(element.cast<InstantiationExpression>());
     case P::multiplicity_range:
+      return evaluate_multiplicity_bounds(element.cast<MultiplicityRange>(), context);
     case P::feature:
-      // The bounds of multiplicity ranges and the cross features of ends are feature completion's.
-      return;
+      return post_transform_feature(element.cast<Feature>(), context);
   }
 }
 

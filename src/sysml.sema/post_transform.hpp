@@ -1,6 +1,8 @@
 #pragma once
 // Post transformations: the last semantic step of a feature in one pass, run by the worker once the
 // feature's rules have run (state `resolved`), after the post transformations of everything it owns.
+// Multiplicity ranges evaluate their bounds, other features complete their cross features (both with
+// feature completion, completion.hpp).
 // For expressions it stores the result typing (`cached_result_type`) and computes `isModelLevelEvaluable`
 // from the stored flags of the arguments, the result expression or the referent. `post_transform`
 // chooses the step by metaclass from the table generated from result_typing.json; a metaclass without

@@ -9,6 +9,8 @@
 #include "sysml.model/member_accessor.hpp"
 #include "sysml.model/reference_application.hpp"
 #include "sysml.model/reference_errors.hpp"
+#include "sysml.model/types/connector_ends.hpp"
+#include "sysml.model/types/usage_accessors.hpp"
 
 namespace norvex::sysml::sema {
 
@@ -24,6 +26,14 @@ void reset_type(Type& type) {
   erase_implied_type_relationships(type);
   if (RedefinedNameList* table = type.redefined_names_if_any()) table->entries.clear();
   reset_namespace(type);
+}
+
+// Removes the implied rows of a connector's end list (the ends that analysis added to a succession).
+template <class Connector>
+void erase_implied_ends(Connector& connector) {
+  RelatedElementsAdapter<typename Connector::EndsContainer> ends{connector, connector.ends()};
+  for (std::size_t i = ends.size(); i-- > 0;)
+    if (connector.ends().relationship(i).is_implied()) ends.erase_at(i);
 }
 
 void reset_feature(Feature& feature) {
@@ -58,7 +68,17 @@ void reset_element(Element& element) {
   if (auto* transition = element.try_cast<TransitionUsage>()) {
     Relationship* source = transition->source_member();
     if (source != nullptr && source->is_implied()) source_member(*transition).remove_member_element();
+    Relationship* link_source = transition->transition_link_source_member();
+    if (link_source != nullptr && link_source->is_implied())
+      transition_link_source_member(*transition).remove_member_element();
+    Relationship* link = transition->transition_link_member();
+    if (link != nullptr && link->is_implied()) transition_link_member(*transition).remove_member_element();
+    // The payload is built without a name; analysis gives it the name of the trigger's payload.
+    if (ReferenceUsage* payload = transition_payload(*transition)) payload->set_declared_name(std::nullopt);
   }
+  if (auto* connector = element.try_cast<Connector>()) erase_implied_ends(*connector);
+  if (auto* connector = element.try_cast<ConnectorAsUsage>()) erase_implied_ends(*connector);
+  if (auto* usage = element.try_cast<Usage>()) set_may_time_vary(*usage, false);
   reset_feature(feature);
 }
 

@@ -5,11 +5,15 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/implied_relationships.hpp"
 #include "sysml.model/placeholders.hpp"
+#include "sysml.model/types/usage_accessors.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
+#include "sysml.sema/completion.hpp"
 #include "sysml.sema/expression_steps.hpp"
 #include "sysml.sema/generated/sema_rules.hpp"
 #include "sysml.sema/implicit_specializations.hpp"
 #include "sysml.sema/implied.hpp"
+#include "sysml.sema/semantic_metadata.hpp"
+#include "sysml.sema/usage_steps.hpp"
 
 namespace norvex::sysml::sema {
 
@@ -25,12 +29,7 @@ void copy_featuring_types(const Feature& source, Feature& target) {
   const auto& relationships = target.type_relationships_container();
   for (std::size_t i = 0; i < relationships.size(); ++i)
     if (relationships.relationship_types()[i] == Types::TypeFeaturing) return;
-  std::vector<Type*> types;
-  auto stream = featuring_types_stream(source, {});
-  while (auto next = stream.next())
-    if (next->type != nullptr && next->type != &target && !is_placeholder(*next->type))
-      types.push_back(next->type);
-  for (Type* type : types) mark_implied(append_type_featuring(target, *type));
+  add_featuring_types_from(source, target);
 }
 
 }  // namespace
@@ -38,6 +37,7 @@ void copy_featuring_types(const Feature& source, Feature& target) {
 void prepare_element(Element& element, const SemaContext& context) {
   const detail::ResolutionStep resolution = row_of(element).resolution;
   if (resolution == detail::ResolutionStep::none) return;
+  if (resolution == detail::ResolutionStep::usage) usage_resolution_step(element.cast<Usage>(), context);
   if (resolution != detail::ResolutionStep::feature_value) return expression_steps(element, context);
   // A feature value names the feature it values before that feature's own rules run, so that lookups
   // through the value see the feature's final name.
@@ -56,6 +56,7 @@ void apply_semantic_rules(Element& element, const SemaContext& context) {
   }
   if (!element.is(Types::Type)) return;
   auto& type = element.cast<Type>();
+  add_supertypes_from_semantic_metadata(type, context);
   if (!type.is_conjugated()) {
     const ImplicitKeys keys = implicit_specialization_keys(type);
     add_implicit_specializations(type, keys.keys(), context);
@@ -80,10 +81,18 @@ void apply_semantic_rules(Element& element, const SemaContext& context) {
   if ((row.steps & detail::step_redefine_flow_payload) != 0) redefine_flow_payload(type);
   if ((row.steps & detail::step_redefine_classification_operand) != 0) redefine_classification_operand(type);
   if (row.naming != detail::NamingRule::none) name_from_naming_feature(type.cast<Feature>());
+  if ((row.steps & detail::step_add_expression_featuring_types) != 0)
+    add_expression_featuring_types(type.cast<Feature>());
+  if ((row.steps & detail::step_add_multiplicity_featuring_types) != 0)
+    add_multiplicity_featuring_types(type.cast<Feature>());
+  if ((row.steps & detail::step_complete_flow_ends) != 0) complete_flow_ends(type, context);
+  if ((row.steps & detail::step_add_connector_featuring_type) != 0)
+    add_connector_featuring_type(type.cast<Feature>());
   if (row.finish_usage) finish_usage(type.cast<Usage>(), context);
 }
 
 void finish_usage(Usage& usage, const SemaContext&) {
+  set_may_time_vary(usage, is_plain_occurrence_feature(usage));
   switch (usage.type_id()) {
     case Types::ConnectionUsage:
     case Types::InterfaceUsage:
@@ -91,7 +100,7 @@ void finish_usage(Usage& usage, const SemaContext&) {
     case Types::AllocationUsage:
     case Types::BindingConnectorAsUsage:
     case Types::SuccessionFlowUsage:
-      // The featuring type of connector usages comes from their ends, a step of its own.
+      add_connector_featuring_type(usage);
       return;
     case Types::SuccessionAsUsage: {
       Element* owner = usage.owner().get();

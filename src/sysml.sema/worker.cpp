@@ -11,6 +11,7 @@
 #include "basic_parser/static_index.hpp"
 #include "core/contract.hpp"
 #include "languageserver.documents/text_document.hpp"
+#include "sysml.interpreter/compiler.hpp"
 #include "sysml.linker/linker.hpp"
 #include "sysml.model/document_factories.hpp"
 #include "sysml.model/element_paths.hpp"
@@ -269,6 +270,8 @@ class AstWorker::Impl final : public sema::Worker {
   LinkReporter link_reporter(std::uint32_t document);
 
   std::vector<Item> stack_;
+  // Made with the worker and kept for its whole life.
+  std::unique_ptr<vm::Compiler> compiler_ = vm::Compiler::create();
   boost::unordered_flat_map<const BasicAstNode*, ReferenceList> unresolved_;
   boost::unordered_flat_map<const BasicDocument*, std::uint32_t> positions_;
   const ResolveContext* context_ = nullptr;
@@ -453,6 +456,7 @@ sema::SemaContext AstWorker::Impl::sema_context(std::uint32_t document) {
   context.cache = context_->cache;
   context.index = index_;
   context.worker = this;
+  context.compiler = compiler_.get();
   context.reporter = context_->reporter;
   context.document_index = document;
   return context;

@@ -39,6 +39,9 @@ class Element;
 namespace stdlib {
 class Cached;
 }
+namespace vm {
+class Compiler;
+}
 
 // What a run works with: the linker (its lookups and applications), the standard-library cache and the
 // reporter. The static index is the linker's own when the linker is the KerML/SysML one.
@@ -69,6 +72,8 @@ struct SemaContext {
   const stdlib::Cached* cache = nullptr;
   const StaticIndex* index = nullptr;
   Worker* worker = nullptr;
+  // The worker's expression compiler, for the steps that evaluate (multiplicity bounds, `baseType`).
+  vm::Compiler* compiler = nullptr;
   SemaReporter reporter = SemaReporter::discard();
   std::uint32_t document_index = no_document_index;
 

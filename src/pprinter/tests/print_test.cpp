@@ -513,11 +513,12 @@ TEST(Printer, CommandsMadeDuringARunAreRecycledExceptTexts) {
   Printer printer;
   EXPECT_EQ(printer.print(root, width(4)).text(), expected);
   const std::size_t after = data.commands.size();
-  // An indent, the rest of the fill (a span and a fill) and the trimmed "b".
-  ASSERT_EQ(after - before, 4u);
+  // An indent and the trimmed "b"; the rest of a fill is the same fill laid out from a later item, so a
+  // long fill makes no command per step.
+  ASSERT_EQ(after - before, 2u);
   EXPECT_EQ(data.free_lists[alternative_index<IndentCmd>()].handles.size(), 1u);
-  EXPECT_EQ(data.free_lists[alternative_index<FillCmd>()].handles.size(), 1u);
-  EXPECT_EQ(data.free_lists[alternative_index<SmallSpanCmd>()].handles.size(), 1u);
+  EXPECT_TRUE(data.free_lists[alternative_index<FillCmd>()].handles.empty());
+  EXPECT_TRUE(data.free_lists[alternative_index<SmallSpanCmd>()].handles.empty());
   EXPECT_TRUE(data.free_lists[alternative_index<TextCmd>()].handles.empty());
   for (const auto& free_list : data.free_lists) {
     EXPECT_EQ(free_list.created_while_printing, 0u);
@@ -529,8 +530,7 @@ TEST(Printer, CommandsMadeDuringARunAreRecycledExceptTexts) {
     EXPECT_EQ(printer.print(root, width(4)).text(), expected);
     EXPECT_EQ(data.commands.size(), after + run);
     EXPECT_EQ(data.free_lists[alternative_index<IndentCmd>()].handles.size(), 1u);
-    EXPECT_EQ(data.free_lists[alternative_index<FillCmd>()].handles.size(), 1u);
-    EXPECT_EQ(data.free_lists[alternative_index<SmallSpanCmd>()].handles.size(), 1u);
+    EXPECT_TRUE(data.free_lists[alternative_index<FillCmd>()].handles.empty());
   }
 }
 

@@ -15,10 +15,27 @@ namespace norvex::sysml::detail {
 
 namespace {
 
-std::optional<CstNode> previous_token(const CstNode& node) {
-  std::optional<CstNode> previous = node.prev_sibling();
-  while (previous && previous->is_extra()) previous = previous->prev_sibling();
-  return previous;
+// The sibling token before `node`, extras skipped. The syntax tree climbs to a parent by walking down from
+// the root, so a sibling lookup costs the depth of the whole tree: instead the node's parent is found by
+// walking down from `ancestor`, an enclosing node of the printed element, which costs only the few levels
+// between them.
+std::optional<CstNode> previous_token(const std::optional<CstNode>& ancestor, const CstNode& node) {
+  std::optional<CstNode> parent;
+  std::optional<CstNode> current = ancestor;
+  for (; current && *current != node; current = current->child_with_descendant(node)) parent = current;
+  if (!current || !parent) {
+    std::optional<CstNode> previous = node.prev_sibling();
+    while (previous && previous->is_extra()) previous = previous->prev_sibling();
+    return previous;
+  }
+  tree_sitter::TreeCursor cursor(*parent);
+  std::optional<CstNode> previous;
+  for (bool more = cursor.goto_first_child(); more; more = cursor.goto_next_sibling()) {
+    const CstNode child = cursor.current_node();
+    if (child == node) return previous;
+    if (!child.is_extra()) previous = child;
+  }
+  return std::nullopt;
 }
 
 struct ClauseFormat {
@@ -99,7 +116,8 @@ std::string_view clause_word(const Element& relationship, const ClauseFormat& fo
       const std::string_view last_word = format.keyword.substr(format.keyword.rfind(' ') + 1);
       if (ctx.printer().has_cst_token(*node, format.token)) return format.token;
       if (ctx.printer().has_cst_token(*node, last_word)) return format.keyword;
-      if (const auto previous = previous_token(*node)) {
+      const Element* owner = relationship.parent_element();
+      if (const auto previous = previous_token(owner != nullptr ? owner->cst_node() : std::nullopt, *node)) {
         const std::string_view text = ctx.node_text(*previous);
         if (text == format.token) return format.token;
         if (!text.empty() && format.keyword.ends_with(text)) return format.keyword;
@@ -626,7 +644,7 @@ PrintedBody print_body(const Element& element, const Cmd& content, Ctx& ctx, Bod
     }
     if (first != nullptr) {
       const CstNode node = *first->cst_node();
-      if (const auto previous = previous_token(node)) {
+      if (const auto previous = previous_token(element.cst_node(), node)) {
         if (!previous->is_named() && previous->type() == "{") {
           should_break = previous->start_point().row != node.start_point().row;
         }

@@ -37,12 +37,13 @@ TEST(AnalyseCorpus, TheLibraryAndEveryExampleDirectoryAnalyseWithoutSupertypeOrI
   // Every library reference is attempted; what fails stands inside expressions, which need result typing.
   EXPECT_THAT(output, HasSubstr("library: 94 documents, 18918 references"));
   EXPECT_THAT(output, HasSubstr(", 0 not attempted"));
-  // Outside expressions only six library references fail: two names hidden by a redefinition in a more
-  // specific type, a transition payload that the completion steps name, and three assignment targets.
-  // Inside expressions, with their result types, one: the named argument `selectedAlternative` of an
-  // invocation of a requirement whose subject takes that name only by redefinition.
+  // Outside expressions only five library references fail: `source` and `target` in
+  // Occurrences::InsideOf, hidden there by SpaceLink's redefinitions of them, and three assignment
+  // targets, looked up in the result type of the assignment's target expression. Inside expressions,
+  // with their result types, one: the named argument `selectedAlternative` of an invocation of a
+  // requirement whose subject takes that name only by redefinition.
   EXPECT_THAT(output, HasSubstr("library failed references: in an expression 1; under "
-                                "AssignmentActionUsage 3; under Feature 3;"));
+                                "AssignmentActionUsage 3; under Feature 2;"));
   EXPECT_THAT(output, HasSubstr("syntax diagnostics: 0"));
   EXPECT_THAT(output, HasSubstr("unexpected diagnostics: 0"));
 }

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Subsetting Base::dataValues"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SemaTest, AFlowEndHasNoImplicitSupertypeOnlyThePositionalRedefinitionOfItsEnd) {
+TEST_F(SemaTest, AFlowEndHasNoImplicitSupertypeOnlyTheRedefinitionsOfItsEndAndTransferEnd) {
   auto& document =
       add("file:///f.sysml", "package P { part def D { port p; } part d : D; flow f from d.p to d.p; }");
   EXPECT_THAT(analyse(), IsEmpty());
@@ -88,7 +88,10 @@ TEST_F(SemaTest, AFlowEndHasNoImplicitSupertypeOnlyThePositionalRedefinitionOfIt
     EXPECT_EQ(end->type_id(), Types::FlowEnd);
     for (auto& line : implied_supertypes(end)) implied.push_back(std::move(line));
   }
-  EXPECT_THAT(implied, ElementsAre("Redefinition Flows::flows::source", "Redefinition Flows::flows::target"));
+  EXPECT_THAT(implied, ElementsAre("Redefinition Flows::flows::source",
+                                   "Redefinition Transfers::Transfer::source::sourceOutput",
+                                   "Redefinition Flows::flows::target",
+                                   "Redefinition Transfers::Transfer::target::targetInput"));
   EXPECT_THAT(implied_supertypes(flow), ElementsAre("Subsetting Flows::flows"));
 }
 
