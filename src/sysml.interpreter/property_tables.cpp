@@ -3,26 +3,32 @@
 #include <array>
 
 #include "core/contract.hpp"
+#include "sysml.interpreter/generated/reflection_tables.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/metaclass.hpp"
 
 namespace norvex::sysml::vm {
 namespace {
 
+// The tables' storage: an inline block sized from the generated tables (what the map's growth takes
+// for each table) with a quarter more, so that another container layout still fits; the upstream is
+// the default resource of the moment of first use and is only reached if the block falls short.
 struct StaticResource {
-  alignas(std::max_align_t) std::array<std::byte, 0x11E00> buffer;
+  static constexpr std::size_t block_bytes =
+      (detail::reflection_table_bytes + detail::reflection_table_bytes / 4 + 255) / 256 * 256;
+  alignas(std::max_align_t) std::array<std::byte, block_bytes> buffer;
   std::pmr::monotonic_buffer_resource resource{buffer.data(), buffer.size(),
                                                std::pmr::get_default_resource()};
 };
 
 using TableArray = std::array<const PropertyTable*, metaclass_count>;
 
-// Every slot designates a table; metaclasses whose builders are not generated yet share the empty one.
+// Built once, on the first lookup from any thread: every table, every name and the resource. The
+// builders are reached only from here, so the unsynchronised resource is used under this one guard.
 const TableArray& table_array() {
   static const TableArray tables = [] {
-    static const PropertyTable empty = PropertyTable::from_list({}, unsafe_refl_resource());
     TableArray result{};
-    for (auto& slot : result) slot = &empty;
+    detail::fill_property_tables(result);
     return result;
   }();
   return tables;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/class/feature.hpp"
@@ -32,13 +33,13 @@ DiagnosticRelatedInformation note_at(const Element& element, std::string message
                                       .document = &document};
 }
 
+}  // namespace
+
 DiagnosticArgs args_at(const Element& element) {
   DiagnosticArgs args;
   args.segment = NodeSegmentSource{&element};
   return args;
 }
-
-}  // namespace
 
 DocumentSegment name_segment(const Element& element, std::optional<std::string_view> name) {
   const Element& named = named_element(element);
@@ -147,6 +148,35 @@ void check_owning_type(const Element& element, ValidationContext<SysMLTraits> co
   const Element* owner = element.parent_element();
   if (owner == nullptr || mask_admits(allowed_mask, owner->type_id())) return;
   context.report(args_at(element), message);
+}
+
+void check_library_specialization(const Type& type, ValidationContext<SysMLTraits> context,
+                                  const char* forbidden_mask, const Message<0>& message) {
+  const auto& heritage = type.heritage_container();
+  const auto general_kinds = heritage.related_element_types();
+  const auto relationships = heritage.relationships();
+  std::vector<DiagnosticRelatedInformation> notes;
+  for (std::size_t i = 0; i < general_kinds.size(); ++i) {
+    if (!mask_admits(forbidden_mask, general_kinds[i])) continue;
+    const Element& relationship = *relationships[i];
+    if (notes.empty() && static_cast<const Relationship&>(relationship).is_implied()) return;
+    notes.push_back(
+        note_at(relationship,
+                fmt::format(fmt::runtime(messages::check_library_specialization::specialized_here.text()),
+                            general_kinds[i])));
+  }
+  if (notes.empty()) return;
+  DiagnosticArgs args = args_at(type);
+  args.related_information = std::move(notes);
+  context.report(std::move(args), message);
+}
+
+TypeScratchSets type_scratch_sets() {
+  thread_local TypeSet first;
+  thread_local TypeSet second;
+  first.clear();
+  second.clear();
+  return {first, second};
 }
 
 bool specializes_library_type(std::optional<bool>& memo, const Type& type, const Type* library,

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -30,6 +31,9 @@ namespace norvex::sysml::detail {
 // that short name, was asked for) or when the name asked for is its short name and not its name; the
 // "declaredName" field otherwise. The whole element when its syntax node lacks the field.
 DocumentSegment name_segment(const Element& element, std::optional<std::string_view> name = std::nullopt);
+
+// The arguments of a diagnostic whose segment is the whole element.
+DiagnosticArgs args_at(const Element& element);
 
 // The first relationship of a list, reported at the later ones.
 struct AtMostOneReport {
@@ -84,6 +88,25 @@ void check_usage_reference(const Feature& usage, ValidationContext<SysMLTraits> 
 // whole node when it has a parent whose metaclass `allowed_mask` does not admit; nothing otherwise.
 void check_owning_type(const Element& element, ValidationContext<SysMLTraits> context,
                        const char* allowed_mask, const Message<0>& message);
+
+// Among the type's heritage rows, those whose general type `forbidden_mask` admits are forbidden
+// specializations, each noted "{} specialized here" with the general's metaclass; the message is reported
+// at the type with those notes. When the first of them was implied, nothing is reported: the implied
+// supertype follows from a declaration that is reported where it is written.
+void check_library_specialization(const Type& type, ValidationContext<SysMLTraits> context,
+                                  const char* forbidden_mask, const Message<0>& message);
+
+// A set of types by identity, for comparisons whose order does not matter.
+using TypeSet = boost::unordered_flat_set<const Type*>;
+
+struct TypeScratchSets {
+  TypeSet& first;
+  TypeSet& second;
+};
+
+// The calling thread's two scratch sets, both emptied (their storage kept). Not re-entrant: a check
+// that holds them must not call another user of them.
+TypeScratchSets type_scratch_sets();
 
 // Whether the type specializes the library type: the cached element when the library provided it, else any
 // general type whose qualified name is `path`. Computed once, then answered from `memo`.

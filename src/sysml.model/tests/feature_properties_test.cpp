@@ -179,6 +179,8 @@ TEST_F(FeaturePropertiesTest, ParameterMembershipsGiveTheDirection) {
     Types membership;
     std::optional<FeatureDirectionKind> declared;
     std::optional<FeatureDirectionKind> direction;
+    // Subject, actor and stakeholder memberships own usages only.
+    Types feature = Types::Feature;
   };
   const Case cases[]{
       {"plain parameter declared out", Types::ParameterMembership, FeatureDirectionKind::out,
@@ -186,12 +188,17 @@ TEST_F(FeaturePropertiesTest, ParameterMembershipsGiveTheDirection) {
       {"plain parameter undeclared", Types::ParameterMembership, std::nullopt, FeatureDirectionKind::in},
       {"return parameter", Types::ReturnParameterMembership, FeatureDirectionKind::in,
        FeatureDirectionKind::out},
+      {"subject", Types::SubjectMembership, FeatureDirectionKind::out, FeatureDirectionKind::in,
+       Types::ReferenceUsage},
+      {"actor", Types::ActorMembership, std::nullopt, FeatureDirectionKind::in, Types::PartUsage},
+      {"stakeholder", Types::StakeholderMembership, FeatureDirectionKind::inout, FeatureDirectionKind::in,
+       Types::PartUsage},
       {"feature membership", Types::FeatureMembership, FeatureDirectionKind::out, FeatureDirectionKind::out},
       {"feature membership undeclared", Types::FeatureMembership, std::nullopt, std::nullopt},
   };
   auto& function = add_member(*doc->root(), doc->create<Function>()).member_element()->cast<Function>();
   for (const Case& c : cases) {
-    auto& parameter = doc->create<Feature>();
+    auto& parameter = doc->construct(c.feature).cast<Feature>();
     parameter.set_direction(c.declared);
     auto& membership = add_member(function, parameter, c.membership);
     EXPECT_EQ(parameter.direction(), c.direction) << c.name;

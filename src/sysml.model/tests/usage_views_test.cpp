@@ -43,7 +43,8 @@ TEST_F(UsageViewsTest, NestedUsagesByKind) {
   auto& metadata = nested<MetadataUsage>(usage);
   using Elements = std::vector<Element*>;
 
-  EXPECT_EQ(elements_of(nested_parts(usage)), (Elements{&part}));
+  // An interface usage is a connection usage, and connection usages are parts.
+  EXPECT_EQ(elements_of(nested_parts(usage)), (Elements{&part, &interface}));
   EXPECT_EQ(elements_of(nested_items(usage)), (Elements{&part, &metadata}));  // parts and metadata are items
   EXPECT_EQ(elements_of(nested_ports(usage)), (Elements{&port}));
   EXPECT_EQ(elements_of(nested_attributes(usage)), (Elements{&attribute}));
@@ -55,6 +56,20 @@ TEST_F(UsageViewsTest, NestedUsagesByKind) {
   EXPECT_EQ(elements_of(nested_usages(usage)), (Elements{&part, &port, &attribute, &interface, &metadata}));
   EXPECT_EQ(elements_of(variants(usage)), (Elements{&variant}));
   EXPECT_EQ(elements_of(nested_metadata(usage)), (Elements{&metadata}));
+  // Flow usages are actions; connection usages are parts; a definition lists its own the same way.
+  auto& flow = nested<FlowUsage>(usage);
+  EXPECT_EQ(elements_of(nested_actions(usage)), (Elements{&flow}));
+  auto& definition = make<PartDefinition>();
+  auto& owned_part = nested<PartUsage>(definition);
+  auto& connection = nested<ConnectionUsage>(definition);
+  auto& action = nested<ActionUsage>(definition);
+  auto& owned_flow = nested<FlowUsage>(definition);
+  EXPECT_EQ(elements_of(owned_parts(definition)), (Elements{&owned_part, &connection}));
+  EXPECT_EQ(elements_of(owned_actions(definition)), (Elements{&action, &owned_flow}));
+  EXPECT_EQ(elements_of(owned_connections(definition)), (Elements{&connection, &owned_flow}));
+  EXPECT_EQ(elements_of(owned_usages(definition)),
+            (Elements{&owned_part, &connection, &action, &owned_flow}));
+  EXPECT_EQ(elements_of(owned_flows(definition)), (Elements{&owned_flow}));
 }
 
 TEST_F(UsageViewsTest, UsagesAreOwnedThenInheritedAndDirectedOnesHaveADirection) {

@@ -10,7 +10,44 @@ namespace norvex::sysml {
 namespace {
 MemberRangeRef features(const Element& e) noexcept { return {&e, features_selector, true}; }
 MemberRangeRef children(const Element& e) noexcept { return {&e, children_selector, true}; }
+MemberRangeRef owned_features(const Element& e) noexcept { return {&e, owned_features_selector, true}; }
 }  // namespace
+
+SubtreeMask::SubtreeMask(std::initializer_list<Types> roots) noexcept {
+  for (std::size_t i = 0; i < metaclass_count; ++i) {
+    auto kind = static_cast<Types>(metaclass_count - 1 - i);
+    bool admitted = false;
+    for (Types root : roots) admitted = admitted || is_subtype_of(kind, root);
+    mask[i] = admitted ? '1' : '0';
+  }
+  mask[metaclass_count] = '\0';
+}
+
+namespace {
+
+const char* part_kinds() noexcept {
+  static const SubtreeMask kinds{Types::PartUsage, Types::ConnectionUsage};
+  return kinds.mask;
+}
+const char* action_kinds() noexcept {
+  static const SubtreeMask kinds{Types::ActionUsage, Types::FlowUsage};
+  return kinds.mask;
+}
+
+}  // namespace
+
+Visitable<FeatureMembership, Usage, ElementIn> nested_parts(const Usage& usage) noexcept {
+  return {owned_features(usage), ElementIn{part_kinds()}};
+}
+Visitable<FeatureMembership, Usage, ElementIn> owned_parts(const Definition& definition) noexcept {
+  return {owned_features(definition), ElementIn{part_kinds()}};
+}
+Visitable<FeatureMembership, Usage, ElementIn> nested_actions(const Usage& usage) noexcept {
+  return {owned_features(usage), ElementIn{action_kinds()}};
+}
+Visitable<FeatureMembership, Usage, ElementIn> owned_actions(const Definition& definition) noexcept {
+  return {owned_features(definition), ElementIn{action_kinds()}};
+}
 
 Visitable<FeatureMembership, Usage, IsDirected> directed_usages(const Usage& usage) noexcept {
   return {features(usage)};

@@ -5,11 +5,15 @@
 // views (usages, nested usages of each kind, variants, states, views, renderings, definitions) come from
 // the catalogue; those with a filter, a projection or a choice of element are written here.
 
+#include <initializer_list>
+
 #include "sysml.model/generated/ranges.hpp"
+#include "sysml.model/metaclass.hpp"
 #include "sysml.model/visitable.hpp"
 
 namespace norvex::sysml {
 
+class Definition;
 class Usage;
 class UseCaseUsage;
 
@@ -20,6 +24,29 @@ struct IsDirected {
     return static_cast<const Feature*>(row.element)->direction().has_value();
   }
 };
+
+// The kind mask of some metaclasses and all their subtypes, for sets that no one subtree holds.
+struct SubtreeMask {
+  char mask[metaclass_count + 1];
+  explicit SubtreeMask(std::initializer_list<Types> roots) noexcept;
+};
+
+// Passes elements whose metaclass the kind mask admits.
+struct ElementIn {
+  const char* mask;
+  template <class R, class E>
+  bool operator()(const RelatedElement<R, E>& row) const noexcept {
+    return mask_admits(mask, row.element_type);
+  }
+};
+
+// The own part usages of a usage or definition. Connection usages are parts in the metamodel though
+// our class tree puts them below ConnectorAsUsage, so they are admitted beside PartUsage.
+Visitable<FeatureMembership, Usage, ElementIn> nested_parts(const Usage& usage) noexcept;
+Visitable<FeatureMembership, Usage, ElementIn> owned_parts(const Definition& definition) noexcept;
+// The own action usages; flow usages are actions in the metamodel, admitted beside ActionUsage.
+Visitable<FeatureMembership, Usage, ElementIn> nested_actions(const Usage& usage) noexcept;
+Visitable<FeatureMembership, Usage, ElementIn> owned_actions(const Definition& definition) noexcept;
 
 // The usages of a usage that have a direction, owned then inherited.
 Visitable<FeatureMembership, Usage, IsDirected> directed_usages(const Usage& usage) noexcept;
