@@ -108,6 +108,22 @@ const Type* own_result_parameter(const Type& type) {
   return nullptr;
 }
 
+// The result expression: the expression in the type's result-expression slot (expressions, functions,
+// calculation and constraint definitions and usages).
+const Expression* own_result_expression(const Type& type) {
+  if (const Expression* own = result_expression(type)) return own;
+  const Relationship* member = nullptr;
+  if (const auto* calculation = type.try_cast<CalculationDefinition>())
+    member = calculation->result_expression_member();
+  else if (const auto* usage = type.try_cast<CalculationUsage>())
+    member = usage->result_expression_member();
+  else if (const auto* constraint = type.try_cast<ConstraintDefinition>())
+    member = constraint->result_expression_member();
+  else if (const auto* usage = type.try_cast<ConstraintUsage>())
+    member = usage->result_expression_member();
+  return member != nullptr ? as<Expression>(member->target_element()) : nullptr;
+}
+
 // The result parameter of the first supertype that owns one.
 const Type* inherited_result_parameter(const Type& type) {
   auto stream = type.heritage_stream(true);
@@ -119,7 +135,9 @@ const Type* inherited_result_parameter(const Type& type) {
 
 ResultTyping default_result_typing(const Type& type) {
   if (const Type* result = own_result_parameter(type)) return plain(result);
-  if (const Expression* body = result_expression(type)) return result_typing_of(*body, TransparentRef::off);
+  // The result expression's stored typing, empty until its post transformation has run in this pass.
+  if (const Expression* body = own_result_expression(type))
+    return body->sema_state() == SemaState::cached ? body->cached_result_type() : ResultTyping{};
   return plain(inherited_result_parameter(type));
 }
 

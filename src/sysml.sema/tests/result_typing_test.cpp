@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionCase{"UserFunctionNamedLikeAnOperator",
                        "calc def '+' { in a; in b; return r : ScalarValues::Integer; }", "P::'+'(1, 2)",
                        "P::'+'::r", false},
+        ExpressionCase{"CalculationWithAResultExpression", "calc def C { 4 }", "C()",
+                       "ScalarValues::Positive", false},
         ExpressionCase{"ReferenceToFreeFeature", "attribute y;", "y", "P::y", true},
         ExpressionCase{"ReferenceToSelf", "", "Base::Anything::self", "Base::Anything::self", true}),
     [](const auto& info) { return std::string(info.param.name); });
