@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <exception>
 #include <stdexcept>
 #include <variant>
@@ -252,6 +253,9 @@ class AstWorker::Impl final : public sema::Worker {
 
   void enqueue_with_owners(Element& element, std::uint32_t document, std::uint8_t level, bool cross);
   void reverse_since(std::size_t mark);
+  // Queues the supertypes of the implied relationships at the end of the type's heritage that are still
+  // unhandled.
+  void enqueue_implied_supertypes(Type& type, std::uint32_t document);
   std::optional<std::uint32_t> position_of(const BasicDocument& document) const;
   sema::SemaContext sema_context(std::uint32_t document);
 
@@ -264,6 +268,16 @@ class AstWorker::Impl final : public sema::Worker {
   void handle(const VisitChildren& item);
   void handle(const ResolveReference& item);
   void handle(const ResolveSegment& item);
+  // Runs one segment lookup. A lookup that fails after passing through elements of the run that are
+  // still unhandled (a supertype whose own references and implied supertypes are not there yet) is
+  // undone and queued again behind those elements, so that its outcome does not depend on the order in
+  // which documents and elements are handled; a lookup that fails otherwise is reported.
+  template <class Lookup>
+  std::optional<TypedNode> lookup(const Item& retry, const SegmentItem& item, Lookup&& run);
+  // The elements of the run in state none that a lookup may search: from a reference's holder `start`
+  // (`outward`) the holder and its owners, else the member of the membership `start` found for the
+  // previous segment; and the supertypes of all of them, transitively.
+  void unhandled_scopes(Element* start, bool outward, std::vector<std::pair<Element*, std::uint32_t>>& out);
   void handle(const FinishReference& item);
   void segment_result(const SegmentItem& item, std::optional<TypedNode> found);
   std::optional<std::uint32_t> locate(Element& element, const SegmentItem& item);
@@ -285,6 +299,17 @@ class AstWorker::Impl final : public sema::Worker {
   std::vector<Element*> activated_;
   // The reporter adapters of the linker calls: (worker, document index) per document.
   std::vector<std::pair<Impl*, std::uint32_t>> adapters_;
+  // While a lookup runs, the linker's reports wait here until the lookup is known to be final.
+  struct HeldReport {
+    std::uint32_t document;
+    DiagnosticArgs args;
+    std::string message;
+  };
+  bool holding_ = false;
+  std::vector<HeldReport> held_;
+  // The elements met by `unhandled_scopes`, in the order met, and the same as a set.
+  std::vector<Element*> walk_;
+  boost::unordered_flat_set<const Element*> walked_;
 };
 
 void AstWorker::Impl::run(const ResolveContext& context, std::span<const Ref<BasicDocument>> documents,
@@ -321,6 +346,10 @@ void AstWorker::Impl::reset() noexcept {
   unresolved_.clear();
   stack_.clear();
   current_ = 0;
+  holding_ = false;
+  held_.clear();
+  walk_.clear();
+  walked_.clear();
 }
 
 void AstWorker::Impl::collect() {
@@ -540,14 +569,7 @@ void AstWorker::Impl::handle(const PrepareElement& item) {
   const sema::SemaContext context = sema_context(item.document);
   sema::prepare_element(*item.element, context);
   reverse_since(mark);
-  if (auto* type = item.element->try_cast<Type>()) {
-    const auto& heritage = type->heritage_container();
-    for (std::size_t i = heritage.size(); i-- > 0;) {
-      if (!heritage.relationship(i).is_implied()) break;
-      Element* general = heritage.related_elements()[i];
-      if (general != nullptr && general->sema_state() == SemaState::none) enqueue(*general, item.document);
-    }
-  }
+  if (auto* type = item.element->try_cast<Type>()) enqueue_implied_supertypes(*type, item.document);
   if (stack_.size() == mark) {
     Item top = std::move(stack_.back());
     stack_.pop_back();
@@ -581,6 +603,18 @@ void AstWorker::Impl::handle(const ResolveElement& item) {
     stack_.emplace_back(CollectDependencies{{feature, item.document, 0, false}});
   }
   reverse_since(mark);
+  // The rules have just added the implied supertypes; they come first, so that lookups through this type
+  // (from its features, its children and other elements) see their members and their own supertypes.
+  enqueue_implied_supertypes(*type, item.document);
+}
+
+void AstWorker::Impl::enqueue_implied_supertypes(Type& type, std::uint32_t document) {
+  const auto& heritage = type.heritage_container();
+  for (std::size_t i = heritage.size(); i-- > 0;) {
+    if (!heritage.relationship(i).is_implied()) break;
+    Element* general = heritage.related_elements()[i];
+    if (general != nullptr && general->sema_state() == SemaState::none) enqueue(*general, document);
+  }
 }
 
 void AstWorker::Impl::handle(const PostTransform& item) {
@@ -632,6 +666,11 @@ LinkReporter AstWorker::Impl::link_reporter(std::uint32_t document) {
   return LinkReporter{&adapters_[document], [](void* data, ReferenceID, DiagnosticArgs& args,
                                                fmt::string_view format, fmt::format_args arguments) {
                         auto& [self, index] = *static_cast<std::pair<Impl*, std::uint32_t>*>(data);
+                        if (self->holding_) {
+                          std::string message = fmt::vformat(format, arguments);
+                          self->held_.push_back(HeldReport{index, std::move(args), std::move(message)});
+                          return;
+                        }
                         self->context_->reporter(index, args, format, arguments);
                       }};
 }
@@ -644,15 +683,74 @@ void AstWorker::Impl::handle(const ResolveReference& item) {
   for (std::uint32_t s = reference.first_segment; s < reference.end_segment; ++s)
     if (parsed.segments[s].target != nullptr) return;
   const SegmentView view{item.name, item.reference, item.segment};
-  segment_result(item, context_->linker->resolve_first_segment(link_reporter(item.document), item.scope,
-                                                               document, view));
+  auto found = lookup(item, item, [&] {
+    return context_->linker->resolve_first_segment(link_reporter(item.document), item.scope, document, view);
+  });
+  if (found || !reference.not_attempted()) segment_result(item, found);
 }
 
 void AstWorker::Impl::handle(const ResolveSegment& item) {
   BasicDocument& document = *documents_[item.document];
   const SegmentView view{item.name, item.reference, item.segment};
-  segment_result(
-      item, context_->linker->resolve_next_segment(link_reporter(item.document), item.scope, document, view));
+  auto found = lookup(item, item, [&] {
+    return context_->linker->resolve_next_segment(link_reporter(item.document), item.scope, document, view);
+  });
+  if (found || !document.reference(item.reference).value()->not_attempted()) segment_result(item, found);
+}
+
+template <class Lookup>
+std::optional<TypedNode> AstWorker::Impl::lookup(const Item& retry, const SegmentItem& item, Lookup&& run) {
+  holding_ = true;
+  std::optional<TypedNode> found;
+  try {
+    found = run();
+  } catch (...) {
+    holding_ = false;
+    held_.clear();
+    throw;
+  }
+  holding_ = false;
+  std::vector<std::pair<Element*, std::uint32_t>> unhandled;
+  if (!found) {
+    const bool first = std::holds_alternative<ResolveReference>(retry);
+    unhandled_scopes(static_cast<Element*>(item.scope.node), first, unhandled);
+  }
+  if (!unhandled.empty()) {
+    held_.clear();
+    documents_[item.document]->reference(item.reference).value()->state = ReferenceNotAttempted{};
+    stack_.push_back(retry);
+    for (auto [element, position] : unhandled)
+      if (element->sema_state() == SemaState::none) enqueue_with_owners(*element, position, 1, true);
+    return std::nullopt;
+  }
+  for (HeldReport& report : held_)
+    context_->reporter(report.document, report.args, "{}", fmt::make_format_args(report.message));
+  held_.clear();
+  return found;
+}
+
+void AstWorker::Impl::unhandled_scopes(Element* start, bool outward,
+                                       std::vector<std::pair<Element*, std::uint32_t>>& out) {
+  walk_.clear();
+  walked_.clear();
+  auto add = [&](Element* element) {
+    if (element == nullptr || is_placeholder(*element)) return;
+    if (walked_.insert(element).second) walk_.push_back(element);
+  };
+  if (outward) {
+    for (Element* owner = start; owner != nullptr; owner = owner->parent_element()) add(owner);
+  } else if (start != nullptr && start->is(Types::Membership)) {
+    add(start->cast<Membership>().member_element());
+  }
+  for (std::size_t i = 0; i < walk_.size(); ++i) {
+    Element* element = walk_[i];
+    if (element->sema_state() == SemaState::none)
+      if (auto position = position_of(*element->document())) out.emplace_back(element, *position);
+    if (auto* type = element->try_cast<Type>()) {
+      const auto& heritage = type->heritage_container();
+      for (std::size_t h = 0; h < heritage.size(); ++h) add(heritage.related_elements()[h]);
+    }
+  }
 }
 
 std::optional<std::uint32_t> AstWorker::Impl::locate(Element& element, const SegmentItem& item) {

@@ -3,7 +3,10 @@
 // references segment by segment through a linker, runs every element's per-metaclass semantic steps
 // (implicit specializations, implied redefinitions, implied names) and orders that work so that an
 // element is handled only after its owners, its supertypes and the targets of its references. Progress
-// lives in each element's `SemaState`, so a second run over the same documents changes nothing.
+// lives in each element's `SemaState`, so a second run over the same documents changes nothing. A lookup
+// that fails after searching elements of the batch that are not handled yet (a supertype whose own links
+// and implied supertypes are still missing, as after a recheck that reset only some documents) is
+// repeated once they are, so that the outcome does not depend on the order of the documents.
 //
 // Also here: `sema::Worker`, the interface through which a semantic step asks for another element to be
 // handled first; `sema::SemaContext`, what every step receives; `SemaReporter`, the one sink of every

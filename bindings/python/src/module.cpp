@@ -83,6 +83,7 @@ void build_core(nb::module_& core) {
   norvex::py::bind_text_documents(core);
   nb::object basic_document = norvex::py::bind_basic_parser(core);
   norvex::py::bind_model_document(core, basic_document);
+  norvex::py::bind_sema_services(core);
   norvex::py::bind_pipeline_options(core);
   norvex::py::bind_lazy_iterator(core);
   norvex::py::bind_gc(core);

@@ -165,6 +165,44 @@ TEST(SysMLPipeline, LinkingDoesNotDependOnTheOrderOfTheDocuments) {
   EXPECT_EQ(link_texts({base, user}), expected);
 }
 
+// `mass` is inherited through X's implied supertype `Parts::Part` (found by the library cache in the other
+// document), whose own supertype is linked only when that document is handled: in either order, the
+// implied supertype is handled before X's features look through it.
+TEST(SysMLPipeline, NamesInheritedThroughAnImpliedSupertypeDoNotDependOnTheOrder) {
+  const std::pair<std::string, std::string> user{
+      "/virtual/u.sysml", "package U {\n  part def X {\n    attribute m :> mass;\n  }\n}\n"};
+  const std::pair<std::string, std::string> library{
+      "/virtual/parts.sysml",
+      "package Parts {\n  item def Root {\n    attribute mass;\n  }\n  part def Part :> Root;\n}\n"};
+  EXPECT_EQ(link_texts({user, library}), std::vector<std::string>{});
+  EXPECT_EQ(link_texts({library, user}), std::vector<std::string>{});
+}
+
+// The standard library analysed in the reverse of its path order reports what the path order reports. As
+// project documents, so that no element of the library is handled ahead of the documents' order.
+TEST(SysMLPipeline, TheLibrarysDiagnosticsDoNotDependOnTheOrderOfItsDocuments) {
+  auto sema_of = [](bool reversed) {
+    auto documents = model_documents(shared / "sysml.library", DocumentTier::Project);
+    if (reversed) std::ranges::reverse(documents);
+    auto handles = handles_of(documents);
+    Executor executor(2);
+    ExecutionResult result =
+        run(executor, std::move(*make_pipeline()->schedule({handles, {}, {}, {}, {}}, {})));
+    EXPECT_FALSE(result.exception);
+    std::map<std::string, std::vector<Diagnostic>> out;
+    for (auto& [url, results] : by_url(result)) out[url] = results.sema;
+    testing::untie(documents);
+    return out;
+  };
+  const auto forward = sema_of(false);
+  const auto backward = sema_of(true);
+  ASSERT_EQ(forward.size(), backward.size());
+  for (const auto& [url, diagnostics] : forward)
+    EXPECT_EQ(backward.at(url), diagnostics) << url << "\n"
+                                             << messages(backward.at(url)) << "-- in path order:\n"
+                                             << messages(diagnostics);
+}
+
 // The standard library (tier StandardLibrary) and every example model, in one schedule.
 TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
   auto documents = model_documents(shared / "sysml.library", DocumentTier::StandardLibrary);
@@ -203,8 +241,8 @@ TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
       }
     }
   }
-  // Every failed reference is reported once. The references that fail need the semantic analysis that
-  // linking does not do yet (implicit supertypes, inherited features of implied types).
+  // Every failed reference is reported once. The references that fail are mostly names reached through the
+  // type of an expression (feature chains inside expressions), which needs result typing.
   EXPECT_EQ(reference_errors, failed);
   EXPECT_GT(resolved, 10 * failed);
   ::testing::Test::RecordProperty("reference_errors", static_cast<int>(reference_errors));
@@ -216,8 +254,6 @@ TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
 // Editing one line of a library file and re-checking it with its dependents gives the diagnostics of a
 // fresh build of the edited files.
 TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
-  GTEST_SKIP() << "semantic analysis of a recheck still resolves names that a fresh build of the same texts "
-                  "does not (inherited features in expressions)";
   const auto files = testing::model_files(shared / "sysml.library");
   ASSERT_FALSE(files.empty());
   const auto edited_file =

@@ -235,5 +235,43 @@ TEST_F(SemaTest, ACycleOfSupertypesEnds) {
   EXPECT_THAT(outcomes(document), ElementsAre("B -> P::B", "A -> P::A"));
 }
 
+// A recheck: `B` and `U` are reset while `M` keeps its analysis and its link to `B::Base`. `w` is found
+// from `U` through `M::Mid` and `B::Base`, whose own supertype is linked again only when `B` is handled;
+// whichever of `U` and `B` comes first, the lookup waits for it.
+class RecheckThroughAnUnchangedDocument : public SemaTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecheckThroughAnUnchangedDocument, FindsTheInheritedNameInEitherOrder) {
+  auto& base = add("file:///b.sysml", "package B { item def Root { attribute w; } item def Base :> Root; }");
+  add("file:///m.sysml", "package M { item def Mid :> B::Base; }");
+  auto& user = add("file:///u.sysml", "package U { item def X :> M::Mid { attribute q :> w; } }");
+  EXPECT_THAT(analyse(), IsEmpty());
+  const auto links = outcomes(user);
+  EXPECT_THAT(links, ElementsAre("M::Mid -> M::Mid", "w -> B::Root::w"));
+  for (SysMLDocument* reset : {&base, &user})
+    sema::invalidate_document(*reset, [](Relationship&, const UnexpectedDifferentReference&) {});
+  const bool user_first = GetParam();
+  const std::vector<Ref<SysMLDocument>> batch =
+      user_first ? std::vector<Ref<SysMLDocument>>{documents[2], documents[0]}
+                 : std::vector<Ref<SysMLDocument>>{documents[0], documents[2]};
+  EXPECT_THAT(analyse(batch), IsEmpty());
+  EXPECT_EQ(outcomes(user), links);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, RecheckThroughAnUnchangedDocument, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "UserFirst" : "BaseFirst"; });
+
+// A lookup that fails only because the elements it passes through are not handled yet is repeated
+// after them, and reported once when it still fails.
+TEST_F(SemaTest, AFailedLookupThroughUnhandledElementsIsReportedOnce) {
+  add("file:///b.sysml", "package B { item def Root { attribute w; } item def Base :> Root; }");
+  add("file:///m.sysml", "package M { item def Mid :> B::Base; }");
+  add("file:///u.sysml", "package U { item def X :> M::Mid { attribute q :> nowhere; } }");
+  EXPECT_THAT(analyse(), ElementsAre("2:1:51 reference-error: No Feature named 'nowhere' found."));
+  for (std::size_t i : {0, 2})
+    sema::invalidate_document(*documents[i], [](Relationship&, const UnexpectedDifferentReference&) {});
+  EXPECT_THAT(analyse(std::vector<Ref<SysMLDocument>>{documents[2], documents[0]}),
+              ElementsAre("0:1:51 reference-error: No Feature named 'nowhere' found."));
+}
+
 }  // namespace
 }  // namespace norvex::sysml::testing

@@ -12,7 +12,9 @@ namespace nb = nanobind;
 
 // `ModelLanguage` and `Document` (based on the `BasicDocument` class) with its factories.
 void bind_model_document(nb::module_& core, nb::handle basic_document);
-// `PipelineOptions` and `make_pipeline`.
+// `StaticIndex`, `Stdlib`, `Sema`, `build_model`, `collect_exports` and `sema_reset`.
+void bind_sema_services(nb::module_& core);
+// `PipelineOptions` and `make_pipeline` (after `bind_sema_services`).
 void bind_pipeline_options(nb::module_& core);
 
 }  // namespace norvex::py
