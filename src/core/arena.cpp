@@ -1,11 +1,15 @@
 #include "core/arena.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 namespace norvex::detail {
 
 GenericArenaStorage::GenericArenaStorage(std::pmr::memory_resource* resource)
-    : blocks_(resource), free_items_(std::pmr::polymorphic_allocator<std::uint32_t>(resource)) {}
+    : blocks_(resource),
+      sorted_blocks_(resource),
+      free_items_(std::pmr::polymorphic_allocator<std::uint32_t>(resource)) {}
 
 BlockPosition GenericArenaStorage::emplace_slot(size_type items_per_block, std::size_t item_size,
                                                 std::size_t alignment) {
@@ -15,8 +19,14 @@ BlockPosition GenericArenaStorage::emplace_slot(size_type items_per_block, std::
   auto* resource = this->resource();
   const std::size_t block_bytes = std::size_t{items_per_block} * item_size;
   void* block = resource->allocate(block_bytes, alignment);
+  const auto base = reinterpret_cast<std::uintptr_t>(block);
+  const auto by_base = [](const std::pair<std::uintptr_t, size_type>& entry, std::uintptr_t address) {
+    return entry.first < address;
+  };
   try {
     blocks_.push_back(block);
+    sorted_blocks_.insert(std::lower_bound(sorted_blocks_.begin(), sorted_blocks_.end(), base, by_base),
+                          {base, static_cast<size_type>(blocks_.size() - 1)});
     const std::size_t total = std::size_t{items_per_block} * blocks_.size();
     // Grow the word storage in powers of two so that its reallocations are amortised.
     const std::size_t wanted_bits = std::bit_ceil(total < 1 ? std::size_t{1} : total);
@@ -25,6 +35,8 @@ BlockPosition GenericArenaStorage::emplace_slot(size_type items_per_block, std::
     }
     free_items_.resize(total, false);
   } catch (...) {
+    const auto entry = std::lower_bound(sorted_blocks_.begin(), sorted_blocks_.end(), base, by_base);
+    if (entry != sorted_blocks_.end() && entry->first == base) sorted_blocks_.erase(entry);
     if (blocks_.size() > 0 && blocks_.back() == block) {
       blocks_.pop_back();
     }
@@ -55,11 +67,14 @@ std::optional<GenericArenaStorage::size_type> GenericArenaStorage::take_free(siz
 std::optional<GenericArenaStorage::size_type> GenericArenaStorage::find_block(
     const void* pointer, std::size_t block_bytes) const noexcept {
   const auto address = reinterpret_cast<std::uintptr_t>(pointer);
-  for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    const auto base = reinterpret_cast<std::uintptr_t>(blocks_[i]);
-    if (address >= base && address < base + block_bytes) {
-      return static_cast<size_type>(i);
-    }
+  // The last block starting at or before the address is the only one that can hold it.
+  auto after = std::upper_bound(sorted_blocks_.begin(), sorted_blocks_.end(), address,
+                                [](std::uintptr_t value, const std::pair<std::uintptr_t, size_type>& entry) {
+                                  return value < entry.first;
+                                });
+  if (after != sorted_blocks_.begin()) {
+    const auto& [base, index] = *std::prev(after);
+    if (address - base < block_bytes) return index;
   }
   return std::nullopt;
 }

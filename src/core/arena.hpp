@@ -7,6 +7,7 @@
 #include <memory_resource>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/contract.hpp"
@@ -71,6 +72,9 @@ class GenericArenaStorage {
   size_type count_ = 0;
   size_type first_free_ = npos;
   std::pmr::vector<void*> blocks_;
+  // The blocks' start addresses in ascending order with their indexes, so that finding the block of an
+  // address does not walk every block (documents of a hundred thousand elements have thousands).
+  std::pmr::vector<std::pair<std::uintptr_t, size_type>> sorted_blocks_;
   boost::dynamic_bitset<std::uint32_t, std::pmr::polymorphic_allocator<std::uint32_t>> free_items_;
 };
 
