@@ -8,6 +8,7 @@
 #include "sysml.model/types/usage_accessors.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
 #include "sysml.sema/completion.hpp"
+#include "sysml.sema/expression_steps.hpp"
 #include "sysml.sema/generated/sema_rules.hpp"
 #include "sysml.sema/implicit_specializations.hpp"
 #include "sysml.sema/implied.hpp"
@@ -34,11 +35,12 @@ void copy_featuring_types(const Feature& source, Feature& target) {
 }  // namespace
 
 void prepare_element(Element& element, const SemaContext& context) {
-  if (row_of(element).resolution == detail::ResolutionStep::usage)
-    usage_resolution_step(element.cast<Usage>(), context);
+  const detail::ResolutionStep resolution = row_of(element).resolution;
+  if (resolution == detail::ResolutionStep::none) return;
+  if (resolution == detail::ResolutionStep::usage) usage_resolution_step(element.cast<Usage>(), context);
+  if (resolution != detail::ResolutionStep::feature_value) return expression_steps(element, context);
   // A feature value names the feature it values before that feature's own rules run, so that lookups
   // through the value see the feature's final name.
-  if (row_of(element).resolution != detail::ResolutionStep::feature_value) return;
   Element* owner = element.parent_element();
   if (owner != nullptr && owner->is(Types::Feature) && row_of(*owner).naming != detail::NamingRule::none)
     name_from_naming_feature(owner->cast<Feature>());
@@ -59,6 +61,8 @@ void apply_semantic_rules(Element& element, const SemaContext& context) {
     const ImplicitKeys keys = implicit_specialization_keys(type);
     add_implicit_specializations(type, keys.keys(), context);
   }
+  if (row.heritage == detail::HeritageStep::constructor)
+    type_instantiation_result(type.cast<InstantiationExpression>());
   switch (row.heritage) {
     case detail::HeritageStep::inherited:
       redefine_related_features(type);
@@ -85,15 +89,6 @@ void apply_semantic_rules(Element& element, const SemaContext& context) {
   if ((row.steps & detail::step_add_connector_featuring_type) != 0)
     add_connector_featuring_type(type.cast<Feature>());
   if (row.finish_usage) finish_usage(type.cast<Usage>(), context);
-}
-
-void post_transform(Element& element, const SemaContext& context) {
-  if (auto* range = element.try_cast<MultiplicityRange>()) {
-    evaluate_multiplicity_bounds(*range, context);
-    return;
-  }
-  if (element.is(Types::Feature) && !element.is(Types::Expression))
-    post_transform_feature(element.cast<Feature>(), context);
 }
 
 void finish_usage(Usage& usage, const SemaContext&) {

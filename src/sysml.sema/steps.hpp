@@ -1,11 +1,12 @@
 #pragma once
 // The per-metaclass semantic steps that the worker runs for each element, chosen through the table
 // generated from sema_rules.json:
-//   prepare_element       the preparatory step (for a FeatureValue: the naming of the feature it values);
+//   prepare_element       the preparatory step (for a FeatureValue: the naming of the feature it values;
+//                         for features and expressions: the steps of expression_steps.hpp);
 //   apply_semantic_rules  the rule set: implicit specializations (unless conjugated), the heritage step,
 //                         the role redefinitions, the naming step and, for usages, `finish_usage`; for a
 //                         Redefinition built by analysis without syntax, its redefined-names record;
-//   post_transform        the post transformation of features (no step of its own yet).
+//   post_transform        the post transformation of features (post_transform.cpp).
 
 #include "sysml.sema/worker.hpp"
 

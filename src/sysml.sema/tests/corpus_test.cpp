@@ -39,9 +39,11 @@ TEST(AnalyseCorpus, TheLibraryAndEveryExampleDirectoryAnalyseWithoutSupertypeOrI
   EXPECT_THAT(output, HasSubstr(", 0 not attempted"));
   // Outside expressions only five library references fail: `source` and `target` in
   // Occurrences::InsideOf, hidden there by SpaceLink's redefinitions of them, and three assignment
-  // targets, looked up in the result type of the assignment's target expression.
-  EXPECT_THAT(output, ContainsRegex("library failed references: in an expression [0-9]+; under "
-                                    "AssignmentActionUsage 3; under Feature 2;"));
+  // targets, looked up in the result type of the assignment's target expression. Inside expressions,
+  // with their result types, one: the named argument `selectedAlternative` of an invocation of a
+  // requirement whose subject takes that name only by redefinition.
+  EXPECT_THAT(output, HasSubstr("library failed references: in an expression 1; under "
+                                "AssignmentActionUsage 3; under Feature 2;"));
   EXPECT_THAT(output, HasSubstr("syntax diagnostics: 0"));
   EXPECT_THAT(output, HasSubstr("unexpected diagnostics: 0"));
 }

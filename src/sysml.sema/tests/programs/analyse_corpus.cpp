@@ -72,9 +72,9 @@ void count_failures(const std::vector<Ref<SysMLDocument>>& documents,
       for (const Element* e = holder; e != nullptr && !in_expression; e = e->parent_element())
         in_expression = e->is(Types::Expression);
       const Element* owner = holder != nullptr ? holder->parent_element() : nullptr;
-      if (!in_expression && out["shown"]++ < 6) {
+      if (out[in_expression ? "shown inside" : "shown"]++ < 6) {
         auto cst = tree_sitter::make_node(reference.node);
-        fmt::print("  not in an expression: {}:{} {}\n",
+        fmt::print("  {} an expression: {}:{} {}\n", in_expression ? "in" : "not in",
                    std::filesystem::path(document->url().path()).filename().string(),
                    cst ? cst->start_point().row + 1 : 0, testing::written_name(*document, reference));
       }
@@ -89,7 +89,7 @@ void print_failures(std::string_view label, const std::map<std::string, std::siz
   fmt::print("{} failed references:", label);
   if (failures.empty()) fmt::print(" none");
   for (const auto& [kind, count] : failures)
-    if (kind != "shown") fmt::print(" {} {};", kind, count);
+    if (!kind.starts_with("shown")) fmt::print(" {} {};", kind, count);
   fmt::print("\n");
 }
 

@@ -7,5 +7,4 @@ package ElementFilterMembershipConditionIsModelLevelEvaluable {
         private import A::*[C()];
     }
 }
-//! error element-filter-membership-condition-is-boolean 7:29 Element filter condition must be boolean evaluable
 //! error element-filter-membership-condition-is-model-level-evaluable 7:29 Element filter condition must be model-level evaluable
