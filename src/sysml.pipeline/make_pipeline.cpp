@@ -16,7 +16,8 @@ PipelineOptions::PipelineOptions(const LintOptions* rule_options)
       sysml_rules(make_sysml_validation_registry(rule_options)) {}
 
 LanguageStages StagesGenerator::operator()() const {
-  return LanguageStages(std::make_shared<Parser>(language), std::make_shared<Indexer>(static_index),
+  return LanguageStages(std::make_shared<Parser>(language),
+                        std::make_shared<Indexer>(static_index, lib, state),
                         std::make_shared<Cache>(state, static_index, lib, refresh_library), nullptr,
                         std::make_shared<Sema>(static_index, lib, semantic_analysis),
                         std::make_shared<Validator>(registry, lib, static_index));

@@ -33,7 +33,10 @@ void Indexer::index(SysMLDocument& document) {
   static_index_->insert(document);
 }
 
-void Indexer::invalidate(SysMLDocument& document) { static_index_->erase(document); }
+void Indexer::invalidate(SysMLDocument& document) {
+  static_index_->erase(document);
+  if (lib_ && lib_->forget(document) && cache_state_) cache_state_->complete.store(false);
+}
 
 Sema::Sema(std::shared_ptr<StaticIndex> static_index, std::shared_ptr<stdlib::Cached> lib,
            const SemanticAnalysisFactory& analysis)

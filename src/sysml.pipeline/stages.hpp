@@ -63,14 +63,20 @@ class Parser final : public DerivedModelParser<Parser, SysMLTraits> {
 
 class Indexer final : public DerivedModelIndexer<Indexer, SysMLTraits> {
  public:
-  explicit Indexer(std::shared_ptr<StaticIndex> static_index) : static_index_(std::move(static_index)) {}
+  Indexer(std::shared_ptr<StaticIndex> static_index, std::shared_ptr<stdlib::Cached> lib,
+          std::shared_ptr<detail::CacheState> cache_state)
+      : static_index_(std::move(static_index)), lib_(std::move(lib)), cache_state_(std::move(cache_state)) {}
 
   // Recomputes the document's exported names, then publishes them.
   void index(SysMLDocument& document);
+  // Withdraws the names of a document whose model is about to be dropped, and the library elements the
+  // cache holds from it, which the cache stage looks up again once the document is back.
   void invalidate(SysMLDocument& document);
 
  private:
   std::shared_ptr<StaticIndex> static_index_;
+  std::shared_ptr<stdlib::Cached> lib_;
+  std::shared_ptr<detail::CacheState> cache_state_;
 };
 
 class Sema final : public DerivedModelSema<Sema, SysMLTraits> {

@@ -72,6 +72,25 @@ Cached::~Cached() {
   for (auto slot : enumeration_literals_) release_document(slot.get());
 }
 
+bool Cached::forget(const BasicDocument& document) noexcept {
+  bool forgotten = false;
+  const auto forget_in = [&](auto& slots) {
+    for (auto& slot : slots) {
+      if (!slot || slot->document() != &document) continue;
+      release_document(slot.get());
+      slot = nullptr;
+      forgotten = true;
+    }
+  };
+  forget_in(named_);
+  forget_in(metaclasses_);
+  forget_in(implicit_supertypes_);
+  forget_in(operator_functions_);
+  forget_in(enumeration_literals_);
+  if (forgotten) complete_.store(false, std::memory_order_release);
+  return forgotten;
+}
+
 template <class T>
 void Cached::fill(OptionalNodeRef<T>& slot, Element& element) {
   slot = &element.cast<T>();
@@ -89,7 +108,7 @@ bool Cached::resolve_slot(OptionalNodeRef<T>& slot, ElementLookup lookup, NameSe
 }
 
 bool Cached::resolve(ElementLookup lookup) {
-  if (complete_) return true;
+  if (complete_.load(std::memory_order_acquire)) return true;
   bool complete = true;
   for (std::size_t i = 0; i < named_.size(); ++i)
     complete &= resolve_slot(named_[i], lookup, detail::named_entry_names[i], detail::named_entry_accepts[i]);
@@ -101,9 +120,9 @@ bool Cached::resolve(ElementLookup lookup) {
   for (std::size_t i = 0; i < operator_functions_.size(); ++i)
     complete &= resolve_slot(operator_functions_[i], lookup, detail::operator_function_names[i],
                              detail::operator_function_accepts);
-  complete_ = complete;
+  complete_.store(complete, std::memory_order_release);
   resolve_enumeration_literals(lookup);
-  return complete_;
+  return complete_.load(std::memory_order_acquire);
 }
 
 // A literal that the library does not declare stays empty without making the cache incomplete; a
@@ -117,7 +136,7 @@ void Cached::resolve_enumeration_literals(ElementLookup lookup) {
     if (!any_empty) continue;
     auto type = lookup(enumeration.name, detail::implicit_supertype_accepts);
     if (!type) {
-      complete_ = false;
+      complete_.store(false, std::memory_order_release);
       continue;
     }
     for (std::size_t i = 0; i < literals.size(); ++i) {
@@ -131,7 +150,7 @@ void Cached::resolve_enumeration_literals(ElementLookup lookup) {
       if (element != nullptr && enumeration.literal_accepts.admits(element->type_id())) {
         fill(literals[i], *element);
       } else {
-        complete_ = false;
+        complete_.store(false, std::memory_order_release);
       }
     }
   }

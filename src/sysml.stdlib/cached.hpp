@@ -18,6 +18,7 @@
 // a filling call must run alone.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -70,7 +71,11 @@ class Cached {
   bool resolve(ElementLookup lookup);
   // `resolve` over the index's top-level names.
   bool update(const StaticIndex& index);
-  bool all_complete() const noexcept { return complete_; }
+  bool all_complete() const noexcept { return complete_.load(std::memory_order_acquire); }
+  // Empties every slot that holds an element of the document, whose model is about to be dropped, and
+  // gives back the slot's count on the document; the next `resolve` looks those entries up again. Must
+  // run while the elements are alive and no one reads the cache. True when a slot was emptied.
+  bool forget(const BasicDocument& document) noexcept;
 
 #define NORVEX_STDLIB_NAMED_ACCESSOR(index, accessor, Kind)                                           \
   OptionalNodeRef<Kind> accessor() const noexcept { return static_cast<Kind*>(named_[index].get()); } \
@@ -129,7 +134,8 @@ class Cached {
   std::array<OptionalNodeRef<Type>, implicit_supertype_count> implicit_supertypes_{};
   std::array<OptionalNodeRef<Function>, detail::operator_function_count> operator_functions_{};
   std::array<OptionalNodeRef<Feature>, detail::enumeration_literal_count> enumeration_literals_{};
-  bool complete_ = false;
+  // Read by the pipeline's cache stage while another task may forget a document.
+  std::atomic<bool> complete_ = false;
 };
 
 }  // namespace norvex::sysml::stdlib

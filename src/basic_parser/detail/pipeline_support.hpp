@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <tuple>
 #include <vector>
 
 #include "basic_parser/diagnostic.hpp"
@@ -46,7 +47,12 @@ inline std::size_t validation_chunk_size(std::size_t n, std::size_t h, std::size
 
 // Diagnostics in ascending order of their segment's start byte.
 inline void sort_by_segment_start(std::vector<Diagnostic>& diagnostics) {
-  std::ranges::sort(diagnostics, {}, [](const Diagnostic& d) { return d.segment.offset; });
+  // Ties are broken by the segment's end, the code and the message: reports made by several workers come
+  // in any order, and the same build must list them the same way every time.
+  std::ranges::sort(diagnostics, {}, [](const Diagnostic& d) {
+    return std::tuple(d.segment.offset, d.segment.end, d.code ? code_text(*d.code) : std::string_view(),
+                      std::string_view(d.message));
+  });
 }
 
 }  // namespace norvex::detail

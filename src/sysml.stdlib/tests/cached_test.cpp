@@ -161,6 +161,25 @@ TEST_F(CachedTest, FilledSlotsHoldTheirDocuments) {
   EXPECT_EQ(library.document(metamodel).use_count(), metamodel_count);
 }
 
+// Forgetting a document empties exactly its slots and gives back their counts; a later resolve fills them
+// again and the cache is complete once more.
+TEST_F(CachedTest, ForgettingADocumentEmptiesItsSlots) {
+  add_everything(library);
+  auto metamodel_count = library.document(metamodel).use_count();
+  Cached cache{library};
+  ASSERT_TRUE(cache.all_complete());
+  auto* anything = cache.anything().get();
+  EXPECT_TRUE(cache.forget(library.document(metamodel)));
+  EXPECT_FALSE(cache.all_complete());
+  EXPECT_EQ(library.document(metamodel).use_count(), metamodel_count);
+  EXPECT_FALSE(cache.metaclass(Types::Element));
+  EXPECT_EQ(cache.anything().get(), anything);
+  EXPECT_FALSE(cache.forget(library.document(metamodel)));
+  EXPECT_TRUE(cache.resolve(library));
+  EXPECT_TRUE(cache.metaclass(Types::Element));
+  EXPECT_EQ(library.document(metamodel).use_count(), metamodel_count + 175 + 19);
+}
+
 TEST_F(CachedTest, MissingEntryLeavesItsSlotAndALaterResolveFillsIt) {
   add_everything(library, "Quantities::TensorQuantityValue");
   Cached cache{library};
