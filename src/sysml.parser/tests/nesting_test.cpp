@@ -7,19 +7,13 @@
 
 #include "basic_parser/diagnostic_format.hpp"
 #include "sysml.parser/tests/model_text.hpp"
+#include "testing/nested_text.hpp"
 #include "testing/small_stack.hpp"
 
 namespace norvex::sysml::testing {
 namespace {
 
 constexpr std::size_t deep = 100000;
-
-std::string repeat(std::string_view part, std::size_t n) {
-  std::string out;
-  out.reserve(part.size() * n);
-  for (std::size_t i = 0; i < n; ++i) out.append(part);
-  return out;
-}
 
 // What a nested text built into: live elements, the deepest nesting of the one-line dump, the nodes the
 // dump wrote, and the diagnostics.
@@ -57,31 +51,24 @@ Outcome build_nested(const std::string& text, bool kerml) {
 struct Shape {
   const char* name;
   bool kerml;
-  std::string_view prefix;
-  std::string_view before;  // once per level
-  std::string_view middle;
-  std::string_view after;  // once per level
-  std::string_view suffix;
+  norvex::testing::NestedText nested;
   std::size_t diagnostics;
   // Whether a level adds elements; parentheses only nest hidden syntax around the one they hold.
   bool grows;
 
-  std::string text(std::size_t levels) const {
-    return std::string(prefix) + repeat(before, levels) + std::string(middle) + repeat(after, levels) +
-           std::string(suffix);
-  }
+  std::string text(std::size_t levels) const { return nested.text(levels); }
 };
 
 const Shape shapes[] = {
-    {"packages", false, "", "package a {", "", "}", "", 0, true},
-    {"parts", false, "", "part a {", "", "}", "", 0, true},
-    {"parts_with_a_syntax_error_inside", false, "", "part a {", "part b : ;", "}", "", 2, true},
-    {"kerml_packages", true, "", "package a {", "", "}", "", 0, true},
-    {"kerml_classes_with_features", true, "", "class a { feature f; ", "", "}", "", 0, true},
-    {"conditional_expressions", false, "attribute x = ", "if true ? 1 else ", "0", "", ";", 0, true},
-    {"sums", false, "attribute x = ", "", "1", " + 1", ";", 0, true},
-    {"feature_chain", false, "part p :> ", "", "a", ".a", ";", 0, true},
-    {"parentheses", false, "attribute x = ", "(", "1", ")", ";", 0, false},
+    {"packages", false, {"", "package a {", "", "}", ""}, 0, true},
+    {"parts", false, {"", "part a {", "", "}", ""}, 0, true},
+    {"parts_with_a_syntax_error_inside", false, {"", "part a {", "part b : ;", "}", ""}, 2, true},
+    {"kerml_packages", true, {"", "package a {", "", "}", ""}, 0, true},
+    {"kerml_classes_with_features", true, {"", "class a { feature f; ", "", "}", ""}, 0, true},
+    {"conditional_expressions", false, {"attribute x = ", "if true ? 1 else ", "0", "", ";"}, 0, true},
+    {"sums", false, {"attribute x = ", "", "1", " + 1", ";"}, 0, true},
+    {"feature_chain", false, {"part p :> ", "", "a", ".a", ";"}, 0, true},
+    {"parentheses", false, {"attribute x = ", "(", "1", ")", ";"}, 0, false},
 };
 
 class DeepNesting : public ::testing::TestWithParam<Shape> {};

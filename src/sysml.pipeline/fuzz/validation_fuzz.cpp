@@ -17,7 +17,7 @@
 #include "basic_parser/validation/validation_context.hpp"
 #include "basic_parser/validation/validation_rule.hpp"
 #include "sysml.linker/linker.hpp"
-#include "sysml.linker/tests/corpus.hpp"
+#include "sysml.sema/tests/analysed_library.hpp"
 #include "sysml.sema/worker.hpp"
 #include "sysml.stdlib/cached.hpp"
 #include "sysml.validation/registries.hpp"
@@ -29,13 +29,8 @@ void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-struct Library {
-  norvex::DiagnosticList syntax;
-  std::vector<norvex::Ref<norvex::SysMLDocument>> documents;
-  std::shared_ptr<norvex::StaticIndex> index = std::make_shared<norvex::StaticIndex>();
-  std::shared_ptr<norvex::sysml::stdlib::Cached> cache;
-  std::vector<std::shared_ptr<norvex::ValidationRule>> rules;
-};
+// Every rule of both registries, collected once.
+const std::vector<std::shared_ptr<norvex::ValidationRule>>& all_rules();
 
 class Collect final : public norvex::ValidationExecutor {
  public:
@@ -47,25 +42,17 @@ class Collect final : public norvex::ValidationExecutor {
   std::vector<std::shared_ptr<norvex::ValidationRule>>& rules_;
 };
 
-Library& library() {
-  static Library* shared = [] {
-    auto* lib = new Library();
-    lib->documents =
-        norvex::sysml::testing::load_documents(std::filesystem::path(NORVEX_SHARED_DATA) / "sysml.library",
-                                               norvex::DocumentTier::StandardLibrary, lib->syntax);
-    for (const auto& document : lib->documents) lib->index->insert(*document);
-    lib->cache = std::make_shared<norvex::sysml::stdlib::Cached>(*lib->index);
-    norvex::sysml::Linker linker(lib->index, lib->cache);
-    std::vector<norvex::Ref<norvex::BasicDocument>> batch(lib->documents.begin(), lib->documents.end());
-    norvex::sysml::AstWorker().resolve({&linker, lib->cache.get(), norvex::SemaReporter::discard()}, batch);
+const std::vector<std::shared_ptr<norvex::ValidationRule>>& all_rules() {
+  static const auto* rules = [] {
+    auto* out = new std::vector<std::shared_ptr<norvex::ValidationRule>>();
     for (const auto& holder : {norvex::sysml::make_kerml_validation_registry_unlocked(nullptr),
                                norvex::sysml::make_sysml_validation_registry_unlocked(nullptr)}) {
-      Collect collect(lib->rules);
+      Collect collect(*out);
       holder->lock_shared()->visit(collect);
     }
-    return lib;
+    return out;
   }();
-  return *shared;
+  return *rules;
 }
 
 struct Bounds {
@@ -84,7 +71,7 @@ void record(void* context, norvex::Ref<norvex::BasicDocument>, norvex::Diagnosti
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace norvex;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  Library& lib = library();
+  auto& lib = sysml::testing::analysed_library();
   sysml::BuildFromTextOptions options;
   options.index = lib.index;
   options.cache = lib.cache;
@@ -92,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.document->build_state() == BuildState::Built) {
     Bounds bounds{static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))};
     const sysml::ValidationData run_data{lib.cache.get(), lib.index.get()};
-    for (const auto& rule : lib.rules) {
+    for (const auto& rule : all_rules()) {
       BasicValidationContext context(Ref<BasicDocument>(result.document), ValidationTiming::Manual,
                                      ValidationReporter{&bounds, &record}, {}, ValidationDataRef(run_data),
                                      std::pmr::get_default_resource());

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "sysml.printer/tests/round_trip.hpp"
+#include "testing/nested_text.hpp"
 #include "testing/small_stack.hpp"
 
 namespace norvex::sysml::testing {
@@ -18,38 +19,24 @@ namespace {
 constexpr std::size_t printable = 600;
 constexpr std::size_t deep = 100000;
 
-std::string repeat(std::string_view part, std::size_t n) {
-  std::string out;
-  out.reserve(part.size() * n);
-  for (std::size_t i = 0; i < n; ++i) out.append(part);
-  return out;
-}
-
 struct Shape {
   const char* name;
   bool kerml;
-  std::string_view prefix;
-  std::string_view before;  // once per level
-  std::string_view middle;
-  std::string_view after;  // once per level
-  std::string_view suffix;
+  norvex::testing::NestedText nested;
   // Whether the levels nest the model's tree (a chain of features and parentheses do not).
   bool nests;
 
-  std::string text(std::size_t levels) const {
-    return std::string(prefix) + repeat(before, levels) + std::string(middle) + repeat(after, levels) +
-           std::string(suffix);
-  }
+  std::string text(std::size_t levels) const { return nested.text(levels); }
 };
 
 const Shape shapes[] = {
-    {"packages", false, "", "package a {", "", "}", "", true},
-    {"parts", false, "", "part a {", "", "}", "", true},
-    {"kerml_classes_with_features", true, "", "class a { feature f; ", "", "}", "", true},
-    {"conditional_expressions", false, "attribute x = ", "if true ? 1 else ", "0", "", ";", true},
-    {"sums", false, "attribute x = ", "", "1", " + 1", ";", true},
-    {"feature_chain", false, "part p :> ", "", "a", ".a", ";", false},
-    {"parentheses", false, "attribute x = ", "(", "1", ")", ";", false},
+    {"packages", false, {"", "package a {", "", "}", ""}, true},
+    {"parts", false, {"", "part a {", "", "}", ""}, true},
+    {"kerml_classes_with_features", true, {"", "class a { feature f; ", "", "}", ""}, true},
+    {"conditional_expressions", false, {"attribute x = ", "if true ? 1 else ", "0", "", ";"}, true},
+    {"sums", false, {"attribute x = ", "", "1", " + 1", ";"}, true},
+    {"feature_chain", false, {"part p :> ", "", "a", ".a", ";"}, false},
+    {"parentheses", false, {"attribute x = ", "(", "1", ")", ";"}, false},
 };
 
 class DeepNesting : public ::testing::TestWithParam<Shape> {};

@@ -14,6 +14,7 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/sexp.hpp"
 #include "sysml.sema/reset.hpp"
+#include "sysml.sema/tests/analysed_library.hpp"
 #include "sysml.sema/worker.hpp"
 #include "sysml.stdlib/cached.hpp"
 
@@ -23,35 +24,12 @@ void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-struct Library {
-  norvex::DiagnosticList syntax;
-  std::vector<norvex::Ref<norvex::SysMLDocument>> documents;
-  std::shared_ptr<norvex::StaticIndex> index = std::make_shared<norvex::StaticIndex>();
-  std::shared_ptr<norvex::sysml::stdlib::Cached> cache;
-};
-
-Library& library() {
-  static Library* shared = [] {
-    auto* lib = new Library();
-    lib->documents =
-        norvex::sysml::testing::load_documents(std::filesystem::path(NORVEX_SHARED_DATA) / "sysml.library",
-                                               norvex::DocumentTier::StandardLibrary, lib->syntax);
-    for (const auto& document : lib->documents) lib->index->insert(*document);
-    lib->cache = std::make_shared<norvex::sysml::stdlib::Cached>(*lib->index);
-    norvex::sysml::Linker linker(lib->index, lib->cache);
-    std::vector<norvex::Ref<norvex::BasicDocument>> batch(lib->documents.begin(), lib->documents.end());
-    norvex::sysml::AstWorker().resolve({&linker, lib->cache.get(), norvex::SemaReporter::discard()}, batch);
-    return lib;
-  }();
-  return *shared;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace norvex;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  Library& lib = library();
+  auto& lib = sysml::testing::analysed_library();
   sysml::BuildFromTextOptions options;
   options.index = lib.index;
   options.cache = lib.cache;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sysml.sema/tests/sema_fixture.hpp"
+#include "testing/nested_text.hpp"
 #include "testing/small_stack.hpp"
 
 namespace norvex::sysml::testing {
@@ -14,34 +15,20 @@ namespace {
 
 constexpr std::size_t deep = 100000;
 
-std::string repeat(std::string_view part, std::size_t n) {
-  std::string out;
-  out.reserve(part.size() * n);
-  for (std::size_t i = 0; i < n; ++i) out.append(part);
-  return out;
-}
-
 struct Shape {
   const char* name;
-  std::string_view prefix;
-  std::string_view before;  // once per level
-  std::string_view middle;
-  std::string_view after;  // once per level
-  std::string_view suffix;
+  norvex::testing::NestedText nested;
 
-  std::string text(std::size_t levels) const {
-    return std::string(prefix) + repeat(before, levels) + std::string(middle) + repeat(after, levels) +
-           std::string(suffix);
-  }
+  std::string text(std::size_t levels) const { return nested.text(levels); }
 };
 
 const Shape shapes[] = {
-    {"packages", "", "package a {", "", "}", ""},
-    {"parts", "", "part a {", "", "}", ""},
-    {"parts_with_features", "", "part a { attribute x; ", "", "}", ""},
-    {"conditional_expressions", "attribute x = ", "if true ? 1 else ", "0", "", ";"},
-    {"sums", "attribute x = ", "", "1", " + 1", ";"},
-    {"parentheses", "attribute x = ", "(", "1", ")", ";"},
+    {"packages", {"", "package a {", "", "}", ""}},
+    {"parts", {"", "part a {", "", "}", ""}},
+    {"parts_with_features", {"", "part a { attribute x; ", "", "}", ""}},
+    {"conditional_expressions", {"attribute x = ", "if true ? 1 else ", "0", "", ";"}},
+    {"sums", {"attribute x = ", "", "1", " + 1", ";"}},
+    {"parentheses", {"attribute x = ", "(", "1", ")", ";"}},
 };
 
 struct Outcome {
