@@ -43,5 +43,14 @@ findings="$build/findings"
 mkdir -p "$corpus" "$findings"
 mapfile -t seeds < <(grep -v '^$' "$build/fuzz/${target}.seeds")
 mapfile -t args < <(grep -v '^$' "$build/fuzz/${target}.args")
+# libFuzzer reads corpora from directories only: seeds given as single files are copied into one.
+seed_files="$build/fuzz/${target}.seed-files"
+rm -rf "$seed_files"
+mkdir -p "$seed_files"
+seed_dirs=()
+for seed in "${seeds[@]}"; do
+  if [ -d "$seed" ]; then seed_dirs+=("$seed"); elif [ -f "$seed" ]; then cp "$seed" "$seed_files/"; fi
+done
+seed_dirs+=("$seed_files")
 cd "$findings"
-exec "$OLDPWD/$binary" -max_total_time="$seconds" -print_final_stats=1 -timeout=25 "${args[@]}" "$corpus" "${seeds[@]}"
+exec "$OLDPWD/$binary" -max_total_time="$seconds" -print_final_stats=1 -timeout=25 "${args[@]}" "$corpus" "${seed_dirs[@]}"

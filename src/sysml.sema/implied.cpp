@@ -11,6 +11,7 @@
 #include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/derived_accessors.hpp"
 #include "sysml.model/types/operator_expression.hpp"
+#include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 #include "sysml.sema/generated/sema_rules.hpp"
 
@@ -245,15 +246,8 @@ void redefine_related_features(Type& type) {
 namespace {
 
 Type* instantiated_type_of(const Type& expression) {
-  const auto& heritage = expression.heritage_container();
-  // The instantiated type is the target of the expression's first typing or subsetting that was written.
-  for (std::size_t i = 0; i < heritage.size(); ++i) {
-    Relationship& relationship = heritage.relationship(i);
-    if (relationship.is_implied()) continue;
-    Element* general = heritage.related_elements()[i];
-    if (general != nullptr && general->is(Types::Type)) return &general->cast<Type>();
-  }
-  return nullptr;
+  const auto* instantiation = expression.try_cast<InstantiationExpression>();
+  return instantiation != nullptr ? instantiated_type(*instantiation) : nullptr;
 }
 
 // The arguments of `arguments` (its members through a ParameterMembership) redefine the public
@@ -280,6 +274,13 @@ void redefine_ctor_args(Type& type, Type& arguments) {
 }
 
 }  // namespace
+
+void type_invocation_expression(Type& expression) {
+  Type* type = instantiated_type_of(expression);
+  if (type == nullptr || is_placeholder(*type)) return;
+  add_implied_supertype(expression, *type,
+                        type->is(Types::Feature) ? Types::Subsetting : Types::FeatureTyping);
+}
 
 void redefine_instantiation_args(Type& expression) {
   Type* type = instantiated_type_of(expression);

@@ -37,6 +37,9 @@ void assign_implied_names(Element& target, const Element& source);
 void redefine_related_features(Type& type);
 // The same for the arguments of an invocation-like expression against its instantiated type.
 void redefine_instantiation_args(Type& expression);
+// Ties an invocation to its instantiated type before its other rules: an implied Subsetting of a feature,
+// else an implied FeatureTyping, so that its arguments find the parameters they redefine.
+void type_invocation_expression(Type& expression);
 void redefine_constructor_result_args(Type& expression);
 // The role steps.
 void redefine_state_actions(Type& state);

@@ -56,6 +56,7 @@ void apply_semantic_rules(Element& element, const SemaContext& context) {
   }
   if (!element.is(Types::Type)) return;
   auto& type = element.cast<Type>();
+  if (type.type_id() == Types::InvocationExpression) type_invocation_expression(type);
   add_supertypes_from_semantic_metadata(type, context);
   if (!type.is_conjugated()) {
     const ImplicitKeys keys = implicit_specialization_keys(type);

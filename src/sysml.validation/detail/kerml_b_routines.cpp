@@ -27,7 +27,7 @@ DiagnosticRelatedInformation note_on(const Element& element, DocumentSegment seg
   return DiagnosticRelatedInformation{.uri = document.url(),
                                       .segment = segment,
                                       .message = std::move(message),
-                                      .depth = depth,
+                                      .depth = static_cast<std::uint8_t>(depth),
                                       .document = &document};
 }
 
