@@ -44,7 +44,7 @@ mkdir -p "$corpus" "$findings"
 mapfile -t seeds < <(grep -v '^$' "$build/fuzz/${target}.seeds")
 mapfile -t args < <(grep -v '^$' "$build/fuzz/${target}.args")
 # libFuzzer reads corpora from directories only: seeds given as single files are copied into one.
-seed_files="$build/fuzz/${target}.seed-files"
+seed_files="$PWD/$build/fuzz/${target}.seed-files"
 rm -rf "$seed_files"
 mkdir -p "$seed_files"
 seed_dirs=()
