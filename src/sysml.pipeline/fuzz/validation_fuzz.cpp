@@ -68,6 +68,14 @@ void record(void* context, norvex::Ref<norvex::BasicDocument>, norvex::Diagnosti
 
 }  // namespace
 
+// The library is analysed before the first input, so that its minutes under the sanitizers do not count
+// against the time limit of one input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  norvex::sysml::testing::analysed_library();
+  all_rules();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace norvex;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
