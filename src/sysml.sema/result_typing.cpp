@@ -64,35 +64,13 @@ ResultTyping unguarded(ResultTyping typing, const stdlib::Cached* cache) {
   return typing.guard ? plain(boolean_of(cache)) : typing;
 }
 
+// Functions, calculation and constraint definitions and usages, with every metaclass below them (predicates,
+// requirements, cases, viewpoints and their usages): the types whose result is their own.
 bool is_function_like(Types kind) {
-  switch (kind) {
-    case Types::Function:
-    case Types::Predicate:
-    case Types::ConstraintDefinition:
-    case Types::RequirementDefinition:
-    case Types::ConcernDefinition:
-    case Types::CalculationDefinition:
-    case Types::CaseDefinition:
-    case Types::AnalysisCaseDefinition:
-    case Types::VerificationCaseDefinition:
-    case Types::UseCaseDefinition:
-    case Types::ViewpointDefinition:
-    case Types::CalculationUsage:
-    case Types::ConstraintUsage:
-    case Types::RequirementUsage:
-    case Types::ConcernUsage:
-    case Types::CaseUsage:
-    case Types::AnalysisCaseUsage:
-    case Types::VerificationCaseUsage:
-    case Types::UseCaseUsage:
-    case Types::ViewpointUsage:
-    case Types::AssertConstraintUsage:
-    case Types::SatisfyRequirementUsage:
-    case Types::IncludeUseCaseUsage:
-      return true;
-    default:
-      return false;
-  }
+  for (const Types root : {Types::Function, Types::ConstraintDefinition, Types::CalculationDefinition,
+                           Types::CalculationUsage, Types::ConstraintUsage})
+    if (is_subtype_of(kind, root)) return true;
+  return false;
 }
 
 // The member of the first ReturnParameterMembership among the children; it must be a type.

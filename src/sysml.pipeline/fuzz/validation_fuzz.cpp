@@ -80,10 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace norvex;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto& lib = sysml::testing::analysed_library();
-  sysml::BuildFromTextOptions options;
-  options.index = lib.index;
-  options.cache = lib.cache;
-  auto result = sysml::build_from_text(options, text);
+  auto result = sysml::testing::build_against_library(text);
   if (result.document->build_state() == BuildState::Built) {
     Bounds bounds{static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))};
     const sysml::ValidationData run_data{lib.cache.get(), lib.index.get()};

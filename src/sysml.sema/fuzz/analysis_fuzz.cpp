@@ -37,10 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace norvex;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto& lib = sysml::testing::analysed_library();
-  sysml::BuildFromTextOptions options;
-  options.index = lib.index;
-  options.cache = lib.cache;
-  auto result = sysml::build_from_text(options, text);
+  auto result = sysml::testing::build_against_library(text);
   auto& document = *result.document;
   if (document.build_state() == BuildState::Parsed) {
     check(!result.success && !result.diagnostics.empty());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "basic_parser/static_index.hpp"
@@ -35,6 +36,15 @@ inline AnalysedLibrary& analysed_library() {
     return lib;
   }();
   return *shared;
+}
+
+// The text built, linked and analysed against the library as a new untracked document.
+inline BuildFromTextResult build_against_library(std::string_view text) {
+  const AnalysedLibrary& lib = analysed_library();
+  BuildFromTextOptions options;
+  options.index = lib.index;
+  options.cache = lib.cache;
+  return build_from_text(options, text);
 }
 
 }  // namespace norvex::sysml::testing
