@@ -19,6 +19,7 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/types/connector_ends.hpp"
+#include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.parser/document_builder.hpp"
 #include "sysml.sema/implied.hpp"
 #include "sysml.sema/steps.hpp"
@@ -369,10 +370,9 @@ void AstWorker::Impl::collect() {
 }
 
 void AstWorker::Impl::standard_library_first() {
-  const bool library = std::any_of(documents_.begin(), documents_.end(), [](const Ref<BasicDocument>& d) {
-    return d->document_tier() == DocumentTier::StandardLibrary;
-  });
-  if (!library || context_->cache == nullptr) return;
+  // Entries are taken whatever the tier of their document: a copy of the library opened as project files
+  // is analysed in the same order as the library itself.
+  if (context_->cache == nullptr) return;
   const stdlib::Cached& cache = *context_->cache;
   auto consider = [&](Element* element) {
     if (element == nullptr || element->sema_state() != SemaState::none) return;
@@ -534,6 +534,13 @@ void AstWorker::Impl::handle(const CollectDependencies& item) {
       if (Relationship* multiplicity = type->declared_multiplicity_member()) visit(multiplicity, 2);
       if (auto* feature = element.try_cast<Feature>(); feature != nullptr && value_resolved_with(*feature))
         visit(feature->feature_value_member(), 2);
+      // The rules of an invocation or a constructor read the type it instantiates (its arguments redefine
+      // that type's parameters): the reference naming the type is resolved first.
+      if (element.type_id() == Types::InvocationExpression ||
+          element.type_id() == Types::ConstructorExpression)
+        if (Membership* named = instantiated_type_membership(element.cast<InstantiationExpression>());
+            named != nullptr && named->type_id() == Types::Membership)
+          visit(named, derived_level(item.level, named->member_element()));
     }
     // The transition's source is pushed here to keep the order listed; its owners come with it.
     if (auto* transition = element.try_cast<TransitionUsage>();

@@ -251,14 +251,14 @@ TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
   testing::untie(documents);
 }
 
-// Editing one line of a library file and re-checking it with its dependents gives the diagnostics of a
-// fresh build of the edited files.
+// Editing one line of a library file opened as a project file and re-checking it with its dependents
+// (library files and the models that use them) gives the diagnostics of a fresh build of the edited files.
 TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
-  GTEST_SKIP()
-      << "a recheck after editing a library file does not always analyse SampledFunctions.sysml as a "
-         "fresh build does (implied names of result parameters, argument redefinitions)";
   const auto files = testing::model_files(shared / "sysml.library");
   ASSERT_FALSE(files.empty());
+  const auto models =
+      testing::model_files(shared / "models" / "sysml-validation" / "15-Properties-Values-Expressions");
+  ASSERT_FALSE(models.empty());
   const auto edited_file =
       std::ranges::find_if(files, [](const auto& p) { return p.filename() == "ScalarValues.kerml"; });
   ASSERT_NE(edited_file, files.end());
@@ -277,6 +277,8 @@ TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
     documents.push_back(model_document(path, testing::read_text(path), DocumentTier::Project));
     if (path == *edited_file) target = documents.back();
   }
+  for (const auto& path : models)
+    documents.push_back(model_document(path, testing::read_text(path), DocumentTier::Project));
   auto handles = handles_of(documents);
   ExecutionResult first = run(executor, std::move(*pipeline->schedule({handles, {}, {}, {}, graph}, {})));
   ASSERT_FALSE(first.exception);
@@ -304,6 +306,8 @@ TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
     fresh_documents.push_back(model_document(path, path == *edited_file ? edited : testing::read_text(path),
                                              DocumentTier::Project));
   }
+  for (const auto& path : models)
+    fresh_documents.push_back(model_document(path, testing::read_text(path), DocumentTier::Project));
   auto fresh_handles = handles_of(fresh_documents);
   ExecutionResult fresh =
       run(executor, std::move(*make_pipeline()->schedule({fresh_handles, {}, {}, {}, nullptr}, {})));
