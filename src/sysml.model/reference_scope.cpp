@@ -194,8 +194,10 @@ ReferenceScope result_typing_scope(const Element& element) {
   if (element.is(Types::AssignmentActionUsage)) {
     const Relationship* target = static_cast<const AssignmentActionUsage&>(element).target_member();
     const Element* referent = target != nullptr ? target->target_element() : nullptr;
-    if (referent == nullptr) return {as_namespace(&element), false, 0};
-    return typing_scope(value_of(referent));
+    // Without a target expression (`assign x := v`) the assigned feature is named from the assignment.
+    const Element* value = value_of(referent);
+    if (referent == nullptr || value == referent) return {as_namespace(&element), false, 0};
+    return typing_scope(value);
   }
   if (element.is(Types::FeatureChainExpression)) {
     const Element* argument = first_argument(static_cast<const Namespace&>(element));

@@ -440,9 +440,11 @@ std::optional<Feature*> naming_feature(const Feature& feature) {
       break;
     }
     case detail::NamingRule::perform: {
-      // The performed action is the feature that the usage references.
-      Feature* performed = first_target_of(feature, Types::Subsetting, {Types::ActionUsage});
-      if (performed != nullptr && performed != &feature)
+      // The performed action is the feature that the usage references, the last feature of a chain.
+      Feature* performed = first_target_of(feature, Types::Subsetting, {Types::Feature});
+      if (performed != nullptr)
+        if (Feature* last = last_chaining_feature(*performed)) performed = last;
+      if (performed != nullptr && performed != &feature && performed->is(Types::ActionUsage))
         result = performed;
       else
         result = usage_naming_feature(feature);

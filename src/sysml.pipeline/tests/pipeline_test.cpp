@@ -178,8 +178,24 @@ TEST(SysMLPipeline, NamesInheritedThroughAnImpliedSupertypeDoNotDependOnTheOrder
   EXPECT_EQ(link_texts({library, user}), std::vector<std::string>{});
 }
 
-// The standard library analysed in the reverse of its path order reports what the path order reports. As
-// project documents, so that no element of the library is handled ahead of the documents' order.
+// An assignment without a target expression names a feature visible where it stands; a perform usage of a
+// chain takes the name of the chain's last feature, under which other references find it.
+TEST(SysMLPipeline, AssignedFeaturesAndPerformedChainsAreFound) {
+  const std::pair<std::string, std::string> text{"/virtual/a.sysml",
+                                                 "package A {\n"
+                                                 "  action def Run {\n"
+                                                 "    attribute position;\n"
+                                                 "    action step;\n"
+                                                 "    then assign position := 1;\n"
+                                                 "  }\n"
+                                                 "  action providePower { action generate; }\n"
+                                                 "  part generator { perform providePower.generate; }\n"
+                                                 "  part user { ref r :> generator.generate; }\n"
+                                                 "}\n"};
+  EXPECT_EQ(link_texts({text}), std::vector<std::string>{});
+}
+
+// The standard library analysed in the reverse of its path order reports what the path order reports.
 TEST(SysMLPipeline, TheLibrarysDiagnosticsDoNotDependOnTheOrderOfItsDocuments) {
   auto sema_of = [](bool reversed) {
     auto documents = model_documents(shared / "sysml.library", DocumentTier::Project);

@@ -37,12 +37,9 @@ TEST(AnalyseCorpus, TheLibraryAndEveryExampleDirectoryAnalyseWithoutSupertypeOrI
   // Every library reference is attempted; what fails stands inside expressions, which need result typing.
   EXPECT_THAT(output, HasSubstr("library: 94 documents, 18918 references"));
   EXPECT_THAT(output, HasSubstr(", 0 not attempted"));
-  // Five library references fail, none inside an expression (a named argument is looked up in the
-  // invoked type, which is resolved before the invocation): `source` and `target` in
-  // Occurrences::InsideOf, hidden there by SpaceLink's redefinitions of them, and three assignment
-  // targets, looked up in the result type of the assignment's target expression.
-  EXPECT_THAT(output,
-              HasSubstr("library failed references: under AssignmentActionUsage 3; under Feature 2;"));
+  // Two library references fail, none inside an expression: `source` and `target` in Occurrences::InsideOf,
+  // hidden there by SpaceLink's redefinitions of them.
+  EXPECT_THAT(output, HasSubstr("library failed references: under Feature 2;"));
   EXPECT_THAT(output, HasSubstr("syntax diagnostics: 0"));
   EXPECT_THAT(output, HasSubstr("unexpected diagnostics: 0"));
 }
