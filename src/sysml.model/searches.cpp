@@ -90,8 +90,14 @@ Usage* subject_parameter(const Namespace& ns) {
   return nullptr;
 }
 
+std::optional<RelatedElement<Element, Element>> first_feature_typing(
+    const GenericRelatedElements& rows) noexcept {
+  // ConjugatedPortTyping is the only specialization of FeatureTyping.
+  return find_first_of_kind(rows, Types::FeatureTyping);
+}
+
 Type* first_feature_typing_type(const Feature& feature) noexcept {
-  auto row = find_first_of_kind(feature.heritage_container(), Types::FeatureTyping);
+  auto row = first_feature_typing(feature.heritage_container());
   return row && row->element != nullptr ? row->element->try_cast<Type>() : nullptr;
 }
 

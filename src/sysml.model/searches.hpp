@@ -45,6 +45,11 @@ Usage* subject_parameter(const Namespace& ns);
 template <class F>
 void for_each_feature_type(const Type& feature, F&& f);
 
+// The first row whose relationship is a FeatureTyping or a ConjugatedPortTyping, in row order; none when
+// there is none. Result typing, classification and the printer read a type's typing through it.
+std::optional<RelatedElement<Element, Element>> first_feature_typing(
+    const GenericRelatedElements& rows) noexcept;
+
 // The type of the first FeatureTyping (or ConjugatedPortTyping) among the feature's own heritage rows,
 // or null.
 Type* first_feature_typing_type(const Feature& feature) noexcept;

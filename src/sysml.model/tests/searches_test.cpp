@@ -137,13 +137,27 @@ TEST_F(SearchTest, FirstOfKindAndFirstFeatureTyping) {
   relate(f, g, Types::Subsetting);
   relate(g, t2, Types::FeatureTyping);
   EXPECT_EQ(first_feature_typing_type(f), nullptr);
-  relate(f, t1, Types::FeatureTyping);
+  EXPECT_FALSE(first_feature_typing(f.heritage_container()));
+  auto& typing = relate(f, t1, Types::FeatureTyping);
   relate(f, t2, Types::FeatureTyping);
   EXPECT_EQ(first_feature_typing_type(f), &t1);
+  auto row = first_feature_typing(f.heritage_container());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->relationship_type, Types::FeatureTyping);
+  EXPECT_EQ(row->element_type, Types::Classifier);
+  EXPECT_EQ(row->relationship, &typing);
+  EXPECT_EQ(row->element, &t1);
+  // A conjugated port typing after a redefinition is the port's typing.
   auto& port = doc->create<PortUsage>();
   auto& definition = testing::add_new_member<PortDefinition>(*doc->root());
-  relate(port, *definition.conjugated_port_definition(), Types::ConjugatedPortTyping);
+  relate(port, g, Types::Redefinition);
+  auto& conjugated = relate(port, *definition.conjugated_port_definition(), Types::ConjugatedPortTyping);
   EXPECT_EQ(first_feature_typing_type(port), definition.conjugated_port_definition());
+  row = first_feature_typing(port.heritage_container());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->relationship_type, Types::ConjugatedPortTyping);
+  EXPECT_EQ(row->element_type, Types::ConjugatedPortDefinition);
+  EXPECT_EQ(row->relationship, &conjugated);
 }
 
 TEST_F(SearchTest, FunctionLikeTypes) {

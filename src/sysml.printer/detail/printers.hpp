@@ -80,8 +80,8 @@ std::optional<std::size_t> first_explicit_heritage(const Type& type);
 bool has_explicit_heritage(const Type& type);
 // The first heritage relationship of exactly `kind` (explicit only when `explicit_only`).
 Relationship* first_heritage_of(const Type& type, Types kind, bool explicit_only = false);
-// The first FeatureTyping or ConjugatedPortTyping of the heritage.
-Relationship* first_feature_typing(const Type& type);
+// The relationship of the first FeatureTyping or ConjugatedPortTyping of the heritage, or null.
+Relationship* typing_relationship(const Type& type);
 const Feature* as_feature(const Element* element);
 // The element that owns this one: the owner of its owning relationship, or its parent.
 const Element* owning_element(const Element& element);

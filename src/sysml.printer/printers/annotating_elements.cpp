@@ -165,7 +165,7 @@ Cmd print_metadata(const Element& element, Ctx& ctx) {
                       ? static_text(ctx, ctx.mode() == PrintMode::SysML ? "defined by " : "typed by ")
                       : static_text(ctx, ": ");
   }
-  const Relationship* typing = first_feature_typing(metadata);
+  const Relationship* typing = typing_relationship(metadata);
   if (typing == nullptr) throw_print_error(&metadata, "Invalid MetadataFeature - missing FeatureTyping");
   const Cmd type = print_target_reference(*typing, ctx, typing->target_element());
   Cmds pieces;

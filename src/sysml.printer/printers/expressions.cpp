@@ -255,7 +255,7 @@ Cmd print_operator_operand(const Element& membership, Ctx& ctx, bool nested_bina
   const bool parameter =
       m.type_id() == Types::ParameterMembership || m.type_id() == Types::ReturnParameterMembership;
   if (parameter && feature->feature_value_member() == nullptr) {
-    const Relationship* typing = first_feature_typing(*feature);
+    const Relationship* typing = typing_relationship(*feature);
     if (typing == nullptr) throw_chain_error("operator expression member", 1, feature);
     std::optional<Cmd> type;
     if (has_format_ignore_pragma(*typing, ctx)) type = print_verbatim_source(*typing, ctx);
@@ -337,7 +337,7 @@ Cmd print_argument_list(const Element& expression, Ctx& ctx) {
 Cmd print_expression_body(const Element& expression, Ctx& ctx) {
   const auto& type = static_cast<const Type&>(expression);
   if (has_explicit_heritage(type)) {
-    const Relationship* typing = first_feature_typing(type);
+    const Relationship* typing = typing_relationship(type);
     if (typing == nullptr) throw_bad_optional_access("Invalid expression body - missing feature typing");
     return print_target_reference(*typing, ctx, typing->target_element());
   }

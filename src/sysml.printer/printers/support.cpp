@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/contract.hpp"
+#include "sysml.model/searches.hpp"
 #include "sysml.model/type_flags.hpp"
 #include "sysml.model/types/dependency.hpp"
 #include "sysml.model/types/import.hpp"
@@ -108,14 +109,9 @@ Relationship* first_heritage_of(const Type& type, Types kind, bool explicit_only
   return nullptr;
 }
 
-Relationship* first_feature_typing(const Type& type) {
-  const auto& heritage = type.heritage_container();
-  const auto kinds = heritage.relationship_types();
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (kinds[i] == Types::FeatureTyping || kinds[i] == Types::ConjugatedPortTyping)
-      return static_cast<Relationship*>(heritage.relationships()[i]);
-  }
-  return nullptr;
+Relationship* typing_relationship(const Type& type) {
+  const auto row = first_feature_typing(type.heritage_container());
+  return row ? &row->relationship->cast<Relationship>() : nullptr;
 }
 
 bool has_declaration(const Element& element) {
