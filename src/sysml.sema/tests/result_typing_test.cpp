@@ -102,7 +102,63 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionCase{"CalculationWithAResultExpression", "calc def C { 4 }", "C()",
                        "ScalarValues::Positive", false},
         ExpressionCase{"ReferenceToFreeFeature", "attribute y;", "y", "P::y", true},
-        ExpressionCase{"ReferenceToSelf", "", "Base::Anything::self", "Base::Anything::self", true}),
+        ExpressionCase{"ReferenceToSelf", "", "Base::Anything::self", "Base::Anything::self", true},
+        ExpressionCase{"Index", "", "(1, 2)#(1)", "ScalarValues::Positive", true},
+        ExpressionCase{"SelectOperator", "", "(1, 2).?{ in v; true }", "ScalarValues::Positive", true},
+        ExpressionCase{"Equality", "", "1 == 2", "ScalarValues::Boolean", true},
+        ExpressionCase{"Negation", "", "not true", "ScalarValues::Boolean", true},
+        ExpressionCase{"NullCoalescingTakesTheOtherSide", "", "null ?? 2", "ScalarValues::Positive", true},
+        ExpressionCase{"QuantityInSeconds", "", "30 [SI::s]", "Quantities::TensorQuantityValue", false},
+        // The library's "all" and "~" are never evaluable, whatever their arguments.
+        ExpressionCase{"LibraryAll", "", "BaseFunctions::'all'(ScalarValues::Real)",
+                       "BaseFunctions::all::result", false},
+        ExpressionCase{"LibraryConjugation", "", "DataFunctions::'~'(1)", "DataFunctions::'~'::result",
+                       false},
+        ExpressionCase{"ReferenceToAMetadataFeature", "metadata def M { attribute a = 1; }", "M::a",
+                       "P::M::a", true},
+        ExpressionCase{"ChainThroughAFreeFeature", "part def E { attribute w = 1; } part e : E;", "e.w",
+                       "P::E::w", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DeclaredExpressionCase {
+  const char* name;
+  // A KerML declaration of the expression `e`, beside the function `F`.
+  const char* declaration;
+  const char* type;
+  bool evaluable;
+};
+
+class DeclaredExpressions : public SemaTest, public ::testing::WithParamInterface<DeclaredExpressionCase> {};
+
+// A declared expression is evaluable when its supertypes are all implied and its parameters are plain
+// inputs (or its result) without values or features of their own, and its result expression is.
+TEST_P(DeclaredExpressions, AreEvaluableOnlyWithPlainInputs) {
+  const DeclaredExpressionCase& c = GetParam();
+  auto& document = add("file:///e.kerml", fmt::format("package P {{ function F; {} }}", c.declaration));
+  EXPECT_THAT(analyse(), IsEmpty());
+  auto* expression = find(document, "P::e")->try_cast<Expression>();
+  ASSERT_NE(expression, nullptr);
+  EXPECT_EQ(expression->sema_state(), SemaState::cached);
+  EXPECT_EQ(describe(expression->cached_result_type()), c.type);
+  EXPECT_EQ(expression->is_model_level_evaluable(), c.evaluable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeclaredExpressions,
+    ::testing::Values(
+        DeclaredExpressionCase{"Empty", "expr e;", "Performances::Evaluation::result", true},
+        DeclaredExpressionCase{"InputAndResult", "expr e { in x; 1 }", "ScalarValues::Positive", true},
+        DeclaredExpressionCase{"InputWithADefault", "expr e { in x = 1; 1 }", "ScalarValues::Positive",
+                               false},
+        DeclaredExpressionCase{"FeatureWithoutDirection", "expr e { feature y; 1 }", "ScalarValues::Positive",
+                               false},
+        DeclaredExpressionCase{"InputOwningAFeature", "expr e { in x { feature z; } 1 }",
+                               "ScalarValues::Positive", false},
+        DeclaredExpressionCase{"ExplicitTyping", "expr e : F;", "Performances::Evaluation::result", false},
+        DeclaredExpressionCase{"ResultParameter", "expr e { return r : ScalarValues::String; }", "P::e::r",
+                               true},
+        DeclaredExpressionCase{"UnevaluableResultExpression", "expr e { 30 [SI::s] }",
+                               "Quantities::TensorQuantityValue", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SemaTest, AReferenceToAFeatureOfATypeIsNotEvaluableUnlessItIsSelf) {
