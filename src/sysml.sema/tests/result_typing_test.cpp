@@ -30,6 +30,14 @@ Expression* value_of(Element* element) {
   return value != nullptr ? value->try_cast<Expression>() : nullptr;
 }
 
+// The analysed expression holds the typing and the flag of its post transformation.
+void expect_stored(const Expression* expression, std::string_view type, bool evaluable) {
+  ASSERT_NE(expression, nullptr);
+  EXPECT_EQ(expression->sema_state(), SemaState::cached);
+  EXPECT_EQ(describe(expression->cached_result_type()), type);
+  EXPECT_EQ(expression->is_model_level_evaluable(), evaluable);
+}
+
 struct ExpressionCase {
   const char* name;
   // Declarations of the package before the feature `x`.
@@ -46,11 +54,7 @@ TEST_P(ExpressionTyping, StoresTheResultTypeAndEvaluability) {
   auto& document = add("file:///t.sysml",
                        fmt::format("package P {{ {} attribute x = {}; }}", c.declarations, c.expression));
   EXPECT_THAT(analyse(), IsEmpty());
-  Expression* value = value_of(find(document, "P::x"));
-  ASSERT_NE(value, nullptr);
-  EXPECT_EQ(value->sema_state(), SemaState::cached);
-  EXPECT_EQ(describe(value->cached_result_type()), c.type);
-  EXPECT_EQ(value->is_model_level_evaluable(), c.evaluable);
+  expect_stored(value_of(find(document, "P::x")), c.type, c.evaluable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,11 +140,8 @@ TEST_P(DeclaredExpressions, AreEvaluableOnlyWithPlainInputs) {
   const DeclaredExpressionCase& c = GetParam();
   auto& document = add("file:///e.kerml", fmt::format("package P {{ function F; {} }}", c.declaration));
   EXPECT_THAT(analyse(), IsEmpty());
-  auto* expression = find(document, "P::e")->try_cast<Expression>();
-  ASSERT_NE(expression, nullptr);
-  EXPECT_EQ(expression->sema_state(), SemaState::cached);
-  EXPECT_EQ(describe(expression->cached_result_type()), c.type);
-  EXPECT_EQ(expression->is_model_level_evaluable(), c.evaluable);
+  Element* declared = find(document, "P::e");
+  expect_stored(declared != nullptr ? declared->try_cast<Expression>() : nullptr, c.type, c.evaluable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
