@@ -12,6 +12,7 @@
 #include "sysml.model/types/derived_accessors.hpp"
 #include "sysml.model/types/operator_expression.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
+#include "sysml.model/visitable.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 #include "sysml.sema/generated/sema_rules.hpp"
 
@@ -261,16 +262,15 @@ void redefine_ctor_args(Type& type, Type& arguments) {
   if (args.empty()) return;
   if (Relationship* first = first_redefinition(*args.front()); first != nullptr && !first->is_implied())
     return;
+  // The features are the type's own and then the ones it inherits: positional arguments past the owned
+  // features bind inherited ones, and a feature typed by a behavior offers that behavior's parameters.
   std::size_t next = 0;
-  const auto& features = type.children();
-  for (std::size_t i = 0; i < features.size() && next < args.size(); ++i) {
-    if (!is_subtype_of(features.relationship_types()[i], Types::Membership)) continue;
-    Relationship& membership = features.relationship(i);
-    if (membership.visibility() != VisibilityKind::Public) continue;
-    Element* member = features.related_elements()[i];
-    if (member == nullptr || !member->is(Types::Feature)) continue;
-    redefine_implied(*args[next++], member->cast<Feature>());
-  }
+  Visitable<FeatureMembership, Feature>(type.feature_membership())
+      .visit([&](const RelatedElement<FeatureMembership, Feature>& pair) {
+        if (pair.relationship->visibility() != VisibilityKind::Public) return VisitAction::Continue;
+        redefine_implied(*args[next++], *pair.element);
+        return next < args.size() ? VisitAction::Continue : VisitAction::Stop;
+      });
 }
 
 }  // namespace
