@@ -2,8 +2,9 @@
 // MemberLookup: whether a name is visible in a namespace, and through which membership. The walk asks a
 // namespace's own members first, then what it imports (recursively through imported namespaces and
 // recursive imports), then what it inherits from its supertypes (depth first, less what the types on
-// the way or on another branch of the heritage redefine). A visited map keeps the walk finite on cyclic imports and specializations: a
-// namespace is searched again only with a strictly more permissive minimum visibility.
+// the way or on another branch of the heritage redefine). A visited map keeps the walk finite on cyclic
+// imports and specializations: a namespace is searched again only with a strictly more permissive minimum
+// visibility.
 //
 // Shape: the name, a work stack of scope entries processed last in first out, the visited map, a stack
 // of the redefinition lists of the types on the current inheritance path, and the skip-own-members
