@@ -36,9 +36,9 @@ void record(SweepResult& result, const SweepDocument& document, const SweepEntry
                                                                  : std::string{"unknown"};
   ++result.counts[{document.folder, code}];
   // The place of the evaluated expression: a diagnostic may stand in another feature that it reads.
-  const auto line = static_cast<std::uint32_t>(DocumentSegment::from_node(*entry.expression).range.start.line);
-  result.errors.push_back({document.folder, code, document.file, line + 1,
-                           element_path(*entry.owner),
+  const auto line =
+      static_cast<std::uint32_t>(DocumentSegment::from_node(*entry.expression).range.start.line);
+  result.errors.push_back({document.folder, code, document.file, line + 1, element_path(*entry.owner),
                            first_error != nullptr ? first_error->message : std::string{}});
 }
 

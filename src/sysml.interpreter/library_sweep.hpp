@@ -1,9 +1,9 @@
 #pragma once
 // The evaluation sweep over a model: every multiplicity bound (evaluated as semantic analysis
 // evaluates bounds: no scope, built-in functions only) and every feature value expression marked
-// model-level evaluable outside other expressions (evaluated as semantic analysis evaluates metadata values: the owning type as
-// scope and report anchor, user-defined functions allowed), with the outcomes counted by code and
-// folder and every error listed with its file and line. A tool, tests and benchmarks run it over the
+// model-level evaluable outside other expressions (evaluated as semantic analysis evaluates metadata values:
+// the owning type as scope and report anchor, user-defined functions allowed), with the outcomes counted by
+// code and folder and every error listed with its file and line. A tool, tests and benchmarks run it over the
 // standard library.
 
 #include <cstddef>

@@ -27,7 +27,8 @@ int run() {
 
   fmt::print("library: {} documents, {} bounds, {} model-level values\n", documents.size(), result.bounds,
              result.values);
-  for (const auto& [key, count] : result.counts) fmt::print("count: {}: {}: {}\n", key.first, key.second, count);
+  for (const auto& [key, count] : result.counts)
+    fmt::print("count: {}: {}: {}\n", key.first, key.second, count);
   for (const vm::SweepError& e : result.errors)
     fmt::print("error: {}:{}: {}: {}: {}\n", e.file, e.line, e.code, e.where, e.message);
   fmt::print("errors: {}\n", result.errors.size());
