@@ -373,7 +373,8 @@ TEST_F(LibrarySweepTest, BoundsAndModelLevelValuesOfTheLibrary) {
   for (const auto& [key, count] : result.counts)
     fmt::print("{:>6}  {:<14} {}\n", count, key.second, key.first);
   fmt::print("bounds {}, model-level values {}\n", result.bounds, result.values);
-  EXPECT_GT(result.values, 1000u);
+  // Values inside other expressions (arguments, bodies) are evaluated with them, not alone.
+  EXPECT_GT(result.values, 500u);
   // Without the implicit specializations of semantic analysis the linker leaves chains through
   // inherited members unresolved; those are the only reference errors. The one type error is a bound
   // whose condition reads a Boolean parameter that has no value in the library itself.

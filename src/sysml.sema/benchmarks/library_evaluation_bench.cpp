@@ -87,7 +87,7 @@ void BM_LibraryMachine(benchmark::State& state) {
   vm::Machine machine{vm::MachineOptions{testing::analysed_library().cache, {}}};
   for (auto _ : state)
     for (const Expression* e : compiled.expressions)
-      benchmark::DoNotOptimize(machine.execute(compiled.script, ElementRef{*e}, {}));
+      benchmark::DoNotOptimize(machine.execute(compiled.script, vm::ElementRef{*e}, {}));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(compiled.expressions.size()));
   state.counters["expressions"] = static_cast<double>(compiled.expressions.size());
 }

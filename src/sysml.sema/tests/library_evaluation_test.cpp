@@ -16,19 +16,10 @@
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.sema/tests/analysed_library.hpp"
+#include "sysml.sema/tests/run_program.hpp"
 
 namespace norvex::sysml::testing {
 namespace {
-
-std::string run_program(const std::string& command) {
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << output;
-  return output;
-}
 
 // One "error:" line of the program: FILE:LINE: CODE: OWNER: MESSAGE.
 struct ListedError {
