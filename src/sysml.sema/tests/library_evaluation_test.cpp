@@ -85,6 +85,7 @@ TEST(LibraryEvaluation, KernelAndSystemsEvaluateDomainReportsOnlyOperatorsOnUnit
 
   std::set<std::string> known_seen;
   std::size_t unit_errors = 0;
+  bool joule = false;
   for (const ListedError& e : listed_errors(output)) {
     bool known = false;
     for (const KnownError& k : known_errors)
@@ -93,6 +94,7 @@ TEST(LibraryEvaluation, KernelAndSystemsEvaluateDomainReportsOnlyOperatorsOnUnit
     if (unit_operator_error(e)) {
       // Listed one by one: each is a unit declared by an expression over other units.
       ++unit_errors;
+      joule = joule || e.owner == "SI::joule";
       fmt::print("unit operator: {}: {}: {}\n", e.place, e.owner, e.message);
       continue;
     }
@@ -100,6 +102,8 @@ TEST(LibraryEvaluation, KernelAndSystemsEvaluateDomainReportsOnlyOperatorsOnUnit
   }
   EXPECT_EQ(known_seen.size(), std::size(known_errors));
   EXPECT_GT(unit_errors, 100u);
+  // Declared before `newton`, whose value it uses: evaluable all the same.
+  EXPECT_TRUE(joule);
 }
 
 // Quantities over the library's units: a unit evaluates to its factor in SI base units, a prefixed unit
