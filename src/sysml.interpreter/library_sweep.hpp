@@ -1,15 +1,24 @@
 #pragma once
 // The evaluation sweep over a model: every multiplicity bound (evaluated as semantic analysis
 // evaluates bounds: no scope, built-in functions only) and every feature value expression marked
-// model-level evaluable, with the outcomes counted by code and folder and every error listed. A tool
-// and a benchmark run it over the standard library.
+// model-level evaluable outside other expressions (evaluated as semantic analysis evaluates metadata values:
+// the owning type as scope and report anchor, user-defined functions allowed), with the outcomes counted by
+// code and folder and every error listed with its file and line. A tool, tests and benchmarks run it over the
+// standard library.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sysml.interpreter/compiler.hpp"
+
+namespace norvex {
+class BasicDocument;
+}
 
 namespace norvex::sysml {
 class GeneratedDocument;
@@ -20,18 +29,43 @@ class Cached;
 
 namespace norvex::sysml::vm {
 
-class Compiler;
-
 struct SweepDocument {
   const GeneratedDocument* document;
   // The group the counts are kept under (a library folder, for instance).
   std::string folder;
+  // The name the listing gives the document's file.
+  std::string file;
 };
+
+// A library document's top-level folder ("Kernel Libraries", "Domain Libraries", ...) and its path
+// below the library root; the file name alone for a document outside a library directory.
+std::string library_folder(const BasicDocument& document);
+std::string library_file(const BasicDocument& document);
+
+enum class SweepKind : std::uint8_t { bound, value };
+
+// One evaluation of the sweep: the expression, the element it belongs to (the multiplicity range of a
+// bound, the feature of a value) and the document (an index into the sweep's documents).
+struct SweepEntry {
+  const Expression* expression;
+  const Element* owner;
+  SweepKind kind;
+  std::size_t document;
+};
+
+// Every bound and model-level value of the documents, in document order.
+std::vector<SweepEntry> sweep_entries(std::span<const SweepDocument> documents);
+
+// The options an entry is evaluated with: those of semantic analysis for bounds and for values.
+CompileOptions sweep_options(const SweepEntry& entry, const stdlib::Cached& library);
 
 struct SweepError {
   std::string folder;
   std::string code;
-  // The element path of the evaluated expression's owner and the message.
+  // The file and line (1-based) of the evaluated expression, the element path of the evaluated expression's
+  // owner and the message.
+  std::string file;
+  std::uint32_t line = 0;
   std::string where;
   std::string message;
 };

@@ -128,6 +128,20 @@ bool MemberLookup::hidden_by_redefinition(std::size_t base, const Type& general)
   return false;
 }
 
+bool MemberLookup::redefined_by_other_supertype(const Type& root, const Type& general,
+                                                bool include_implied) const {
+  const std::pair<StringID, Type*> key{name_, const_cast<Type*>(&general)};
+  HeritageStream walk = root.heritage_stream(include_implied);
+  while (auto entry = walk.pop()) {
+    const Type* other = entry->general;
+    if (other == nullptr || other == &general || is_placeholder(*other)) continue;
+    const RedefinedNameList* list = other->redefined_names_if_any();
+    if (list != nullptr && std::find(list->entries.begin(), list->entries.end(), key) != list->entries.end())
+      return true;
+  }
+  return false;
+}
+
 Relationship* MemberLookup::step_heritage(HeritageWalk& heritage, LookupOptions options) {
   HeritageStream& walk = heritage.walk;
   const std::size_t base = heritage.base;
@@ -150,6 +164,8 @@ Relationship* MemberLookup::step_heritage(HeritageWalk& heritage, LookupOptions 
       walk.drop_last();
     if (!due.own_members) continue;
     Relationship* found = own_member(general, options);
+    if (found != nullptr && redefined_by_other_supertype(*heritage.root, general, options.include_implied))
+      found = nullptr;
     stack_.push_back(Entry{StartImports{&general}, options});
     return found;
   }
@@ -181,7 +197,8 @@ Relationship* MemberLookup::visit_top() {
       const Type& type = *std::get<StartHeritage>(top.work).type;
       pop();
       const std::size_t base = redefinitions_.size();
-      stack_.push_back(Entry{HeritageWalk{type.heritage_stream(options.include_implied), base}, options});
+      stack_.push_back(
+          Entry{HeritageWalk{type.heritage_stream(options.include_implied), base, &type}, options});
       redefinitions_.push_back(skip_own_members_ ? nullptr : type.redefined_names_if_any());
       skip_own_members_ = false;
       return step_heritage(std::get<HeritageWalk>(stack_.back().work), options);

@@ -2,8 +2,9 @@
 // MemberLookup: whether a name is visible in a namespace, and through which membership. The walk asks a
 // namespace's own members first, then what it imports (recursively through imported namespaces and
 // recursive imports), then what it inherits from its supertypes (depth first, less what the types on
-// the way redefine). A visited map keeps the walk finite on cyclic imports and specializations: a
-// namespace is searched again only with a strictly more permissive minimum visibility.
+// the way or on another branch of the heritage redefine). A visited map keeps the walk finite on cyclic
+// imports and specializations: a namespace is searched again only with a strictly more permissive minimum
+// visibility.
 //
 // Shape: the name, a work stack of scope entries processed last in first out, the visited map, a stack
 // of the redefinition lists of the types on the current inheritance path, and the skip-own-members
@@ -92,6 +93,8 @@ class MemberLookup {
     HeritageStream walk;
     // The redefinition stack's size when the walk started: the entry of the walked type.
     std::size_t base;
+    // The walked type.
+    const Type* root;
   };
   using Work = std::variant<SearchNamespace, HeritageWalk, ImportWalk, StartImports, StartHeritage>;
   struct Entry {
@@ -123,6 +126,9 @@ class MemberLookup {
   Relationship* own_member(const Namespace& ns, LookupOptions options) const;
   // Whether a type on the current inheritance path redefines the name as inherited from `general`.
   bool hidden_by_redefinition(std::size_t base, const Type& general) const;
+  // Whether another supertype of `root` (on another branch of its heritage) redefines the name as
+  // inherited from `general`: `root` then inherits the redefining member, not the one of `general`.
+  bool redefined_by_other_supertype(const Type& root, const Type& general, bool include_implied) const;
   void pop() noexcept { stack_.pop_back(); }
 
   StringID name_;

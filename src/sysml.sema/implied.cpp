@@ -12,6 +12,8 @@
 #include "sysml.model/types/derived_accessors.hpp"
 #include "sysml.model/types/operator_expression.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
+#include "sysml.model/visitable.hpp"
+#include "sysml.model/visitors.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
 #include "sysml.sema/generated/sema_rules.hpp"
 
@@ -61,6 +63,28 @@ Feature* feature_target_of(Type* type) {
 
 using FeatureList = boost::container::small_vector<Feature*, 8>;
 
+// Hands each owning membership of a visited group whose member is a feature to `Sort`, with that feature.
+template <class Sort>
+class OwnedFeatureVisitor final : public ChildrenVisitor {
+ public:
+  explicit OwnedFeatureVisitor(Sort& sort) : sort_{sort} {}
+  VisitAction visit(std::span<Element* const> elements) override {
+    for (Element* element : elements) offer(element);
+    return action;
+  }
+  VisitAction visit(const NodeRefVector<Element>& vector) override { return visit(vector.elements()); }
+  VisitAction visit(const GenericRelatedElements& related) override { return visit(related.relationships()); }
+
+ private:
+  void offer(Element* element) {
+    if (element == nullptr || !is_subtype_of(element->type_id(), Types::OwningMembership)) return;
+    auto& membership = element->cast<Membership>();
+    Element* member = membership.owned_member_element();
+    if (member != nullptr && member->is(Types::Feature)) sort_(membership, member->cast<Feature>());
+  }
+  Sort& sort_;
+};
+
 struct RelatedFeatures {
   FeatureList ends;
   FeatureList parameters;
@@ -94,23 +118,10 @@ void collect_owned(const Type& type, RelatedFeatures& out, bool ends, bool param
       if (seen_parameters++ >= skip_parameters) out.parameters.push_back(&feature);
     }
   };
-  // Declared connector ends come first, in their own list.
-  if (ends && (type.is(Types::Connector) || type.is(Types::ConnectorAsUsage))) {
-    auto accessor = type.is(Types::Connector) ? connector_ends(type.cast<Connector>())
-                                              : connector_ends(type.cast<ConnectorAsUsage>());
-    const auto relationships = accessor.relationships();
-    const auto features = accessor.end_features();
-    for (std::size_t i = 0; i < features.size(); ++i)
-      if (features[i] != nullptr && features[i]->is(Types::Feature) && relationships[i] != nullptr)
-        sort(relationships[i]->cast<Relationship>(), features[i]->cast<Feature>());
-  }
-  const auto& children = type.children();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (!is_subtype_of(children.relationship_types()[i], Types::OwningMembership)) continue;
-    Element* member = children.related_elements()[i];
-    if (member == nullptr || !member->is(Types::Feature)) continue;
-    sort(children.relationship(i), member->cast<Feature>());
-  }
+  // The owned features in member order, those of the class's dedicated member slots included (a
+  // connector's ends first, the subject of a satisfy, the payload of a send, ...).
+  OwnedFeatureVisitor visitor{sort};
+  type.visit_owned_c(visitor);
 }
 
 // The general's related features with those it inherits past the positions it holds itself.
@@ -261,16 +272,15 @@ void redefine_ctor_args(Type& type, Type& arguments) {
   if (args.empty()) return;
   if (Relationship* first = first_redefinition(*args.front()); first != nullptr && !first->is_implied())
     return;
+  // The features are the type's own and then the ones it inherits: positional arguments past the owned
+  // features bind inherited ones, and a feature typed by a behavior offers that behavior's parameters.
   std::size_t next = 0;
-  const auto& features = type.children();
-  for (std::size_t i = 0; i < features.size() && next < args.size(); ++i) {
-    if (!is_subtype_of(features.relationship_types()[i], Types::Membership)) continue;
-    Relationship& membership = features.relationship(i);
-    if (membership.visibility() != VisibilityKind::Public) continue;
-    Element* member = features.related_elements()[i];
-    if (member == nullptr || !member->is(Types::Feature)) continue;
-    redefine_implied(*args[next++], member->cast<Feature>());
-  }
+  Visitable<FeatureMembership, Feature>(type.feature_membership())
+      .visit([&](const RelatedElement<FeatureMembership, Feature>& pair) {
+        if (pair.relationship->visibility() != VisibilityKind::Public) return VisitAction::Continue;
+        redefine_implied(*args[next++], *pair.element);
+        return next < args.size() ? VisitAction::Continue : VisitAction::Stop;
+      });
 }
 
 }  // namespace

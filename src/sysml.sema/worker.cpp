@@ -832,8 +832,15 @@ void AstWorker::Impl::segment_result(const SegmentItem& item, std::optional<Type
   if (element.is(Types::Membership)) {
     Element* member = element.cast<Membership>().member_element();
     if (member != nullptr && !is_placeholder(*member) && member->sema_state() == SemaState::none)
-      if (auto member_position = locate(*member, item))
-        enqueue_with_owners(*member, *member_position, item.level, cross);
+      if (auto member_position = locate(*member, item)) {
+        // Whether a feature reference is model-level evaluable depends on the referenced feature's
+        // value: a valued feature is handled whole, its value included, before the reference.
+        const bool valued = scope_kind == Types::Membership && scope_element.parent_element() != nullptr &&
+                            scope_element.parent_element()->type_id() == Types::FeatureReferenceExpression &&
+                            member->is(Types::Feature) &&
+                            member->cast<Feature>().feature_value_member() != nullptr;
+        enqueue_with_owners(*member, *member_position, valued ? 2 : item.level, cross);
+      }
   }
   // The membership is handled in its own document, which an alias may not share with its member.
   if (auto own = position_of(*element.document())) enqueue_with_owners(element, *own, item.level, cross);

@@ -75,7 +75,7 @@ void BM_LibrarySweep(benchmark::State& state) {
   }
   sysml::testing::settle(library);
   std::vector<SweepDocument> documents;
-  for (const auto& document : library) documents.push_back({document.get(), {}});
+  for (const auto& document : library) documents.push_back({document.get(), {}, {}});
   auto compiler = Compiler::create();
   std::size_t evaluations = 0;
   for (auto _ : state) {

@@ -361,32 +361,25 @@ TEST_F(FeatureAccessTest, FeatureValuesCompiledAndRun) {
 namespace norvex::sysml::vm {
 namespace {
 
-// The folder of a library document: the directories between the library root and the file.
-std::string library_folder(const BasicDocument& document) {
-  std::string path{document.url().path()};
-  auto root = path.find("sysml.library/");
-  if (root != std::string::npos) path = path.substr(root + 14);
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string{} : path.substr(0, slash);
-}
-
 class LibrarySweepTest : public LinkedLibraryTest {};
 
 TEST_F(LibrarySweepTest, BoundsAndModelLevelValuesOfTheLibrary) {
   std::vector<SweepDocument> documents;
-  for (const auto& document : *library) documents.push_back({document.get(), library_folder(*document)});
+  for (const auto& document : *library)
+    documents.push_back({document.get(), library_folder(*document), library_file(*document)});
   auto compiler = Compiler::create();
   SweepResult result = sweep_evaluations(documents, *cache, *compiler);
   EXPECT_GT(result.bounds, 100u);
   for (const auto& [key, count] : result.counts)
     fmt::print("{:>6}  {:<14} {}\n", count, key.second, key.first);
   fmt::print("bounds {}, model-level values {}\n", result.bounds, result.values);
-  EXPECT_GT(result.values, 1000u);
+  // Values inside other expressions (arguments, bodies) are evaluated with them, not alone.
+  EXPECT_GT(result.values, 500u);
   // Without the implicit specializations of semantic analysis the linker leaves chains through
   // inherited members unresolved; those are the only reference errors. The one type error is a bound
   // whose condition reads a Boolean parameter that has no value in the library itself.
   for (const SweepError& e : result.errors) {
-    fmt::print("  {} {}: {}: {}\n", e.folder, e.code, e.where, e.message);
+    fmt::print("  {}:{}: {}: {}: {}\n", e.file, e.line, e.code, e.where, e.message);
     bool unlinked_chain =
         e.code == "reference-error" && e.message == "Cannot access values of an unlinked member";
     bool parameter_without_value =

@@ -1,13 +1,17 @@
 // The pipeline over the shared standard library and example models with 1, 2 and all hardware threads
-// (wall time, the run's stage times, peak resident memory), the library alone up to linking, and the
-// re-check of a one-line edit of a library file together with its dependents in the document graph.
+// (wall time, the run's stage times, peak resident memory), the library alone up to linking, the
+// re-check of a one-line edit of a library file together with its dependents in the document graph, and
+// the processor time of each validation rule over the library and models validated together.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,21 +32,20 @@ struct Source {
   DocumentTier tier;
 };
 
+// The library as library documents (built, not validated), or as project documents (validated too).
+std::vector<Source> load_sources(bool models, DocumentTier library_tier) {
+  std::vector<Source> out;
+  for (const auto& path : testing::model_files(shared / "sysml.library"))
+    out.push_back({path, testing::read_text(path), library_tier});
+  if (models)
+    for (const auto& path : testing::model_files(shared / "models"))
+      out.push_back({path, testing::read_text(path), DocumentTier::Project});
+  return out;
+}
+
 const std::vector<Source>& sources(bool with_models) {
-  static const auto load = [](bool models) {
-    std::vector<Source> out;
-    for (const auto& path : testing::model_files(shared / "sysml.library")) {
-      out.push_back({path, testing::read_text(path), DocumentTier::StandardLibrary});
-    }
-    if (models) {
-      for (const auto& path : testing::model_files(shared / "models")) {
-        out.push_back({path, testing::read_text(path), DocumentTier::Project});
-      }
-    }
-    return out;
-  };
-  static const std::vector<Source> library = load(false);
-  static const std::vector<Source> everything = load(true);
+  static const std::vector<Source> library = load_sources(false, DocumentTier::StandardLibrary);
+  static const std::vector<Source> everything = load_sources(true, DocumentTier::StandardLibrary);
   return with_models ? everything : library;
 }
 
@@ -230,6 +233,93 @@ void BM_EditRecheckWorstFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EditRecheckWorstFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A rule that adds up the processor time its runs take on the threads that run it.
+class TimedRule final : public ValidationRule {
+ public:
+  TimedRule(std::shared_ptr<ValidationRule> inner, const DocumentationUrlFn& urls)
+      : ValidationRule(inner->info(), inner->node_filter(), &urls), inner_{std::move(inner)} {}
+
+  const void* target(const std::type_info& type) const noexcept override { return inner_->target(type); }
+  double ms() const noexcept { return static_cast<double>(nanoseconds_.load()) / 1e6; }
+
+ private:
+  static std::uint64_t thread_cpu_ns() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+  }
+  void vvalidate(const BasicValidationContext& context) const override {
+    const std::uint64_t start = thread_cpu_ns();
+    inner_->validate(context);
+    nanoseconds_ += thread_cpu_ns() - start;
+  }
+
+  std::shared_ptr<ValidationRule> inner_;
+  mutable std::atomic<std::uint64_t> nanoseconds_{0};
+};
+
+// Replaces every rule of the registry (under its main code) with a timed one; the registry is not shared
+// yet. Returns the timed rules.
+std::vector<std::shared_ptr<TimedRule>> time_rules(ValidationRegistryHolder& holder) {
+  auto& registry = holder.unsafe_get();
+  std::vector<std::shared_ptr<ValidationRule>> rules;
+  for (const auto& [code, rule] : registry)
+    if (rule->info().code == code) rules.push_back(rule);
+  std::vector<std::shared_ptr<TimedRule>> timed;
+  for (const auto& rule : rules) {
+    registry.erase(rule->info().code);
+    timed.push_back(std::make_shared<TimedRule>(rule, registry.documentation_url_fn()));
+    registry.add(timed.back());
+  }
+  return timed;
+}
+
+// The library (validated as project documents) and every model, on every hardware thread, once: the
+// validation stage's time and the five rules that take the most processor time, summed over both
+// languages' registries.
+void BM_RuleCosts(benchmark::State& state) {
+  static const std::vector<Source> list = load_sources(true, DocumentTier::Project);
+  std::map<std::string, double> by_code;
+  double validate_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PipelineOptions options;
+    auto timed = time_rules(*options.kerml_rules);
+    for (auto& rule : time_rules(*options.sysml_rules)) timed.push_back(std::move(rule));
+    auto documents = documents_of(list);
+    auto handles = testing::handles_of(documents);
+    auto pipeline = make_pipeline(options);
+    auto schedule = pipeline->schedule({handles, {}, {}, {}, std::make_shared<DocumentGraph>()}, {});
+    Executor executor(std::thread::hardware_concurrency());
+    state.ResumeTiming();
+    ExecutionResult result = run(executor, std::move(*schedule));
+    state.PauseTiming();
+    if (result.exception) state.SkipWithError("the run failed");
+    validate_ms += ms(result.total_times.validate);
+    for (const auto& rule : timed) by_code[std::string(rule->info().code.view())] += rule->ms();
+    result = {};
+    testing::untie(documents);
+    state.ResumeTiming();
+  }
+  std::vector<std::pair<double, std::string>> costs;
+  double total = 0;
+  for (const auto& [code, cost] : by_code) {
+    costs.emplace_back(cost, code);
+    total += cost;
+  }
+  std::ranges::sort(costs, std::greater{});
+  const double n = static_cast<double>(state.iterations());
+  std::string label;
+  for (std::size_t i = 0; i < std::min<std::size_t>(5, costs.size()); ++i)
+    label += fmt::format("{}{} {:.1f} ms", i == 0 ? "" : ", ", costs[i].second, costs[i].first / n);
+  state.SetLabel(label);
+  state.counters["documents"] = static_cast<double>(list.size());
+  state.counters["validate_ms"] = validate_ms / n;
+  state.counters["rules_cpu_ms"] = total / n;
+}
+
+BENCHMARK(BM_RuleCosts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace norvex::sysml

@@ -195,6 +195,21 @@ TEST(SysMLPipeline, AssignedFeaturesAndPerformedChainsAreFound) {
   EXPECT_EQ(link_texts({text}), std::vector<std::string>{});
 }
 
+// C inherits f from A and from B, whose f redefines A's: the name means B's f, so the nested redefinition
+// finds g, which only B's f has.
+TEST(SysMLPipeline, AMemberRedefinedOnAnotherBranchOfTheHeritageIsNotInherited) {
+  const std::pair<std::string, std::string> text{
+      "/virtual/r.kerml",
+      "package R {\n"
+      "  classifier A { feature f; }\n"
+      "  classifier B specializes A { feature redefines f { feature g; } }\n"
+      "  classifier C specializes A, B {\n"
+      "    feature subsets f { feature redefines g; }\n"
+      "  }\n"
+      "}\n"};
+  EXPECT_EQ(link_texts({text}), std::vector<std::string>{});
+}
+
 // The standard library analysed in the reverse of its path order reports what the path order reports.
 TEST(SysMLPipeline, TheLibrarysDiagnosticsDoNotDependOnTheOrderOfItsDocuments) {
   auto sema_of = [](bool reversed) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "sysml.sema/tests/run_program.hpp"
+
 namespace norvex::sysml::testing {
 namespace {
 
@@ -13,20 +15,10 @@ using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string run(const std::string& command) {
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << output;
-  return output;
-}
-
 TEST(AnalyseCorpus, TheLibraryAndEveryExampleDirectoryAnalyseWithoutSupertypeOrInternalErrors) {
   const std::string output =
-      run(fmt::format("{}/norvex_sysml_sema_analyse_corpus {}/sysml.library {}/models 2>&1",
-                      NORVEX_TEST_PROGRAM_DIR, NORVEX_SHARED_DATA, NORVEX_SHARED_DATA));
+      run_program(fmt::format("{}/norvex_sysml_sema_analyse_corpus {}/sysml.library {}/models 2>&1",
+                              NORVEX_TEST_PROGRAM_DIR, NORVEX_SHARED_DATA, NORVEX_SHARED_DATA));
   EXPECT_THAT(output, HasSubstr("standard-library cache: complete"));
   EXPECT_THAT(output, Not(HasSubstr("implicit-supertype")));
   EXPECT_THAT(output, Not(HasSubstr("internal-error")));

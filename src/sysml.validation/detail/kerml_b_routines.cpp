@@ -230,7 +230,8 @@ class ConformanceChecker {
 
  private:
   void check_one(const SegmentSource& segment, const Type& target) {
-    if (in_placeholder_document(target) || value_type_.specializes(target)) return;
+    // Conformance follows feature chains: a chain `a.b` conforms to what its last feature conforms to.
+    if (in_placeholder_document(target) || value_type_.conforms(target)) return;
     if (memo(tensor_reference_, value_type_, &stdlib::Cached::tensor_measurement_reference,
              tensor_reference_path)) {
       if (!specializes(target, &stdlib::Cached::tensor_measurement_reference, tensor_reference_path))
@@ -245,14 +246,14 @@ class ConformanceChecker {
     }
     if (memo(self_, value_type_, &stdlib::Cached::self_reference, self_path)) {
       const Type* context = context_type();
-      if (context == nullptr || !context->specializes(target))
+      if (context == nullptr || !context->conforms(target))
         report(segment, context != nullptr ? *context : value_type_, target);
       return;
     }
     if (!that_.has_value()) that_ = value_type_.specializes(std::span<const std::string_view>(that_path));
     if (*that_) {
       const Type* that = that_type();
-      if (that == nullptr || !that->specializes(target))
+      if (that == nullptr || !that->conforms(target))
         report(segment, that != nullptr ? *that : value_type_, target);
       return;
     }
