@@ -88,19 +88,27 @@ std::optional<ResolvedSegment> Linker::resolve_in_element_scope(TypedNode scope,
   if (const Type* owning_type = redefining_owning_type(holder)) {
     const auto& heritage = owning_type->heritage_container();
     const auto kinds = heritage.relationship_types();
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-      const Element* general = heritage.related_elements()[i];
-      if (!is_subtype_of(kinds[i], Types::Specialization) || general == nullptr || is_placeholder(*general) ||
-          !general->is(Types::Type))
-        continue;
-      lookup_.clear_stack();
-      lookup_.push(static_cast<const Type&>(*general), LookupOptions::inherited());
-      if (Relationship* found = lookup_.next()) {
+    // A feature that a general type has already redefined is still found by its own name, when nothing
+    // else is: a second pass keeps the members that the types on the way redefine.
+    for (const bool keep_redefined : {false, true}) {
+      if (keep_redefined) {
+        lookup_.start(context.segment->name);
+        lookup_.keep_redefined_members();
+      }
+      for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const Element* general = heritage.related_elements()[i];
+        if (!is_subtype_of(kinds[i], Types::Specialization) || general == nullptr ||
+            is_placeholder(*general) || !general->is(Types::Type))
+          continue;
         lookup_.clear_stack();
-        return accept(*found, context);
+        lookup_.push(static_cast<const Type&>(*general), LookupOptions::inherited());
+        if (Relationship* found = lookup_.next()) {
+          lookup_.clear_stack();
+          return accept(*found, context);
+        }
       }
     }
-    lookup_.clear_stack();
+    lookup_.start(context.segment->name);
     start = outer_reference_scope(*owning_type);
   }
   auto result = resolve_outward(holder, start, context);

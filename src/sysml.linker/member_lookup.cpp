@@ -38,6 +38,7 @@ void MemberLookup::start(const StringID& name, bool skip_own_members) {
   clear_stack();
   redefinitions_.clear();
   skip_own_members_ = skip_own_members;
+  keep_redefined_ = false;
 }
 
 void MemberLookup::push(const Namespace& ns, LookupOptions options) {
@@ -117,6 +118,7 @@ Relationship* MemberLookup::step_imports(ImportStream& walk, LookupOptions optio
 }
 
 bool MemberLookup::hidden_by_redefinition(std::size_t base, const Type& general) const {
+  if (keep_redefined_) return false;
   for (std::size_t i = redefinitions_.size(); i > base; --i) {
     const RedefinedNameList* list = redefinitions_[i - 1];
     if (list == nullptr) continue;
@@ -130,6 +132,7 @@ bool MemberLookup::hidden_by_redefinition(std::size_t base, const Type& general)
 
 bool MemberLookup::redefined_by_other_supertype(const Type& root, const Type& general,
                                                 bool include_implied) const {
+  if (keep_redefined_) return false;
   const std::pair<StringID, Type*> key{name_, const_cast<Type*>(&general)};
   HeritageStream walk = root.heritage_stream(include_implied);
   while (auto entry = walk.pop()) {

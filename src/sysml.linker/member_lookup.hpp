@@ -65,6 +65,9 @@ class MemberLookup {
   // `skip_own_members`, the own members of the first type searched are passed over and only what it
   // inherits is searched (a namespace that is not a type then yields nothing).
   void start(const StringID& name, bool skip_own_members = false);
+  // Makes the walk started last find inherited members that the types on the way redefine too (a
+  // redefinition may name a feature that a supertype has already redefined).
+  void keep_redefined_members() noexcept { keep_redefined_ = true; }
   // Pushes a namespace to search with the options.
   void push(const Namespace& ns, LookupOptions options);
   // Processes work until a visible membership of the name is found; null when the stack runs empty.
@@ -136,6 +139,7 @@ class MemberLookup {
   boost::unordered_flat_map<const Namespace*, Visit> visited_;
   std::vector<const RedefinedNameList*> redefinitions_;
   bool skip_own_members_ = false;
+  bool keep_redefined_ = false;
 };
 
 }  // namespace norvex::sysml

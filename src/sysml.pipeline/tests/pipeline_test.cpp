@@ -127,7 +127,8 @@ std::string messages(const std::vector<Diagnostic>& diagnostics) {
   return out;
 }
 
-// The sema diagnostics of each document, one line each, after one schedule over `texts` (path, text).
+// The syntax and sema diagnostics of each document, one line each, after one schedule over `texts` (path,
+// text).
 std::vector<std::string> link_texts(const std::vector<std::pair<std::string, std::string>>& texts) {
   std::vector<Ref<SysMLDocument>> documents;
   for (const auto& [path, text] : texts)
@@ -138,7 +139,10 @@ std::vector<std::string> link_texts(const std::vector<std::pair<std::string, std
       run(executor, std::move(*make_pipeline()->schedule({handles, {}, {}, {}, {}}, {})));
   EXPECT_FALSE(result.exception);
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < result.documents.size(); ++i)
+  for (std::size_t i = 0; i < result.documents.size(); ++i) {
+    // A fixture that does not parse shows its syntax errors.
+    for (const Diagnostic& diagnostic : result.diagnostics[i].parser)
+      out.push_back(fmt::format("syntax: {}", diagnostic.message));
     for (const Diagnostic& diagnostic : result.diagnostics[i].sema) {
       // Without a standard library every implicit supertype is missing; only linking is compared here.
       if (diagnostic.code && code_text(*diagnostic.code) == "implicit-supertype") continue;
@@ -146,6 +150,7 @@ std::vector<std::string> link_texts(const std::vector<std::pair<std::string, std
           fmt::format("{} {}", url_of(result.documents[i]).substr(url_of(result.documents[i]).rfind('/') + 1),
                       diagnostic.message));
     }
+  }
   std::ranges::sort(out);
   testing::untie(documents);
   return out;
@@ -207,6 +212,24 @@ TEST(SysMLPipeline, AMemberRedefinedOnAnotherBranchOfTheHeritageIsNotInherited) 
       "    feature subsets f { feature redefines g; }\n"
       "  }\n"
       "}\n"};
+  EXPECT_EQ(link_texts({text}), std::vector<std::string>{});
+}
+
+// A redefinition may name a feature that a general type has already redefined: found by its own name when
+// nothing else is.
+TEST(SysMLPipeline, ARedefinitionFindsAFeatureThatAGeneralTypeAlreadyRedefined) {
+  const std::pair<std::string, std::string> text{"/virtual/l.kerml",
+                                                 "package L {\n"
+                                                 "  assoc Link { end feature source; end feature target; }\n"
+                                                 "  assoc Space specializes Link {\n"
+                                                 "    end feature src redefines Link::source;\n"
+                                                 "    end feature dst redefines Link::target;\n"
+                                                 "  }\n"
+                                                 "  assoc Inside specializes Space {\n"
+                                                 "    end feature small redefines source;\n"
+                                                 "    end feature large redefines target;\n"
+                                                 "  }\n"
+                                                 "}\n"};
   EXPECT_EQ(link_texts({text}), std::vector<std::string>{});
 }
 

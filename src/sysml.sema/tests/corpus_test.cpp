@@ -29,9 +29,10 @@ TEST(AnalyseCorpus, TheLibraryAndEveryExampleDirectoryAnalyseWithoutSupertypeOrI
   // Every library reference is attempted; what fails stands inside expressions, which need result typing.
   EXPECT_THAT(output, HasSubstr("library: 94 documents, 18918 references"));
   EXPECT_THAT(output, HasSubstr(", 0 not attempted"));
-  // Two library references fail, none inside an expression: `source` and `target` in Occurrences::InsideOf,
-  // hidden there by SpaceLink's redefinitions of them.
-  EXPECT_THAT(output, HasSubstr("library failed references: under Feature 2;"));
+  // Every library reference resolves, `source` and `target` of Occurrences::InsideOf included, which
+  // SpaceLink has already redefined.
+  EXPECT_THAT(output, HasSubstr("library: 94 documents, 18918 references, 18918 resolved, 0 failed"));
+  EXPECT_THAT(output, HasSubstr("library failed references: none"));
   EXPECT_THAT(output, HasSubstr("syntax diagnostics: 0"));
   EXPECT_THAT(output, HasSubstr("unexpected diagnostics: 0"));
 }
