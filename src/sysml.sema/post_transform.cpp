@@ -105,7 +105,9 @@ void post_transform_feature_reference(Expression& expression, const SemaContext&
     const Element* owning_type = owner != nullptr && owner->is(Types::Type) ? owner : nullptr;
     const bool metadata = is_metadata_owner(owning_type);
     const Expression* value = as<Expression>(target->feature_value_expression());
-    const bool free = owning_type == nullptr && !has_type_featuring(*target) &&
+    // Free: no type features the referent (`owningType`, through a feature membership), so an enumeration
+    // value, owned by its definition as a variant, is free too.
+    const bool free = target->owning_type() == nullptr && !has_type_featuring(*target) &&
                       (value == nullptr || value->is_model_level_evaluable());
     const bool self = is_self_reference(*target, context.cache);
     evaluable = metadata || free || self;
