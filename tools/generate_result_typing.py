@@ -16,6 +16,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_metaclasses as metaclass_tables  # noqa: E402
+
 POST_TRANSFORMATIONS = ["missing", "none", "expression", "literal", "feature_reference", "invocation",
                         "constructor", "operator_expression", "select", "collect", "feature_chain", "metadata_access",
                         "trigger_invocation", "multiplicity_range", "feature"]
@@ -156,11 +159,7 @@ def main(argv=None):
     except (DataError, KeyError) as e:
         print(f"generate_result_typing.py: {e}", file=sys.stderr)
         return 1
-    path = os.path.join(args.include_dir, "sysml.sema", "generated", "result_typing_rules.hpp")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if not os.path.exists(path) or open(path, encoding="utf-8").read() != text:
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
+    metaclass_tables.write_if_changed(os.path.join(args.include_dir, "sysml.sema", "generated", "result_typing_rules.hpp"), text)
     return 0
 
 

@@ -14,6 +14,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_metaclasses as metaclass_tables  # noqa: E402
+
 KIND_BUILDERS = ["none", "primary", "performance", "occurrence", "connection", "action", "accept_action", "flow",
                  "constraint", "reference", "port", "rendering", "satisfy_requirement", "empty"]
 EXTRAS = ["participant", "life", "subpart", "if_then_else", "performed_action", "subrequirement"]
@@ -119,11 +122,7 @@ def main(argv=None):
     except DataError as e:
         print(f"generate_sema_rules.py: {e}", file=sys.stderr)
         return 1
-    path = os.path.join(args.include_dir, "sysml.sema", "generated", "sema_rules.hpp")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if not os.path.exists(path) or open(path, encoding="utf-8").read() != text:
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
+    metaclass_tables.write_if_changed(os.path.join(args.include_dir, "sysml.sema", "generated", "sema_rules.hpp"), text)
     return 0
 
 

@@ -11,4 +11,16 @@ bool is_direction(const Feature& feature, FeatureDirectionKind kind) noexcept {
 
 bool is_directed(const Feature& feature) noexcept { return feature.direction().has_value(); }
 
+std::string_view direction_keyword(FeatureDirectionKind kind) noexcept {
+  switch (kind) {
+    case FeatureDirectionKind::in:
+      return "in";
+    case FeatureDirectionKind::inout:
+      return "inout";
+    case FeatureDirectionKind::out:
+      return "out";
+  }
+  return "unknown";
+}
+
 }  // namespace norvex::sysml

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace norvex::sysml {
 
@@ -14,5 +15,7 @@ enum class FeatureDirectionKind : std::uint8_t { in = 0, inout = 1, out = 2 };
 bool is_direction(const Feature& feature, FeatureDirectionKind kind) noexcept;
 // Whether the feature has any direction.
 bool is_directed(const Feature& feature) noexcept;
+// The keyword of a direction: "in", "inout" or "out".
+std::string_view direction_keyword(FeatureDirectionKind kind) noexcept;
 
 }  // namespace norvex::sysml

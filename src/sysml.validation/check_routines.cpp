@@ -15,6 +15,12 @@
 #include "sysml.validation/generated/rules.hpp"
 
 namespace norvex::sysml::detail {
+
+DiagnosticArgs args_on(const Element& element) {
+  DiagnosticArgs args;
+  args.segment = NodeSegmentSource{&element};
+  return args;
+}
 namespace {
 
 const Element& named_element(const Element& element) {

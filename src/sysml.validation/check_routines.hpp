@@ -27,6 +27,9 @@ class Type;
 
 namespace norvex::sysml::detail {
 
+// A diagnostic's arguments placed on the element's whole syntax node.
+DiagnosticArgs args_on(const Element& element);
+
 // The segment of an element's name in its source: an owning membership stands for its owned member
 // element. The "declaredShortName" field is taken when the element has only a short name (and no name, or
 // that short name, was asked for) or when the name asked for is its short name and not its name; the

@@ -233,16 +233,7 @@ const Element* owning_element(const Element& element) {
 }
 
 std::string_view direction_text(std::optional<FeatureDirectionKind> direction) {
-  if (!direction) return "unknown";
-  switch (*direction) {
-    case FeatureDirectionKind::in:
-      return "in";
-    case FeatureDirectionKind::inout:
-      return "inout";
-    case FeatureDirectionKind::out:
-      return "out";
-  }
-  return "unknown";
+  return direction ? direction_keyword(*direction) : "unknown";
 }
 
 std::string_view visibility_text(VisibilityKind visibility) {

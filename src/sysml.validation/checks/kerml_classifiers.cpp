@@ -62,16 +62,8 @@ constexpr KindMask association_kinds{Types::Association,          Types::Associa
 
 constexpr KindMask data_type_kinds{Types::DataType, Types::AttributeDefinition, Types::EnumerationDefinition};
 
-constexpr KindMask data_type_or_association_kinds{Types::DataType,
-                                                  Types::AttributeDefinition,
-                                                  Types::EnumerationDefinition,
-                                                  Types::Association,
-                                                  Types::AssociationStructure,
-                                                  Types::Interaction,
-                                                  Types::ConnectionDefinition,
-                                                  Types::AllocationDefinition,
-                                                  Types::InterfaceDefinition,
-                                                  Types::FlowDefinition};
+constexpr KindMask data_type_or_association_kinds =
+    association_kinds.with({Types::DataType, Types::AttributeDefinition, Types::EnumerationDefinition});
 
 // What a structure must not specialize: every behavior kind.
 constexpr KindMask behavior_kinds{Types::Behavior,

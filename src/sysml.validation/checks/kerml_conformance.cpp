@@ -21,8 +21,8 @@
 namespace norvex::sysml {
 namespace {
 
+using detail::args_on;
 using detail::at_field;
-using detail::at_node;
 using detail::note_on;
 using detail::note_on_node;
 
@@ -121,7 +121,7 @@ void MultiplicityRangeBoundResultTypes::operator()(node_type element,
   // to report at.
   const Expression* bounds = bounds_expression(range);
   if (bounds == nullptr) return;
-  DiagnosticArgs args = at_node(*bounds);
+  DiagnosticArgs args = args_on(*bounds);
   args.code = bounds_code();
   context.report(std::move(args), negative, MultiplicityBounds(low, end).to_string());
 }
@@ -148,25 +148,25 @@ void CrossSubsettingChain::operator()(node_type element, ValidationContext<SysML
     const auto& chain = crossed->type_relationships_container();
     const auto chainings = std::ranges::count(chain.relationship_types(), Types::FeatureChaining);
     if (chainings != 2) {
-      context.report(at_node(subsetting), exactly_two);
+      context.report(args_on(subsetting), exactly_two);
     } else if (ends.count == 2) {
       const auto first = first_feature_chaining(chain);
       if (first.has_value() && first->element != ends.first_other) {
         if (crossed->parent_element() != &subsetting) {
-          DiagnosticArgs args = at_node(subsetting);
+          DiagnosticArgs args = args_on(subsetting);
           args.related_information.push_back(note_on(
               *first->relationship, DocumentSegment::from_node_field(*first->relationship, "target", 0),
               std::string(first_chaining_here.text())));
           context.report(std::move(args), opposite_end);
         } else {
-          context.report(at_node(*first->relationship), opposite_end);
+          context.report(args_on(*first->relationship), opposite_end);
         }
       }
     }
   }
 
   if (crossing->is_end() && owner != nullptr && ends.count >= 2) return;
-  DiagnosticArgs args = at_node(subsetting);
+  DiagnosticArgs args = args_on(subsetting);
   args.code = crossing_feature_code();
   context.report(std::move(args), end_feature_owner);
 }
@@ -183,7 +183,7 @@ void CrossFeatureSemantics::operator()(node_type element, ValidationContext<SysM
       const MultiplicityBounds bounds(range->cached_lower_bound(), range->cached_upper_bound());
       const Expression* expression = bounds_expression(*range);
       if (bounds != MultiplicityBounds(1, 2) && expression != nullptr) {
-        DiagnosticArgs args = at_node(*expression);
+        DiagnosticArgs args = args_on(*expression);
         args.code = end_multiplicity_code();
         context.report(std::move(args), end_multiplicity, bounds.to_string());
       }
@@ -248,7 +248,7 @@ void CrossFeatureSemantics::operator()(node_type element, ValidationContext<SysM
   if (!feature.is_end() || owned_cross == nullptr || cross == owned_cross) return;
   const Relationship* crossing = feature.owned_cross_subsetting();
   if (crossing == nullptr) return;
-  DiagnosticArgs args = at_node(*crossing);
+  DiagnosticArgs args = args_on(*crossing);
   args.code = crossing_specialization_code();
   args.related_information.push_back(
       note_on_node(*owned_cross, std::string(owned_cross_feature_here.text())));

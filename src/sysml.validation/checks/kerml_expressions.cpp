@@ -16,7 +16,7 @@
 namespace norvex::sysml {
 namespace {
 
-using detail::at_node;
+using detail::args_on;
 using detail::note_on_node;
 
 template <std::size_t N>
@@ -94,7 +94,7 @@ void check_result_expression_membership(const Type& type, ValidationContext<SysM
     notes.push_back(note_on_node(*inherited, std::string(Rule::inherited_here.text())));
   }
   if (notes.empty()) return;
-  DiagnosticArgs args = at_node(own != nullptr ? static_cast<const Element&>(*own) : type);
+  DiagnosticArgs args = args_on(own != nullptr ? static_cast<const Element&>(*own) : type);
   args.related_information = std::move(notes);
   context.report(std::move(args), Rule::at_most_one);
 }
@@ -127,7 +127,7 @@ void ParameterMembershipOwningType::operator()(node_type element,
         membership->type_id() == Types::ReturnParameterMembership)
       return;
   }
-  context.report(at_node(*element), invalid_owner);
+  context.report(args_on(*element), invalid_owner);
 }
 
 void ExpressionResultExpressionMembership::operator()(node_type element,
@@ -207,10 +207,10 @@ void FeatureReferenceExpressionReferentIsFeature::operator()(node_type element,
     if (!is_subtype_of(kinds[i], Types::Membership) || is_subtype_of(kinds[i], Types::ParameterMembership))
       continue;
     if (is_subtype_of(rows.related_element_types()[i], Types::Feature)) return;
-    context.report(at_node(*rows.relationships()[i]), not_a_feature, rows.related_element_types()[i]);
+    context.report(args_on(*rows.relationships()[i]), not_a_feature, rows.related_element_types()[i]);
     return;
   }
-  context.report(at_node(*element), not_a_feature, std::string_view("none"));
+  context.report(args_on(*element), not_a_feature, std::string_view("none"));
 }
 
 void InvocationExpressionParameterRedefinition::operator()(node_type element,
@@ -241,7 +241,7 @@ void InvocationExpressionParameterRedefinition::operator()(node_type element,
         break;
       }
     }
-    DiagnosticArgs args = at_node(*at);
+    DiagnosticArgs args = args_on(*at);
     args.code = instantiated_type_code();
     context.report(std::move(args), must_invoke_behavior);
   } else {
@@ -263,7 +263,7 @@ void InvocationExpressionParameterRedefinition::operator()(node_type element,
       continue;
     }
     non_input_seen = true;
-    DiagnosticArgs args = at_node(*feature);
+    DiagnosticArgs args = args_on(*feature);
     args.code = owned_features_code();
     context.report(std::move(args), non_input_features);
   }
@@ -271,7 +271,7 @@ void InvocationExpressionParameterRedefinition::operator()(node_type element,
 
 void InstantiationExpressionInstantiatedType::operator()(node_type element,
                                                          ValidationContext<SysMLTraits> context) const {
-  if (instantiated_type(*element) == nullptr) context.report(at_node(*element), missing_type);
+  if (instantiated_type(*element) == nullptr) context.report(args_on(*element), missing_type);
 }
 
 void ConstructorExpressionParameterRedefinition::operator()(node_type element,
@@ -292,7 +292,7 @@ void ConstructorExpressionParameterRedefinition::operator()(node_type element,
     if (!is_subtype_of(rows.relationship_types()[i], Types::FeatureMembership)) continue;
     const Element* member = rows.related_elements()[i];
     if (member == nullptr || member == result) continue;
-    DiagnosticArgs args = at_node(*member);
+    DiagnosticArgs args = args_on(*member);
     args.code = owned_features_code();
     context.report(std::move(args), owned_features);
   }

@@ -28,16 +28,7 @@ using detail::name_segment;
 using detail::note;
 
 std::string_view direction_name(std::optional<FeatureDirectionKind> direction) {
-  if (!direction.has_value()) return "none";
-  switch (*direction) {
-    case FeatureDirectionKind::in:
-      return "in";
-    case FeatureDirectionKind::inout:
-      return "inout";
-    case FeatureDirectionKind::out:
-      return "out";
-  }
-  return "unknown";
+  return direction.has_value() ? direction_keyword(*direction) : "none";
 }
 
 DocumentSegment field_segment(const Element& element, std::string_view field) {

@@ -15,8 +15,8 @@
 namespace norvex::sysml {
 namespace {
 
+using detail::args_on;
 using detail::at_field;
-using detail::at_node;
 using detail::note_on_node;
 
 // The twin of `check_at_most_one` over the related elements: among the rows whose element the mask
@@ -34,7 +34,7 @@ void check_at_most_one_member(const GenericRelatedElements& rows, const char* el
       continue;
     }
     if (first == &element) continue;
-    DiagnosticArgs args = at_node(element);
+    DiagnosticArgs args = args_on(element);
     args.related_information.push_back(note_on_node(
         *first, detail::note_text(detail::messages::check_at_most_one::first_declared_here, report.noun)));
     report.context.report(std::move(args), report.message);
@@ -53,7 +53,7 @@ void FlowPayloadFeature::operator()(node_type element, ValidationContext<SysMLTr
 void FlowEndNestedFeature::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   const auto first = detail::check_at_most_one(element->children(), subtype_mask_of(Types::FeatureMembership),
                                                {context, single_nested_feature, "nested feature"});
-  if (!first.has_value()) context.report(at_node(*element), single_nested_feature);
+  if (!first.has_value()) context.report(args_on(*element), single_nested_feature);
 }
 
 void FlowEndOwningType::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
@@ -62,7 +62,7 @@ void FlowEndOwningType::operator()(node_type element, ValidationContext<SysMLTra
   // The owning type, past the membership that holds the end.
   const auto owner = element->owner();
   if (!owner.has_value() || mask_admits(flows, owner->type_id())) return;
-  context.report(at_node(*element), invalid_owner);
+  context.report(args_on(*element), invalid_owner);
 }
 
 void FeatureValueOverriding::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
@@ -94,7 +94,7 @@ void FeatureValueOverriding::operator()(node_type element, ValidationContext<Sys
     notes.push_back(note_on_node(*bound, std::string(redefined_value_here.text())));
   }
   if (!notes.empty()) {
-    DiagnosticArgs args = at_node(value);
+    DiagnosticArgs args = args_on(value);
     args.related_information = std::move(notes);
     context.report(std::move(args), cannot_override);
   }
@@ -117,7 +117,7 @@ void ElementFilterMembershipConditionIsBoolean::operator()(node_type element,
     const Element* boolean = cache != nullptr ? cache->boolean().get() : nullptr;
     if (typing.type != nullptr && detail::specializes_library(*typing.type, boolean, boolean_path)) return;
   }
-  context.report(at_node(condition != nullptr ? static_cast<const Element&>(*condition) : *element),
+  context.report(args_on(condition != nullptr ? static_cast<const Element&>(*condition) : *element),
                  not_boolean);
 }
 
@@ -125,7 +125,7 @@ void ElementFilterMembershipConditionIsModelLevelEvaluable::operator()(
     node_type element, ValidationContext<SysMLTraits> context) const {
   const Expression* condition = element->condition();
   if (condition != nullptr && condition->is_model_level_evaluable()) return;
-  context.report(at_node(condition != nullptr ? static_cast<const Element&>(*condition) : *element),
+  context.report(args_on(condition != nullptr ? static_cast<const Element&>(*condition) : *element),
                  not_evaluable);
 }
 

@@ -20,8 +20,8 @@
 namespace norvex::sysml {
 namespace {
 
+using detail::args_on;
 using detail::at_field;
-using detail::at_node;
 using detail::note_on;
 using detail::note_on_node;
 
@@ -106,7 +106,7 @@ void MetadataFeatureAnnotatedElement::operator()(node_type element,
     if (std::ranges::any_of(kinds,
                             [&](const auto& admitted) { return admits(admitted, annotated->type_id()); }))
       continue;
-    DiagnosticArgs args = at_node(metadata);
+    DiagnosticArgs args = args_on(metadata);
     for (const Feature* constraint : constraints)
       args.related_information.push_back(note_on_node(*constraint, std::string(tried_here.text())));
     context.report(std::move(args), cannot_annotate, annotated->type_id());
@@ -141,11 +141,11 @@ void MetadataFeatureBody::operator()(node_type element, ValidationContext<SysMLT
       args.severity = DiagnosticSeverity::warning;
       context.report(std::move(args), declared_short_name);
     }
-    if (redefinitions != 1) context.report(at_node(feature), redefine_exactly_one);
+    if (redefinitions != 1) context.report(args_on(feature), redefine_exactly_one);
     const Element* value = feature.feature_value_expression();
     const auto* expression = value != nullptr ? value->try_cast<Expression>() : nullptr;
     if (expression != nullptr && !expression->is_model_level_evaluable())
-      context.report(at_node(*expression), not_evaluable);
+      context.report(args_on(*expression), not_evaluable);
   }
 }
 
@@ -158,7 +158,7 @@ void MetadataFeatureMetaclass::operator()(node_type element, ValidationContext<S
   });
   const auto kept = detail::most_specific_types(types);
   if (kept.size() != 1) {
-    DiagnosticArgs args = at_node(metadata);
+    DiagnosticArgs args = args_on(metadata);
     for (const Type* type : kept)
       args.related_information.push_back(
           note_on(*type, detail::name_segment(*type), std::string(metaclass_declared_here.text())));
@@ -167,7 +167,7 @@ void MetadataFeatureMetaclass::operator()(node_type element, ValidationContext<S
   }
   const Type& metaclass = *kept.front();
   if (!is_abstract(metaclass)) return;
-  DiagnosticArgs args = at_node(metadata);
+  DiagnosticArgs args = args_on(metadata);
   args.code = not_abstract_code();
   args.source = StringID("norvex");
   args.related_information.push_back(

@@ -52,12 +52,6 @@ DiagnosticRelatedInformation note_on(const Element& element, std::string message
   return note(element, DocumentSegment::from_node(element), std::move(message), depth);
 }
 
-DiagnosticArgs args_on(const Element& element) {
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{&element};
-  return args;
-}
-
 std::size_t implicit_supertype_index(std::span<const std::string_view> path) noexcept {
   const auto names = stdlib::implicit_supertype_qualified_names();
   return static_cast<std::size_t>(

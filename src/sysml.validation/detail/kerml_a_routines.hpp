@@ -15,6 +15,7 @@
 
 #include "basic_parser/diagnostic.hpp"
 #include "sysml.model/metaclass.hpp"
+#include "sysml.validation/check_routines.hpp"
 #include "sysml.validation/message.hpp"
 #include "sysml.validation/validation_context.hpp"
 
@@ -68,9 +69,6 @@ DiagnosticRelatedInformation note(const Element& element, DocumentSegment segmen
                                   std::uint8_t depth = 0);
 // A note on the whole element.
 DiagnosticRelatedInformation note_on(const Element& element, std::string message, std::uint8_t depth = 0);
-
-// The arguments of a diagnostic on the whole element.
-DiagnosticArgs args_on(const Element& element);
 
 // The position of `path` among the implicit supertypes of the standard library (past the end when it is
 // none of them).

@@ -35,12 +35,6 @@ DiagnosticRelatedInformation note_on_node(const Element& element, std::string me
   return note_on(element, DocumentSegment::from_node(element), std::move(message), depth);
 }
 
-DiagnosticArgs at_node(const Element& element) {
-  DiagnosticArgs args;
-  args.segment = NodeSegmentSource{&element};
-  return args;
-}
-
 DiagnosticArgs at_field(const Element& element, std::string_view field) {
   DiagnosticArgs args;
   args.segment = NodeFieldSegmentSource{&element, field, 0};
@@ -102,7 +96,7 @@ void check_previous_chained_feature(const Element& previous_relationship, const 
                               note_text(notes::does_not_conform, static_cast<const Element&>(*general))));
   }
   if (related.empty()) return;
-  DiagnosticArgs args = at_node(target_relationship);
+  DiagnosticArgs args = args_on(target_relationship);
   args.related_information = std::move(related);
   context.report(std::move(args), message);
 }
@@ -165,7 +159,7 @@ void check_parameter_redefinitions(const InstantiationExpression& expression, co
       context.report(std::move(args), InvocationExpressionParameterRedefinition::already_bound);
     }
     if (found || unresolved) continue;
-    DiagnosticArgs args = at_node(*argument);
+    DiagnosticArgs args = args_on(*argument);
     args.code = config.code;
     context.report(std::move(args), InvocationExpressionParameterRedefinition::argument_must_redefine,
                    config.expression_name);
@@ -176,7 +170,7 @@ void check_conjugated_specializes(const Type& type, ValidationContext<SysMLTrait
                                   const Type* library, std::span<const std::string_view> path) {
   if (type.owned_conjugator() == nullptr) return;
   if (specializes_library(type, library, path)) return;
-  context.report(at_node(type), messages::check_conjugated_specializes::must_specialize_standard, metaclass,
+  context.report(args_on(type), messages::check_conjugated_specializes::must_specialize_standard, metaclass,
                  format_joined_view(path, "::"));
 }
 

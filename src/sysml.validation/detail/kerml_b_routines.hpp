@@ -18,6 +18,7 @@
 #include "basic_parser/diagnostic.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
+#include "sysml.validation/check_routines.hpp"
 #include "sysml.validation/message.hpp"
 #include "sysml.validation/validation_context.hpp"
 
@@ -39,8 +40,7 @@ std::string note_text(const Message<1>& message, const Arg& argument) {
   return fmt::format(fmt::runtime(message.text()), argument);
 }
 
-// The arguments of a diagnostic on the whole element, or on a field of its syntax.
-DiagnosticArgs at_node(const Element& element);
+// The arguments of a diagnostic on a field of the element's syntax.
 DiagnosticArgs at_field(const Element& element, std::string_view field);
 
 // Calls `f` with each type of the feature: its typings, then depth first the typings reached through the
