@@ -180,6 +180,24 @@ CompilerValue current_self(CompilerState& c) {
   return top.is_value() ? CompilerValue{top.as_value()} : CompilerValue{top.as_address()};
 }
 
+// The value of a feature that subsets `self`, seen from the current self: the self of the type that features
+// it. A feature of an enclosing type (`spaceBounder subsets self` of a feature whose nested feature refers to
+// it) is that enclosing type, not the nested one, whose own redefinitions would refer back to it endlessly.
+CompilerValue featuring_self(CompilerState& c, const Feature& feature) {
+  CompilerValue self = current_self(c);
+  const Type* featuring = feature.owning_type();
+  if (featuring == nullptr || !self.is_value() || !self.as_value().is_element()) return self;
+  for (const Type* scope = self.as_value().get_element()->try_cast<Type>(); scope != nullptr;) {
+    if (scope == featuring || scope->specializes(*featuring)) {
+      if (scope == &*self.as_value().get_element()) return self;
+      return CompilerValue{Value{ElementRef{*scope}}};
+    }
+    const auto* nested = scope->try_cast<Feature>();
+    scope = nested != nullptr ? nested->owning_type() : nullptr;
+  }
+  return self;
+}
+
 // Replaces the result slot on top by a value known now.
 void settle_slot(CompilerState& c, Value value) {
   c.codegen->release_temporary();
@@ -254,7 +272,7 @@ void Internal::access_feature(CompilerState& c, const AccessFeature& access) {
   // 2. `self`: the object itself.
   if (specializes_entry(feature, library.self_reference())) {
     if (access.on_operand) return;
-    c.operand_stack.push(current_self(c));
+    c.operand_stack.push(featuring_self(c, feature));
     return;
   }
   // 3. The result slot and the object.

@@ -60,15 +60,21 @@ std::string library_folder(const BasicDocument& document) {
 
 std::string library_file(const BasicDocument& document) { return relative_path(document); }
 
-std::vector<SweepEntry> sweep_entries(std::span<const SweepDocument> documents) {
+std::vector<SweepEntry> sweep_entries(std::span<const SweepDocument> documents,
+                                      std::size_t* unevaluable_bounds) {
   std::vector<SweepEntry> entries;
   for (std::size_t index = 0; index < documents.size(); ++index) {
     const GeneratedDocument& document = *documents[index].document;
     for (Element* element : document.elements_of_type(Types::MultiplicityRange)) {
       const auto& range = element->cast<MultiplicityRange>();
       auto [lower, upper] = multiplicity_bounds(range);
-      for (const Expression* bound : {lower, upper})
-        if (bound != nullptr) entries.push_back({bound, &range, SweepKind::bound, index});
+      for (const Expression* bound : {lower, upper}) {
+        if (bound == nullptr) continue;
+        if (model_level_evaluable(*bound))
+          entries.push_back({bound, &range, SweepKind::bound, index});
+        else if (unevaluable_bounds != nullptr)
+          ++*unevaluable_bounds;
+      }
     }
     for (auto [kind, element] : document.elements_with_subtypes(Types::Feature)) {
       const auto& feature = element->cast<Feature>();
@@ -89,7 +95,7 @@ CompileOptions sweep_options(const SweepEntry& entry, const stdlib::Cached& libr
 SweepResult sweep_evaluations(std::span<const SweepDocument> documents, const stdlib::Cached& library,
                               Compiler& compiler) {
   SweepResult result;
-  for (const SweepEntry& entry : sweep_entries(documents)) {
+  for (const SweepEntry& entry : sweep_entries(documents, &result.unevaluable_bounds)) {
     ++(entry.kind == SweepKind::bound ? result.bounds : result.values);
     record(result, documents[entry.document], entry,
            compiler.evaluate_to_report(*entry.expression, sweep_options(entry, library)));

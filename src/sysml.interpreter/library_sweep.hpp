@@ -1,10 +1,10 @@
 #pragma once
-// The evaluation sweep over a model: every multiplicity bound (evaluated as semantic analysis
-// evaluates bounds: no scope, built-in functions only) and every feature value expression marked
-// model-level evaluable outside other expressions (evaluated as semantic analysis evaluates metadata values:
-// the owning type as scope and report anchor, user-defined functions allowed), with the outcomes counted by
-// code and folder and every error listed with its file and line. A tool, tests and benchmarks run it over the
-// standard library.
+// The evaluation sweep over a model: every multiplicity bound marked model-level evaluable (evaluated as
+// semantic analysis evaluates bounds: no scope, built-in functions only) and every feature value expression
+// marked model-level evaluable outside other expressions (evaluated as semantic analysis evaluates metadata
+// values: the owning type as scope and report anchor, user-defined functions allowed), with the outcomes
+// counted by code and folder and every error listed with its file and line. A tool, tests and benchmarks run
+// it over the standard library.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +53,11 @@ struct SweepEntry {
   std::size_t document;
 };
 
-// Every bound and model-level value of the documents, in document order.
-std::vector<SweepEntry> sweep_entries(std::span<const SweepDocument> documents);
+// Every model-level evaluable bound and value of the documents, in document order. A bound that reads what
+// only an instance has (`[n]` for a feature `n` of the owning type) is not evaluable: it is counted in
+// `unevaluable_bounds` when that is given.
+std::vector<SweepEntry> sweep_entries(std::span<const SweepDocument> documents,
+                                      std::size_t* unevaluable_bounds = nullptr);
 
 // The options an entry is evaluated with: those of semantic analysis for bounds and for values.
 CompileOptions sweep_options(const SweepEntry& entry, const stdlib::Cached& library);
@@ -73,6 +76,8 @@ struct SweepError {
 struct SweepResult {
   std::size_t bounds = 0;
   std::size_t values = 0;
+  // Bounds left out as not model-level evaluable.
+  std::size_t unevaluable_bounds = 0;
   // (folder, code) -> count; a successful evaluation counts under "ok".
   std::map<std::pair<std::string, std::string>, std::size_t> counts;
   std::vector<SweepError> errors;

@@ -187,6 +187,10 @@ constexpr std::string_view calls_text = R"(package C {
   attribute circle = TrigFunctions::pi;
   attribute pSelf = p.me;
   attribute made = new P();
+  part boundary {
+    part bounder subsets Base::Anything::self;
+    part inner { attribute who = bounder; attribute mine = Base::Anything::self; }
+  }
 }
 )";
 
@@ -247,6 +251,15 @@ TEST_F(InvocationTest, SelfAndAnnotatedElements) {
   const Type& p = find("p")->cast<Type>();
   EXPECT_EQ(testing::outcome(compiler->evaluate_feature_to_report(me, {.scope = &p, .stdlib = cache.get()})),
             "element C::p");
+  // A feature that subsets self stands for the self of the type that features it: seen from a nested
+  // part, the enclosing part; `self` itself stays the nested part.
+  const Type& inner = find("boundary::inner")->cast<Type>();
+  for (auto [name, expected] : {std::pair{"boundary::inner::who", "element C::boundary"},
+                                std::pair{"boundary::inner::mine", "element C::boundary::inner"}})
+    EXPECT_EQ(testing::outcome(compiler->evaluate_feature_to_report(
+                  find(name)->cast<Feature>(), {.scope = &inner, .stdlib = cache.get()})),
+              expected)
+        << name;
 
   const Feature& annotated_element = *cache->metadata_annotated_element();
   const Element* annotated = find("annotated");
@@ -375,19 +388,12 @@ TEST_F(LibrarySweepTest, BoundsAndModelLevelValuesOfTheLibrary) {
   fmt::print("bounds {}, model-level values {}\n", result.bounds, result.values);
   // Values inside other expressions (arguments, bodies) are evaluated with them, not alone.
   EXPECT_GT(result.values, 500u);
-  // Without the implicit specializations of semantic analysis the linker leaves chains through
-  // inherited members unresolved; those are the only reference errors. The one type error is a bound
-  // whose condition reads a Boolean parameter that has no value in the library itself.
-  for (const SweepError& e : result.errors) {
-    fmt::print("  {}:{}: {}: {}: {}\n", e.file, e.line, e.code, e.where, e.message);
-    bool unlinked_chain =
-        e.code == "reference-error" && e.message == "Cannot access values of an unlinked member";
-    bool parameter_without_value =
-        e.code == "type-error" &&
-        e.where.starts_with("StatePerformances::StateTransitionPerformance::linkTriggerDuring");
-    EXPECT_TRUE(unlinked_chain || parameter_without_value) << e.folder << " " << e.where << ": " << e.message;
-  }
-  EXPECT_LE(result.errors.size(), 6u);
+  // Bounds that read what only an instance has (`[accNum]`) are left out and counted.
+  EXPECT_GT(result.unevaluable_bounds, 0u);
+  // Linked without semantic analysis, the library's values are those whose evaluation needs no implied
+  // specialization: each evaluates.
+  for (const SweepError& e : result.errors)
+    ADD_FAILURE() << e.file << ":" << e.line << ": " << e.code << ": " << e.where << ": " << e.message;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -44,27 +43,6 @@ std::vector<ListedError> listed_errors(const std::string& output) {
   return errors;
 }
 
-// Errors that the library's own text makes unavoidable under the evaluation rules, each with why.
-struct KnownError {
-  std::string_view place;
-  std::string_view code;
-  std::string_view why;
-};
-const KnownError known_errors[] = {
-    // `[tdNum]` where tdNum = `if not isTriggerDuring ? 0 else size(trigger)`: isTriggerDuring is a
-    // Boolean parameter without a value in the library, so `not` meets its element.
-    {"Kernel Libraries/Kernel Semantic Library/StatePerformances.kerml:138", "type-error", "parameter bound"},
-    // `innerSpaceDimension = spaceBounder.innerSpaceDimension` where spaceBounder subsets self: a feature
-    // specializing self stands for the current self (the feature's own owner), whose innerSpaceDimension
-    // is this same value, so the evaluation recurses until the step limit.
-    {"Kernel Libraries/Kernel Semantic Library/Occurrences.kerml:546", "expression-error", "self recursion"},
-    {"Kernel Libraries/Kernel Semantic Library/Occurrences.kerml:551", "expression-error", "self recursion"},
-    // `elements: Number[1..n]` with n = mRef.flattenedSize = `dimensions->reduce '*' ?? 1`: a bound may
-    // call built-in functions only, and `reduce` is a library function with a body.
-    {"Domain Libraries/Quantities and Units/TensorCalculations.sysml:16", "reference-error", "user function"},
-    {"Domain Libraries/Quantities and Units/VectorCalculations.sysml:15", "reference-error", "user function"},
-};
-
 // Units whose value applies an operator to other units (`joule : EnergyUnit = N*m`): outside quantity
 // evaluation a unit is an element, and operators have no kernel for elements.
 bool unit_operator_error(const ListedError& e) {
@@ -83,14 +61,14 @@ TEST(LibraryEvaluation, KernelAndSystemsEvaluateDomainReportsOnlyOperatorsOnUnit
   for (const char* folder : {"Kernel Libraries", "Systems Library", "Domain Libraries"})
     EXPECT_NE(output.find(fmt::format("count: {}: ok: ", folder)), std::string::npos) << folder;
 
-  std::set<std::string> known_seen;
+  // Bounds such as `[tdNum]` (a feature whose value reads the Boolean parameter `isTriggerDuring`) or
+  // `Number[1..n]` (n calls the library function `reduce`) depend on an instance: not evaluated.
+  static const std::regex unevaluable{R"(; ([1-9]\d*) bounds not model-level evaluable)"};
+  EXPECT_TRUE(std::regex_search(output, unevaluable)) << output;
+
   std::size_t unit_errors = 0;
   bool joule = false;
   for (const ListedError& e : listed_errors(output)) {
-    bool known = false;
-    for (const KnownError& k : known_errors)
-      if (e.place == k.place && e.code == k.code) known = known_seen.insert(e.place).second;
-    if (known) continue;
     if (unit_operator_error(e)) {
       // Listed one by one: each is a unit declared by an expression over other units.
       ++unit_errors;
@@ -100,7 +78,6 @@ TEST(LibraryEvaluation, KernelAndSystemsEvaluateDomainReportsOnlyOperatorsOnUnit
     }
     ADD_FAILURE() << e.place << ": " << e.code << ": " << e.owner << ": " << e.message;
   }
-  EXPECT_EQ(known_seen.size(), std::size(known_errors));
   EXPECT_GT(unit_errors, 100u);
   // Declared before `newton`, whose value it uses: evaluable all the same.
   EXPECT_TRUE(joule);

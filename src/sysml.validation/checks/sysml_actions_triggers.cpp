@@ -10,12 +10,14 @@
 #include "core/string_id.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/operator_names.hpp"
+#include "sysml.model/types/derived_accessors.hpp"
 #include "sysml.model/types/referent_members.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/types/transition_accessors.hpp"
 #include "sysml.model/visitable.hpp"
 #include "sysml.stdlib/cached.hpp"
 #include "sysml.validation/check_routines.hpp"
+#include "sysml.validation/detail/sysml_b_routines.hpp"
 #include "sysml.validation/generated/rules.hpp"
 
 namespace norvex::sysml {
@@ -57,73 +59,12 @@ std::size_t append_arguments(const Expression& expression, Worklist& list) {
   return count;
 }
 
-bool is_operator_family(const Expression& expression) noexcept {
-  return expression.is(Types::OperatorExpression);
-}
-
 Operator operator_of(const Expression& expression) noexcept {
   return static_cast<const OperatorExpression&>(expression).operator_kind();
 }
 
-using Path = std::array<StringID, 2>;
-
-const Path& duration_value_path() {
-  static const Path path{StringID("ISQBase"), StringID("DurationValue")};
-  return path;
-}
-const Path& duration_unit_path() {
-  static const Path path{StringID("ISQBase"), StringID("DurationUnit")};
-  return path;
-}
-const Path& time_instant_value_path() {
-  static const Path path{StringID("Time"), StringID("TimeInstantValue")};
-  return path;
-}
-const Path& boolean_path() {
-  static const Path path{StringID("ScalarValues"), StringID("Boolean")};
-  return path;
-}
-
-bool result_type_specializes(const Expression& expression, const Path& path) {
-  const ResultTyping result = expression.cached_result_type();
-  return result.type != nullptr && result.type->specializes(std::span<const StringID>(path));
-}
-
-bool is_duration_value(const Expression& expression) {
-  return result_type_specializes(expression, duration_value_path());
-}
-
-bool is_time_instant_value(const Expression& expression) {
-  return result_type_specializes(expression, time_instant_value_path());
-}
-
-// A number with a duration unit: `5 [s]`.
-bool has_duration_unit(const Expression& expression) {
-  if (!is_operator_family(expression) || operator_of(expression) != Operator::Quantity) return false;
-  const Expression* unit = argument_at(expression, 1);
-  return unit != nullptr && result_type_specializes(*unit, duration_unit_path());
-}
-
-// A duration, or sums, differences and remainders whose operands are all durations. An operator expression
-// met as an operand is judged by its operator, never by its own result type.
-bool is_duration_expression(const Expression& expression) {
-  if (has_duration_unit(expression) || is_duration_value(expression)) return true;
-  if (!is_operator_family(expression)) return false;
-  Worklist list{&expression};
-  while (!list.empty()) {
-    const Expression& operand = *list.back();
-    list.pop_back();
-    if (has_duration_unit(operand)) continue;
-    if (is_operator_family(operand)) {
-      const Operator op = operator_of(operand);
-      if (op != Operator::Plus && op != Operator::Minus && op != Operator::Modulo) return false;
-      append_arguments(operand, list);
-    } else if (!is_duration_value(operand)) {
-      return false;
-    }
-  }
-  return true;
-}
+using detail::is_duration_expression;
+using detail::is_time_instant_value;
 
 // A time instant, or a time instant plus or minus a duration, nested on the left operand.
 bool is_time_instant_expression(const Expression& argument) {
@@ -153,20 +94,40 @@ bool is_time_instant_expression(const Expression& argument) {
   return true;
 }
 
-bool is_boolean_expression(const Expression& expression) {
-  return expression.type_id() == Types::LiteralBoolean || result_type_specializes(expression, boolean_path());
-}
-
-bool is_boolean_argument(const Expression& argument, ValidationContext<SysMLTraits> context) {
-  if (argument.type_id() != Types::FeatureReferenceExpression) return is_boolean_expression(argument);
-  const Feature* referent = sysml::referent(argument);
-  if (referent == nullptr) return false;
-  if (const auto* expression = referent->try_cast<Expression>()) return is_boolean_expression(*expression);
+bool is_boolean_feature(const Feature& feature, ValidationContext<SysMLTraits> context) {
   static constexpr std::array<std::string_view, 2> names{"ScalarValues", "Boolean"};
   const stdlib::Cached* cache = context.data().cache;
   const Type* boolean = cache != nullptr ? cache->boolean().get() : nullptr;
   std::optional<bool> memo;
-  return detail::specializes_library_type(memo, *referent, boolean, names);
+  return detail::specializes_library_type(memo, feature, boolean, names);
+}
+
+// A reference to a constraint usage or a calculation usage (or any declared expression) stands for its
+// evaluation: a constraint is Boolean, the others when their result parameter is.
+bool evaluates_to_boolean(const Type& type, ValidationContext<SysMLTraits> context) {
+  if (type.is(Types::ConstraintUsage) || type.is(Types::BooleanExpression)) return true;
+  if (!type.is(Types::CalculationUsage) && !type.is(Types::Expression)) return false;
+  const Feature* result = expression_result(type);
+  return result != nullptr && is_boolean_feature(*result, context);
+}
+
+bool is_boolean_expression(const Expression& expression, ValidationContext<SysMLTraits> context) {
+  static const std::array<StringID, 2> boolean_path{StringID("ScalarValues"), StringID("Boolean")};
+  if (expression.type_id() == Types::LiteralBoolean ||
+      detail::result_type_specializes(expression, boolean_path))
+    return true;
+  const Type* type = expression.cached_result_type().type;
+  return type != nullptr && evaluates_to_boolean(*type, context);
+}
+
+bool is_boolean_argument(const Expression& argument, ValidationContext<SysMLTraits> context) {
+  if (argument.type_id() != Types::FeatureReferenceExpression)
+    return is_boolean_expression(argument, context);
+  const Feature* referent = sysml::referent(argument);
+  if (referent == nullptr) return false;
+  if (const auto* expression = referent->try_cast<Expression>())
+    return is_boolean_expression(*expression, context);
+  return is_boolean_feature(*referent, context) || evaluates_to_boolean(*referent, context);
 }
 
 // Reports at the first argument, or at the trigger itself when it has none.

@@ -212,18 +212,17 @@ bool is_duration_expression(const Expression& expression) {
     const Expression* next = pending.back();
     pending.pop_back();
     if (has_duration_unit(*next)) continue;
-    const OperatorExpression* sum = operator_expression(*next);
-    if (sum != nullptr) {
+    // An operator expression met as an operand is judged by its operator, never by its result type.
+    if (const OperatorExpression* sum = operator_expression(*next)) {
       const Operator op = sum->operator_kind();
-      if (op == Operator::Plus || op == Operator::Minus || op == Operator::Modulo) {
-        for_each_input_argument(*sum, [&pending](const Expression& argument) {
-          pending.push_back(&argument);
-          return true;
-        });
-        continue;
-      }
+      if (op != Operator::Plus && op != Operator::Minus && op != Operator::Modulo) return false;
+      for_each_input_argument(*sum, [&pending](const Expression& argument) {
+        pending.push_back(&argument);
+        return true;
+      });
+    } else if (!is_duration_value(*next)) {
+      return false;
     }
-    if (!is_duration_value(*next)) return false;
   }
   return true;
 }

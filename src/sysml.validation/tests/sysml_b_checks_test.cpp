@@ -651,6 +651,10 @@ TEST_F(ResultTypes, DurationsAndTimeInstants) {
       {"d * d", &apply(Operator::Multiply, {value(), value()}), false, false},
       // A typed whole answers at once.
       {"(d * d) typed", &apply(Operator::Multiply, {value(), value()}, &long_duration), false, true},
+      // As an operand it is judged by its operator.
+      {"d + (d * d) typed",
+       &apply(Operator::Plus, {value(), &apply(Operator::Multiply, {value(), value()}, &long_duration)}),
+       false, false},
       {"literal", number(), false, false},
       {"duration literal", value(), false, true},
   };

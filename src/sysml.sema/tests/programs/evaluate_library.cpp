@@ -1,6 +1,7 @@
 // Evaluates, over the standard library analysed by the semantic worker, every multiplicity bound and
-// every feature value expression marked model-level evaluable, with the options semantic analysis uses
-// for bounds and for values, and prints the outcomes counted by library folder and diagnostic code
+// every feature value expression marked model-level evaluable (the bounds that are not are counted), with the
+// options semantic analysis uses for bounds and for values, and prints the outcomes counted by library folder
+// and diagnostic code
 // ("count: FOLDER: CODE: N"), then every error as "error: FILE:LINE: CODE: OWNER: MESSAGE" (the file
 // below the library root, the line of the evaluated expression). Usage: evaluate_library
 //
@@ -25,8 +26,8 @@ int run() {
   auto compiler = vm::Compiler::create();
   const vm::SweepResult result = vm::sweep_evaluations(documents, *library.cache, *compiler);
 
-  fmt::print("library: {} documents, {} bounds, {} model-level values\n", documents.size(), result.bounds,
-             result.values);
+  fmt::print("library: {} documents, {} bounds, {} model-level values; {} bounds not model-level evaluable\n",
+             documents.size(), result.bounds, result.values, result.unevaluable_bounds);
   for (const auto& [key, count] : result.counts)
     fmt::print("count: {}: {}: {}\n", key.first, key.second, count);
   for (const vm::SweepError& e : result.errors)
