@@ -94,30 +94,13 @@ bool is_time_instant_expression(const Expression& argument) {
   return true;
 }
 
-bool is_boolean_feature(const Feature& feature, ValidationContext<SysMLTraits> context) {
-  static constexpr std::array<std::string_view, 2> names{"ScalarValues", "Boolean"};
-  const stdlib::Cached* cache = context.data().cache;
-  const Type* boolean = cache != nullptr ? cache->boolean().get() : nullptr;
-  std::optional<bool> memo;
-  return detail::specializes_library_type(memo, feature, boolean, names);
-}
-
-// A reference to a constraint usage or a calculation usage (or any declared expression) stands for its
-// evaluation: a constraint is Boolean, the others when their result parameter is.
-bool evaluates_to_boolean(const Type& type, ValidationContext<SysMLTraits> context) {
-  if (type.is(Types::ConstraintUsage) || type.is(Types::BooleanExpression)) return true;
-  if (!type.is(Types::CalculationUsage) && !type.is(Types::Expression)) return false;
-  const Feature* result = expression_result(type);
-  return result != nullptr && is_boolean_feature(*result, context);
-}
-
 bool is_boolean_expression(const Expression& expression, ValidationContext<SysMLTraits> context) {
   static const std::array<StringID, 2> boolean_path{StringID("ScalarValues"), StringID("Boolean")};
   if (expression.type_id() == Types::LiteralBoolean ||
       detail::result_type_specializes(expression, boolean_path))
     return true;
   const Type* type = expression.cached_result_type().type;
-  return type != nullptr && evaluates_to_boolean(*type, context);
+  return type != nullptr && detail::evaluates_to_boolean(*type, context);
 }
 
 bool is_boolean_argument(const Expression& argument, ValidationContext<SysMLTraits> context) {
@@ -127,7 +110,7 @@ bool is_boolean_argument(const Expression& argument, ValidationContext<SysMLTrai
   if (referent == nullptr) return false;
   if (const auto* expression = referent->try_cast<Expression>())
     return is_boolean_expression(*expression, context);
-  return is_boolean_feature(*referent, context) || evaluates_to_boolean(*referent, context);
+  return detail::is_boolean_type(*referent, context) || detail::evaluates_to_boolean(*referent, context);
 }
 
 // Reports at the first argument, or at the trigger itself when it has none.

@@ -48,11 +48,9 @@ void TransitionFeatureMembershipGuardExpression::operator()(node_type element,
   const ResultTyping result = expression != nullptr ? expression->cached_result_type() : ResultTyping{};
   bool boolean = false;
   if (result) {
-    static constexpr std::array<std::string_view, 2> path{"ScalarValues", "Boolean"};
-    const stdlib::Cached* cache = context.data().cache;
-    const Type* library = cache != nullptr ? cache->boolean().get() : nullptr;
-    std::optional<bool> memo;
-    boolean = detail::specializes_library_type(memo, *result.type, library, path);
+    // A guard that refers to a constraint or a Boolean calculation usage has that usage as result type.
+    boolean =
+        detail::is_boolean_type(*result.type, context) || detail::evaluates_to_boolean(*result.type, context);
   } else {
     boolean = guard != nullptr && guard->type_id() == Types::LiteralBoolean;
   }

@@ -8,8 +8,10 @@
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/member_range.hpp"
+#include "sysml.model/types/derived_accessors.hpp"
 #include "sysml.model/walks/filters.hpp"
 #include "sysml.model/walks/heritage_stream.hpp"
+#include "sysml.stdlib/cached.hpp"
 #include "sysml.validation/check_routines.hpp"
 #include "sysml.validation/generated/rules.hpp"
 
@@ -171,6 +173,21 @@ const Expression* input_argument_at(const InvocationExpression& expression, std:
     return false;
   });
   return found;
+}
+
+bool is_boolean_type(const Type& type, ValidationContext<SysMLTraits> context) {
+  static constexpr std::array<std::string_view, 2> names{"ScalarValues", "Boolean"};
+  const stdlib::Cached* cache = context.data().cache;
+  const Type* boolean = cache != nullptr ? cache->boolean().get() : nullptr;
+  std::optional<bool> memo;
+  return specializes_library_type(memo, type, boolean, names);
+}
+
+bool evaluates_to_boolean(const Type& type, ValidationContext<SysMLTraits> context) {
+  if (type.is(Types::ConstraintUsage) || type.is(Types::BooleanExpression)) return true;
+  if (!type.is(Types::CalculationUsage) && !type.is(Types::Expression)) return false;
+  const Feature* result = expression_result(type);
+  return result != nullptr && is_boolean_type(*result, context);
 }
 
 bool result_type_specializes(const Expression& expression, std::span<const StringID> path) {

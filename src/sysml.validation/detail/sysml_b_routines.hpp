@@ -76,6 +76,12 @@ void check_subject_parameter_position(const Type& element, ValidationContext<Sys
 // inout whose value is an expression), in order; null when there are fewer.
 const Expression* input_argument_at(const InvocationExpression& expression, std::size_t index);
 
+// Whether the type is or specializes ScalarValues::Boolean: the run's cached type, else by qualified name.
+bool is_boolean_type(const Type& type, ValidationContext<SysMLTraits> context);
+// Whether a reference to the type stands for a Boolean evaluation: a constraint usage (or a Boolean
+// expression) always, a calculation usage or another expression when its result parameter is Boolean.
+bool evaluates_to_boolean(const Type& type, ValidationContext<SysMLTraits> context);
+
 // Whether the expression has a result type that is, or specializes, the type of that qualified name.
 bool result_type_specializes(const Expression& expression, std::span<const StringID> path);
 // The result type specializes ISQBase::DurationValue.
