@@ -185,6 +185,9 @@ CompilerValue current_self(CompilerState& c) {
 // it) is that enclosing type, not the nested one, whose own redefinitions would refer back to it endlessly.
 CompilerValue featuring_self(CompilerState& c, const Feature& feature) {
   CompilerValue self = current_self(c);
+  // `self` itself is every type's: no walk.
+  const auto self_reference = c.stdlib->self_reference();
+  if (self_reference && &feature == &*self_reference) return self;
   const Type* featuring = feature.owning_type();
   if (featuring == nullptr || !self.is_value() || !self.as_value().is_element()) return self;
   for (const Type* scope = self.as_value().get_element()->try_cast<Type>(); scope != nullptr;) {
