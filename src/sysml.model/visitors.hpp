@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "basic_parser/visitor.hpp"
 #include "sysml.model/containers.hpp"
@@ -37,6 +38,23 @@ class ChildrenVisitor {
   virtual VisitAction visit(std::span<Element* const> elements) = 0;
   virtual VisitAction visit(const NodeRefVector<Element>& vector) = 0;
   virtual VisitAction visit(const GenericRelatedElements& related) = 0;
+};
+
+// A ChildrenVisitor that calls `f(Element*)` with each element of every visited group: the elements of a
+// span or node vector, the relationships of related-element rows. The element may be null.
+template <class F>
+class EachElementVisitor final : public ChildrenVisitor {
+ public:
+  explicit EachElementVisitor(F f) : f_{std::move(f)} {}
+  VisitAction visit(std::span<Element* const> elements) override {
+    for (Element* element : elements) f_(element);
+    return action;
+  }
+  VisitAction visit(const NodeRefVector<Element>& vector) override { return visit(vector.elements()); }
+  VisitAction visit(const GenericRelatedElements& related) override { return visit(related.relationships()); }
+
+ private:
+  F f_;
 };
 
 // Dispatch of one stored group; an empty or absent group is skipped without calling the visitor.

@@ -63,28 +63,6 @@ Feature* feature_target_of(Type* type) {
 
 using FeatureList = boost::container::small_vector<Feature*, 8>;
 
-// Hands each owning membership of a visited group whose member is a feature to `Sort`, with that feature.
-template <class Sort>
-class OwnedFeatureVisitor final : public ChildrenVisitor {
- public:
-  explicit OwnedFeatureVisitor(Sort& sort) : sort_{sort} {}
-  VisitAction visit(std::span<Element* const> elements) override {
-    for (Element* element : elements) offer(element);
-    return action;
-  }
-  VisitAction visit(const NodeRefVector<Element>& vector) override { return visit(vector.elements()); }
-  VisitAction visit(const GenericRelatedElements& related) override { return visit(related.relationships()); }
-
- private:
-  void offer(Element* element) {
-    if (element == nullptr || !is_subtype_of(element->type_id(), Types::OwningMembership)) return;
-    auto& membership = element->cast<Membership>();
-    Element* member = membership.owned_member_element();
-    if (member != nullptr && member->is(Types::Feature)) sort_(membership, member->cast<Feature>());
-  }
-  Sort& sort_;
-};
-
 struct RelatedFeatures {
   FeatureList ends;
   FeatureList parameters;
@@ -120,7 +98,12 @@ void collect_owned(const Type& type, RelatedFeatures& out, bool ends, bool param
   };
   // The owned features in member order, those of the class's dedicated member slots included (a
   // connector's ends first, the subject of a satisfy, the payload of a send, ...).
-  OwnedFeatureVisitor visitor{sort};
+  EachElementVisitor visitor{[&](Element* element) {
+    if (element == nullptr || !is_subtype_of(element->type_id(), Types::OwningMembership)) return;
+    auto& membership = element->cast<Membership>();
+    Element* member = membership.owned_member_element();
+    if (member != nullptr && member->is(Types::Feature)) sort(membership, member->cast<Feature>());
+  }};
   type.visit_owned_c(visitor);
 }
 

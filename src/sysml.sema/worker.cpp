@@ -210,22 +210,6 @@ std::uint8_t derived_level(std::uint8_t level, const Element* related) {
   return is_metadata_kind(related) ? 2 : 0;
 }
 
-// Collects the elements that an element's typed visit shows: owned relationships and owned elements.
-class ChildCollector final : public ChildrenVisitor {
- public:
-  explicit ChildCollector(std::vector<Element*>& out) : out_{out} {}
-  VisitAction visit(std::span<Element* const> elements) override {
-    for (Element* e : elements)
-      if (e != nullptr) out_.push_back(e);
-    return VisitAction::Continue;
-  }
-  VisitAction visit(const NodeRefVector<Element>& vector) override { return visit(vector.elements()); }
-  VisitAction visit(const GenericRelatedElements& related) override { return visit(related.relationships()); }
-
- private:
-  std::vector<Element*>& out_;
-};
-
 // A feature whose value must be resolved together with it.
 bool value_resolved_with(const Feature& feature) {
   if (feature.feature_value_member() == nullptr) return false;
@@ -635,7 +619,10 @@ void AstWorker::Impl::handle(const VisitChildren& item) {
   Element& element = *item.element;
   const std::uint32_t d = item.document;
   std::vector<Element*> children;
-  ChildCollector collector(children);
+  // The elements that the element's typed visit shows: owned relationships and owned elements.
+  EachElementVisitor collector{[&](Element* child) {
+    if (child != nullptr) children.push_back(child);
+  }};
   element.visit_all_owned(collector);
   const std::size_t mark = stack_.size();
   for (Element* child : children) {

@@ -163,31 +163,18 @@ bool is_step_kind(Types t) noexcept {
          is_subtype_of(t, Types::FlowUsage);
 }
 
-// Collects the features of the visited feature memberships.
-class OwnedFeatures final : public ChildrenVisitor {
- public:
-  std::vector<Feature*> features;
-  VisitAction visit(std::span<Element* const> elements) override {
-    for (Element* e : elements) take(e);
-    return action;
-  }
-  VisitAction visit(const NodeRefVector<Element>& vector) override { return visit(vector.elements()); }
-  VisitAction visit(const GenericRelatedElements& related) override { return visit(related.relationships()); }
-
- private:
-  void take(Element* relationship) {
-    const auto* membership = relationship != nullptr ? relationship->try_cast<FeatureMembership>() : nullptr;
-    Element* member = membership != nullptr ? membership->member_element() : nullptr;
-    if (member != nullptr && member->is(Types::Feature)) features.push_back(static_cast<Feature*>(member));
-  }
-};
-
 Feature* step_feature(const Element& succession, std::size_t index) {
   Feature* step = transition_step(succession);
   if (step == nullptr) return nullptr;
-  OwnedFeatures owned;
+  // The features of the step's feature memberships, in member order.
+  std::vector<Feature*> features;
+  EachElementVisitor owned{[&](Element* relationship) {
+    const auto* membership = relationship != nullptr ? relationship->try_cast<FeatureMembership>() : nullptr;
+    Element* member = membership != nullptr ? membership->member_element() : nullptr;
+    if (member != nullptr && member->is(Types::Feature)) features.push_back(static_cast<Feature*>(member));
+  }};
   visit_member_range(*step, member_selector(MemberGroup::owned_c), true, owned);
-  return index < owned.features.size() ? owned.features[index] : nullptr;
+  return index < features.size() ? features[index] : nullptr;
 }
 
 }  // namespace
