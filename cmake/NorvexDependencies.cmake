@@ -10,6 +10,11 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(OpenSSL REQUIRED)
 
+# The tree-sitter runtime's allocator (src/tree_sitter/tree_sitter.cpp), except under sanitizers.
+if(NORVEX_SANITIZER STREQUAL "")
+  find_package(mimalloc 2 REQUIRED)
+endif()
+
 if(NORVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

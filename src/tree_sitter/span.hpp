@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -10,7 +9,9 @@ namespace tree_sitter {
 
 namespace detail {
 [[noreturn]] void throw_out_of_range(std::size_t index, std::size_t size);
-}
+// Releases memory that the runtime allocated, with the runtime's own release function.
+void release_runtime_memory(void* memory) noexcept;
+}  // namespace detail
 
 // A borrowed view of an array that the runtime owns, with a checked `at`.
 template <typename T>
@@ -30,8 +31,8 @@ class Span : public std::span<T> {
   Span last(std::size_t count) const { return Span(std::span<T>::last(count)); }
 };
 
-// An array that the runtime allocated and the caller must release with `free`. Move-only; a
-// moved-from span is empty and releases nothing.
+// An array that the runtime allocated and the caller must release. Move-only; a moved-from span
+// is empty and releases nothing.
 template <typename T>
 class OwnedSpan {
  public:
@@ -41,7 +42,7 @@ class OwnedSpan {
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
   OwnedSpan& operator=(OwnedSpan&& other) noexcept {
     if (this != &other) {
-      std::free(const_cast<std::remove_const_t<T>*>(data_));
+      detail::release_runtime_memory(const_cast<std::remove_const_t<T>*>(data_));
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
     }
@@ -49,7 +50,7 @@ class OwnedSpan {
   }
   OwnedSpan(const OwnedSpan&) = delete;
   OwnedSpan& operator=(const OwnedSpan&) = delete;
-  ~OwnedSpan() { std::free(const_cast<std::remove_const_t<T>*>(data_)); }
+  ~OwnedSpan() { detail::release_runtime_memory(const_cast<std::remove_const_t<T>*>(data_)); }
 
   T* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }

@@ -3,12 +3,21 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gsl/narrow>
 #include <new>
 #include <vector>
 
 #include "core/contract.hpp"
+
+#if defined(NORVEX_RUNTIME_MIMALLOC)
+#include <mimalloc.h>
+#endif
+
+// The runtime's current release function (public in the runtime, declared in a header of its own).
+extern "C" void (*ts_current_free)(void*);
 
 namespace tree_sitter {
 
@@ -744,6 +753,49 @@ void set_allocator(void* (*new_malloc)(std::size_t), void* (*new_calloc)(std::si
                    void* (*new_realloc)(void*, std::size_t), void (*new_free)(void*)) {
   ts_set_allocator(new_malloc, new_calloc, new_realloc, new_free);
 }
+
+void detail::release_runtime_memory(void* memory) noexcept { ts_current_free(memory); }
+
+#if defined(NORVEX_RUNTIME_MIMALLOC)
+// The runtime's allocations go to mimalloc. A parse allocates and frees many small nodes while the
+// tree it builds keeps growing; the C library's allocator merges the freed nodes, scattered over
+// the growing heap, back again and again, and parse time grew faster than the text on long
+// chains. mimalloc keeps freed blocks in per-page lists. Only the runtime uses it: the rest of the
+// process keeps the C library's allocator (see the link order in CMakeLists.txt). Sanitizer builds
+// keep the C library's allocator for the runtime too, since that is the heap the sanitizers watch.
+namespace {
+
+[[noreturn]] void runtime_out_of_memory(std::size_t bytes) {
+  std::fprintf(stderr, "tree-sitter runtime: out of memory allocating %zu bytes\n", bytes);
+  std::abort();
+}
+
+void* runtime_malloc(std::size_t size) {
+  void* memory = mi_malloc(size);
+  if (memory == nullptr && size != 0) runtime_out_of_memory(size);
+  return memory;
+}
+
+void* runtime_calloc(std::size_t count, std::size_t size) {
+  void* memory = mi_calloc(count, size);
+  if (memory == nullptr && count != 0 && size != 0) runtime_out_of_memory(count * size);
+  return memory;
+}
+
+void* runtime_realloc(void* memory, std::size_t size) {
+  void* moved = mi_realloc(memory, size);
+  if (moved == nullptr && size != 0) runtime_out_of_memory(size);
+  return moved;
+}
+
+// Runs when the program or module is loaded, before any static initialiser of it can create a
+// runtime object: every block the runtime frees was allocated by the same allocator.
+[[gnu::constructor(101)]] void install_runtime_allocator() {
+  ts_set_allocator(runtime_malloc, runtime_calloc, runtime_realloc, mi_free);
+}
+
+}  // namespace
+#endif
 
 }  // namespace tree_sitter
 

@@ -363,7 +363,9 @@ class LookaheadIterator {
   TSLookaheadIterator* iterator_;
 };
 
-// Installs the runtime's allocation functions; a null argument selects the C library's own.
+// Installs the runtime's allocation functions; a null argument selects the C library's own. The
+// runtime releases every block with the function installed at that time: call this before any
+// parser, tree, cursor or query exists. Builds without sanitizers start with mimalloc's functions.
 void set_allocator(void* (*new_malloc)(std::size_t), void* (*new_calloc)(std::size_t, std::size_t),
                    void* (*new_realloc)(void*, std::size_t), void (*new_free)(void*));
 

@@ -2,7 +2,13 @@
 #include <tree_sitter/api.h>  // before parser.h, which defines the metadata record itself otherwise
 #include <tree_sitter/parser.h>
 
+#include <cstdlib>
 #include <gsl/narrow>
+#include <unordered_set>
+
+#if defined(NORVEX_RUNTIME_MIMALLOC)
+#include <mimalloc.h>
+#endif
 
 #include "parse_helpers.hpp"
 
@@ -113,6 +119,57 @@ TEST(TreeSitterSpan, CheckedAccessReportsIndexAndSize) {
   const auto text = tree.root_node().string();
   EXPECT_THROW((void)text.at(text.size()), std::out_of_range);
   EXPECT_EQ(text.at(0), '(');
+}
+
+#if defined(NORVEX_RUNTIME_MIMALLOC)
+void* underlying_malloc(std::size_t size) { return mi_malloc(size); }
+void* underlying_calloc(std::size_t count, std::size_t size) { return mi_calloc(count, size); }
+void* underlying_realloc(void* memory, std::size_t size) { return mi_realloc(memory, size); }
+void underlying_free(void* memory) { mi_free(memory); }
+
+// The runtime allocates with mimalloc, and linking it leaves the process's own malloc alone.
+TEST(TreeSitterAllocator, RuntimeUsesMimallocAndTheProcessKeepsTheCLibrarysMalloc) {
+  const auto tree = parse_kerml("type T;");
+  const auto text = tree.root_node().string();
+  EXPECT_TRUE(mi_is_in_heap_region(text.data()));
+  void* plain = std::malloc(64);
+  EXPECT_FALSE(mi_is_in_heap_region(plain));
+  std::free(plain);
+}
+#else
+void* underlying_malloc(std::size_t size) { return std::malloc(size); }
+void* underlying_calloc(std::size_t count, std::size_t size) { return std::calloc(count, size); }
+void* underlying_realloc(void* memory, std::size_t size) { return std::realloc(memory, size); }
+void underlying_free(void* memory) { std::free(memory); }
+#endif
+
+std::unordered_set<void*>* freed_blocks = nullptr;
+void recording_free(void* memory) {
+  if (freed_blocks != nullptr && memory != nullptr) freed_blocks->insert(memory);
+  underlying_free(memory);
+}
+
+// What the runtime hands to the caller goes back through the runtime's installed release
+// function, not the C library's free: otherwise an installed allocator gets foreign blocks.
+TEST(TreeSitterAllocator, OwnedSpansReleaseThroughTheInstalledFunction) {
+  std::unordered_set<void*> freed;
+  freed_blocks = &freed;
+  set_allocator(underlying_malloc, underlying_calloc, underlying_realloc, recording_free);
+  void* text_block = nullptr;
+  void* ranges_block = nullptr;
+  {
+    auto tree = parse_kerml("type T;");
+    const auto text = tree.root_node().string();
+    const auto ranges = tree.included_ranges();
+    text_block = text.data();
+    ranges_block = ranges.data();
+  }
+  set_allocator(underlying_malloc, underlying_calloc, underlying_realloc, underlying_free);
+  freed_blocks = nullptr;
+  ASSERT_NE(text_block, nullptr);
+  ASSERT_NE(ranges_block, nullptr);
+  EXPECT_TRUE(freed.contains(text_block));
+  EXPECT_TRUE(freed.contains(ranges_block));
 }
 
 TEST(TreeSitterCursor, MoveLeavesNothingBehindAndAssignmentSwaps) {
