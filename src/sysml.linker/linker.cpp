@@ -248,6 +248,19 @@ std::optional<AppliedReference> Linker::apply_reference(const ReferenceTarget& t
     return std::nullopt;
   }
   auto& relationship = element_of(target.scope).cast<Relationship>();
+  // An alias stands for its target. One whose own reference is not resolved (it names itself,
+  // directly or through other aliases, or its name was not found) still holds the placeholder of
+  // that reference, which must never become the target of another: the reference fails instead.
+  // An import of the alias imports the membership itself and is applied.
+  const Element& found = element_of(target.target);
+  if (!relationship.is(Types::MembershipImport) && found.type_id() == Types::Membership) {
+    const Element* aliased = found.cast<Membership>().member_element();
+    if (aliased == nullptr || is_placeholder(*aliased)) {
+      report_reference_error(context, "'{}' is an alias whose target could not be resolved.",
+                             context.segment->name.view());
+      return std::nullopt;
+    }
+  }
   // The end that receives the element is the builder's choice, kept in the reference's metadata.
   const ReferenceInfo reference_info{end_of(reference.metadata), name_of(reference.metadata),
                                      reference.application.reserved};

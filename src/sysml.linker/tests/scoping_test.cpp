@@ -175,6 +175,42 @@ TEST_F(ScopingTest, AliasesAndShortNames) {
   EXPECT_EQ(declared(3), 1);
 }
 
+// An alias whose own reference is unresolved (it names itself, directly or in a ring, or names
+// nothing) has no target: a reference through it fails, and never ends on the alias's placeholder.
+// Linking again after unlinking gives the same outcome (the input "alias;y;for y" found this).
+TEST_F(ScopingTest, AliasesWithoutAResolvedTargetFail) {
+  auto& model = add("memory://aliases.sysml", R"(package Al {
+    alias self for self;
+    alias a for b;
+    alias b for a;
+    alias lost for nothing;
+    part p : self;
+    part q : lost;
+}
+)");
+  const std::vector<std::string> diagnostics{
+      "2:20 reference-error: 'self' is an alias whose target could not be resolved.",
+      "3:17 reference-error: 'b' is an alias whose target could not be resolved.",
+      "4:17 reference-error: 'a' is an alias whose target could not be resolved.",
+      "5:20 reference-error: No Element named 'nothing' found.",
+      "6:14 reference-error: 'self' is an alias whose target could not be resolved.",
+      "7:14 reference-error: 'lost' is an alias whose target could not be resolved."};
+  const std::vector<std::string> outcomes_expected{"self failed at self", "b failed at b",
+                                                   "a failed at a",       "nothing failed at nothing",
+                                                   "self failed at self", "lost failed at lost"};
+  EXPECT_EQ(link(model), diagnostics);
+  EXPECT_EQ(outcomes(model), outcomes_expected);
+  linker.unlink_references(model);
+  settle();
+  EXPECT_EQ(link(model), diagnostics);
+  EXPECT_EQ(outcomes(model), outcomes_expected);
+
+  // An import of such an alias imports the membership itself, which exists.
+  auto& importer = add("memory://importer.sysml", "package Im { import Al::a; }");
+  EXPECT_THAT(link(importer), IsEmpty());
+  EXPECT_THAT(outcomes(importer), ElementsAre("Al::a -> Al::a"));
+}
+
 TEST_F(ScopingTest, GlobalReferencesSeeOnlyTopLevelNames) {
   auto& model = add("memory://global.sysml", R"(package G {
     package Lib { part def Wheel; part def Only; }

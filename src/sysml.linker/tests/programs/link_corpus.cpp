@@ -35,6 +35,7 @@ const std::vector<Form>& message_forms() {
       {"non-namespace scope",
        std::regex(R"(Cannot resolve reference to '.*' in a non-namespace scope \(\w+\)\.)")},
       {"kind mismatch", std::regex(R"(Expected \w+ element but found \w+ \(.*\))")},
+      {"unresolved alias", std::regex(R"('.*' is an alias whose target could not be resolved\.)")},
       {"already set",
        std::regex(R"(Internal error: Cannot set reference to .*, reference is already set to .*)")},
       {"cannot hold references",
