@@ -104,11 +104,11 @@ class WorkingSet {
     const std::size_t n = snapshot_.size();
     for (std::size_t i = 0; i < n; ++i) drain(i);
     for (std::size_t i = 0; i < n; ++i) count(i);
-    std::vector<std::size_t> work = initially_reachable();
+    std::vector<std::size_t> work = mark_roots();
     while (!work.empty()) {
       const std::size_t i = work.back();
       work.pop_back();
-      propagate(i, [&](std::size_t j) { work.push_back(j); });
+      mark_dependencies(i, [&](std::size_t j) { work.push_back(j); });
     }
     for (std::size_t i = 0; i < n; ++i) classify(i);
     if (unreachable_.load() > 0)
@@ -124,8 +124,8 @@ class WorkingSet {
     Task counting = graph.emplace(
         [this, n](Runtime& runtime) { runtime.for_each_index(0, n, [this](std::size_t i) { count(i); }); });
     Task propagation = graph.emplace([this](Runtime& runtime) {
-      for (std::size_t i : initially_reachable()) {
-        runtime.silent_async([this, i](Runtime& child) { propagate_task(i, child); });
+      for (std::size_t i : mark_roots()) {
+        runtime.silent_async([this, i](Runtime& child) { mark_task(i, child); });
       }
       runtime.corun_all();
     });
@@ -197,40 +197,43 @@ class WorkingSet {
     });
   }
 
-  std::vector<std::size_t> initially_reachable() const {
-    std::vector<std::size_t> reachable;
-    for (std::size_t i = 0; i < snapshot_.size(); ++i)
-      if (counters_[i].load(std::memory_order_relaxed) > 1) reachable.push_back(i);
-    return reachable;
+  // Reachability is a mark, not a sum: the roots are the documents with references from outside the
+  // snapshot (or a count that does not add up, which is kept rather than reset), and every document that
+  // a marked one depends on is marked in turn. Each document is marked, and its dependencies visited, at
+  // most once, so the walk ends after one visit per document and edge however the documents depend on
+  // each other.
+  std::vector<std::size_t> mark_roots() {
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < snapshot_.size(); ++i) {
+      if (counters_[i].load(std::memory_order_relaxed) == 1) continue;
+      marks_[i].store(true, std::memory_order_relaxed);
+      roots.push_back(i);
+    }
+    return roots;
   }
 
-  // Passes a reachable document's outside references on to the documents it depends on. Counters only
-  // grow in this step, so exactly one addition lifts a document above 1; that one schedules it, and the
-  // propagation reaches everything a reachable document depends on, whatever the visiting order.
   template <class Schedule>
-  void propagate(std::size_t i, Schedule&& schedule) {
+  void mark_dependencies(std::size_t i, Schedule&& schedule) {
     Turn<false> turn(snapshot_[i]);
     BasicDocument& document = turn.document();
-    const std::int64_t share = counters_[i].load(std::memory_order_relaxed) - 1;
     document.visit_dependencies([&](BasicDocument& other) {
       if (&other == &document) return true;
-      if (const auto j = position(other)) {
-        const std::int64_t before = counters_[*j].fetch_add(share, std::memory_order_relaxed);
-        if (before <= 1 && before + share > 1) schedule(*j);
-      }
+      if (const auto j = position(other))
+        if (!marks_[*j].exchange(true, std::memory_order_relaxed)) schedule(*j);
       return true;
     });
   }
 
-  void propagate_task(std::size_t i, Runtime& runtime) {
-    propagate(i, [&](std::size_t j) {
-      runtime.silent_async([this, j](Runtime& child) { propagate_task(j, child); });
-    });
+  void mark_task(std::size_t i, Runtime& runtime) {
+    mark_dependencies(
+        i, [&](std::size_t j) { runtime.silent_async([this, j](Runtime& child) { mark_task(j, child); }); });
   }
 
+  // An unmarked document is unreachable. The "refs" of a reachable one are its references from outside
+  // the snapshot (0 for one reached only through other documents).
   void classify(std::size_t i) {
     const std::int64_t counter = counters_[i].load(std::memory_order_relaxed);
-    if (counter == 1) {
+    if (!marks_[i].load(std::memory_order_relaxed)) {
       Turn<true> turn(snapshot_[i]);
       turn.document().reset();
       unreachable_.fetch_add(1);
@@ -251,6 +254,7 @@ class WorkingSet {
     positions_.reserve(snapshot_.size());
     for (std::size_t i = 0; i < snapshot_.size(); ++i) positions_.emplace(&document_of(snapshot_[i]), i);
     counters_ = std::vector<std::atomic<std::int64_t>>(snapshot_.size());
+    marks_ = std::vector<std::atomic<bool>>(snapshot_.size());
   }
 
   std::optional<std::size_t> position(const BasicDocument& document) const {
@@ -262,6 +266,7 @@ class WorkingSet {
   void release_snapshot() noexcept {
     positions_.clear();
     counters_.clear();
+    marks_.clear();
     for (Entry& entry : snapshot_) entry = Entry{};
     snapshot_.clear();
   }
@@ -278,6 +283,7 @@ class WorkingSet {
   std::vector<Entry> snapshot_;
   boost::unordered_flat_map<const BasicDocument*, std::size_t> positions_;
   std::vector<std::atomic<std::int64_t>> counters_;
+  std::vector<std::atomic<bool>> marks_;
   std::atomic<std::uint64_t> reachable_{0};
   std::atomic<std::uint64_t> unreachable_{0};
   std::int64_t start_ticks_ = 0;

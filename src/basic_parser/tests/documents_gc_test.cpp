@@ -1,10 +1,12 @@
 #include "basic_parser/documents_gc.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <algorithm>
 #include <atomic>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +15,12 @@
 #include "basic_parser/tests/store_fixture.hpp"
 
 namespace norvex {
+
+void PrintTo(const GCStats& stats, std::ostream* os) {
+  *os << fmt::format("{{{} reachable, {} unreachable, {} collected}}", stats.reachable, stats.unreachable,
+                     stats.collected);
+}
+
 namespace {
 
 using testing::new_test_document;
@@ -130,6 +138,41 @@ TEST_P(Collector, EverythingBelowAHeldDocumentIsReachable) {
   }
   settle();
   EXPECT_EQ(destructions.load(), 12 * 7);
+}
+
+// A dense DAG: document k refers to every document below it, in ascending order. Held from outside are
+// either only the top document or all of them. Reachability is a mark: whatever the shape, each
+// collection visits a document's dependencies at most twice (counting and marking), keeps all of them
+// whole and ends; summing references along the paths instead overflows and resets reachable documents.
+TEST_P(Collector, DenseDependenciesAreMarkedOnceAndKept) {
+  constexpr int n = 120;
+  constexpr int collections = 50;
+  for (const bool hold_all : {false, true}) {
+    std::vector<Doc> docs;
+    std::vector<int> visits(n, 0);
+    for (int k = 0; k < n; ++k) {
+      docs.push_back(make(fmt::format("dag{}-{}", hold_all, k)));
+      for (int j = 0; j < k; ++j) docs[k]->refer_to(*docs[j]);
+      docs[k]->on_visit = [&visits, k] {
+        // A walk that comes back to a document again and again would never end: fail instead.
+        if (++visits[k] > 2 * collections) throw std::runtime_error("a document is visited too often");
+      };
+    }
+    std::vector<TestDocument<>*> all;
+    for (const auto& doc : docs) all.push_back(doc.get());
+    if (!hold_all) docs.erase(docs.begin(), docs.end() - 1);
+    for (int round = 0; round < collections; ++round)
+      ASSERT_EQ(gc.collect(), (GCStats{n, 0, 0})) << "hold all " << hold_all << ", round " << round;
+    for (int k = 0; k < n; ++k) {
+      EXPECT_EQ(all[k]->clears, 0) << k;
+      EXPECT_LE(visits[k], 2 * collections) << k;
+      all[k]->on_visit = nullptr;
+    }
+    docs.clear();
+    EXPECT_EQ(gc.collect(), (GCStats{0, n, n}));
+  }
+  settle();
+  EXPECT_EQ(destructions.load(), 2 * n);
 }
 
 TEST_P(Collector, NothingUnreachableRemovesNothing) {
