@@ -91,21 +91,44 @@ bool type_test_any(const Value& value, const Type& type, const stdlib::Cached& l
   return any_item(value, [&](const Value& item) { return value_istype(library, item, type); });
 }
 
-Value type_cast(const Value& value, const Type& type, const stdlib::Cached& library) {
+namespace {
+
+// The items of the value that pass, in order, in the canonical shape.
+template <class Passes>
+Value cast_items(const Value& value, Passes passes) {
   if (value.is_array()) {
     Value::Array passing;
     for (const Value& item : value.get_array())
-      if (value_istype(library, item, type)) passing.push_back(item);
+      if (passes(item)) passing.push_back(item);
     return Value::from_vector(std::move(passing));
   }
   if (value.is_element_list()) {
     boost::container::small_vector<ElementRef, 3> passing;
     for (ElementRef element : value.elements_or_empty())
-      if (value_istype(library, Value{element}, type)) passing.push_back(element);
+      if (passes(Value{element})) passing.push_back(element);
     return Value::from_elements(passing);
   }
-  if (value.is_null() || !value_istype(library, value, type)) return Value{};
+  if (value.is_null() || !passes(value)) return Value{};
   return value;
+}
+
+}  // namespace
+
+// Cast to a metaclass (`x as SysML::Usage`), an element is taken for what it is in the model: it passes
+// when its own metaclass specializes the target, which none of the types of a feature ever does.
+Value type_cast(const Value& value, const Type& type, const stdlib::Cached& library) {
+  const bool to_metaclass = type.is(Types::Metaclass) || type.is(Types::MetadataDefinition);
+  return cast_items(value, [&](const Value& item) {
+    if (to_metaclass && item.is_element()) {
+      if (auto own = library.metaclass(item.get_element()->type_id()); own && own->specializes(type))
+        return true;
+    }
+    return value_istype(library, item, type);
+  });
+}
+
+Value meta_cast(const Value& value, const Type& type, const stdlib::Cached& library) {
+  return cast_items(value, [&](const Value& item) { return value_istype(library, item, type); });
 }
 
 std::optional<Value> sequence_item(const Value& value, std::int64_t index) {

@@ -38,8 +38,11 @@ bool is_type_all(const Value& value, const Type& type, const stdlib::Cached& lib
 bool has_type_all(const Value& value, const Type& type, const stdlib::Cached& library);
 // `@` and `@@`: some item passes.
 bool type_test_any(const Value& value, const Type& type, const stdlib::Cached& library);
-// `as` and `meta`: the items that pass, in order, in the canonical shape.
+// `as`: the items that pass, in order, in the canonical shape. Cast to a metaclass, an element also
+// passes by its own metaclass.
 Value type_cast(const Value& value, const Type& type, const stdlib::Cached& library);
+// `meta`: the same over metadata values, which pass by their types only.
+Value meta_cast(const Value& value, const Type& type, const stdlib::Cached& library);
 
 // Item `index` (from 0) of the sequence that the value stands for; nothing outside it. An unbounded
 // range has every item from its lower bound up to the largest integer.

@@ -235,6 +235,9 @@ std::expected<Value, ExecutionError> Machine::run(const stdlib::Cached& library,
           case Opcode::TypeTest:
             result = Value{type_test_any(value, type, library)};
             break;
+          case Opcode::MetaCast:
+            result = meta_cast(value, type, library);
+            break;
           default:
             result = type_cast(value, type, library);
         }

@@ -153,8 +153,9 @@ Value classify(Classification kind, const Value& value, const Type& type, const 
     case Classification::TypeTest:
       return Value{type_test_any(value, type, library)};
     case Classification::TypeCast:
-    case Classification::MetaCast:
       break;
+    case Classification::MetaCast:
+      return meta_cast(value, type, library);
   }
   return type_cast(value, type, library);
 }

@@ -54,6 +54,34 @@ TEST_F(ClassificationTest, KernelsOverSequences) {
   EXPECT_EQ(describe(type_cast(range(1, 3), integer, library)), "range [1..3]");
 }
 
+// Cast with `as` to a metaclass, an element passes when its own metaclass specializes it (a part usage is
+// a Usage); a feature whose kind has no metaclass in the library passes only by its types.
+TEST_F(ClassificationTest, AnElementCastToAMetaclassPassesByItsOwnMetaclass) {
+  const stdlib::Cached& library = *cached;
+  const Value part{ElementRef{causations}};
+  const Value feature{ElementRef{a}};
+  struct Case {
+    const char* name;
+    Value value;
+    const Type& type;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"part as Usage", part, usage_metaclass, part},
+      {"part as PartUsage", part, part_usage_metaclass, part},
+      {"feature as Usage", feature, usage_metaclass, Value{}},
+      {"pair as Usage", Value{ElementRef{a}, ElementRef{causations}}, usage_metaclass, part},
+      {"array as Usage", array({1, "x"}), usage_metaclass, Value{}},
+      {"feature as Car", feature, car, feature},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(describe(type_cast(c.value, c.type, library)), describe(c.expected)) << c.name;
+  // `meta` and the tests of a type keep to the element's types.
+  EXPECT_TRUE(meta_cast(part, usage_metaclass, library).is_null());
+  EXPECT_EQ(describe(meta_cast(feature, car, library)), describe(feature));
+  EXPECT_FALSE(is_type_all(part, usage_metaclass, library));
+}
+
 TEST_F(ClassificationTest, ItemsByPosition) {
   struct Case {
     Value value;
