@@ -164,6 +164,12 @@ void mark_implied(Relationship& relationship) {
   if (relationship.is(Types::Redefinition)) record_redefinition(relationship);
 }
 
+void mark_implied(Relationship& relationship, bool resolved) {
+  relationship.set_implied(true);
+  if (resolved) relationship.set_sema_state(SemaState::resolved);
+  if (relationship.is(Types::Redefinition)) record_redefinition(relationship);
+}
+
 Relationship& add_implied_supertype(Type& type, Type& general, Types kind) {
   Relationship& relationship = append_heritage(type, general, kind);
   mark_implied(relationship);

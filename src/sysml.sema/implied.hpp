@@ -21,6 +21,9 @@ namespace norvex::sysml::sema {
 // Marks a relationship just created by analysis: implied, resolved, and (for specializations) the
 // marker that validation of featuring types reads; a Redefinition also records its names.
 void mark_implied(Relationship& relationship);
+// Marks a relationship implied and records the names of a Redefinition, without the validation marker;
+// it counts as resolved only when `resolved` is set.
+void mark_implied(Relationship& relationship, bool resolved);
 // Appends an implied relationship of `kind` from `type` to `general` to the type's heritage, marked.
 Relationship& add_implied_supertype(Type& type, Type& general, Types kind);
 // Appends an implied Redefinition of `redefined` by `feature`, unless the feature's own heritage already

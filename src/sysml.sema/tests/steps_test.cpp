@@ -174,6 +174,45 @@ TEST_F(SemaTest, ResettingAnElementTwiceEqualsResettingItOnce) {
   EXPECT_THAT(b->cast<Type>().redefined_names_if_any()->entries, IsEmpty());
 }
 
+// The two ways of marking a relationship as made by analysis: both mark it implied and record the names
+// a Redefinition hides; the plain one also makes it resolved and sets the marker validation reads, the
+// one with a flag makes it resolved only when asked and leaves the marker alone.
+TEST_F(SemaTest, MarkingARelationshipImplied) {
+  auto& document =
+      add("file:///m.sysml", "package P { part def A { part w; } part def B :> A { part v :>> w; } }");
+  EXPECT_THAT(analyse(), IsEmpty());
+  auto& b = find(document, "P::B")->cast<Type>();
+  auto& v = find(document, "P::B::v")->cast<Feature>();
+  Redefinition* redefinition = nullptr;
+  const auto& heritage = v.heritage_container();
+  for (std::size_t i = 0; i < heritage.size() && redefinition == nullptr; ++i)
+    redefinition = heritage.relationships()[i]->try_cast<Redefinition>();
+  ASSERT_NE(redefinition, nullptr);
+  struct Case {
+    std::optional<bool> resolved;  // none: the plain overload
+    SemaState state;
+    bool marker;
+  };
+  for (const Case& c : {Case{std::nullopt, SemaState::resolved, true}, Case{true, SemaState::resolved, false},
+                        Case{false, SemaState::none, false}}) {
+    redefinition->set_implied(false);
+    redefinition->set_sema_state(SemaState::none);
+    redefinition->set_is_ignored(false);
+    b.redefined_names().entries.clear();
+    if (c.resolved)
+      sema::mark_implied(*redefinition, *c.resolved);
+    else
+      sema::mark_implied(*redefinition);
+    const std::string which = c.resolved ? fmt::format("flag {}", *c.resolved) : "plain";
+    EXPECT_TRUE(redefinition->is_implied()) << which;
+    EXPECT_EQ(redefinition->sema_state(), c.state) << which;
+    EXPECT_EQ(redefinition->is_ignored(), c.marker) << which;
+    ASSERT_EQ(b.redefined_names().entries.size(), 1u) << which;
+    EXPECT_EQ(b.redefined_names().entries[0].first.view(), "w") << which;
+    EXPECT_EQ(b.redefined_names().entries[0].second, find(document, "P::A")) << which;
+  }
+}
+
 TEST_F(SemaTest, AMultiplicityRangeResetHasNoCachedBounds) {
   auto& document = add("file:///m.sysml", "package P { part p[2..5]; }");
   EXPECT_THAT(analyse(), IsEmpty());
