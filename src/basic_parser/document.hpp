@@ -108,6 +108,12 @@ class BasicDocument : public AtomicIntrusiveBase {
   virtual SharedMutexRef mutex() const noexcept { return SharedMutexRef{}; }
 
   DocumentID document_id() const noexcept { return document_id_; }
+  // Where the document's names stand in a static index among other documents' symbols of the same name
+  // (lower first): the pipeline gives each document its place in the order of the schedule that indexes
+  // it, so that duplicate names resolve the same way however the workers run. Unranked by default.
+  static constexpr std::uint64_t unranked = ~std::uint64_t{0};
+  std::uint64_t index_rank() const noexcept { return index_rank_.load(std::memory_order_relaxed); }
+  void set_index_rank(std::uint64_t rank) noexcept { index_rank_.store(rank, std::memory_order_relaxed); }
   std::optional<LibraryID> owning_library() const noexcept;
   void set_owning_library(std::optional<LibraryID> library) noexcept;
 
@@ -206,6 +212,7 @@ class BasicDocument : public AtomicIntrusiveBase {
   void detach_back_reference_blocks() noexcept;
   void release_back_reference_blocks() noexcept;
 
+  std::atomic<std::uint64_t> index_rank_{unranked};
   std::atomic<BuildState> build_state_{BuildState::None};
   std::atomic<DocumentState> document_state_{DocumentState::Created};
   std::atomic<ReferenceTracking> tracking_;

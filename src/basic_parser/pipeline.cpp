@@ -85,6 +85,8 @@ std::expected<Schedule, ScheduleError> Pipeline::schedule(Schedule&& reuse,
 namespace {
 
 std::atomic<std::uint64_t> next_generation{0};
+// Each schedule's documents rank in a block of their own, after those of every schedule filled before.
+std::atomic<std::uint64_t> next_index_rank_block{0};
 
 std::size_t power_of_two_capacity(std::size_t total) { return total < 2 ? 1 : std::bit_ceil(total); }
 
@@ -176,6 +178,7 @@ Schedule Pipeline::ScheduleBuilder::schedule_unchecked(Schedule schedule,
   data.validation_started.store(false);
   data.validation_start = 0;
   data.parse_pending.store(0);
+  data.index_rank_base = next_index_rank_block.fetch_add(1) << 32;
   data.succeeded = false;
   data.taskflow.clear();
   data.invalidation_task = {};

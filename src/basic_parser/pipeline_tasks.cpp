@@ -129,6 +129,7 @@ std::function<void()> Pipeline::ScheduleBuilder::make_parse_task(ScheduleData& d
     if (state <= BuildState::Parsed && cutoff >= BuildState::Indexed &&
         !fs::is_virtual_document_url(doc.url())) {
       std::shared_ptr<IndexerStage> indexer = stages.indexer();
+      doc.set_index_rank(data.index_rank_base + index);
       indexer->index(doc, data.stop_token);
       doc.set_build_state(BuildState::Indexed);
       NORVEX_PIPELINE_TRACE(data, "Indexed {}", address(doc));

@@ -156,6 +156,9 @@ struct ScheduleData {
   std::pmr::vector<std::size_t> sema_indices{&pool};
   DocumentList validate_documents{&pool};
   std::pmr::vector<std::size_t> validate_indices{&pool};
+  // The index rank of the schedule's first document; the others follow in schedule order. Later
+  // schedules rank after earlier ones.
+  std::uint64_t index_rank_base = 0;
   std::atomic<bool> parse_started{false};
   std::int64_t parse_start = 0;
   std::atomic<std::uint64_t> parse_pending{0};

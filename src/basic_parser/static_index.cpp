@@ -7,7 +7,8 @@ namespace norvex {
 
 IndexedSymbol IndexedSymbol::of(BasicAstNode& node) noexcept {
   const BasicDocument& document = *node.document();
-  return {&node, document.document_id(), document.owning_library().value_or(no_library)};
+  return {&node, document.document_id(), document.owning_library().value_or(no_library),
+          document.index_rank()};
 }
 
 namespace {
@@ -29,7 +30,10 @@ bool StaticIndex::add(const StringID& name, const IndexedSymbol& symbol) {
     if (std::find(list.begin(), list.end(), symbol) != list.end()) {
       added = false;
     } else {
-      list.push_back(symbol);
+      // After every symbol of the same or a lower rank.
+      list.insert(std::upper_bound(list.begin(), list.end(), symbol.rank,
+                                   [](std::uint64_t rank, const IndexedSymbol& s) { return rank < s.rank; }),
+                  symbol);
     }
   });
   return added;

@@ -1,7 +1,10 @@
 #pragma once
 // StaticIndex: the thread-safe index of the names that documents export. Each name maps to the symbols
-// (exported node, its document's id and owning library) of every document that exports it, in the order
-// they were added; a lookup answers with the oldest. Every symbol holds one reference on its node's
+// (exported node, its document's id and owning library) of every document that exports it, ordered by
+// their documents' index ranks and, among equal ranks, in the order they were added; a lookup answers
+// with the first. The pipeline ranks documents by their place in the schedule that indexes them, so the
+// answer for a name that several documents export follows that order, not the order in which parallel
+// workers happened to add them. Every symbol holds one reference on its node's
 // document, so an index keeps the documents it names alive until they are erased or the index is
 // cleared. Name resolution falls back to it for top-level names, and the standard-library cache resolves
 // the first segment of every library name through it.
@@ -30,11 +33,15 @@ struct IndexedSymbol {
   BasicAstNode* node = nullptr;
   DocumentID document;
   LibraryID library = no_library;
+  // The index rank of the node's document when the symbol was made; not part of the symbol's identity.
+  std::uint64_t rank = BasicDocument::unranked;
 
-  // The symbol of a node, with the identity of the node's document.
+  // The symbol of a node, with the identity and the index rank of the node's document.
   static IndexedSymbol of(BasicAstNode& node) noexcept;
 
-  friend bool operator==(const IndexedSymbol&, const IndexedSymbol&) = default;
+  friend bool operator==(const IndexedSymbol& a, const IndexedSymbol& b) noexcept {
+    return a.node == b.node && a.document == b.document && a.library == b.library;
+  }
 };
 
 // The answer to a lookup: the first symbol of a name, with a reference on its document taken while the
@@ -78,7 +85,7 @@ class StaticIndex {
   std::size_t size() const { return map_.size(); }
   bool empty() const { return map_.empty(); }
 
-  // The first symbol added for the name, with its document's reference.
+  // The first symbol of the name, with its document's reference.
   std::optional<FoundSymbol> lookup(const StringID& name) const;
   // The number of symbols listed under the name.
   std::size_t count(const StringID& name) const;

@@ -69,6 +69,37 @@ TEST(StaticIndex, SharedNameKeepsInsertionOrder) {
   EXPECT_EQ(refs(*second), 1u);
 }
 
+// Symbols of one name stand in the order of their documents' index ranks, whatever the order of the
+// inserts (parallel workers add them in any order); equal ranks, and unranked documents after all ranked
+// ones, keep the order of insertion.
+TEST(StaticIndex, SharedNameFollowsTheIndexRanks) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> ranks;  // of the documents, in insertion order
+    std::vector<std::size_t> listed;   // the documents, in list order
+  };
+  const std::uint64_t none = BasicDocument::unranked;
+  for (const Case& c :
+       {Case{"reversed", {3, 2, 1, 0}, {3, 2, 1, 0}}, Case{"mixed", {5, 1, 9, 1}, {1, 3, 0, 2}},
+        Case{"unranked last", {none, 7, none, 2}, {3, 1, 0, 2}}}) {
+    std::vector<Ref<TestDocument<>>> documents;
+    std::vector<const BasicAstNode*> nodes;
+    StaticIndex index;
+    for (std::size_t i = 0; i < c.ranks.size(); ++i) {
+      documents.push_back(new_test_document(fmt::format("memory://d{}.sysml", i)));
+      documents.back()->set_index_rank(c.ranks[i]);
+      nodes.push_back(&documents.back()->export_name("Dup"));
+      index.insert(*documents.back());
+    }
+    std::vector<std::size_t> listed;
+    for (const IndexedSymbol& symbol : symbols_of(index, StringID("Dup")))
+      listed.push_back(std::ranges::find(nodes, symbol.node) - nodes.begin());
+    EXPECT_EQ(listed, c.listed) << c.name;
+    EXPECT_EQ(index.lookup(StringID("Dup"))->symbol.node, nodes[c.listed.front()]) << c.name;
+    index.clear();
+  }
+}
+
 TEST(StaticIndex, EraseWithoutExportsOrUnindexedRemovesNothing) {
   auto exporting = new_test_document("memory://a.sysml");
   exporting->export_name("A");

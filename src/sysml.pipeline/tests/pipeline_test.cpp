@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -129,12 +131,13 @@ std::string messages(const std::vector<Diagnostic>& diagnostics) {
 
 // The syntax and sema diagnostics of each document, one line each, after one schedule over `texts` (path,
 // text).
-std::vector<std::string> link_texts(const std::vector<std::pair<std::string, std::string>>& texts) {
+std::vector<std::string> link_texts(const std::vector<std::pair<std::string, std::string>>& texts,
+                                    std::size_t workers = 2) {
   std::vector<Ref<SysMLDocument>> documents;
   for (const auto& [path, text] : texts)
     documents.push_back(model_document(path, text, DocumentTier::Project));
   auto handles = handles_of(documents);
-  Executor executor(2);
+  Executor executor(workers);
   ExecutionResult result =
       run(executor, std::move(*make_pipeline()->schedule({handles, {}, {}, {}, {}}, {})));
   EXPECT_FALSE(result.exception);
@@ -181,6 +184,29 @@ TEST(SysMLPipeline, NamesInheritedThroughAnImpliedSupertypeDoNotDependOnTheOrder
       "package Parts {\n  item def Root {\n    attribute mass;\n  }\n  part def Part :> Root;\n}\n"};
   EXPECT_EQ(link_texts({user, library}), std::vector<std::string>{});
   EXPECT_EQ(link_texts({library, user}), std::vector<std::string>{});
+}
+
+// Twenty files declare `package Dup`; only the first in the schedule holds `First`, and it takes the
+// longest to parse. A name that several documents export means the one of the first of them in the
+// schedule, however the eight workers happen to index them: the same outcome in every run, and the order
+// of the files decides it.
+TEST(SysMLPipeline, DuplicateTopLevelNamesFollowTheOrderOfTheSchedule) {
+  std::vector<std::pair<std::string, std::string>> texts{
+      {"/virtual/user.sysml", "package U {\n  part def X :> Dup::First;\n}\n"}};
+  std::string first = "package Dup {\n  part def First;\n";
+  for (int i = 0; i < 3000; ++i) first += fmt::format("  attribute def A{};\n", i);
+  first += "}\n";
+  texts.emplace_back("/virtual/dup00.sysml", first);
+  for (int i = 1; i < 20; ++i)
+    texts.emplace_back(fmt::format("/virtual/dup{:02}.sysml", i), "package Dup {\n  part def Other;\n}\n");
+  for (const bool reversed : {false, true}) {
+    if (reversed) std::reverse(texts.begin() + 1, texts.end());
+    std::set<std::vector<std::string>> outcomes;
+    for (int run = 0; run < 10; ++run) outcomes.insert(link_texts(texts, 8));
+    ASSERT_EQ(outcomes.size(), 1u) << "reversed " << reversed;
+    EXPECT_EQ(outcomes.begin()->empty(), !reversed)
+        << (outcomes.begin()->empty() ? std::string() : outcomes.begin()->front());
+  }
 }
 
 // An assignment without a target expression names a feature visible where it stands; a perform usage of a
