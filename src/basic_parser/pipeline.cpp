@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <boost/unordered/unordered_flat_set.hpp>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "basic_parser/detail/pipeline_support.hpp"
 #include "basic_parser/executor.hpp"
@@ -159,6 +163,8 @@ Schedule Pipeline::ScheduleBuilder::schedule_unchecked(Schedule schedule,
   data.invalidate_count = take(
       documents.invalidated,
       [](const BasicDocument&) -> std::optional<InvalidationKind> { return InvalidationKind::Invalidated; });
+  data.stale_updates.clear();
+  if (data.graph) data.invalidate_count += enter_downstream(data);
   take(documents.listed,
        [](const BasicDocument&) -> std::optional<InvalidationKind> { return InvalidationKind::Listed; });
 
@@ -200,8 +206,71 @@ Schedule Pipeline::ScheduleBuilder::schedule_unchecked(Schedule schedule,
 
 namespace {
 
+std::string_view url_text(const BasicDocument& document) { return document.url().buffer(); }
+
+}  // namespace
+
+// Every document that depends on a changed, invalidated or removed one, directly or through others, is
+// stale too: it is invalidated with them, whoever scheduled what, so that a re-check always equals a
+// fresh build. The ones not scheduled yet join the invalidated documents, in URL order (the graph's own
+// order changes from run to run); scheduled ones that were built already are analysed again.
+std::size_t Pipeline::ScheduleBuilder::enter_downstream(ScheduleData& data) {
+  std::vector<Ref<BasicDocument>> walk;
+  data.invalidations.cvisit_all([&walk](const auto& element) {
+    if (element.second.kind >= InvalidationKind::Invalidated)
+      walk.push_back(element.second.document.unsafe_get());
+  });
+  const std::size_t seeds = walk.size();
+  boost::unordered_flat_set<const BasicDocument*> reached;
+  for (const Ref<BasicDocument>& seed : walk) reached.insert(seed.get());
+  std::vector<Ref<BasicDocument>> dependents;
+  for (std::size_t next = 0; next < walk.size(); ++next) {
+    // The references are taken under the graph's lock and dropped only after it was given up.
+    dependents.clear();
+    data.graph->collect_downstream(walk[next].get(), [&](const DocumentGraphEdges& edges) {
+      for (const Ref<BasicDocument>& dependent : edges.dependents)
+        if (!reached.contains(dependent.get())) dependents.push_back(dependent);
+    });
+    for (Ref<BasicDocument>& dependent : dependents)
+      if (reached.insert(dependent.get()).second) walk.push_back(std::move(dependent));
+  }
+  std::vector<Ref<BasicDocument>> found(
+      std::make_move_iterator(walk.begin() + static_cast<std::ptrdiff_t>(seeds)),
+      std::make_move_iterator(walk.end()));
+  walk.clear();
+  // A document of a language this pipeline does not know cannot be analysed again here.
+  std::erase_if(found, [&data](const Ref<BasicDocument>& document) {
+    return !data.pipeline->languages().contains(document->language_key());
+  });
+  std::ranges::sort(found, {}, [](const Ref<BasicDocument>& document) { return url_text(*document); });
+  std::size_t appended = 0;
+  for (Ref<BasicDocument>& document : found) {
+    const SharedMutexRef mutex = document->mutex();
+    const basic_shared_document_t entry(std::move(document), mutex);
+    BasicDocument* address = entry.unsafe_get().get();
+    if (data.seen.insert(address).second) {
+      data.documents.push_back(entry);
+      ++appended;
+    } else if (address->build_state() >= BuildState::Built) {
+      data.stale_updates.insert(address);
+    }
+    data.invalidations.try_emplace_or_visit(
+        address, InvalidationEntry{entry, InvalidationKind::Invalidated}, [](auto& element) {
+          element.second.kind = std::max(element.second.kind, InvalidationKind::Invalidated);
+        });
+  }
+  return appended;
+}
+
+namespace {
+
 // A document that came from `invalidated` or `listed` and holds no model yet (or a stale one) is parsed
 // like one from `documents`, so that it never reaches linking without a model.
+// A built document of the request's `documents` that depends on a changed one.
+bool is_stale_update(const ScheduleData& data, std::size_t i) {
+  return i < data.update_count && data.stale_updates.contains(data.documents[i].unsafe_get().get());
+}
+
 bool needs_parse(const ScheduleData& data, std::size_t i) {
   const BuildState state = data.documents[i].unsafe_get()->build_state();
   if (i < data.update_count) return state <= BuildState::Parsed;
@@ -229,7 +298,7 @@ void Pipeline::ScheduleBuilder::invalidate(ScheduleData& data) {
   const std::size_t rows = data.documents.size();
   for (std::size_t i = 0; i < rows; ++i) {
     auto& slot = std::get<0>(data.tasks[i]);
-    if (i < data.update_count) {
+    if (i < data.update_count && !is_stale_update(data, i)) {
       if (slot && data.documents[i].unsafe_get()->build_state() == BuildState::Changed) task.precede(*slot);
     } else if (i < data.update_count + data.invalidate_count) {
       // The parse task of such a document (see `needs_parse`) waits for its reset.
@@ -251,7 +320,8 @@ void Pipeline::ScheduleBuilder::link(ScheduleData& data) {
   data.sema_task = {sema};
   const std::size_t rows = data.documents.size();
   for (std::size_t i = 0; i < rows; ++i) {
-    if (data.documents[i].unsafe_get()->build_state() < BuildState::Built || i >= data.update_count) {
+    if (data.documents[i].unsafe_get()->build_state() < BuildState::Built || i >= data.update_count ||
+        is_stale_update(data, i)) {
       data.sema_documents.push_back(data.documents[i]);
       std::get<1>(data.tasks[i]) = {sema};
       data.sema_indices.push_back(i);
@@ -306,7 +376,7 @@ void Pipeline::ScheduleBuilder::validate(ScheduleData& data) {
     const basic_shared_document_t& entry = data.documents[i];
     const BasicDocument& document = *entry.unsafe_get();
     const bool wanted = document.build_state() < BuildState::Validated || data.options.force_revalidation ||
-                        i >= data.update_count;
+                        i >= data.update_count || is_stale_update(data, i);
     if (!wanted || document.document_tier_atomic() < data.options.validation_tier) continue;
     data.validate_documents.push_back(entry);
     data.validate_indices.push_back(i);

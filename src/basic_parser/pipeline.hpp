@@ -97,6 +97,10 @@ class Pipeline::ScheduleBuilder {
   static Schedule schedule_unchecked(Schedule schedule, std::shared_ptr<const Pipeline> pipeline,
                                      const ScheduleDocuments& documents, ScheduleOptions options);
 
+  // Enters every document downstream of a changed, invalidated or removed one as invalidated; returns
+  // how many joined the schedule's documents.
+  static std::size_t enter_downstream(ScheduleData& data);
+
   // The graph builders, in the order they run.
   static void parse_and_index(ScheduleData& data);
   static void invalidate(ScheduleData& data);

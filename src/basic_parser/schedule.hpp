@@ -55,8 +55,9 @@ struct ScheduleDocuments {
   std::span<const basic_shared_document_t> listed;
   // Reset and erased from the graph; not built.
   std::span<const basic_shared_document_t> removed;
-  // With a graph, invalidation collects and locks dependents, linking updates it, validation records
-  // related documents in it.
+  // With a graph, every document that depends on a changed, invalidated or removed one (directly or
+  // through others) is invalidated too, scheduled or not; linking updates it, validation records related
+  // documents in it.
   std::shared_ptr<DocumentGraph> graph;
 };
 

@@ -149,6 +149,8 @@ struct ScheduleData {
   std::size_t update_count = 0;
   std::size_t invalidate_count = 0;
   boost::unordered_flat_set<const BasicDocument*> seen;
+  // Documents of the request's `documents`, already built, that depend on a changed one: analysed again.
+  boost::unordered_flat_set<const BasicDocument*> stale_updates;
   // Per document: column 0 the parse-slot task, column 1 the link task.
   SOA<Task, Task> tasks;
   DocumentList parse_documents{&pool};

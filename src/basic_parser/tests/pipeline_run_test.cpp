@@ -297,14 +297,15 @@ TEST_P(PipelineRun, CompletionCallbackMayTakeTheSchedule) {
   EXPECT_TRUE(taken->has_data());
 }
 
-// a <- b <- c: b depends on a, c on b. Editing a resets a fully; b and c are locked, not reset, unless
-// the re-check passes them as invalidated.
-TEST_P(PipelineRun, InvalidationFollowsTheDocumentGraph) {
+// a <- b <- c: b depends on a, c on b; d stands apart. Editing a resets it fully and invalidates every
+// document downstream of it, whoever the re-check names: b and c are relinked with a in one slice, d is
+// left alone.
+TEST_P(PipelineRun, InvalidationReachesEveryTransitiveDependent) {
   auto graph = std::make_shared<DocumentGraph>();
-  auto a = fake_document("a"), b = fake_document("b"), c = fake_document("c");
+  auto a = fake_document("a"), b = fake_document("b"), c = fake_document("c"), d = fake_document("d");
   b->refer_to(*a);
   c->refer_to(*b);
-  auto all = handles({a.get(), b.get(), c.get()});
+  auto all = handles({a.get(), b.get(), c.get(), d.get()});
   ASSERT_FALSE(build({all, {}, {}, {}, graph}).exception);
   EXPECT_TRUE(graph->contains(a.get()));
 
@@ -312,52 +313,62 @@ TEST_P(PipelineRun, InvalidationFollowsTheDocumentGraph) {
   auto logger = std::make_shared<spdlog::logger>("run", sink);
   logger->set_level(spdlog::level::trace);
   logger->set_pattern("%v");
+  const auto names = [](const ExecutionResult& result) {
+    std::vector<std::string> out;
+    for (const auto& entry : result.documents) out.push_back(name_of(*entry.unsafe_get()));
+    return out;
+  };
+  const auto relinked_after_a = [&] {
+    const auto events = script->log.events();
+    const auto at = [&](std::string_view event) { return std::ranges::find(events, event) - events.begin(); };
+    // The edited document's model goes before its dependents lose their links, whatever the workers.
+    EXPECT_LT(at("unindex a"), at("unlink b"));
+    EXPECT_LT(at("unindex a"), at("unlink c"));
+    EXPECT_LT(at("unlink c"), static_cast<std::ptrdiff_t>(events.size()));
+    EXPECT_EQ(script->log.count("unlink d"), 0u);
+    EXPECT_EQ(script->log.count("resolve"), 1u);
+    EXPECT_EQ(script->log.count("parse "), 1u);
+    for (auto* document : {a.get(), b.get(), c.get(), d.get()})
+      EXPECT_EQ(document->build_state(), BuildState::Validated);
+  };
 
-  script->log.clear();
-  a->set_build_state(BuildState::Changed);
-  auto edited = handles({a.get()});
-  ScheduleOptions options;
-  options.logger = logger;
-  ExecutionResult result = build({edited, {}, {}, {}, graph}, std::move(options));
-  EXPECT_FALSE(result.exception);
-  EXPECT_TRUE(script->log.contains("unindex a"));
-  EXPECT_TRUE(script->log.contains("resolve a"));
-  EXPECT_EQ(script->log.count("unlink"), 0u);
-  EXPECT_EQ(b->build_state(), BuildState::Validated);
-  EXPECT_EQ(c->build_state(), BuildState::Validated);
+  struct Case {
+    const char* name;
+    std::vector<BasicDocument*> documents;
+    std::vector<BasicDocument*> invalidated;
+    std::vector<std::string> scheduled;
+  };
+  // Only the edit; with the direct dependent named; with the last dependent named among the documents.
+  for (const Case& recheck : {Case{"edit only", {a.get()}, {}, {"a", "b", "c"}},
+                              Case{"direct dependent", {a.get()}, {b.get()}, {"a", "b", "c"}},
+                              Case{"built dependent", {a.get(), c.get()}, {}, {"a", "c", "b"}}}) {
+    SCOPED_TRACE(recheck.name);
+    script->log.clear();
+    a->set_build_state(BuildState::Changed);
+    std::vector<basic_shared_document_t> edited, invalidated;
+    for (BasicDocument* document : recheck.documents) edited.push_back(handle_of(*document));
+    for (BasicDocument* document : recheck.invalidated) invalidated.push_back(handle_of(*document));
+    ScheduleOptions options;
+    options.logger = logger;
+    ExecutionResult result = build({edited, invalidated, {}, {}, graph}, std::move(options));
+    EXPECT_FALSE(result.exception);
+    EXPECT_EQ(names(result), recheck.scheduled);
+    relinked_after_a();
+  }
   const auto lines = sink->last_formatted();
   const auto has = [&](std::string_view line) {
     return std::ranges::find(lines, std::string(line) + "\n") != lines.end();
   };
   EXPECT_TRUE(has("Collecting documents downstream via graph"));
   EXPECT_TRUE(has("Done collecting 3 documents downstream via graph"));
+  EXPECT_TRUE(has("Invalidated sema " + fmt::format("{}", static_cast<const void*>(c.get()))));
   EXPECT_TRUE(has("Invalidation completed"));
-  EXPECT_TRUE(has("Parsing completed"));
   EXPECT_TRUE(has("Done validation"));
-  EXPECT_EQ(std::ranges::count(lines, std::string("Parse started\n")), 1);
-
-  // The re-check of an edit: the downstream documents are relinked with it in one slice.
-  script->log.clear();
-  a->set_build_state(BuildState::Changed);
-  auto downstream = handles({b.get(), c.get()});
-  result = build({edited, downstream, {}, {}, graph});
-  EXPECT_FALSE(result.exception);
-  EXPECT_TRUE(script->log.contains("unlink b"));
-  EXPECT_TRUE(script->log.contains("unlink c"));
-  // The edited document's model goes before its dependents lose their links, whatever the workers.
-  const auto events = script->log.events();
-  const auto at = [&](std::string_view event) { return std::ranges::find(events, event) - events.begin(); };
-  EXPECT_LT(at("unindex a"), at("unlink b"));
-  EXPECT_LT(at("unindex a"), at("unlink c"));
-  EXPECT_EQ(script->log.count("resolve"), 1u);
-  EXPECT_EQ(script->log.count("parse "), 1u);
-  for (auto* document : {a.get(), b.get(), c.get()})
-    EXPECT_EQ(document->build_state(), BuildState::Validated);
 
   // Removing a document resets it and erases it from the graph; it is not built.
   script->log.clear();
   auto gone = handles({c.get()});
-  result = build({{}, {}, {}, gone, graph});
+  ExecutionResult result = build({{}, {}, {}, gone, graph});
   EXPECT_FALSE(result.exception);
   EXPECT_EQ(c->build_state(), BuildState::None);
   EXPECT_FALSE(graph->contains(c.get()));

@@ -1,7 +1,8 @@
 // The pipeline over the shared standard library and example models with 1, 2 and all hardware threads
 // (wall time, the run's stage times, peak resident memory), the library alone up to linking, the
-// re-check of a one-line edit of a library file together with its dependents in the document graph, and
-// the processor time of each validation rule over the library and models validated together.
+// re-check of a one-line edit of a user model and of library files (the pipeline bringing in every
+// document downstream of the edit), one collection of the document collector over the library, and the
+// processor time of each validation rule over the library and models validated together.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -18,6 +20,7 @@
 
 #include "../tests/shared_models.hpp"
 #include "basic_parser/document_graph.hpp"
+#include "basic_parser/documents_gc.hpp"
 #include "basic_parser/executor.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
 
@@ -124,22 +127,29 @@ BENCHMARK(BM_Build)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The built library with its graph, in which one file's line is edited back and forth.
+// The built library (with every example model, or alone) and its graph, in which one file's line is
+// edited back and forth.
 struct EditedLibrary {
   Executor executor{std::thread::hardware_concurrency()};
   std::shared_ptr<DocumentGraph> graph = std::make_shared<DocumentGraph>();
   std::shared_ptr<Pipeline> pipeline = make_pipeline();
-  std::vector<Ref<SysMLDocument>> documents = documents_of(sources(false));
+  std::vector<Ref<SysMLDocument>> documents;
   std::optional<Schedule> schedule;
 
-  EditedLibrary() {
+  explicit EditedLibrary(bool with_models) : documents(documents_of(sources(with_models))) {
     auto handles = testing::handles_of(documents);
     ExecutionResult result = run(executor, std::move(*pipeline->schedule({handles, {}, {}, {}, graph}, {})));
     schedule = std::move(result.schedule);
   }
 
-  // Appends or removes a comment at the end of the first line, then re-checks the document and its
-  // dependents; the documents re-checked.
+  SysMLDocument* find(std::string_view file_name) const {
+    for (const auto& document : documents)
+      if (document->url().path().ends_with(file_name)) return document.get();
+    return nullptr;
+  }
+
+  // Appends or removes a comment at the end of the first line, then re-checks the document; the pipeline
+  // brings in every document downstream of it. The documents re-checked.
   std::vector<std::string> edit_and_recheck(SysMLDocument& document, bool append) {
     {
       auto guard = document.text_document()->lock();
@@ -154,12 +164,8 @@ struct EditedLibrary {
       guard->update(std::span(&change, 1));
     }
     document.set_build_state(BuildState::Changed);
-    std::vector<basic_shared_document_t> downstream;
-    graph->collect_downstream(&document, [&](const DocumentGraphEdges& edges) {
-      for (const auto& dependent : edges.dependents) downstream.push_back(make_shared_document(*dependent));
-    });
     std::vector<basic_shared_document_t> changed{make_shared_document(document)};
-    auto next = pipeline->schedule(std::move(*schedule), {changed, downstream, {}, {}, graph}, {});
+    auto next = pipeline->schedule(std::move(*schedule), {changed, {}, {}, {}, graph}, {});
     ExecutionResult result = run(executor, std::move(*next));
     schedule = std::move(result.schedule);
     std::vector<std::string> names;
@@ -168,20 +174,25 @@ struct EditedLibrary {
   }
 };
 
-EditedLibrary& edited_library() {
-  static EditedLibrary library;
+EditedLibrary& edited_library(bool with_models) {
+  if (with_models) {
+    static EditedLibrary workspace(true);
+    return workspace;
+  }
+  static EditedLibrary library(false);
   return library;
 }
 
-// One edit of "ScalarValues.kerml" and its re-check, over and over.
+// One file of the library with every example model (all validated as the build of BM_Build with models
+// does), edited and re-checked over and over. Argument: the file: 0 a user model that nothing depends on,
+// 1 "ScalarValues.kerml", 2 "Parts.sysml".
 void BM_EditRecheck(benchmark::State& state) {
-  EditedLibrary& library = edited_library();
-  SysMLDocument* target = nullptr;
-  for (const auto& document : library.documents) {
-    if (document->url().path().ends_with("/ScalarValues.kerml")) target = document.get();
-  }
+  static constexpr std::array<std::string_view, 3> files{"/1a-Parts Tree.sysml", "/ScalarValues.kerml",
+                                                         "/Parts.sysml"};
+  EditedLibrary& library = edited_library(true);
+  SysMLDocument* target = library.find(files.at(static_cast<std::size_t>(state.range(0))));
   if (target == nullptr) {
-    state.SkipWithError("no ScalarValues.kerml in the library");
+    state.SkipWithError("the file is not in the shared data");
     return;
   }
   bool append = true;
@@ -191,16 +202,21 @@ void BM_EditRecheck(benchmark::State& state) {
     append = !append;
   }
   state.counters["rechecked"] = static_cast<double>(rechecked.size());
-  std::string label;
-  for (const auto& name : rechecked) label += std::filesystem::path(name).filename().string() + " ";
-  state.SetLabel(label);
+  state.counters["documents"] = static_cast<double>(library.documents.size());
+  state.SetLabel(std::string(files.at(static_cast<std::size_t>(state.range(0))).substr(1)));
 }
 
-BENCHMARK(BM_EditRecheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditRecheck)
+    ->ArgNames({"file"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Every library file edited and re-checked once (and once more to restore it): the worst re-check.
 void BM_EditRecheckWorstFile(benchmark::State& state) {
-  EditedLibrary& library = edited_library();
+  EditedLibrary& library = edited_library(false);
   struct Recheck {
     double ms = 0;
     std::size_t rechecked = 0;
@@ -233,6 +249,31 @@ void BM_EditRecheckWorstFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EditRecheckWorstFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One collection of the document collector over the built library, held from outside (so every
+// document is reachable): counting, marking and classifying every document. Arguments: whether the
+// collection runs as a task graph on an executor of every hardware thread.
+void BM_CollectLibrary(benchmark::State& state) {
+  auto documents = documents_of(sources(false));
+  {
+    auto handles = testing::handles_of(documents);
+    ScheduleOptions options;
+    options.validation_timing = ValidationTiming::Never;
+    Executor executor(std::thread::hardware_concurrency());
+    if (run(executor, std::move(*make_pipeline()->schedule({handles, {}, {}, {}, {}}, options))).exception)
+      state.SkipWithError("the run failed");
+  }
+  DocumentsGC gc;
+  if (state.range(0) != 0) gc.set_executor(Executor(std::thread::hardware_concurrency()));
+  for (const auto& document : documents) gc.track(make_shared_document(*document));
+  GCStats stats;
+  for (auto _ : state) stats = gc.collect();
+  if (stats.reachable != documents.size()) state.SkipWithError("a held document was not reachable");
+  state.counters["documents"] = static_cast<double>(documents.size());
+  testing::untie(documents);
+}
+
+BENCHMARK(BM_CollectLibrary)->ArgNames({"executor"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A rule that adds up the processor time its runs take on the threads that run it.
 class TimedRule final : public ValidationRule {

@@ -17,6 +17,7 @@
 #include "basic_parser/document_graph.hpp"
 #include "basic_parser/executor.hpp"
 #include "shared_models.hpp"
+#include "sysml.model/sexp.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
 
 #if defined(__SANITIZE_THREAD__)
@@ -331,22 +332,77 @@ TEST(SysMLPipeline, LibraryAndModelsBuildInOneSchedule) {
   testing::untie(documents);
 }
 
-// Editing one line of a library file opened as a project file and re-checking it with its dependents
-// (library files and the models that use them) gives the diagnostics of a fresh build of the edited files.
-TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
+// What a build leaves of each document, by URL, in text alone: every diagnostic of every stage with its
+// place and related places, and the model with the targets of its references. Builds of different
+// document objects compare by these alone.
+struct Outcome {
+  std::string diagnostics;
+  std::string model;
+};
+
+// The declared model with the targets of its references. Implied relationships are left out: those of
+// the cross features of ends still depend on the order in which one run analyses its documents, which a
+// re-check of some of them changes.
+std::string model_text(const SysMLDocument& document) {
+  if (document.root() == nullptr) return {};
+  return sexp(*document.root(),
+              SexpOptions{.indent = 1, .include_implicit = false, .print_references = true});
+}
+
+void record_outcomes(ExecutionResult& result, std::map<std::string, Outcome>& into) {
+  for (std::size_t i = 0; i < result.documents.size(); ++i) {
+    const auto& document = static_cast<const SysMLDocument&>(*result.documents[i].unsafe_get());
+    std::vector<std::string> lines;
+    const DiagnosticResults& results = result.diagnostics[i];
+    for (const auto& [stage, list] : {std::pair{"parser", &results.parser}, std::pair{"sema", &results.sema},
+                                      std::pair{"validation", &results.validation}}) {
+      for (const Diagnostic& diagnostic : *list) {
+        std::string line = fmt::format("{} {} {}:{} {}", stage,
+                                       diagnostic.code ? code_text(*diagnostic.code) : std::string_view("-"),
+                                       diagnostic.segment.range.start.line,
+                                       diagnostic.segment.range.start.character, diagnostic.message);
+        for (const DiagnosticRelatedInformation& related : diagnostic.related_information)
+          line += fmt::format(" / {} {}:{} {}", std::string_view(related.uri.buffer()),
+                              related.segment.range.start.line, related.segment.range.start.character,
+                              related.message);
+        lines.push_back(std::move(line));
+      }
+    }
+    std::ranges::sort(lines);
+    Outcome& outcome = into[url_of(result.documents[i])];
+    outcome.diagnostics.clear();
+    for (const std::string& line : lines) outcome.diagnostics += line + "\n";
+    outcome.model = model_text(document);
+  }
+}
+
+// The first differing line of two texts, for failure output.
+std::string first_difference(const std::string& got, const std::string& expected) {
+  std::istringstream a(got), b(expected);
+  std::string x, y;
+  for (int line = 1;; ++line) {
+    const bool more_a = static_cast<bool>(std::getline(a, x)), more_b = static_cast<bool>(std::getline(b, y));
+    if (!more_a && !more_b) return "no difference";
+    if (x != y || more_a != more_b) return fmt::format("line {}:\n  got      {}\n  expected {}", line, x, y);
+  }
+}
+
+// Renaming `Parts::Part` in the library (opened as project files, with example models) and re-checking
+// only the edited file gives, for every document, the results of a fresh build of the edited texts: the
+// pipeline invalidates every document downstream of the edit, however far, by itself.
+TEST(SysMLPipeline, ARecheckOfAnEditEqualsAFreshBuild) {
   const auto files = testing::model_files(shared / "sysml.library");
   ASSERT_FALSE(files.empty());
-  const auto models =
-      testing::model_files(shared / "models" / "sysml-validation" / "15-Properties-Values-Expressions");
+  const auto models = testing::model_files(shared / "models" / "sysml-validation" / "01-Parts Tree");
   ASSERT_FALSE(models.empty());
   const auto edited_file =
-      std::ranges::find_if(files, [](const auto& p) { return p.filename() == "ScalarValues.kerml"; });
+      std::ranges::find_if(files, [](const auto& p) { return p.filename() == "Parts.sysml"; });
   ASSERT_NE(edited_file, files.end());
   std::string text = testing::read_text(*edited_file);
-  const std::size_t line = text.find("datatype Boolean");
+  const std::size_t line = text.find("abstract part def Part :> Item");
   ASSERT_NE(line, std::string::npos);
   std::string edited = text;
-  edited.replace(line, std::string_view("datatype Boolean").size(), "datatype Boolean2");
+  edited.replace(line, std::string_view("abstract part def Part ").size(), "abstract part def Part2 ");
 
   Executor executor(4);
   auto graph = std::make_shared<DocumentGraph>();
@@ -362,6 +418,8 @@ TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
   auto handles = handles_of(documents);
   ExecutionResult first = run(executor, std::move(*pipeline->schedule({handles, {}, {}, {}, graph}, {})));
   ASSERT_FALSE(first.exception);
+  std::map<std::string, Outcome> rechecked;
+  record_outcomes(first, rechecked);
 
   {
     auto guard = target->text_document()->lock();
@@ -369,17 +427,15 @@ TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
     guard->update(std::span(&change, 1));
   }
   target->set_build_state(BuildState::Changed);
-  std::vector<basic_shared_document_t> downstream;
-  graph->collect_downstream(target.get(), [&](const DocumentGraphEdges& edges) {
-    for (const auto& dependent : edges.dependents) downstream.push_back(make_shared_document(*dependent));
-  });
   std::vector<basic_shared_document_t> changed{make_shared_document(*target)};
   ExecutionResult recheck = run(
-      executor,
-      std::move(*pipeline->schedule(std::move(*first.schedule), {changed, downstream, {}, {}, graph}, {})));
+      executor, std::move(*pipeline->schedule(std::move(*first.schedule), {changed, {}, {}, {}, graph}, {})));
   ASSERT_FALSE(recheck.exception);
-  auto rechecked = by_url(first);
-  for (auto& [url, results] : by_url(recheck)) rechecked[url] = results;
+  EXPECT_GT(recheck.documents.size(), 10u);
+  record_outcomes(recheck, rechecked);
+  // The models as they are now, also of documents that the re-check left alone.
+  for (const auto& document : documents)
+    rechecked.at(std::string(document->url().buffer())).model = model_text(*document);
 
   std::vector<Ref<SysMLDocument>> fresh_documents;
   for (const auto& path : files) {
@@ -392,17 +448,14 @@ TEST(SysMLPipeline, EditAndRecheckMatchAFreshBuild) {
   ExecutionResult fresh =
       run(executor, std::move(*make_pipeline()->schedule({fresh_handles, {}, {}, {}, nullptr}, {})));
   ASSERT_FALSE(fresh.exception);
-  const auto expected = by_url(fresh);
+  std::map<std::string, Outcome> expected;
+  record_outcomes(fresh, expected);
   ASSERT_EQ(rechecked.size(), expected.size());
-  for (const auto& [url, results] : expected) {
-    const DiagnosticResults& got = rechecked.at(url);
-    EXPECT_EQ(got.parser, results.parser) << url;
-    EXPECT_EQ(got.sema, results.sema) << url << "\n"
-                                      << messages(got.sema) << "-- fresh:\n"
-                                      << messages(results.sema);
-    EXPECT_EQ(got.validation, results.validation) << url << "\n"
-                                                  << messages(got.validation) << "-- fresh:\n"
-                                                  << messages(results.validation);
+  for (const auto& [url, outcome] : expected) {
+    const Outcome& got = rechecked.at(url);
+    EXPECT_EQ(got.diagnostics, outcome.diagnostics) << url << "\n"
+                                                    << first_difference(got.diagnostics, outcome.diagnostics);
+    EXPECT_TRUE(got.model == outcome.model) << url << "\n" << first_difference(got.model, outcome.model);
   }
   EXPECT_EQ(target->build_state(), BuildState::Validated);
   testing::untie(documents);
