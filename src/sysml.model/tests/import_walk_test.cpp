@@ -69,6 +69,52 @@ TEST_F(ImportWalkTest, OwnImportsInOrderWithTheirFlags) {
   EXPECT_FALSE(walk.next().engaged);
 }
 
+// The namespace keeps its imports apart from its members, in row order, through every change of its
+// children: appended, inserted before a member, a member replaced by one and one by a member, removed
+// and cleared; the walk starts from that list.
+TEST_F(ImportWalkTest, ImportsFollowEveryChangeOfTheChildren) {
+  auto &s = package("S"), &a = package("A"), &b = package("B"), &c = package("C"), &d = package("D");
+  auto rows = testing::children(s);
+  auto scanned = [&] {
+    std::vector<const Element*> out;
+    const auto kinds = s.children().relationship_types();
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+      if (is_import_kind(kinds[i])) out.push_back(s.children().relationships()[i]);
+    return out;
+  };
+  auto kept = [&] {
+    const auto imports = s.owned_imports();
+    return std::vector<const Element*>(imports.begin(), imports.end());
+  };
+  auto& x = named<PartUsage>(*doc, "x");
+  auto& y = named<PartUsage>(*doc, "y");
+  import(s, a, Types::NamespaceImport);
+  add_member(s, x);
+  import(s, b, Types::NamespaceImport);
+  EXPECT_EQ(kept(), scanned());
+  EXPECT_EQ(items(s), (std::vector<const Element*>{&a, &b}));
+
+  rows.insert(0, c, Types::NamespaceImport);
+  EXPECT_EQ(kept(), scanned());
+  EXPECT_EQ(items(s), (std::vector<const Element*>{&c, &a, &b}));
+
+  rows.replace_at(2, d, Types::NamespaceImport);  // the member x
+  EXPECT_EQ(kept(), scanned());
+  EXPECT_EQ(items(s), (std::vector<const Element*>{&c, &a, &d, &b}));
+
+  rows.replace_at(1, y, Types::OwningMembership);  // the import of A
+  EXPECT_EQ(kept(), scanned());
+  EXPECT_EQ(items(s), (std::vector<const Element*>{&c, &d, &b}));
+
+  rows.erase_at(0);
+  EXPECT_EQ(kept(), scanned());
+  EXPECT_EQ(items(s), (std::vector<const Element*>{&d, &b}));
+
+  rows.clear();
+  EXPECT_TRUE(kept().empty());
+  EXPECT_TRUE(items(s).empty());
+}
+
 TEST_F(ImportWalkTest, RecursiveImportsExpandDepthFirst) {
   auto &s = package("S"), &a = package("A"), &b = package("B"), &c = package("C"), &d = package("D");
   add_member(a, b);

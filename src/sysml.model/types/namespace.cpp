@@ -23,7 +23,15 @@ const Element* member_name_holder(const Relationship& relationship) {
 
 Namespace::Namespace(GeneratedDocument& document, Types kind) noexcept : Element{document, kind} {}
 
-Namespace::~Namespace() { drop_member_names(); }
+Namespace::~Namespace() {
+  drop_member_names();
+  drop_imports();
+}
+
+std::span<Relationship* const> Namespace::owned_imports() const noexcept {
+  if (imports_ == nullptr) return {};
+  return {imports_->data(), imports_->size()};
+}
 
 OptionalNodeRef<Relationship> Namespace::find_member(const StringID& name) const noexcept {
   if (member_names_ == nullptr) return {};
@@ -65,6 +73,14 @@ Relationship* Namespace::other_member_named(const StringID& name, const Relation
 }
 
 void Namespace::on_member_added(Relationship& relationship, Element&) {
+  if (relationship.is(Types::Import)) {
+    const auto rows = children_.relationships();
+    if (!rows.empty() && rows.back() == &relationship) {
+      import_list().push_back(&relationship);
+    } else {
+      collect_imports();
+    }
+  }
   const Element* holder = member_name_holder(relationship);
   if (holder == nullptr) return;
   if (auto name = holder->name()) rename_member(relationship, std::nullopt, name);
@@ -72,6 +88,7 @@ void Namespace::on_member_added(Relationship& relationship, Element&) {
 }
 
 void Namespace::on_member_removed(Relationship& relationship, Element&) {
+  if (imports_ != nullptr && relationship.is(Types::Import)) std::erase(*imports_, &relationship);
   const Element* holder = member_name_holder(relationship);
   if (holder == nullptr || member_names_ == nullptr) return;
   if (auto name = holder->name()) rename_member(relationship, name, std::nullopt);
@@ -84,6 +101,32 @@ void Namespace::drop_member_names() noexcept {
   auto* resource = names->get_allocator().resource();
   std::destroy_at(names);
   resource->deallocate(names, sizeof(MemberNames), alignof(MemberNames));
+}
+
+Namespace::ImportList& Namespace::import_list() {
+  if (imports_ == nullptr) {
+    auto* resource = document()->memory_resource();
+    void* memory = resource->allocate(sizeof(ImportList), alignof(ImportList));
+    imports_ = ::new (memory) ImportList(resource);
+  }
+  return *imports_;
+}
+
+void Namespace::drop_imports() noexcept {
+  ImportList* imports = std::exchange(imports_, nullptr);
+  if (imports == nullptr) return;
+  auto* resource = imports->get_allocator().resource();
+  std::destroy_at(imports);
+  resource->deallocate(imports, sizeof(ImportList), alignof(ImportList));
+}
+
+void Namespace::collect_imports() {
+  drop_imports();
+  const auto kinds = children_.relationship_types();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (!is_subtype_of(kinds[i], Types::Import)) continue;
+    import_list().push_back(&children_.relationship(i));
+  }
 }
 
 VisitAction Namespace::visit_owned_a(ChildrenVisitor& visitor) const {
@@ -106,6 +149,7 @@ VisitAction Namespace::visit_all_owned(ChildrenVisitor& visitor) const {
 
 void Namespace::reset() {
   drop_member_names();
+  drop_imports();
   prefixes_.clear();
   children_.clear();
   Element::reset();

@@ -2,12 +2,15 @@
 // Namespace: an element with members.
 //
 // Shape: two related-elements containers, the prefixes (metadata written before the declaration) and
-// the children (memberships and imports in textual order), and an index from member name to
-// membership that is created on first use from the document's memory resource and kept current by
-// the member hooks and by the rename steps of Element.
+// the children (memberships and imports in textual order), an index from member name to membership
+// that is created on first use from the document's memory resource and kept current by the member
+// hooks and by the rename steps of Element, and the list of the imports among the children, kept by the
+// same hooks, so that a lookup through a namespace of many members never scans them for its imports.
 
 #include <memory_resource>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "basic_parser/document.hpp"
 #include "sysml.model/containers.hpp"
@@ -47,6 +50,9 @@ class Namespace : public Element {
   // The walk over what the namespace imports; with `exposes_only`, only its exposes start it.
   ImportStream import_stream(bool exposes_only) const;
 
+  // The imports and exposes among the children, in row order.
+  std::span<Relationship* const> owned_imports() const noexcept;
+
   // The member-name index; absent until the namespace has named members.
   const MemberNames* member_names() const noexcept { return member_names_; }
   OptionalNodeRef<Relationship> find_member(const StringID& name) const noexcept;
@@ -65,12 +71,20 @@ class Namespace : public Element {
 
  private:
   void drop_member_names() noexcept;
+  using ImportList = std::pmr::vector<Relationship*>;
+  // The import list, made on first use from the document's memory resource.
+  ImportList& import_list();
+  void drop_imports() noexcept;
+  // Reads the imports of the children afresh, for a change that was not an append.
+  void collect_imports();
   // The first member other than `except` whose membership carries the name, or null.
   Relationship* other_member_named(const StringID& name, const Relationship& except) const noexcept;
 
   PrefixesContainer prefixes_;
   ChildrenContainer children_;
   MemberNames* member_names_ = nullptr;
+  // Absent until the first import is added.
+  ImportList* imports_ = nullptr;
 };
 
 }  // namespace norvex::sysml

@@ -51,15 +51,15 @@ void ImportStreamImpl::init(const Namespace& ns, bool exposes) {
   visited.clear();
   pending = false;
   exposes_only = exposes;
-  const auto& rows = ns.children();
-  const auto kinds = rows.relationship_types();
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    const Types kind = kinds[i];
-    const bool admitted = exposes ? is_expose_kind(kind) : is_import_kind(kind);
+  // The namespace keeps its imports apart from its members: a lookup through a namespace of many
+  // members costs what its imports cost, not what its members do.
+  for (const Relationship* import : ns.owned_imports()) {
+    const Types kind = import->type_id();
+    if (exposes && !is_expose_kind(kind)) continue;
     // An import whose target is not resolved (or has gone) has nothing to offer yet.
-    Element* target = static_cast<const Relationship*>(rows.relationships()[i])->target_element();
-    if (!admitted || target == nullptr) continue;
-    stack.push_back(import_entry(kind, *rows.relationships()[i], target));
+    Element* target = import->target_element();
+    if (target == nullptr) continue;
+    stack.push_back(import_entry(kind, *import, target));
   }
   std::reverse(stack.begin(), stack.end());
   visited.insert(&ns);
