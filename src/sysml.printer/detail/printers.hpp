@@ -372,7 +372,8 @@ struct ConnectorEndsFormat {
   FormatPreserved<OptionalKw> first_keyword_option{OptionalKw::always, false};
   std::optional<Cmd> second_keyword;
   bool hug = false;
-  // The n-ary choice: an option resolved against the source, or a plain value (true: n-ary).
+  // The n-ary choice for two ends: an option resolved against the source, or a plain value (true: n-ary;
+  // false: the kind has only the binary form, so it needs exactly two ends).
   std::variant<FormatPreserved<AlwaysNever>, bool> binary_choice = false;
   std::optional<Cmd> connector_keyword;
   Handles ends;
@@ -437,6 +438,8 @@ struct LeadingWordUsage {
   bool omit_ref = false;
   DeclarationValue value = OwnValue{};
   BodyChoice body = DefaultBody{};
+  // The words that stand for the kind keyword when the usage prints no body of its own; empty: `kind`.
+  std::string_view kind_words = {};
 };
 Cmd print_usage_after_leading_word(const Element& usage, Ctx& ctx, LeadingWordUsage record);
 Cmd print_relationships_and_body(const Element& usage, Ctx& ctx);

@@ -397,20 +397,26 @@ std::optional<Cmd> print_declaration_relationships(const Type& type, Ctx& ctx,
 Cmd print_prefix_metadata(const Element& element, Ctx& ctx) {
   pprinter::Doc& doc = ctx.doc();
   std::span<Element* const> memberships;
+  // A dependency's prefix metadata are annotations that own the metadata as their source end; a
+  // namespace's are memberships that own it as their target.
+  bool annotations = false;
   if (const auto* dependency = element.try_cast<Dependency>()) {
     memberships = dependency->prefixes().relationships();
+    annotations = true;
   } else if (const auto* ns = element.try_cast<Namespace>()) {
     memberships = ns->prefixes().relationships();
   } else {
     throw_print_error(&element, "Cannot cast {} to {}", element.type_id(), Types::Namespace);
   }
+  const std::string_view role = annotations ? "source" : "target";
   Cmds items;
   for (Element* membership : memberships) {
     std::optional<Cmd> command;
     if (has_format_ignore_pragma(*membership, ctx)) command = print_verbatim_source(*membership, ctx);
     if (!command) {
-      const Element* target = static_cast<const Relationship&>(*membership).target_element();
-      const RelationshipEnd end{target, find_cst_field(*membership, ctx, "target"), "target"};
+      const auto& relationship = static_cast<const Relationship&>(*membership);
+      const Element* target = annotations ? relationship.source_element() : relationship.target_element();
+      const RelationshipEnd end{target, find_cst_field(*membership, ctx, role), role};
       command = print_related_element(*membership, end, ctx);
       if (!command) {
         if (target == nullptr) throw_bad_optional_access();
