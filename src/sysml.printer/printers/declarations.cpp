@@ -2,6 +2,7 @@
 // declaration relationship clauses, the declaration itself with its value part, prefix metadata, and
 // the bodies that follow declarations.
 
+#include <algorithm>
 #include <boost/container/flat_map.hpp>
 
 #include "basic_parser/comments.hpp"
@@ -549,6 +550,18 @@ Cmd print_declaration_and_body(const Element& element, Ctx& ctx, ElementPrintOpt
 // ---------------------------------------------------------------------------------------------------
 // Bodies
 
+namespace {
+
+// Whether a body has anything to print: analysis adds implied members, which print as nothing, so a body
+// of implied members alone prints as an empty body, as it did before analysis.
+bool has_written_member(std::span<Element* const> members, const Relationship* result) {
+  if (result != nullptr && !result->is_implied()) return true;
+  return std::any_of(members.begin(), members.end(),
+                     [](const Element* member) { return is_not_implied(*member); });
+}
+
+}  // namespace
+
 bool should_break_body(Ctx& ctx, std::span<Element* const> members, const Element* result,
                        const BodyOptions& options) {
   if (ctx.format().force_break_bodies) return true;
@@ -578,7 +591,7 @@ PrintedBody print_body_block_with(const Element& element, std::span<Element* con
                                   const MemberPrinter& printer, BodyOptions options) {
   const Relationship* result =
       options.with_result_expression ? result_expression_membership_of(element) : nullptr;
-  if (result == nullptr && members.empty()) return print_empty_body(element, ctx, options);
+  if (!has_written_member(members, result)) return print_empty_body(element, ctx, options);
   pprinter::Doc& doc = ctx.doc();
   const auto span = doc.build_span([&](pprinter::SpanBuilder& builder) {
     const Element* previous = nullptr;
@@ -606,7 +619,7 @@ PrintedBody print_sequenced_body_block(const Element& element, std::span<Element
                                        BodyOptions options) {
   const Relationship* result =
       options.with_result_expression ? result_expression_membership_of(element) : nullptr;
-  if (result == nullptr && members.empty()) return print_empty_body(element, ctx, options);
+  if (!has_written_member(members, result)) return print_empty_body(element, ctx, options);
   pprinter::Doc& doc = ctx.doc();
   BodySequenceState state;
   const auto span = doc.build_span([&](pprinter::SpanBuilder& builder) {

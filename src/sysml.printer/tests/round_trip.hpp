@@ -27,9 +27,10 @@ struct BuiltText {
   const Namespace& root() const { return *document().root(); }
 };
 
-inline BuiltText build_text(std::string_view text, bool kerml) {
+// Notes are attached to the model unless `notes` is false (as when documents are built for analysis).
+inline BuiltText build_text(std::string_view text, bool kerml, bool notes = true) {
   BuiltText built;
-  built.handle = create_document(text, kerml, false, BuildOptions{built.diagnostics.reporter(), true});
+  built.handle = create_document(text, kerml, false, BuildOptions{built.diagnostics.reporter(), notes});
   return built;
 }
 
