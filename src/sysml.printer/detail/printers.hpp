@@ -113,7 +113,11 @@ Cmd print_child_with_comments(const Element& element, Ctx& ctx, const Element* p
 Cmd print_with_comments_using(const Element& element, Ctx& ctx,
                               const std::function<Cmd(const Element&, Ctx&)>& printer,
                               const Element* previous = nullptr);
+// The element's notes around the command; then the held notes whose `;` the element's source ends with
+// (`hold_note_before_semicolon`) follow as its trailing notes.
 Cmd attach_comments(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous = nullptr);
+// Every note still held, as trailing notes after the command (for prints that end inside a statement).
+Cmd append_held_notes(const Cmd& command, Ctx& ctx);
 // The element's inner notes not printed yet are appended (with a report), then its outer notes.
 Cmd surround_with_comments(const Cmd& command, const Element& element, Ctx& ctx);
 Cmd place_inner_notes(const Cmd& command, std::span<const AstComment> notes, Ctx& ctx, std::string_view name);

@@ -748,6 +748,24 @@ TEST(PrintFixtures, NotesInsideChainsAndExpressions) {
   for (const Case& c : cases) run(c);
 }
 
+// A line note just before a `;` ends the statement: it follows the `;` without breaking the statement
+// apart, as it does when the printout is printed again.
+TEST(PrintFixtures, LineNotesBeforeTheSemicolon) {
+  const std::vector<Case> cases{
+      {"after a typing", false, keep, "part def P {\n    attribute x : T // note\n    ;\n    part q;\n}\n",
+       "part def P {\n    attribute x : T; // note\n    part q;\n}\n"},
+      {"after a KerML typing", true, keep, "feature x : T // note\n;", "feature x : T; // note\n"},
+      {"after a dependency's supplier", true, keep, "dependency a to b // note\n;",
+       "dependency a to b; // note\n"},
+      {"after a multiplicity", false, keep, "part p [1] // note\n;", "part p [1]; // note\n"},
+      {"on a line of its own", false, keep, "part p : T\n    // note\n;", "part p : T;\n// note\n"},
+      {"before the statement's own note", false, keep,
+       "part def P {\n    part p : T // one\n    ; // two\n    part q;\n}\n",
+       "part def P {\n    part p : T; // one\n    // two\n    part q;\n}\n"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
 // A connector usage whose declaration prints nothing before its value still separates its ends from
 // the value.
 TEST(PrintFixtures, EndsAfterAValueAreSeparated) {
