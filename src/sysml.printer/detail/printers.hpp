@@ -113,8 +113,8 @@ Cmd print_child_with_comments(const Element& element, Ctx& ctx, const Element* p
 Cmd print_with_comments_using(const Element& element, Ctx& ctx,
                               const std::function<Cmd(const Element&, Ctx&)>& printer,
                               const Element* previous = nullptr);
-// The element's notes around the command; then the held notes whose `;` the element's source ends with
-// (`hold_note_before_semicolon`) follow as its trailing notes.
+// The element's notes around the command. A trailing line note just before a `;` is held in the context
+// and written as the first trailing note of the element whose source holds that `;`.
 Cmd attach_comments(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous = nullptr);
 // Every note still held, as trailing notes after the command (for prints that end inside a statement).
 Cmd append_held_notes(const Cmd& command, Ctx& ctx);

@@ -107,8 +107,7 @@ Cmd print_reference_usage(const Element& element, Ctx& ctx) {
   const bool bare = !has_declaration(usage) &&
                     (is_reference_explicitly(usage) ||
                      (usage_prefix_keywords(usage, ctx, true).empty() && usage.prefixes().size() == 0));
-  // A usage declared `ref` keeps the word: without it the usage would be built as a composite one. (An
-  // interface's composite members have no `ref` to write.)
+  // A usage declared `ref` keeps the word: without it the usage would be built as a composite one.
   bool keyword = forced || is_variant(usage) || bare || is_reference_explicitly(usage);
   if (!keyword) {
     keyword = option.fallback == OptionalKw::always;
