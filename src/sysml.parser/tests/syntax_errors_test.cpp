@@ -40,7 +40,7 @@ const SyntaxCase cases[] = {
     {"specialization without a type", false, "part def P :> ;", "Unexpected ':>'", true},
     {"typing without a type", false, "part p : ;", "Unexpected ':'", true},
     {"typing keywords without a type", false, "part p defined by ;", "Unexpected 'defined'", true},
-    {"redefinition without a feature", false, "part def Q { a :>> ; }", "Unexpected ':>>'", true},
+    {"redefinition without a feature", false, "a :>> ;", "Unexpected ':>>'", true},
     {"KerML typing keywords without a type", true, "feature f typed by ;", "Unexpected 'typed'", true},
     {"unterminated string", false, "attribute a = \"abc", "Unexpected token '\"abc'.", false},
     {"unterminated quoted name", false, "part 'abc;", "Unexpected token ''abc;'.", false},
