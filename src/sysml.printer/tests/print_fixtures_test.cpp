@@ -156,6 +156,19 @@ TEST(PrintFixtures, SysmlOptions) {
       // The members of SysML bodies are sequenced: each starts a line of its own.
       {"enumerated values keep their written enum", false, keep, "enum def E { enum a; b; }",
        "enum def E {\n    enum a;\n    b;\n}\n"},
+      // Prefix metadata annotates an enumerated value, with or without its keyword.
+      {"enumerated values keep their prefix metadata", false, keep, "enum def E { #M enum a; #M #N b; }",
+       "enum def E {\n    #M enum a;\n    #M #N b;\n}\n"},
+      {"enumerated values with prefix metadata without enum", false,
+       [](FormatOptions& o) {
+         o.enum_member_keyword = {AlwaysNever::never, false};
+       },
+       "enum def E { #M enum a; #M b; }", "enum def E {\n    #M a;\n    #M b;\n}\n"},
+      {"enumerated values with prefix metadata with enum", false,
+       [](FormatOptions& o) {
+         o.enum_member_keyword = {AlwaysNever::always, false};
+       },
+       "enum def E { #M enum a; #M b; }", "enum def E {\n    #M enum a;\n    #M enum b;\n}\n"},
       {"individual occurrence without occurrence", false,
        [](FormatOptions& o) {
          o.occurrence_keyword = {OptionalKw::as_needed, false};
