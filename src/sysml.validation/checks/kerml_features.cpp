@@ -98,7 +98,8 @@ FeatureDirectionKind reversed(FeatureDirectionKind direction) {
 // inside that type, what the port takes in is handed on to its insides and what it gives out comes from
 // them, so the port's directions are reversed there.
 bool delegates_through_own_port(const Feature& flow_end, const Feature& referenced) {
-  const Type* flow = flow_end.owning_type();
+  const Type* owner = flow_end.owning_type();
+  const auto* flow = owner != nullptr ? owner->try_cast<Feature>() : nullptr;
   const Type* context = flow != nullptr ? flow->owning_type() : nullptr;
   if (context == nullptr) return false;
   const Feature* first = &referenced;
