@@ -82,8 +82,8 @@ bool redefines(const Type& type, const StringID& name, const Type* owner) {
 // The inherited pass of `NamespaceDistinguishability`. For each own name that some other type declares,
 // a depth-first search over the general types that stops at the nearest non-private declarations of the
 // name (a private one is passed by); of the declarations found, one in a supertype of another found
-// declaration's type is hidden by that one. Each search keeps its own visited set and an explicit stack, so a deep
-// specialization chain neither exhausts the stack nor is walked again for names that it cannot inherit.
+// declaration's type is hidden by that one. Each search keeps its own visited set and an explicit stack, so a
+// deep specialization chain neither exhausts the stack nor is walked again for names that it cannot inherit.
 class InheritedNames {
  public:
   InheritedNames(const Type& type, const Namespace::MemberNames& table,

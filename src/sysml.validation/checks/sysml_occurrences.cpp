@@ -71,12 +71,13 @@ void OccurrenceUsageIndividualUsage::operator()(node_type element,
 void PartUsagePartDefinition::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
   // Only the declared types count: the implied subsetting of the library's parts would make every part
   // usage typed by a part definition. A usage without any declared type takes its part definition from
-  // the library, and is not reported.
+  // the library, and one with an unresolved type was reported by linking: neither is reported.
   bool typed = false;
   bool found = false;
   for_each_declared_feature_type(*element, [&](const TypedRefOfType& type) {
     typed = true;
-    found = mask_admits(subtype_mask_of(Types::PartDefinition), type.kind);
+    found = mask_admits(subtype_mask_of(Types::PartDefinition), type.kind) ||
+            (type.type != nullptr && in_placeholder_document(*type.type));
     return found ? VisitAction::Stop : VisitAction::Continue;
   });
   if (typed && !found) context.report(detail::args_at(*element), no_part_definition);

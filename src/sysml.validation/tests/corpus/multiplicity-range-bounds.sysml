@@ -6,3 +6,7 @@ package NegativeBounds {
     attribute open[0..*];
     attribute fine[2..5];
 }
+//! error multiplicity-range-bounds 2:25 Multiplicity range [1..-5] must be non-negative
+//! error multiplicity-range-bounds 3:24 Multiplicity range [2..-2] must be non-negative
+//! error multiplicity-range-bounds 4:21 Multiplicity range [0..-1] must be non-negative
+//! error multiplicity-range-bounds 5:22 Multiplicity range [-2] must be non-negative

@@ -17,3 +17,14 @@ package InheritedNames {
         attribute b;
     }
 }
+//! warning namespace-distinguishability 12:19 Member name 'a' shadows InheritedNames::Middle::a
+//!   related 7:19 Inherited from here
+//!   related 11:22 Because InheritedNames::Middle is specialized through Subclassification
+//! warning namespace-distinguishability 17:19 Member name 'b' shadows InheritedNames::Root::b
+//!   related 4:19 Inherited from here
+//!   related 6:24 Because InheritedNames::Root is specialized through Subclassification
+//!   related 11:22 Because InheritedNames::Middle is specialized through Subclassification
+//!   related 16:21 Because InheritedNames::Leaf is specialized through Subclassification
+//! warning namespace-distinguishability 7:19 Member name 'a' shadows InheritedNames::Root::a
+//!   related 3:19 Inherited from here
+//!   related 6:24 Because InheritedNames::Root is specialized through Subclassification

@@ -7,3 +7,4 @@ package PartTypings {
         part s : I, Q;
     }
 }
+//! error part-usage-part-definition 4:9 A part must be typed by at least one part definition

@@ -27,3 +27,12 @@ package DelegationFlows {
         flow source.fuelIn.fuel to sink.fuelOut.fuel;
     }
 }
+//! error redefinition-direction-conformance 21:22 Redefining feature must have a compatible direction
+//!   related 21:22 Redefining feature has a direction of out, expected in
+//!   related 4:9 Redefined feature direction here
+//! error redefinition-direction-conformance 27:28 Redefining feature must have a compatible direction
+//!   related 27:28 Redefining feature has a direction of out, expected in
+//!   related 4:9 Redefined feature direction here
+//! error redefinition-direction-conformance 27:49 Redefining feature must have a compatible direction
+//!   related 27:49 Redefining feature has a direction of in, expected out
+//!   related 4:9 Redefined feature direction here

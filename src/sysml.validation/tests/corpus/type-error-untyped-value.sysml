@@ -12,3 +12,5 @@ package UntypedValues {
     attribute def Size :> ScalarValues::Real;
     attribute s : Size = 1.5;
 }
+//! error type-error 11:43 UntypedValues::G::r does not conform to ScalarValues::Integer
+//! error type-error 13:26 ScalarValues::Rational does not conform to UntypedValues::Size
