@@ -94,7 +94,8 @@ FeatureDirectionKind reversed(FeatureDirectionKind direction) {
 }
 
 // Whether a flow end that references `referenced` delegates through a port of the type that owns the flow:
-// the reference (every feature of its chain) is a port whose first feature belongs to that type. Seen from
+// the reference (every feature of its chain) is a port whose first feature belongs to that type and is no
+// end of it (the ends of a connection or interface are the ports it joins, seen from outside). Seen from
 // inside that type, what the port takes in is handed on to its insides and what it gives out comes from
 // them, so the port's directions are reversed there.
 bool delegates_through_own_port(const Feature& flow_end, const Feature& referenced) {
@@ -110,7 +111,7 @@ bool delegates_through_own_port(const Feature& flow_end, const Feature& referenc
     chained = true;
     all_ports = all_ports && row.element->is(Types::PortUsage);
   });
-  if (!first->is(Types::PortUsage) || (chained && !all_ports)) return false;
+  if (!first->is(Types::PortUsage) || first->is_end() || (chained && !all_ports)) return false;
   const Type* port_owner = first->owning_type();
   return port_owner != nullptr && context->specializes(*port_owner);
 }

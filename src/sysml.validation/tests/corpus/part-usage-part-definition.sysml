@@ -6,5 +6,11 @@ package PartTypings {
         part r : Q;
         part s : I, Q;
     }
+    part def R {
+        item i : I;
+    }
+    part def S :> R {
+        part :>> i;
+    }
 }
 //! error part-usage-part-definition 4:9 A part must be typed by at least one part definition

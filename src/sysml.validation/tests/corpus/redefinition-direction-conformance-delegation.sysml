@@ -20,6 +20,11 @@ package DelegationFlows {
     part tank : Tank {
         flow fuelOut.fuel to consume.fuel;
     }
+    interface def FuelLine {
+        end supplier : FuelPort;
+        end consumer : ~FuelPort;
+        flow supplier.fuel to consumer.fuel;
+    }
     part def Site {
         part source : Tank;
         part sink : Tank;
@@ -30,9 +35,9 @@ package DelegationFlows {
 //! error redefinition-direction-conformance 21:22 Redefining feature must have a compatible direction
 //!   related 21:22 Redefining feature has a direction of out, expected in
 //!   related 4:9 Redefined feature direction here
-//! error redefinition-direction-conformance 27:28 Redefining feature must have a compatible direction
-//!   related 27:28 Redefining feature has a direction of out, expected in
+//! error redefinition-direction-conformance 32:28 Redefining feature must have a compatible direction
+//!   related 32:28 Redefining feature has a direction of out, expected in
 //!   related 4:9 Redefined feature direction here
-//! error redefinition-direction-conformance 27:49 Redefining feature must have a compatible direction
-//!   related 27:49 Redefining feature has a direction of in, expected out
+//! error redefinition-direction-conformance 32:49 Redefining feature must have a compatible direction
+//!   related 32:49 Redefining feature has a direction of in, expected out
 //!   related 4:9 Redefined feature direction here
