@@ -18,6 +18,7 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.validation/adapters.hpp"
+#include "sysml.validation/generated/node_walks.hpp"
 #include "sysml.validation/generated/rules.hpp"
 #include "sysml.validation/validation_data.hpp"
 
