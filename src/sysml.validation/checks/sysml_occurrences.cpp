@@ -69,25 +69,27 @@ void OccurrenceUsageIndividualUsage::operator()(node_type element,
 }
 
 void PartUsagePartDefinition::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
-  // Only the usage's own declared typings count: the implied subsetting of the library's parts would make
-  // every part usage typed by a part definition. A usage without a typing of its own takes its types from
-  // what it subsets or redefines and, in the end, its part definition from the library; one whose typing
-  // did not resolve was reported by linking. Neither is reported.
+  // Only what the usage declares counts: the implied subsetting of the library's parts would make every
+  // part usage typed by a part definition. A usage is reported when it has typings of its own and neither
+  // they nor the features it declares to subset or redefine reach a part definition. One without typings
+  // of its own takes its types from what it specializes and, in the end, its part definition from the
+  // library; one whose type did not resolve was reported by linking. Neither is reported.
   const auto& heritage = element->heritage_container();
   const auto kinds = heritage.relationship_types();
-  const auto general_kinds = heritage.related_element_types();
   const auto relationships = heritage.relationships();
-  const auto generals = heritage.related_elements();
   bool typed = false;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (kinds[i] != Types::FeatureTyping || static_cast<const Relationship*>(relationships[i])->is_implied())
-      continue;
-    if (mask_admits(subtype_mask_of(Types::PartDefinition), general_kinds[i]) ||
-        (generals[i] != nullptr && in_placeholder_document(*generals[i])))
-      return;
-    typed = true;
+  for (std::size_t i = 0; i < kinds.size() && !typed; ++i) {
+    typed =
+        kinds[i] == Types::FeatureTyping && !static_cast<const Relationship*>(relationships[i])->is_implied();
   }
-  if (typed) context.report(detail::args_at(*element), no_part_definition);
+  if (!typed) return;
+  bool found = false;
+  for_each_declared_feature_type(*element, [&](const TypedRefOfType& type) {
+    found = mask_admits(subtype_mask_of(Types::PartDefinition), type.kind) ||
+            (type.type != nullptr && in_placeholder_document(*type.type));
+    return found ? VisitAction::Stop : VisitAction::Continue;
+  });
+  if (!found) context.report(detail::args_at(*element), no_part_definition);
 }
 
 void ConjugatedPortDefinitionConjugatedPortDefinitionIsEmpty::operator()(

@@ -11,6 +11,7 @@ package PartTypings {
     }
     part def S :> R {
         part :>> i;
+        part t : I :> Parts::parts;
     }
 }
 //! error part-usage-part-definition 4:9 A part must be typed by at least one part definition
