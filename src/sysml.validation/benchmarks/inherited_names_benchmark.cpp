@@ -16,7 +16,8 @@
 
 #include "sysml.model/document.hpp"
 #include "sysml.model/generated/all_elements.hpp"
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/implied_relationships.hpp"
+#include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.validation/adapters.hpp"
 #include "sysml.validation/generated/node_walks.hpp"
 #include "sysml.validation/generated/rules.hpp"
@@ -42,11 +43,7 @@ Ref<SysMLDocument> chain_document(std::size_t depth, bool same_name) {
     attribute.set_declared_name(same_name ? shared : StringID("a" + std::to_string(i)));
     RelatedElementsAdapter<Namespace::ChildrenContainer> members{definition, definition.children()};
     members.push_back(attribute, Types::FeatureMembership);
-    if (previous != nullptr) {
-      RelatedElementsAdapter<Type::HeritageContainer> heritage{definition, definition.heritage_container(),
-                                                               detail::Ownership::automatic};
-      heritage.push_back(*previous, Types::Subclassification);
-    }
+    if (previous != nullptr) append_heritage(definition, *previous, Types::Subclassification);
     previous = &definition;
   }
   return doc;
@@ -64,8 +61,9 @@ void count_report(void* reports, Ref<BasicDocument>, DiagnosticArgs&, fmt::strin
   ++*static_cast<std::size_t*>(reports);
 }
 
-// The rule's walk at depths 2,500 to 20,000; each depth keeps its fastest run. `growth_per_doubling` is the
-// mean over the three doublings, `largest_doubling_growth` the largest of them.
+// The rule's walk at depths 2,500 to 20,000; each depth keeps its fastest run, the one least disturbed by
+// other work on the machine. `growth_per_doubling` is the mean over the three doublings,
+// `largest_doubling_growth` the largest of them.
 void InheritedNamesChain(benchmark::State& state, bool same_name) {
   constexpr std::size_t depths[] = {2'500, 5'000, 10'000, 20'000};
   std::vector<Ref<SysMLDocument>> documents;
@@ -104,11 +102,11 @@ void InheritedNamesChain(benchmark::State& state, bool same_name) {
 
 BENCHMARK_CAPTURE(InheritedNamesChain, OwnNames, false)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InheritedNamesChain, SameName, true)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
