@@ -69,11 +69,24 @@ void OccurrenceUsageIndividualUsage::operator()(node_type element,
 }
 
 void PartUsagePartDefinition::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
-  // Only what the usage declares counts: the implied subsetting of the library's parts would make every
-  // part usage typed by a part definition. A usage is reported when it has typings of its own and neither
-  // they nor the features it declares to subset or redefine reach a part definition. One without typings
-  // of its own takes its types from what it specializes and, in the end, its part definition from the
-  // library; one whose type did not resolve was reported by linking. Neither is reported.
+  // A type that did not resolve was reported by linking; it stands for a part definition here.
+  auto part_definition = [](bool& found) {
+    return [&found](const TypedRefOfType& type) {
+      found = mask_admits(subtype_mask_of(Types::PartDefinition), type.kind) ||
+              (type.type != nullptr && in_placeholder_document(*type.type));
+      return found ? VisitAction::Stop : VisitAction::Continue;
+    };
+  };
+  bool found = false;
+  for_each_feature_type(*element, part_definition(found));
+  if (!found) {
+    context.report(detail::args_at(*element), no_part_definition);
+    return;
+  }
+  // The implied subsetting of the library's parts makes every part usage typed by a part definition, so a
+  // usage with typings of its own is judged by what it declares: those typings and the features it declares
+  // to subset or redefine. One without typings of its own takes its part definition from what it
+  // specializes, in the end from the library.
   const auto& heritage = element->heritage_container();
   const auto kinds = heritage.relationship_types();
   const auto relationships = heritage.relationships();
@@ -83,12 +96,8 @@ void PartUsagePartDefinition::operator()(node_type element, ValidationContext<Sy
         kinds[i] == Types::FeatureTyping && !static_cast<const Relationship*>(relationships[i])->is_implied();
   }
   if (!typed) return;
-  bool found = false;
-  for_each_declared_feature_type(*element, [&](const TypedRefOfType& type) {
-    found = mask_admits(subtype_mask_of(Types::PartDefinition), type.kind) ||
-            (type.type != nullptr && in_placeholder_document(*type.type));
-    return found ? VisitAction::Stop : VisitAction::Continue;
-  });
+  found = false;
+  for_each_declared_feature_type(*element, part_definition(found));
   if (!found) context.report(detail::args_at(*element), no_part_definition);
 }
 
