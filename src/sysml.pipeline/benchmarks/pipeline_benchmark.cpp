@@ -20,6 +20,7 @@
 #include "basic_parser/document_graph.hpp"
 #include "basic_parser/executor.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml {
 namespace {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "basic_parser/diagnostic_format.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml {
 namespace {
