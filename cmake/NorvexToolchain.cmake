@@ -11,6 +11,14 @@ endif()
 # The compiler runs in the build's top folder: debug information names it ".", so that its relative
 # source paths hold in any clone (the crash reporter resolves them against the build folder).
 add_compile_options("-fdebug-prefix-map=${PROJECT_BINARY_DIR}=.")
+# File names in the code (contract reports, log records) are relative to the source root, whether the
+# compiler is given a source's absolute path or, through the cache, one relative to the build folder.
+add_compile_options("-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
+file(RELATIVE_PATH _norvex_source_from_build "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" _norvex_source_from_build "${_norvex_source_from_build}")
+if(_norvex_source_from_build)
+  add_compile_options("-fmacro-prefix-map=${_norvex_source_from_build}/=")
+endif()
 
 # Every unit is compiled as threaded code, so that all of them agree with the shared precompiled header.
 add_compile_options(-pthread)
