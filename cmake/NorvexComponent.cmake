@@ -30,7 +30,67 @@ if(NOT EXISTS "${NORVEX_SHARED_DATA}")
                   "Set NORVEX_SHARED_DATA to the directory holding sysml.library and models.")
 endif()
 set(NORVEX_GENERATED_INCLUDE "${PROJECT_BINARY_DIR}/include")
+
+# The paths of this checkout that tests, benchmarks and fuzz targets read (testing/build_paths.hpp),
+# compiled into one small unit so that no other unit's command line names the checkout.
+configure_file("${PROJECT_SOURCE_DIR}/cmake/build_paths.cpp.in" "${PROJECT_BINARY_DIR}/build_paths.cpp" @ONLY)
+add_library(norvex_build_paths STATIC "${PROJECT_BINARY_DIR}/build_paths.cpp")
+target_include_directories(norvex_build_paths PUBLIC "${PROJECT_SOURCE_DIR}/src")
 file(MAKE_DIRECTORY "${NORVEX_GENERATED_INCLUDE}")
+
+# Headers that nearly every unit includes, parsed once into a precompiled header instead of once per
+# unit (most of a unit's compile time goes to parsing them). A host library and a host test program
+# build the two headers, and the libraries and test programs of the components after them reuse
+# those, so a build holds few: the core's at first; a component declared with PCH_SHARED (the model)
+# hosts, with its own heavy headers added, for every component after it. A component with PCH alone
+# builds its own, with its heavy headers, for its library and tests. The compiler refuses a header
+# built with other options, and the build treats that as an error.
+set(NORVEX_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <expected> <filesystem> <functional> <map>
+  <memory> <memory_resource> <mutex> <optional> <span> <stdexcept> <string> <string_view> <thread>
+  <utility> <variant> <vector> <fmt/format.h> <boost/container/small_vector.hpp>
+  <boost/unordered/unordered_flat_map.hpp> <boost/unordered/unordered_flat_set.hpp>)
+set(NORVEX_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> "${PROJECT_SOURCE_DIR}/src/testing/build_paths.hpp")
+set_property(GLOBAL PROPERTY NORVEX_PCH_LIBRARY_HOST norvex_core)
+set_property(GLOBAL PROPERTY NORVEX_PCH_TEST_HOST norvex_core_tests)
+
+# Gives the C++ units of a target the precompiled header that `host` builds (or, for the host itself,
+# builds it from the given headers). Targets below the core (the fuzz driver) have none.
+function(norvex_precompile_headers target host)
+  if(NOT TARGET ${host})
+    return()
+  elseif(target STREQUAL host)
+    list(TRANSFORM ARGN PREPEND "$<$<COMPILE_LANGUAGE:CXX>:" OUTPUT_VARIABLE headers)
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${host})
+    # The header is C++: C units of the target go without it.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.c$")
+    if(sources)
+      set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endif()
+endfunction()
+
+# The precompiled header of a component's target: its own with PCH headers, else the host's. With
+# PCH_SHARED the target becomes the host for the components after it.
+function(norvex_component_pch target host_property shared)
+  get_property(host GLOBAL PROPERTY ${host_property})
+  get_property(headers GLOBAL PROPERTY ${host_property}_HEADERS)
+  if(ARGN)
+    set(host ${target})
+    list(APPEND headers ${ARGN})
+  endif()
+  norvex_precompile_headers(${target} ${host} ${headers})
+  if(shared)
+    set_property(GLOBAL PROPERTY ${host_property} ${target})
+    set_property(GLOBAL PROPERTY ${host_property}_HEADERS ${headers})
+  endif()
+endfunction()
+set_property(GLOBAL PROPERTY NORVEX_PCH_LIBRARY_HOST_HEADERS ${NORVEX_PCH_HEADERS})
+set_property(GLOBAL PROPERTY NORVEX_PCH_TEST_HOST_HEADERS ${NORVEX_PCH_HEADERS} ${NORVEX_TEST_PCH_HEADERS})
 
 function(norvex_component_id dir out)
   string(REPLACE "." "_" id "${dir}")
@@ -40,7 +100,7 @@ function(norvex_component_id dir out)
 endfunction()
 
 function(norvex_add_component dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "PCH_SHARED" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;SOURCES;PCH" ${ARGN})
   norvex_component_id("${dir}" id)
   set(root "${PROJECT_SOURCE_DIR}/src/${dir}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.c")
@@ -59,6 +119,7 @@ function(norvex_add_component dir)
   target_link_libraries(norvex_${id} ${scope} ${ARG_DEPENDS})
   if(sources)
     target_link_libraries(norvex_${id} PRIVATE norvex_warnings ${ARG_PRIVATE_DEPENDS})
+    norvex_component_pch(norvex_${id} NORVEX_PCH_LIBRARY_HOST "${ARG_PCH_SHARED}" ${ARG_PCH})
   endif()
 
   if(NORVEX_BUILD_TESTS)
@@ -74,12 +135,9 @@ function(norvex_add_component dir)
     if(tests)
       add_executable(norvex_${id}_tests ${tests})
       target_link_libraries(norvex_${id}_tests PRIVATE
-        norvex_${id} ${ARG_PRIVATE_DEPENDS} ${test_depends} norvex_warnings GTest::gtest GTest::gmock
-        GTest::gtest_main)
-      target_compile_definitions(norvex_${id}_tests PRIVATE
-        NORVEX_SHARED_DATA="${NORVEX_SHARED_DATA}"
-        NORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-      target_precompile_headers(norvex_${id}_tests PRIVATE <gtest/gtest.h>)
+        norvex_${id} ${ARG_PRIVATE_DEPENDS} ${test_depends} norvex_build_paths norvex_warnings GTest::gtest
+        GTest::gmock GTest::gtest_main)
+      norvex_component_pch(norvex_${id}_tests NORVEX_PCH_TEST_HOST "${ARG_PCH_SHARED}" ${ARG_PCH})
       # Programs that the tests start as child processes (to watch a crash or an exit code):
       # each tests/programs/<name>.cpp becomes norvex_<id>_<name> beside the test binary.
       file(GLOB programs CONFIGURE_DEPENDS "${root}/tests/programs/*.cpp")
@@ -90,8 +148,6 @@ function(norvex_add_component dir)
           norvex_${id} ${ARG_PRIVATE_DEPENDS} norvex_warnings)
         add_dependencies(norvex_${id}_tests norvex_${id}_${program_name})
       endforeach()
-      target_compile_definitions(norvex_${id}_tests PRIVATE
-        NORVEX_TEST_PROGRAM_DIR="${CMAKE_CURRENT_BINARY_DIR}")
       gtest_discover_tests(norvex_${id}_tests
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS "${dir}"
@@ -104,8 +160,7 @@ function(norvex_add_component dir)
     if(benches)
       add_executable(norvex_${id}_bench ${benches})
       target_link_libraries(norvex_${id}_bench PRIVATE
-        norvex_${id} ${ARG_PRIVATE_DEPENDS} benchmark::benchmark_main)
-      target_compile_definitions(norvex_${id}_bench PRIVATE NORVEX_SHARED_DATA="${NORVEX_SHARED_DATA}")
+        norvex_${id} ${ARG_PRIVATE_DEPENDS} norvex_build_paths benchmark::benchmark_main)
     endif()
   endif()
 endfunction()

@@ -1,7 +1,7 @@
 # Third-party libraries, all from the system (see scripts/bootstrap.sh), except the
 # tree-sitter C runtime and its allocator, mimalloc, whose sources cargo fetches from crates.io.
 find_package(Threads REQUIRED)
-find_package(Boost 1.81 REQUIRED COMPONENTS json url system)
+find_package(Boost 1.81 REQUIRED COMPONENTS json url system container)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(TBB REQUIRED)

@@ -10,6 +10,7 @@
 
 #include "basic_parser/executor.hpp"
 #include "basic_parser/io_schedule.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basic_parser/tests/walk_helpers.hpp"
+#include "testing/build_paths.hpp"
 
 namespace fs = std::filesystem;
 

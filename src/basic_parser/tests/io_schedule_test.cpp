@@ -13,6 +13,7 @@
 #include "basic_parser/executor.hpp"
 #include "basic_parser/tests/io_test_support.hpp"
 #include "languageserver.documents/text_documents.hpp"
+#include "testing/build_paths.hpp"
 #include "testing/contract_capture.hpp"
 
 namespace norvex {

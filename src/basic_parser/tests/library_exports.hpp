@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/build_paths.hpp"
 #include "tree_sitter/languages.hpp"
 #include "tree_sitter/tree_sitter.hpp"
 

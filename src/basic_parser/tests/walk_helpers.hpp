@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "basic_parser/source_file_builder.hpp"
+#include "testing/build_paths.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace norvex::testing {

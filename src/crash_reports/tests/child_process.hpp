@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/build_paths.hpp"
+
 extern char** environ;
 
 namespace norvex::crash_reports::testing {
@@ -43,7 +45,8 @@ inline const std::vector<std::string>& isolated_variables() {
 
 inline Outcome run_program(const std::string& program, std::vector<std::string> arguments,
                            const Environment& changes = {}) {
-  arguments.insert(arguments.begin(), NORVEX_TEST_PROGRAM_DIR "/norvex_crash_reports_" + program);
+  arguments.insert(arguments.begin(),
+                   std::string(NORVEX_TEST_PROGRAM_DIR) + "/norvex_crash_reports_" + program);
   std::vector<char*> argv;
   for (auto& argument : arguments) {
     argv.push_back(argument.data());

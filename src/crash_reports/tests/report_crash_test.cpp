@@ -15,6 +15,7 @@
 #include "fs/tests/temp_dir.hpp"
 #include "http/tests/support/tls_server.hpp"
 #include "test_support.hpp"
+#include "testing/build_paths.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "languageserver.documents/text_document.hpp"
+#include "testing/build_paths.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace fs = std::filesystem;

@@ -14,6 +14,7 @@
 
 #include "core/text.hpp"
 #include "languageserver.documents/text_document.hpp"
+#include "testing/build_paths.hpp"
 #include "text_helpers.hpp"
 
 namespace norvex {

@@ -14,6 +14,7 @@
 
 #include "protocol.lsp/methods.hpp"
 #include "protocol.lsp/records.hpp"
+#include "testing/build_paths.hpp"
 
 namespace {
 
@@ -67,7 +68,7 @@ void write(benchmark::State& state, const T& value) {
 
 // An initialize request as an editor sends it, every capability tree filled.
 InitializeParams initialize_params() {
-  std::ifstream file(NORVEX_SOURCE_DIR "/src/protocol.lsp/tests/data/initialize_request.json");
+  std::ifstream file(std::string(NORVEX_SOURCE_DIR) + "/src/protocol.lsp/tests/data/initialize_request.json");
   const boost::json::value request =
       boost::json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
   return boost::json::value_to<InitializeParams>(request.at("params"));

@@ -12,6 +12,7 @@
 
 #include "protocol.lsp/records.hpp"
 #include "protocol/tests/round_trip.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::protocol::lsp {
 namespace {
@@ -180,7 +181,7 @@ TEST(InitializeParams, ReadAndWriteBack) {
 
 // An initialize request as an editor of a new user sends it, every capability tree filled.
 boost::json::value initialize_request() {
-  std::ifstream file(NORVEX_SOURCE_DIR "/src/protocol.lsp/tests/data/initialize_request.json");
+  std::ifstream file(std::string(NORVEX_SOURCE_DIR) + "/src/protocol.lsp/tests/data/initialize_request.json");
   return boost::json::parse(std::string(std::istreambuf_iterator<char>(file), {}));
 }
 

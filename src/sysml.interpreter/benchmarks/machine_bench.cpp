@@ -20,6 +20,7 @@
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.stdlib/cached.hpp"
+#include "testing/build_paths.hpp"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "sysml.linker/tests/link_fixture.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.stdlib/cached.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::vm {
 

@@ -19,6 +19,7 @@
 #include "sysml.model/element_children.hpp"
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/metaclass.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::vm {
 namespace {

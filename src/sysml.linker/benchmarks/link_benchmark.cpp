@@ -17,6 +17,7 @@
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.model/reference_application.hpp"
 #include "sysml.stdlib/cached.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml {
 namespace {

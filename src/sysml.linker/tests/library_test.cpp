@@ -12,6 +12,7 @@
 #include "basic_parser/static_index.hpp"
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.linker/tests/link_fixture.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::testing {
 namespace {

@@ -11,6 +11,7 @@
 #include "sysml.model/document.hpp"
 #include "sysml.parser/document_builder.hpp"
 #include "sysml.parser/model_builder.hpp"
+#include "testing/build_paths.hpp"
 
 namespace fs = std::filesystem;
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sysml.parser/tests/model_text.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::testing {
 namespace {

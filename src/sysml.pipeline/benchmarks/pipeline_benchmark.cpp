@@ -23,6 +23,7 @@
 #include "basic_parser/documents_gc.hpp"
 #include "basic_parser/executor.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml {
 namespace {

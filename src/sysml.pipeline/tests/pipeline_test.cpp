@@ -19,6 +19,7 @@
 #include "shared_models.hpp"
 #include "sysml.model/sexp.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
+#include "testing/build_paths.hpp"
 
 #if defined(__SANITIZE_THREAD__)
 // Linking a group holds the locks of all its documents at once (hundreds for the library), more than the

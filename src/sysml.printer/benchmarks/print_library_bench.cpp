@@ -15,6 +15,7 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.parser/document_builder.hpp"
 #include "sysml.printer/model_printer.hpp"
+#include "testing/build_paths.hpp"
 
 namespace {
 
@@ -25,8 +26,8 @@ struct LibraryFile {
 
 std::vector<LibraryFile> build_library() {
   std::vector<std::filesystem::path> paths;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(NORVEX_SHARED_DATA "/sysml.library")) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::filesystem::path(NORVEX_SHARED_DATA) / "sysml.library")) {
     const auto extension = entry.path().extension();
     if (entry.is_regular_file() && (extension == ".kerml" || extension == ".sysml"))
       paths.push_back(entry.path());

@@ -12,6 +12,7 @@
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.printer/tests/round_trip.hpp"
 #include "sysml.sema/tests/analysed_library.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml {
 namespace {

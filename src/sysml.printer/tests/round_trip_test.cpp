@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "basic_parser/diagnostic_format.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml {
 namespace {

@@ -15,6 +15,7 @@
 #include "sysml.sema/reset.hpp"
 #include "sysml.sema/worker.hpp"
 #include "sysml.stdlib/cached.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml {
 namespace {

@@ -12,6 +12,7 @@
 #include "sysml.linker/tests/corpus.hpp"
 #include "sysml.sema/worker.hpp"
 #include "sysml.stdlib/cached.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::testing {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sysml.sema/tests/run_program.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::testing {
 namespace {

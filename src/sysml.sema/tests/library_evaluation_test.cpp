@@ -16,6 +16,7 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.sema/tests/analysed_library.hpp"
 #include "sysml.sema/tests/run_program.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::testing {
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/build_paths.hpp"
+
 namespace {
 
 struct Outcome {

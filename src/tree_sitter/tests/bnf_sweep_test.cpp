@@ -9,6 +9,7 @@
 #include <set>
 
 #include "parse_helpers.hpp"
+#include "testing/build_paths.hpp"
 
 using namespace tree_sitter::testing;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parse_helpers.hpp"
+#include "testing/build_paths.hpp"
 
 using namespace tree_sitter;
 using namespace tree_sitter::testing;

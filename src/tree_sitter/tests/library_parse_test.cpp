@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "parse_helpers.hpp"
+#include "testing/build_paths.hpp"
 
 namespace fs = std::filesystem;
 using namespace tree_sitter::testing;

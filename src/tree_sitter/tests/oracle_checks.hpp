@@ -12,6 +12,7 @@
 #include <span>
 
 #include "parse_helpers.hpp"
+#include "testing/build_paths.hpp"
 
 namespace tree_sitter::testing::oracle {
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/build_paths.hpp"
 #include "tree_sitter/languages.hpp"
 #include "tree_sitter/tree_sitter.hpp"
 

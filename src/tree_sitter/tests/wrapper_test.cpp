@@ -13,6 +13,7 @@
 #endif
 
 #include "parse_helpers.hpp"
+#include "testing/build_paths.hpp"
 
 using namespace tree_sitter;
 using namespace tree_sitter::testing;
