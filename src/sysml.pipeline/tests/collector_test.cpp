@@ -13,6 +13,7 @@
 #include "basic_parser/executor.hpp"
 #include "shared_models.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex {
 
