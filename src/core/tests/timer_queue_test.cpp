@@ -48,6 +48,14 @@ TEST_F(ManualTimers, FireInDueOrderWhenTheClockReachesThem) {
   executor->run_all();
   EXPECT_EQ(fired, (std::vector<std::string>{"a", "b1", "b2", "c"}));
   EXPECT_EQ(queue.size(), 0u);
+
+  // A fired callback lets go of what it holds, though its handle lives on.
+  auto held = std::make_shared<int>(0);
+  auto holder = queue.make_one_shot_timer(1ms, executor, [held] { ++*held; });
+  clock->advance(1ms);
+  executor->run_all();
+  EXPECT_EQ(*held, 1);
+  EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST_F(ManualTimers, CancelledTimerNeverFires) {
