@@ -71,8 +71,11 @@ class TimerQueue {
   using ThreadStarted = std::function<void(std::string_view thread_name)>;
   static constexpr std::string_view thread_name = "norvex-timers";
 
+  static constexpr std::chrono::milliseconds default_max_idle{2000};
+
   // Timers on the steady clock; the thread ends after `max_idle` without an armed timer.
-  explicit TimerQueue(std::chrono::milliseconds max_idle, ThreadStarted thread_started = {});
+  explicit TimerQueue(std::chrono::milliseconds max_idle = default_max_idle,
+                      ThreadStarted thread_started = {});
   // Timers on a manual clock; they fire when the clock is advanced.
   explicit TimerQueue(std::shared_ptr<ManualClock> clock);
   TimerQueue(const TimerQueue&) = delete;

@@ -104,7 +104,7 @@ TEST_F(ManualTimers, RefusesANullExecutorAndWorkAfterShutdown) {
 TEST(SteadyTimers, ThreadEndsWhenIdleAndStartsAgain) {
   std::mutex mutex;
   std::vector<std::string> started;
-  TimerQueue queue(2000ms, [&](std::string_view name) {
+  TimerQueue queue(TimerQueue::default_max_idle, [&](std::string_view name) {
     std::lock_guard lock(mutex);
     started.push_back(current_thread_name() + "/" + std::string(name) +
                       (testing::has_alternate_signal_stack() ? "" : " without an alternate stack"));
