@@ -84,7 +84,7 @@ def main(argv=None) -> int:
         return 1
 
     # The library's own diagnostics are counted apart; only the models' are printed.
-    counts = collections.Counter()
+    counts: collections.Counter[tuple[str, str, str]] = collections.Counter()
     library_problems = 0
     format_options = core.DiagnosticFormatOptions(colours=args.colours, draw_tree=core.TreeDrawing.Unicode)
     for (path, tier), text_handle, diagnostics in zip(files, texts, result.diagnostics):
@@ -108,13 +108,13 @@ def main(argv=None) -> int:
           f"sema {times.sema.total_seconds():.3f} s, validation {times.validate.total_seconds():.3f} s, "
           f"total {times.total.total_seconds():.3f} s")
     print(f"standard library: {library_problems} diagnostics")
-    by_stage = collections.Counter()
+    by_stage: collections.Counter[tuple[str, str]] = collections.Counter()
     for (stage, severity, _), n in counts.items():
         by_stage[(stage, severity)] += n
     for stage in ("parser", "sema", "validation"):
         line = ", ".join(f"{by_stage[(stage, s)]} {s}" for s in ("error", "warning", "information", "hint"))
         print(f"{stage}: {line}")
-    by_code = collections.Counter()
+    by_code: collections.Counter[str] = collections.Counter()
     for (_, _, code), n in counts.items():
         by_code[code] += n
     for code, n in sorted(by_code.items()):
