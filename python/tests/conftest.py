@@ -7,7 +7,7 @@ from typing import Callable
 import pytest
 
 # A child interpreter that runs longer than this is taken to hang; no test measures time with it.
-HANG_LIMIT = 300
+HANG_LIMIT = 120
 
 
 def run_python(code: str) -> subprocess.CompletedProcess:

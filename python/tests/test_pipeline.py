@@ -216,11 +216,14 @@ PREAMBLE = (
 )
 
 
-def test_run_refuses_documents_locked_by_the_calling_thread(child):
+@pytest.mark.parametrize("held", ["mt", "text"])
+def test_run_refuses_documents_locked_by_the_calling_thread(child, held):
     done = child(
         PREAMBLE + "mt = document('file:///mt.sysml', True)\n"
+        "with mt.lock() as d:\n"
+        "    text = d.text_document\n"
         "schedule = pipeline.schedule([mt])\n"
-        "with mt.lock():\n"
+        f"with {held}.lock():\n"
         "    try:\n"
         "        Executor(2).run(schedule)\n"
         "    except RuntimeError as error:\n"

@@ -32,14 +32,18 @@ constexpr const char* run_doc =
     "Execute a schedule. Note that schedules are consumed and trying to access them again will result in an "
     "error";
 
-// A run takes the lock of every scheduled document. One that this thread holds would never be given back,
-// so the run is refused and the schedule left as it was.
+// A run takes the lock of every scheduled document and, to parse it, of its text document. One that this
+// thread holds would never be given back, so the run is refused and the schedule left as it was.
 void refuse_documents_held_here(const Schedule& schedule) {
+  const auto held_here = [](const SharedMutexRef& lock) {
+    return can_block(lock) && held_by_this_thread(lock);
+  };
   for (const basic_shared_document_t& document : schedule.data().documents) {
-    const SharedMutexRef& lock = document.mutex();
-    if (can_block(lock) && held_by_this_thread(lock)) {
+    const shared_text_document_t& text = document.unsafe_get()->text_document();
+    if (held_here(document.mutex()) || (text && held_here(text->mutex()))) {
       throw std::runtime_error(
-          "Executor.run: a scheduled document is locked by this thread; leave its 'with' block first");
+          "Executor.run: a scheduled document or its text is locked by this thread; leave its 'with' block "
+          "first");
     }
   }
 }
