@@ -84,15 +84,16 @@ bool holds_model(const BasicDocument& document) {
       return stop_at_a_node(nodes);
     }
     VisitAction stop_at_a_node(std::span<BasicAstNode* const> nodes) {
-      return std::ranges::any_of(nodes, [](const BasicAstNode* node) { return node != nullptr; })
-                 ? VisitAction::Stop
-                 : VisitAction::Continue;
+      found = found || std::ranges::any_of(nodes, [](const BasicAstNode* node) { return node != nullptr; });
+      return found ? VisitAction::Stop : VisitAction::Continue;
     }
+    bool found = false;
   };
   const BasicAstNode* root = document.root_node_ptr();
   if (root == nullptr) return false;
   AnyNode visitor;
-  return root->do_visit(visitor) == VisitAction::Stop;
+  root->do_visit(visitor);
+  return visitor.found;
 }
 
 Diagnostic missing_text_diagnostic() {
