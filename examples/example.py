@@ -87,8 +87,8 @@ def main(argv=None) -> int:
         return 1
 
     # The library's own diagnostics are counted apart; only the models' are printed.
-    counts = collections.Counter()
-    library_counts = collections.Counter()
+    counts: collections.Counter[tuple[str, str, str]] = collections.Counter()
+    library_counts: collections.Counter[tuple[str, str]] = collections.Counter()
     format_options = core.DiagnosticFormatOptions(colours=args.colours, draw_tree=core.TreeDrawing.Unicode)
     for (path, tier), text_handle, diagnostics in zip(files, texts, result.diagnostics):
         stages = {"parser": list(diagnostics.parser), "sema": list(diagnostics.sema),
@@ -110,20 +110,20 @@ def main(argv=None) -> int:
     print(f"{len(library)} library and {len(models)} model documents; parse {times.ast.total_seconds():.3f} s, "
           f"sema {times.sema.total_seconds():.3f} s, validation {times.validate.total_seconds():.3f} s, "
           f"total {times.total.total_seconds():.3f} s")
-    by_severity = collections.Counter()
+    by_severity: collections.Counter[str] = collections.Counter()
     for (severity, _), n in library_counts.items():
         by_severity[severity] += n
     print("standard library, validated at its own tier: "
           + ", ".join(f"{by_severity[s]} {s}" for s in ("error", "warning", "information", "hint")))
     for (severity, code), n in sorted(library_counts.items()):
         print(f"  library {severity} {code}: {n}")
-    by_stage = collections.Counter()
+    by_stage: collections.Counter[tuple[str, str]] = collections.Counter()
     for (stage, severity, _), n in counts.items():
         by_stage[(stage, severity)] += n
     for stage in ("parser", "sema", "validation"):
         line = ", ".join(f"{by_stage[(stage, s)]} {s}" for s in ("error", "warning", "information", "hint"))
         print(f"{stage}: {line}")
-    by_code = collections.Counter()
+    by_code: collections.Counter[str] = collections.Counter()
     for (_, _, code), n in counts.items():
         by_code[code] += n
     for code, n in sorted(by_code.items()):

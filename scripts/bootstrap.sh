@@ -9,7 +9,7 @@ DEBIAN_PACKAGES=(
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev libtbb-dev libfmt-dev libspdlog-dev libasio-dev libre2-dev libssl-dev
   libzstd-dev librange-v3-dev libmsgsl-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data clang-format
 )
-PYTHON_PACKAGES=(nanobind scikit-build-core pytest)
+PYTHON_PACKAGES=(nanobind scikit-build-core pytest mypy)
 PYTHON=${PYTHON:-python3}
 export PATH="$HOME/.cargo/bin:$PATH"
 

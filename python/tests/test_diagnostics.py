@@ -15,9 +15,13 @@ from norvex.core import (
     DiagnosticSeverity,
     Document,
     DocumentID,
+    DocumentOptions,
+    Executor,
+    IOSchedule,
     DocumentSegment,
     LibraryID,
     ModelLanguage,
+    PipelineOptions,
     PositionUtf8,
     RangeUtf8,
     TextDocument,
@@ -25,6 +29,7 @@ from norvex.core import (
     TreeDrawing,
     Url,
     format_diagnostics,
+    make_pipeline,
 )
 
 
@@ -38,13 +43,12 @@ def segment(line=0, col=0, end_line=None, end_col=None, offset=0, end=0):
 
 
 def test_reserved_ids_in_a_fresh_process():
-    # Building the module takes document number 0 for the default of DocumentOptions.
     code = (
         "from norvex.core import DocumentID, LibraryID\n"
         "print(DocumentID.reserve_new(), DocumentID.reserve_new(), LibraryID.reserve_new())"
     )
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
-    assert out.split() == ["Document#1", "Document#2", "Library#0"]
+    assert out.split() == ["Document#0", "Document#1", "Library#0"]
 
 
 @pytest.mark.parametrize("cls,prefix", [(DocumentID, "Document#"), (LibraryID, "Library#")])
@@ -112,8 +116,8 @@ def test_diagnostic_fields():
     d.code_description = None
     assert d.code_description is None
     d.code_description = CodeDescription("x")
-    d.code_description.href = "y"  # a view into the diagnostic
-    assert d.code_description.href == "y"
+    d.code_description.href = "y"  # a copy: the diagnostic keeps its own
+    assert d.code_description.href == "x"
     d.source = ""
     assert d.source == "" and d.source is not None
     d.source = None
@@ -301,3 +305,18 @@ def test_segments_from_syntax_nodes():
     start, end = DocumentSegment.from_cst_start(node), DocumentSegment.from_cst_end(node)
     assert (start.offset, start.end) == (14, 14) and start.range.start == start.range.end == whole.range.start
     assert (end.offset, end.end) == (node.end_byte, node.end_byte) and end.range.start == whole.range.end
+
+
+def test_diagnostics_of_a_text_with_foreign_bytes_stay_text(tmp_path):
+    # A file in Latin-1 rather than UTF-8: the bytes the messages quote are escaped.
+    path = tmp_path / "latin1.sysml"
+    path.write_bytes(b"part \xe9t\xe9;")
+    _, (text,) = Executor(1).run(IOSchedule.make_empty_schedule(True).add_file(path, "sysml"))
+    handle = Document.create_mt(DocumentOptions(Url(path.as_uri()), "sysml"))
+    with handle.lock() as document:
+        document.text_document = text
+    result = Executor(1).run(make_pipeline(PipelineOptions()).schedule([handle]))
+    found = list(result.diagnostics[0].parser) + list(result.diagnostics[0].sema)
+    assert found and any("\\xe9" in d.message for d in found)
+    assert all(str(d).endswith(d.message) for d in found)
+    assert "\\xe9" in format_diagnostics(found, DiagnosticContext(filename=str(path)))

@@ -51,7 +51,8 @@ def test_document_options():
     a = DocumentOptions(Url("file:///a.sysml"))
     b = DocumentOptions(Url("file:///b.sysml"))
     assert a.language == "plaintext" and a.tier == DocumentTier.Project and a.owning_library is None
-    assert a.document_id == b.document_id  # one default, reserved when the module was built
+    assert a.document_id != b.document_id  # each reserves a fresh one
+    assert DocumentOptions(Url("file:///c.sysml"), document_id=DocumentID(5)).document_id == DocumentID(5)
     a.owning_library = LibraryID(4)
     assert a.owning_library == LibraryID(4)
     a.owning_library = None

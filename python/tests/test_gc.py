@@ -132,3 +132,27 @@ def test_shrinking_count_is_no_growth():
     kept = [Document.create_st() for _ in range(5)]
     core.gc.collect()
     assert not collects_after(2, shrink)
+
+
+@pytest.mark.parametrize("workers", [None, 2])
+@pytest.mark.parametrize("trigger", ["core.gc.collect()", "gc.collect()"])
+def test_collection_inside_a_held_document_lock_completes(child, workers, trigger):
+    # The held document is left to the next collection; the lost ones are collected all the same.
+    done = child(
+        "import gc\n"
+        "from norvex import core\n"
+        "from norvex.core import Document, Executor, ModelLanguage\n"
+        f"if {workers!r}:\n"
+        f"    core.gc.set_executor(Executor({workers!r}))\n"
+        "core.gc.set_threshold(1)\n"
+        "held, _ = Document.parse_string_mt('package Held;', ModelLanguage.SysML)\n"
+        "for _ in range(3):\n"
+        "    Document.parse_string_mt('package Lost;', ModelLanguage.SysML)\n"
+        "with held.lock() as document:\n"
+        "    before = core.gc.get_count()\n"
+        f"    {trigger}\n"
+        "    print(before, core.gc.get_count(), core.gc.is_tracked(document))\n"
+    )
+    assert done.returncode == 0 and not done.stderr, done.stderr
+    before, after, tracked = done.stdout.split()
+    assert (int(before), int(after), tracked) == (4, 1, "True")

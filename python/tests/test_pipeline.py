@@ -201,3 +201,90 @@ def test_interpreter_lock_released_only_for_multi_threaded_documents():
     mixed = library_documents(mt=True)
     mixed.append(sysml_document("package Single;", "file:///single.sysml", mt=False))
     assert DocumentState.Building not in poll_states_during_run(mixed)
+
+
+PREAMBLE = (
+    "import threading\n"
+    "from norvex.core import *\n"
+    "pipeline = make_pipeline(PipelineOptions())\n"
+    "def document(url, mt):\n"
+    "    handle = (Document.create_mt if mt else Document.create_st)(DocumentOptions(Url(url), 'sysml'))\n"
+    "    text = (TextDocument.create_mt if mt else TextDocument.create_st)(Url(url), 'sysml', 'package P;')\n"
+    "    with handle.lock() as d:\n"
+    "        d.text_document = text\n"
+    "    return handle\n"
+)
+
+
+@pytest.mark.parametrize("held", ["mt", "text"])
+def test_run_refuses_documents_locked_by_the_calling_thread(child, held):
+    done = child(
+        PREAMBLE + "mt = document('file:///mt.sysml', True)\n"
+        "with mt.lock() as d:\n"
+        "    text = d.text_document\n"
+        "schedule = pipeline.schedule([mt])\n"
+        f"with {held}.lock():\n"
+        "    try:\n"
+        "        Executor(2).run(schedule)\n"
+        "    except RuntimeError as error:\n"
+        "        print(error)\n"
+        "print(bool(Executor(2).run(schedule)))  # the refused run left the schedule as it was\n"
+    )
+    assert done.returncode == 0, done.stderr
+    refusal, ran = done.stdout.splitlines()
+    assert "locked by this thread" in refusal and ran == "True"
+
+
+def test_mixed_schedule_lets_a_thread_holding_a_document_finish(child):
+    # The run keeps the interpreter lock for the single-threaded document, while another thread holds
+    # the multi-threaded one and needs the interpreter lock to get to the end of its block.
+    done = child(
+        PREAMBLE + "mt = document('file:///mt.sysml', True)\n"
+        "st = document('file:///st.sysml', False)\n"
+        "schedule = pipeline.schedule([mt, st])\n"
+        "holding = threading.Event()\n"
+        "def hold():\n"
+        "    with mt.lock():\n"
+        "        holding.set()\n"
+        "        for _ in range(10**7):\n"
+        "            pass\n"
+        "thread = threading.Thread(target=hold)\n"
+        "thread.start()\n"
+        "holding.wait()\n"
+        "result = Executor(2).run(schedule)\n"
+        "thread.join()\n"
+        "print(bool(result), [d.passed() for d in result.diagnostics])\n"
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split("\n")[0] == "True [True, True]"
+
+
+def test_global_names_are_told_apart_across_documents(pipeline):
+    # Documents made from options without an explicit id each get their own.
+    first = sysml_document("package Same;", "file:///first.sysml")
+    second = sysml_document("package Same;", "file:///second.sysml")
+    result = Executor(2).run(pipeline.schedule([first, second]))
+    codes = [[d.code for d in diagnostics.validation] for diagnostics in result.diagnostics]
+    assert codes == [["global-namespace-distinguishability"]] * 2
+
+
+@pytest.mark.parametrize("mt", [True, False])
+def test_document_without_text_is_reported(pipeline, mt):
+    handle = (Document.create_mt if mt else Document.create_st)(DocumentOptions(Url("file:///none.sysml"), "sysml"))
+    with handle.lock() as document:
+        with pytest.raises(ValueError) as refused:
+            core.build_model(document)
+    result = Executor(1).run(pipeline.schedule([handle]))
+    diagnostics = result.diagnostics[0]
+    assert [(d.severity, d.message) for d in diagnostics.parser] == [(DiagnosticSeverity.Error, str(refused.value))]
+    assert not diagnostics.passed()
+
+
+def test_document_built_without_text_is_linked_as_it_stands(pipeline):
+    handle, _ = Document.parse_string_mt("package Built { package A; alias B for A; }", ModelLanguage.SysML)
+    with handle.lock() as document:
+        document.text_document = None
+        document.build_state = BuildState.none
+    result = Executor(1).run(pipeline.schedule([handle]))
+    with handle.lock() as document:
+        assert result.diagnostics[0].empty and document.build_state == BuildState.Validated

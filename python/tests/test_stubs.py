@@ -2,12 +2,16 @@
 
 import ast
 import pathlib
+import re
+import subprocess
+import sys
 
 import pytest
 
 import norvex
 
 PACKAGE = pathlib.Path(norvex.__file__).parent
+ROOT = pathlib.Path(__file__).resolve().parents[2]
 STUBS = [
     "core/__init__.pyi",
     "core/_internal.pyi",
@@ -101,3 +105,41 @@ def test_type_variables_and_submodules():
     assert 'T = TypeVar("T")' in source and 'U = TypeVar("U", covariant=True)' in source
     assert "def date() -> datetime.datetime" in (PACKAGE / "core/version.pyi").read_text()
     assert "class _ControlBlock" in (PACKAGE / "core/_internal.pyi").read_text()
+
+
+def run_module(*arguments, cwd):
+    return subprocess.run([sys.executable, "-m", *arguments], capture_output=True, text=True, cwd=cwd, timeout=900)
+
+
+# What stubtest reports about the binding library's own machinery, which stubs do not describe: each
+# pattern is searched in one report (the error line, then the stub and runtime objects), with its reason.
+MACHINERY = [
+    # Every class has nanobind's metaclass and, being a native type, cannot share a subclass with another.
+    (r"is inconsistent, metaclass differs\n(.*\n)*<class 'nanobind\.nb_type'>", "nanobind's metaclass"),
+    (r"is a disjoint base at runtime, but isn't marked", "native types are disjoint bases"),
+    # Functions and static methods are nanobind function objects, which stubtest does not take for functions.
+    (r"is not a function\n(.*\n)*<nanobind\.nb_func object", "nanobind function object"),
+    (r"is inconsistent, stub is a staticmethod but runtime is not\n(.*\n)*<nanobind\.nb_func object",
+     "nanobind function object"),
+    # Classes that Python cannot construct: nanobind's __init__ takes anything and raises TypeError.
+    (r"\.__init__ is inconsistent, stub does not have \*args parameter \"args\"\n(.*\n)*"
+     r"def \(self, /, \*args, \*\*kwargs\)", "no constructor"),
+    # How nanobind implements enumerations and generic classes, and where it keeps its state.
+    (r"\.(__nb_enum__|__nb_signature__|__class_getitem__) is not present in stub", "nanobind attribute"),
+    (r"^error: norvex\.core\.__nanobind_internals__ is not present in stub", "nanobind state"),
+]
+
+
+def test_stubs_match_the_module(tmp_path):
+    # Run away from the checkout, so that mypy's cache stays out of it.
+    done = run_module("mypy.stubtest", "norvex.core", cwd=tmp_path)
+    assert "not checking stubs due to mypy build errors" not in done.stdout, done.stdout
+    reports = [block.strip() + "\n" for block in done.stdout.split("\n\n") if block.startswith("error: ")]
+    assert reports or done.returncode == 0, done.stdout + done.stderr
+    left = [r for r in reports if not any(re.search(pattern, r) for pattern, _ in MACHINERY)]
+    assert not left, "\n".join(left)
+
+
+def test_tests_and_examples_type_check_against_the_stubs(tmp_path):
+    done = run_module("mypy", "--cache-dir", str(tmp_path), "python/tests", "examples", cwd=ROOT)
+    assert done.returncode == 0, done.stdout + done.stderr

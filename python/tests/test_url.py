@@ -190,6 +190,8 @@ def test_chained_modifiers_act_on_one_object():
         ("set_encoded_authority", "a b"),
         ("set_port", "8x"),
         ("set_host_ipvfuture", "x"),
+        ("reserve", 2**62),
+        ("reserve", 2**63),
         ("reserve", 2**64 - 1),
     ],
 )

@@ -35,8 +35,9 @@ def test_a_subclass_converts_by_its_int_value():
     assert testing.uuid_to_bytes(Derived(int=5)) == (5).to_bytes(16, "big")
 
 
+# Hostile UUIDs replace the value that the conversion reads, although typing marks it final.
 class WrongLength(uuid.UUID):
-    @property
+    @property  # type: ignore[misc]
     def int(self):
         class Number(int):
             def to_bytes(self, *args, **kwargs):
@@ -46,7 +47,7 @@ class WrongLength(uuid.UUID):
 
 
 class NotBytes(uuid.UUID):
-    @property
+    @property  # type: ignore[misc]
     def int(self):
         class Number(int):
             def to_bytes(self, *args, **kwargs):
@@ -56,7 +57,7 @@ class NotBytes(uuid.UUID):
 
 
 class Failing(uuid.UUID):
-    @property
+    @property  # type: ignore[misc]
     def int(self):
         raise ValueError("unreadable")
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "basic_parser/ast_node.hpp"
+#include "core/text.hpp"
 
 namespace norvex {
 
@@ -56,12 +57,16 @@ Diagnostic DiagnosticArgs::to_diagnostic(fmt::string_view format, fmt::format_ar
   Diagnostic diagnostic;
   diagnostic.segment = resolve_segment(segment);
   diagnostic.code = code;
+  // Messages quote names and source text, which may hold bytes of another encoding.
   diagnostic.message = fmt::vformat(format, arguments);
+  escape_invalid_utf8(diagnostic.message);
   diagnostic.severity = severity;
   diagnostic.tags = tags;
   if (code_description) diagnostic.code_description = CodeDescription{*code_description};
   diagnostic.source = source;
   diagnostic.related_information = std::move(related_information);
+  for (DiagnosticRelatedInformation& entry : diagnostic.related_information)
+    escape_invalid_utf8(entry.message);
   diagnostic.data = std::move(data);
   return diagnostic;
 }

@@ -19,6 +19,7 @@
 #include <memory_resource>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,10 @@ enum class DocumentState : std::uint8_t {
   Error = 4
 };
 enum class DocumentTier : std::uint8_t { StandardLibrary = 0, External = 1, Project = 2 };
+
+// Why a document without a text document and without a model cannot be built.
+inline constexpr std::string_view missing_text_document_message =
+    "Cannot build model without a source text document!";
 
 struct DocumentOptions {
   boost::urls::url url;

@@ -3,6 +3,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
@@ -23,6 +24,14 @@ using Entry = basic_shared_document_t;
 using TrackedSet = ConcurrentFlatMap<const BasicDocument*, Entry, DocumentAddressHash, DocumentAddressEqual>;
 
 BasicDocument& document_of(const Entry& entry) { return *entry.unsafe_get(); }
+
+// Left out of a collection: a document whose lock the collecting thread holds. No-op locks are shared by
+// all single-threaded documents and never wait, so they say nothing.
+bool held_by_caller(const Entry& entry, std::span<const void* const> held_locks) {
+  const SharedMutexRef& mutex = entry.mutex();
+  return mutex.mutex_type() != typeid(noop_mutex) &&
+         std::ranges::find(held_locks, mutex.native()) != held_locks.end();
+}
 
 // One document's turn: a temporary reference on it and its lock, both given back at the end of the turn.
 template <bool Exclusive>
@@ -64,7 +73,7 @@ class WorkingSet {
   std::optional<Executor> executor;
   GCDebug debug;
 
-  GCStats collect(TrackedSet& tracked) {
+  GCStats collect(TrackedSet& tracked, std::span<const void* const> held_locks) {
     if (debug.stats) {
       start_ticks_ = now_ticks();
       print("GC: collecting documents...");
@@ -82,7 +91,9 @@ class WorkingSet {
     } release{*this};
 
     snapshot_.reserve(tracked_count);
-    tracked.cvisit_all([&](const auto& entry) { snapshot_.push_back(entry.second); });
+    tracked.cvisit_all([&](const auto& entry) {
+      if (!held_by_caller(entry.second, held_locks)) snapshot_.push_back(entry.second);
+    });
     prepare_counters();
     reachable_ = 0;
     unreachable_ = 0;
@@ -320,13 +331,13 @@ class DocumentsGC::Impl {
   bool is_tracked(const BasicDocument* document) const { return tracked_.contains(document); }
   std::uint64_t count() const { return tracked_.size(); }
 
-  GCStats collect() {
+  GCStats collect(std::span<const void* const> held_locks) {
     begin_collection();
     struct End {
       Impl& impl;
       ~End() { impl.end_collection(); }
     } end{*this};
-    return working.collect(tracked_);
+    return working.collect(tracked_, held_locks);
   }
 
   // Guards `working` (its executor and debug options too) and serialises collections.
@@ -370,15 +381,15 @@ bool DocumentsGC::untrack(const BasicDocument* document) { return impl_->untrack
 bool DocumentsGC::is_tracked(const BasicDocument* document) const { return impl_->is_tracked(document); }
 std::uint64_t DocumentsGC::count() const { return impl_->count(); }
 
-GCStats DocumentsGC::collect() {
+GCStats DocumentsGC::collect(std::span<const void* const> held_locks) {
   std::lock_guard lock(impl_->mutex);
-  return impl_->collect();
+  return impl_->collect(held_locks);
 }
 
-std::optional<GCStats> DocumentsGC::try_collect() {
+std::optional<GCStats> DocumentsGC::try_collect(std::span<const void* const> held_locks) {
   std::unique_lock lock(impl_->mutex, std::try_to_lock);
   if (!lock.owns_lock()) return std::nullopt;
-  return impl_->collect();
+  return impl_->collect(held_locks);
 }
 
 std::optional<Executor> DocumentsGC::executor() const {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "basic_parser/document.hpp"
 #include "basic_parser/executor.hpp"
@@ -64,10 +65,12 @@ class DocumentsGC {
   std::uint64_t count() const;
   bool empty() const { return count() == 0; }
 
-  // Runs one collection, waiting for a running one to end first.
-  GCStats collect();
+  // Runs one collection, waiting for a running one to end first. Documents behind `held_locks` (the
+  // locks that the calling thread holds) are in use: the collection leaves them out, as documents held
+  // from outside, instead of waiting for their locks forever.
+  GCStats collect(std::span<const void* const> held_locks = {});
   // Runs one collection unless one is running; then nothing.
-  std::optional<GCStats> try_collect();
+  std::optional<GCStats> try_collect(std::span<const void* const> held_locks = {});
 
   // The executor collections run on; without one they run on the calling thread. Both wait for a
   // running collection.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "basic_parser/ast_node.hpp"
 #include "basic_parser/detail/pipeline_support.hpp"
 #include "basic_parser/executor.hpp"
 #include "basic_parser/pipeline.hpp"
@@ -74,6 +75,35 @@ class AddressOrderedLocks {
   std::vector<SharedMutexRef> held_;
 };
 
+// Whether the document holds a model below its root: a document without a text document is linked as it
+// stands when its model was built otherwise, and cannot be built at all when it holds nothing.
+bool holds_model(const BasicDocument& document) {
+  struct AnyNode final : AstNodeVisitor<BasicAstNode> {
+    VisitAction visit(std::span<BasicAstNode* const> nodes) override { return stop_at_a_node(nodes); }
+    VisitAction visit_typed(std::span<const type_id>, std::span<BasicAstNode* const> nodes) override {
+      return stop_at_a_node(nodes);
+    }
+    VisitAction stop_at_a_node(std::span<BasicAstNode* const> nodes) {
+      found = found || std::ranges::any_of(nodes, [](const BasicAstNode* node) { return node != nullptr; });
+      return found ? VisitAction::Stop : VisitAction::Continue;
+    }
+    bool found = false;
+  };
+  const BasicAstNode* root = document.root_node_ptr();
+  if (root == nullptr) return false;
+  AnyNode visitor;
+  root->do_visit(visitor);
+  return visitor.found;
+}
+
+Diagnostic missing_text_diagnostic() {
+  Diagnostic diagnostic;
+  diagnostic.code = DiagnosticCode(std::string_view("parsing-error"));
+  diagnostic.message = std::string(missing_text_document_message);
+  diagnostic.severity = DiagnosticSeverity::error;
+  return diagnostic;
+}
+
 }  // namespace
 
 // ---- Parse and index ----
@@ -124,6 +154,9 @@ std::function<void()> Pipeline::ScheduleBuilder::make_parse_task(ScheduleData& d
       detail::sort_by_segment_start(results.parser);
       times.ast = laps.lap();
       data.pipeline->document_parsed()(document.unsafe_get(), std::span<const Diagnostic>(results.parser));
+    } else if ((state == BuildState::None || state == BuildState::Changed) && cutoff >= BuildState::Parsed &&
+               !holds_model(doc)) {
+      results.parser.push_back(missing_text_diagnostic());
     }
 
     if (state <= BuildState::Parsed && cutoff >= BuildState::Indexed &&

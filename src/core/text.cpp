@@ -121,6 +121,36 @@ std::size_t text_width(std::string_view utf8) {
   return width;
 }
 
+void escape_invalid_utf8(std::string& text) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string escaped;
+  // The bytes of `text` before `copied` are in `escaped` already; none while nothing needed escaping.
+  std::size_t copied = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    // A well-formed U+FFFD decodes as the replacement too, and stays.
+    if (detail::decode_utf8(text, pos) != detail::replacement_character ||
+        std::string_view(text).substr(start, pos - start) == "\xEF\xBF\xBD") {
+      continue;
+    }
+    escaped.append(text, copied, start - copied);
+    for (std::size_t i = start; i < pos; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      escaped += "\\x";
+      escaped += digits[byte >> 4];
+      escaped += digits[byte & 0xF];
+    }
+    copied = pos;
+  }
+  if (copied == 0) return;
+  escaped.append(text, copied);
+  text = std::move(escaped);
+}
+
 namespace detail {
 
 char32_t decode_utf8(std::string_view text, std::size_t& pos) {

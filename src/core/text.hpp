@@ -30,6 +30,10 @@ std::uint8_t grapheme_width(std::string_view cluster);
 // Terminal columns of UTF-8 text: the sum of the widths of its grapheme clusters.
 std::size_t text_width(std::string_view utf8);
 
+// Writes every byte of `text` that is not part of a well-formed UTF-8 sequence as "\xNN" (two lower-case
+// hexadecimal digits), so that text quoting foreign bytes stays UTF-8; well-formed text is left as it is.
+void escape_invalid_utf8(std::string& text);
+
 namespace detail {
 
 inline constexpr char32_t replacement_character = 0xFFFD;

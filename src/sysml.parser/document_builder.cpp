@@ -47,7 +47,7 @@ void build_model(Ref<BasicDocument> document, std::optional<bool> is_kerml, cons
     is_kerml = language == kerml_language_id();
   }
   if (document->text_document() == nullptr)
-    throw std::invalid_argument("Cannot build model without a source text document!");
+    throw std::invalid_argument(std::string(missing_text_document_message));
   auto* model = dynamic_cast<SysMLDocument*>(document.get());
   if (model == nullptr) throw std::invalid_argument("Cannot build model into a document that holds no model");
   std::pmr::unsynchronized_pool_resource pool(std::pmr::get_default_resource());

@@ -267,6 +267,31 @@ TEST_P(Collector, AFailedCollectionLeavesNothingBehind) {
   EXPECT_EQ(gc.collect(), (GCStats{1, 0, 0}));
 }
 
+// A document whose lock the collecting thread holds is in use: it is left out with everything below it,
+// instead of being waited for. The no-op lock of single-threaded documents never waits and keeps nothing.
+TEST_P(Collector, DocumentsLockedByTheCollectingThreadAreLeftOut) {
+  auto tracked = [this](std::string_view name, bool shared) {
+    auto doc = new_test_document(fmt::format("memory://{}.sysml", name), shared);
+    doc->destructions = &destructions;
+    gc.track(make_shared_document(*doc));
+    return doc;
+  };
+  auto held = tracked("held", true);
+  TestDocument<>* below = tracked("below", true).get();
+  held->refer_to(*below);
+  { auto alone = tracked("alone", false); }
+  const SharedMutexRef lock = held->mutex();
+  lock.lock();
+  const void* const held_locks[] = {lock.native(), SharedMutexRef{}.native()};
+  EXPECT_EQ(gc.collect(held_locks), (GCStats{1, 1, 1}));
+  lock.unlock();
+  EXPECT_EQ(held->clears, 0);
+  EXPECT_EQ(below->clears, 0);
+  settle();
+  EXPECT_EQ(destructions.load(), 1);
+  EXPECT_EQ(gc.count(), 2u);
+}
+
 TEST(CollectorDebug, LinesGoToStandardErrorWithoutALogger) {
   DocumentsGC gc;
   EXPECT_FALSE(gc.executor());

@@ -179,5 +179,27 @@ TEST(Utf8, EncodesAndReplacesInvalidCodePoints) {
   EXPECT_EQ(out, "a\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(Utf8, EscapesOnlyTheBytesOfIllFormedSequences) {
+  struct Case {
+    std::string_view text;
+    std::string_view escaped;
+  };
+  const Case cases[] = {
+      {"plain \xC3\xA9t\xC3\xA9", "plain \xC3\xA9t\xC3\xA9"},
+      {"part \xE9t\xE9;", "part \\xe9t\\xe9;"},  // Latin-1
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},          // a real U+FFFD is text
+      {"a\xE2\x82", "a\\xe2\\x82"},              // truncated at the end: one subpart
+      {"\xE2\x82x\xC0\xAF", "\\xe2\\x82x\\xc0\\xaf"},
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // encoded surrogate
+      {std::string_view("\0\xFF", 2), std::string_view("\0\\xff", 5)},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.text);
+    escape_invalid_utf8(text);
+    EXPECT_EQ(text, c.escaped) << testing::PrintToString(std::string(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace norvex

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "binders.hpp"
 #include "shared/basic_parser/documents.hpp"
@@ -30,9 +31,11 @@ std::int64_t monotonic_now() {
 void collect() {
   bool ran = false;
   {
-    // Collections wait for document locks, which other Python threads may hold.
+    // Collections wait for document locks, which other Python threads may hold; the documents whose
+    // locks this thread holds are left to a later collection.
+    const std::span<const void* const> held = locks_held_by_this_thread();
     nb::gil_scoped_release release;
-    ran = documents_gc().try_collect().has_value();
+    ran = documents_gc().try_collect(held).has_value();
   }
   if (!ran) return;
   last_collection_time = monotonic_now();

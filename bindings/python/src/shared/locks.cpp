@@ -4,6 +4,7 @@
 #include <nanobind/stl/optional.h>
 
 #include <algorithm>
+#include <atomic>
 #include <typeinfo>
 #include <vector>
 
@@ -13,10 +14,21 @@ namespace norvex::py {
 
 namespace {
 
-// The locks that this thread holds through `WriteLocked`, one entry per hold.
+// The blocking locks that this thread holds through `WriteLocked`, one entry per hold.
 thread_local std::vector<const void*> held_locks;
+// The holds of all threads. A hold counts from the moment its lock is taken, before the holder waits for
+// the interpreter lock again, so a thread that keeps the interpreter lock can tell that it must let go.
+std::atomic<std::size_t> all_holds{0};
 
+void record_hold(const void* lock) {
+  held_locks.push_back(lock);
+  all_holds.fetch_add(1);
+}
+
+// A hold ends on the thread that releases it, which is the holder's unless the `WriteLocked` went to
+// another thread.
 void forget_hold(const void* lock) noexcept {
+  all_holds.fetch_sub(1);
   auto it = std::find(held_locks.rbegin(), held_locks.rend(), lock);
   if (it != held_locks.rend()) held_locks.erase(std::next(it).base());
 }
@@ -61,6 +73,10 @@ bool held_by_this_thread(const SharedMutexRef& lock) noexcept {
   return std::find(held_locks.begin(), held_locks.end(), lock.native()) != held_locks.end();
 }
 
+std::span<const void* const> locks_held_by_this_thread() noexcept { return held_locks; }
+
+bool held_by_other_threads() noexcept { return all_holds.load() > held_locks.size(); }
+
 bool can_block(const SharedMutexRef& lock) noexcept { return lock.mutex_type() != typeid(noop_mutex); }
 
 WriteLocked::WriteLocked(WriteLocked&& other) noexcept
@@ -77,12 +93,14 @@ nb::object WriteLocked::enter() {
     if (blocking && held_by_this_thread(lock_)) {
       throw std::runtime_error("Cannot lock: this thread already holds the lock through another WriteLocked");
     }
-    if (!lock_.try_lock()) {
+    if (lock_.try_lock()) {
+      if (blocking) record_hold(lock_.native());
+    } else {
       nb::gil_scoped_release release;
       lock_.lock();
+      record_hold(lock_.native());
     }
     guard_.emplace(Guard{value_, &lock_, true});
-    if (blocking) held_locks.push_back(lock_.native());
   }
   return value_;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "core/shared_mutex.hpp"
 
@@ -69,6 +70,11 @@ class WriteLocked {
 // Whether the calling thread holds `lock` through a `WriteLocked`, for operations that take a
 // document's lock themselves and would otherwise wait for this thread forever.
 bool held_by_this_thread(const SharedMutexRef& lock) noexcept;
+// The blocking locks that the calling thread holds through `WriteLocked` objects.
+std::span<const void* const> locks_held_by_this_thread() noexcept;
+// Whether another thread holds a lock through a `WriteLocked`: that thread needs the interpreter lock to
+// get to the end of its block, so native work that may wait for such a lock must not keep it meanwhile.
+bool held_by_other_threads() noexcept;
 
 // Whether acquiring `lock` can wait at all: false for the no-op lock of single-threaded objects.
 bool can_block(const SharedMutexRef& lock) noexcept;

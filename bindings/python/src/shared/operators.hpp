@@ -8,12 +8,16 @@
 
 namespace norvex::py {
 
+// Typed as taking any object, as Python's own `__eq__` and `__ne__` are: the operand is tried as a `T`
+// and anything else gets `NotImplemented`.
 template <class T, class... Options>
 void def_equality(nanobind::class_<T, Options...>& cls) {
   cls.def(
-         "__eq__", [](const T& a, const T& b) { return a == b; }, nanobind::is_operator())
+         "__eq__", [](const T& a, const T& b) { return a == b; }, nanobind::is_operator(),
+         nanobind::sig("def __eq__(self, arg: object, /) -> bool"))
       .def(
-          "__ne__", [](const T& a, const T& b) { return !(a == b); }, nanobind::is_operator());
+          "__ne__", [](const T& a, const T& b) { return !(a == b); }, nanobind::is_operator(),
+          nanobind::sig("def __ne__(self, arg: object, /) -> bool"));
 }
 
 template <class T, class... Options>

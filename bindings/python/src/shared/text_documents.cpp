@@ -82,8 +82,8 @@ void bind_edit(nb::module_& core, const char* name, const char* doc, const char*
     For delete operations use an empty string.
     )doc")
       .def_prop_rw(
-          "range", [](E& self) -> Range<Tag>* { return self.range ? &*self.range : nullptr; },
-          [](E& self, std::optional<Range<Tag>> range) { self.range = range; }, nb::arg("range").none(),
+          "range", [](E& self) -> Range<Tag>* { return self.has_range ? &self.range_storage : nullptr; },
+          [](E& self, std::optional<Range<Tag>> range) { self.set_range(range); }, nb::arg("range").none(),
           nb::rv_policy::reference_internal, R"doc(
     The range of the text document to be manipulated.
 
@@ -486,7 +486,7 @@ BorrowedEdits::BorrowedEdits(nb::handle changes) {
     Py_ssize_t size = 0;
     const char* text = PyUnicode_AsUTF8AndSize(edit->text.ptr(), &size);
     if (text == nullptr) throw nb::python_error();
-    edits_.push_back({std::string_view(text, static_cast<std::size_t>(size)), edit->range});
+    edits_.push_back({std::string_view(text, static_cast<std::size_t>(size)), edit->range()});
   }
 }
 

@@ -16,11 +16,25 @@
 namespace norvex::py {
 
 // Python `TextDocumentEditUtf8` and its twins: the replacement text as the very `str` given, and an
-// optional range.
+// optional range. The range's storage lives as long as the edit, set or not, so a range object read from
+// the edit (a view that writes through) stays valid when the edit's range is set to None.
 template <class Tag>
 struct PyTextDocumentEdit {
   nb::str text;
-  std::optional<Range<Tag>> range;
+  Range<Tag> range_storage{};
+  bool has_range = false;
+
+  PyTextDocumentEdit(nb::str text, std::optional<Range<Tag>> range) : text(std::move(text)) {
+    set_range(range);
+  }
+
+  std::optional<Range<Tag>> range() const {
+    return has_range ? std::optional<Range<Tag>>(range_storage) : std::nullopt;
+  }
+  void set_range(std::optional<Range<Tag>> range) {
+    has_range = range.has_value();
+    if (range) range_storage = *range;
+  }
 };
 
 // Native UTF-8 edits that borrow the texts of Python edits. The `str` objects are held here, so the

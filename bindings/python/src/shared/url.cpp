@@ -7,6 +7,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/string_view.h>
 
+#include <boost/url/detail/except.hpp>
 #include <boost/url/encoding_opts.hpp>
 #include <boost/url/host_type.hpp>
 #include <boost/url/ipv4_address.hpp>
@@ -15,11 +16,13 @@
 #include <boost/url/scheme.hpp>
 #include <boost/url/url.hpp>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "binders.hpp"
 #include "fs/paths.hpp"
+#include "shared/operators.hpp"
 
 namespace norvex::py {
 
@@ -204,6 +207,15 @@ void bind_url_support_types(nb::module_& core) {
     )doc");
 }
 
+// Boost.URL 1.81 takes capacities up to the largest size_t and leaves the allocation to fail, which ends the
+// process under the runtime's allocator; later versions keep positions in 32 bits and refuse larger sizes
+// with a length error. The same refusal here, before anything is allocated.
+void reserve(urls::url& self, std::uint64_t n) {
+  constexpr std::uint64_t max_size = std::numeric_limits<std::uint32_t>::max() - 1;
+  if (n > max_size) urls::detail::throw_length_error();
+  self.reserve(static_cast<std::size_t>(n));
+}
+
 constexpr const char* url_doc = R"doc(
     A URL as described by the `Uniform Resource Identifier specification (RFC 3986)
     <https://datatracker.ietf.org/doc/html/rfc3986>`_.
@@ -244,7 +256,7 @@ void bind_url(nb::module_& core, const char* name) {
       .def("__str__", [](const url& self) { return to_str(self.buffer()); })
       .def("__repr__", [](const url& self) { return to_str(self.buffer()); })
       .def("clear", &url::clear, "Clear the contents while preserving the capacity")
-      .def("reserve", &url::reserve, "Adjust the capacity without changing the size")
+      .def("reserve", &reserve, nb::arg("n"), "Adjust the capacity without changing the size")
       .def("__len__", &url::size, "Returns the number of characters in the url")
       .def(
           "__bool__", [](const url& self) { return !self.empty(); }, "Returns true if the url is not empty");
@@ -533,13 +545,9 @@ void bind_url(nb::module_& core, const char* name) {
 #undef NORVEX_URL_SETTER
 #undef NORVEX_URL_ACTION
 
-  cls.def(
-         "__eq__", [](const url& self, const url& other) { return self.compare(other) == 0; },
-         nb::is_operator())
-      .def(
-          "__ne__", [](const url& self, const url& other) { return self.compare(other) != 0; },
-          nb::is_operator())
-      .def("__hash__", [](const url& self) { return std::uint64_t(as_view(self).digest(0)); });
+  // Boost.URL compares URLs as `compare` does: by their normalized forms.
+  def_equality(cls);
+  cls.def("__hash__", [](const url& self) { return std::uint64_t(as_view(self).digest(0)); });
   cls.attr("__cpp_name__") = "boost::urls::url";
 
   constexpr const char* make_file_url_doc = R"doc(

@@ -104,7 +104,8 @@ void def_factories(nb::class_<SysMLDocument, BasicDocument>& cls, const char* na
           nb::arg("url"), nb::arg("language"), nb::arg("tier") = DocumentTier::Project,
           nb::arg("document_id").none() = nb::none(), nb::arg("owning_library").none() = nb::none(),
           nb::sig(fmt::format(
-                      "def {}(url: Url, language: ModelLanguage, tier: DocumentTier = DocumentTier.Project, "
+                      "def {}(url: Url, language: ModelLanguage, tier: DocumentTier = "
+                      "norvex.core.DocumentTier.Project, "
                       "document_id: DocumentID | None = None, owning_library: LibraryID | None = None) -> "
                       "SharedMutex[Document]",
                       name)

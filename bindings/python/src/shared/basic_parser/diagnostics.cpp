@@ -169,7 +169,10 @@ nb::str format_list(const std::vector<Diagnostic>& errors, const PyDiagnosticCon
   } catch (const fmt::format_error& error) {
     throw std::runtime_error(error.what());
   }
-  return decode_utf8(std::string_view(out.data(), out.size()));
+  // Snippets show the texts of related documents as they are, foreign bytes included.
+  PyObject* text = PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(out.size()), "backslashreplace");
+  if (text == nullptr) throw nb::python_error();
+  return nb::steal<nb::str>(text);
 }
 
 void bind_segments(nb::module_& core) {
@@ -258,10 +261,9 @@ void bind_format_types(nb::module_& core) {
           "The filename of the document diagnostics apply to.")
       .def_prop_rw(
           "related_sources",
-          [](nb::handle self) -> nb::object {
-            auto& context = nb::cast<PyDiagnosticContext&>(self);
-            if (context.registry)
-              return nb::cast(&*context.registry, nb::rv_policy::reference_internal, self);
+          // A registry is handed out as a new handle on it: setting the property frees the context's own.
+          [](const PyDiagnosticContext& context) -> nb::object {
+            if (context.registry) return nb::cast(*context.registry);
             if (context.callable) return nb::borrow(context.callable.get());
             return nb::none();
           },
@@ -369,11 +371,8 @@ void bind_diagnostic(nb::module_& core) {
           "Deprecated or obsolete code.")
       .def_prop_rw(
           "code_description",
-          [](nb::handle self) -> nb::object {
-            auto& diagnostic = nb::cast<Diagnostic&>(self);
-            if (!diagnostic.code_description) return nb::none();
-            return nb::cast(&*diagnostic.code_description, nb::rv_policy::reference_internal, self);
-          },
+          // A copy: setting the property to None or to another description frees the stored one.
+          [](const Diagnostic& self) { return self.code_description; },
           [](Diagnostic& self, std::optional<CodeDescription> description) {
             self.code_description = std::move(description);
           },

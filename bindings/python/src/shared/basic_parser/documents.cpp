@@ -149,19 +149,23 @@ void bind_document_values(nb::module_& core) {
   def_ordering(version);
   version.attr("__cpp_name__") = "norvex::DocumentVersion";
 
-  // The defaults are made once, so every call that omits them shares them.
-  static const DocumentID default_id = make_document_id();
   nb::class_<DocumentOptions> options(core, "DocumentOptions", "Options to construct new document with");
   options
       .def(
           "__init__",
           [](DocumentOptions* self, const boost::urls::url& url, StringID language, DocumentTier tier,
-             DocumentID document_id, std::optional<LibraryID> owning_library) {
-            new (self) DocumentOptions{url,  std::move(language), ReferenceTracking::Untracked,
-                                       tier, document_id,         owning_library};
+             std::optional<DocumentID> document_id, std::optional<LibraryID> owning_library) {
+            // Documents are told apart by their ids (the global names of one document do not clash with
+            // each other), so options without one reserve a fresh id.
+            new (self) DocumentOptions{url,
+                                       std::move(language),
+                                       ReferenceTracking::Untracked,
+                                       tier,
+                                       document_id ? *document_id : make_document_id(),
+                                       owning_library};
           },
           nb::arg("url"), nb::arg("language") = plaintext_language_id(),
-          nb::arg("tier") = DocumentTier::Project, nb::arg("document_id") = default_id,
+          nb::arg("tier") = DocumentTier::Project, nb::arg("document_id").none() = nb::none(),
           nb::arg("owning_library").none() = nb::none())
       .def_rw("url", &DocumentOptions::url, "Url of the new document")
       .def_prop_rw(
@@ -176,15 +180,13 @@ void bind_document_values(nb::module_& core) {
       .def_rw("document_id", &DocumentOptions::document_id, R"doc(
         Id of the new document.
 
-        This currently has no effect.
+        Options made without one reserve a fresh id. Documents are told apart by their ids, for
+        example when global names are checked for clashes across documents.
         )doc")
       .def_prop_rw(
           "owning_library",
-          [](nb::handle self) -> nb::object {
-            const auto& native = nb::cast<const DocumentOptions&>(self);
-            if (!native.owning_library) return nb::none();
-            return nb::cast(&*native.owning_library, nb::rv_policy::reference_internal, self);
-          },
+          // A copy: setting the property to None frees the stored one.
+          [](const DocumentOptions& self) { return self.owning_library; },
           [](DocumentOptions& self, std::optional<LibraryID> library) { self.owning_library = library; },
           nb::arg("arg").none(), R"doc(
         Id of the library this document is a part of.

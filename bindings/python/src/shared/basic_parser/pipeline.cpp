@@ -4,6 +4,7 @@
 #include "basic_parser/pipeline.hpp"
 
 #include <nanobind/stl/shared_ptr.h>
+#include <nanobind/stl/string.h>
 
 #include <memory>
 #include <shared_mutex>
@@ -139,12 +140,13 @@ void bind_schedules(nb::module_& core) {
 
   nb::class_<Pipeline> pipeline(core, "Pipeline",
                                 "A language agnostic multithreaded parsing and analysis pipeline.");
-  pipeline.def("schedule", &schedule_documents, nb::arg("documents"), nb::arg("options") = ScheduleOptions(),
-               nb::arg("invalidated") = SharedDocuments{},
-               nb::sig("def schedule(self, documents: collections.abc.Sequence[SharedMutex[BasicDocument]], "
-                       "options: ScheduleOptions = ScheduleOptions(ValidationTiming.OnType), invalidated: "
-                       "collections.abc.Sequence[SharedMutex[BasicDocument]] = []) -> Schedule"),
-               R"doc(
+  pipeline.def(
+      "schedule", &schedule_documents, nb::arg("documents"), nb::arg("options") = ScheduleOptions(),
+      nb::arg("invalidated") = SharedDocuments{},
+      nb::sig("def schedule(self, documents: collections.abc.Sequence[SharedMutex[BasicDocument]], "
+              "options: ScheduleOptions = ScheduleOptions(norvex.core.ValidationTiming.OnType), invalidated: "
+              "collections.abc.Sequence[SharedMutex[BasicDocument]] = []) -> Schedule"),
+      R"doc(
         Schedule ``documents`` for building with this ``Pipeline``.
 
         A document whose ``build_state`` is equal to or greater than the state at the end of a

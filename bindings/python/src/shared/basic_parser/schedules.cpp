@@ -117,7 +117,7 @@ void bind_io_schedule(nb::module_& core) {
           },
           nb::arg("path"), nb::arg("language"), nb::arg("tier") = DocumentTier::Project,
           nb::sig("def add_file(self, path: str | os.PathLike, language: str, tier: DocumentTier = "
-                  "DocumentTier.Project) -> IOSchedule"),
+                  "norvex.core.DocumentTier.Project) -> IOSchedule"),
           "Schedule a new file to read at ``path``")
       .def(
           "add_source",
@@ -130,7 +130,7 @@ void bind_io_schedule(nb::module_& core) {
           },
           nb::arg("url"), nb::arg("contents"), nb::arg("language"), nb::arg("tier") = DocumentTier::Project,
           nb::sig("def add_source(self, url: Url, contents: str, language: str, tier: DocumentTier = "
-                  "DocumentTier.Project) -> IOSchedule"),
+                  "norvex.core.DocumentTier.Project) -> IOSchedule"),
           "Schedule a new in-memory source at ``url``")
       .def_prop_ro(
           "size", [](IOSchedule& self) { return live(self).size(); },
@@ -151,7 +151,7 @@ void bind_io_schedule(nb::module_& core) {
           nb::arg("arg").none(),
           nb::sig(
               "def set_completion_callback(self, arg: collections.abc.Callable[[SharedMutex[TextDocument], "
-              "IOSchedule.CallbackData], None] | None, /) -> IOSchedule"),
+              "norvex.core.IOSchedule.CallbackData], None] | None, /) -> IOSchedule"),
           R"doc(
         Set completion callback that will be invoked when a text document is
         ready.
