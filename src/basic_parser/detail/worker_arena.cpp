@@ -3,9 +3,12 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
 
 #include <mutex>
 #include <set>
+
+#include "core/crash_hook.hpp"
 
 // Under ThreadSanitizer this file is compiled without instrumentation (see CMakeLists.txt): the
 // Debian oneTBB library is not instrumented, so the task objects it creates and runs here would
@@ -72,12 +75,26 @@ struct Pump {
   }
 };
 
+// oneTBB starts its worker threads itself. Each one gets its alternate signal stack when it joins
+// the arena, before it runs any of our work, so that a stack overflow on it is still reported.
+class SignalStackObserver final : public oneapi::tbb::task_scheduler_observer {
+ public:
+  explicit SignalStackObserver(oneapi::tbb::task_arena& arena) : task_scheduler_observer(arena) {
+    observe(true);
+  }
+  ~SignalStackObserver() override { observe(false); }
+
+  void on_scheduler_entry(bool) override { ensure_alternate_signal_stack(); }
+};
+
 }  // namespace
 
 struct WorkerArena::Impl {
   // No slot is reserved for outside threads: they never enter the arena, they only enqueue.
   explicit Impl(std::size_t workers) : arena(static_cast<int>(workers), 0) { arena.initialize(); }
   oneapi::tbb::task_arena arena;
+  // Declared after the arena: it stops observing before the arena goes.
+  SignalStackObserver observer{arena};
 };
 
 WorkerArena::WorkerArena(std::size_t workers) : workers_(workers) {
