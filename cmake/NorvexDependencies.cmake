@@ -1,5 +1,5 @@
 # Third-party libraries, all from the system (see scripts/bootstrap.sh), except the
-# tree-sitter C runtime, whose sources cargo fetches from crates.io.
+# tree-sitter C runtime and its allocator, mimalloc, whose sources cargo fetches from crates.io.
 find_package(Threads REQUIRED)
 find_package(Boost 1.81 REQUIRED COMPONENTS json url system)
 find_package(fmt REQUIRED)
@@ -9,11 +9,6 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(OpenSSL REQUIRED)
-
-# The tree-sitter runtime's allocator (src/tree_sitter/tree_sitter.cpp), except under sanitizers.
-if(NORVEX_SANITIZER STREQUAL "")
-  find_package(mimalloc 2 REQUIRED)
-endif()
 
 if(NORVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -46,10 +41,15 @@ foreach(_i RANGE ${_ts_last})
   if(_name STREQUAL "tree-sitter")
     string(JSON _ts_manifest_path GET "${_ts_metadata}" packages ${_i} manifest_path)
     string(JSON NORVEX_TREE_SITTER_VERSION GET "${_ts_metadata}" packages ${_i} version)
+  elseif(_name STREQUAL "libmimalloc-sys")
+    string(JSON _mi_manifest_path GET "${_ts_metadata}" packages ${_i} manifest_path)
   endif()
 endforeach()
 if(NOT _ts_manifest_path)
   message(FATAL_ERROR "tree-sitter crate not found in cargo metadata")
+endif()
+if(NOT _mi_manifest_path)
+  message(FATAL_ERROR "libmimalloc-sys crate not found in cargo metadata")
 endif()
 get_filename_component(_ts_root "${_ts_manifest_path}" DIRECTORY)
 message(STATUS "tree-sitter runtime ${NORVEX_TREE_SITTER_VERSION}: ${_ts_root}")
@@ -118,3 +118,22 @@ else()
   _norvex_tree_sitter_runtime(norvex_tree_sitter_runtime "${_ts_root}/src/lib.c")
 endif()
 add_library(norvex::tree_sitter_runtime ALIAS norvex_tree_sitter_runtime)
+
+# mimalloc, the runtime's allocator (src/tree_sitter/tree_sitter.cpp), except under sanitizers, whose
+# heap is the one they watch. It is compiled here from its own sources into a static library that
+# defines only its mi_* functions: no malloc, free or operator new of its own, so that every other
+# allocation of the process, the C++ library's included, stays with the C and C++ libraries (which
+# throw std::bad_alloc where mimalloc's operator new would abort). Hidden visibility keeps the mi_*
+# functions out of the shared libraries that link it. Its thread-local heap pointer uses the
+# local-dynamic model: the Python module is loaded with dlopen, and one initial-exec access would ask
+# for the module's whole thread-local block in the static block that the loader has left.
+if(NORVEX_SANITIZER STREQUAL "")
+  get_filename_component(_mi_root "${_mi_manifest_path}" DIRECTORY)
+  set(_mi_source "${_mi_root}/c_src/mimalloc/v2")
+  add_library(norvex_mimalloc STATIC "${_mi_source}/src/static.c")
+  target_include_directories(norvex_mimalloc SYSTEM PUBLIC "${_mi_source}/include"
+                             PRIVATE "${_mi_source}/src")
+  target_compile_definitions(norvex_mimalloc PRIVATE MI_DEBUG=0 MI_BUILD_RELEASE NDEBUG)
+  target_compile_options(norvex_mimalloc PRIVATE -O3 -fvisibility=hidden -ftls-model=local-dynamic -w)
+  target_link_libraries(norvex_mimalloc PUBLIC Threads::Threads)
+endif()

@@ -8,8 +8,10 @@ Input:
 
 Output (under --include-dir):
   sysml.printer/generated/format_options.hpp   the enumerations with their value names, FormatPreserved<T>,
-                                               FormatOptions with its defaults, and the table of fields
-                                               (name, type name, preserved) in declaration order
+                                               FormatOptions with its defaults, the table of fields
+                                               (name, type name, preserved) in declaration order, the
+                                               number of values of each enumeration and a visitor over
+                                               every field
 
 The same data file feeds the Python printer bindings and the IDE settings; the file is rewritten only when
 its content changes, so an unchanged data file rebuilds nothing.
@@ -151,7 +153,8 @@ def render(data):
     enums, fields = validate(data)
     out = [HEADER.rstrip("\n"), "#pragma once", "",
            "// The structural options of the model printer: the option enumerations, FormatPreserved<T> and",
-           "// FormatOptions with its defaults, and the table of its fields in declaration order.", "",
+           "// FormatOptions with its defaults, the table of its fields in declaration order, the number of values",
+           "// of each enumeration and a visitor over every field.", "",
            "#include <array>", "#include <cstddef>", "#include <cstdint>", "#include <string_view>", "",
            "namespace norvex::sysml {", ""]
     for name, entry in enums.items():
@@ -190,7 +193,21 @@ def render(data):
     for field in fields:
         preserved = "true" if field.get("preserve") is not None else "false"
         out.append(f"    {{\"{field['name']}\", \"{field['type']}\", {preserved}}},")
-    out += ["}};", "", "}  // namespace norvex::sysml", ""]
+    out += ["}};", ""]
+    out += ["// The number of values of each enumeration (zero for any other type).",
+            "template <class T>",
+            "inline constexpr std::size_t format_value_count = 0;"]
+    for name, entry in enums.items():
+        out.append("template <>")
+        out.append(f"inline constexpr std::size_t format_value_count<{name}> = {len(entry['values'])};")
+    out += ["",
+            "// Calls `visit(name, field)` for every field of the options in declaration order, so that code which",
+            "// treats every option alike (settings readers, option sweeps) cannot miss one.",
+            "template <class Options, class Visitor>",
+            "constexpr void visit_format_options(Options& options, Visitor&& visit) {"]
+    for field in fields:
+        out.append(f"  visit(std::string_view{{\"{field['name']}\"}}, options.{field['name']});")
+    out += ["}", "", "}  // namespace norvex::sysml", ""]
     return "\n".join(out)
 
 

@@ -33,7 +33,9 @@ void SourceFileBuilder::report_missing_node(const CstNode& node, BasicAstNode*, 
 
 void SourceFileBuilder::report_error_node(const CstNode& node, BasicAstNode* parent,
                                           const CstNode& iterated) {
-  if (diagnose_error_node(node, iterated)) push_child(parent, node, std::nullopt, nullptr);
+  // Only an ERROR node has content to build: the tokens of an UNEXPECTED node mean nothing, and the
+  // model builder knows no node of that type.
+  if (diagnose_error_node(node, iterated) && node.is_error()) push_child(parent, node, std::nullopt, nullptr);
 }
 
 bool SourceFileBuilder::diagnose_error_node(const CstNode& node, const CstNode& iterated) {
@@ -53,6 +55,11 @@ bool SourceFileBuilder::diagnose_error_node(const CstNode& node, const CstNode& 
     return false;
   }
   if (report_stray_tokens(node) || report_syntax_errors(node)) return true;
+  // A lexical error inside is reported, with its text, when the content is walked: it is the one
+  // report of this error.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (node.child(i)->is_error()) return true;
+  }
 
   BorrowedCursor cursor = borrow_cursor(iterated, nullptr);
   if (seek_next_token(*cursor, node, TokenSearch{iterated, false})) {
@@ -165,7 +172,9 @@ bool SourceFileBuilder::report_syntax_errors(const CstNode& node) {
   do {
     const CstNode child = cursor->current_node();
     if (is_name(child)) ++names;
-    if (!cursor->current_field_id() && child.is_named() && child.descendant_count() == 1) {
+    // A lexical error (an ERROR leaf) reports itself with its text when the content is walked.
+    if (!cursor->current_field_id() && child.is_named() && !child.is_error() &&
+        child.descendant_count() == 1) {
       token = child;
       break;
     }

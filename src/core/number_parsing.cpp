@@ -23,6 +23,44 @@ constexpr std::array<std::uint8_t, 256> digit_values = [] {
 
 std::uint8_t digit(char c) noexcept { return digit_values[static_cast<unsigned char>(c)]; }
 
+// The value of a decimal number whose magnitude lies beyond a double, given the text that the
+// conversion matched: the infinity of its sign when it is too large, a zero of its sign when it is too
+// small. The conversion leaves no value to tell the two apart; the decimal exponent of the first
+// significant digit does, since it is at least 308 for the one and at most -324 for the other.
+double beyond_range(std::string_view text) noexcept {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::int64_t integer_digits = 0;
+  std::int64_t fraction_digits = 0;
+  std::int64_t significant = -1;  // index of the first non-zero digit among all the digits
+  bool point = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '.' && !point) {
+      point = true;
+      continue;
+    }
+    const std::uint8_t d = digit(text[i]);
+    if (d == no_digit) break;
+    if (d != 0 && significant < 0) significant = integer_digits + fraction_digits;
+    ++(point ? fraction_digits : integer_digits);
+  }
+  std::int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool below = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    // Far beyond any double's exponent already; saturating keeps the sum below from overflowing.
+    constexpr std::int64_t saturated = std::int64_t{1} << 40;
+    for (; i < text.size() && digit(text[i]) != no_digit && exponent < saturated; ++i)
+      exponent = exponent * 10 + digit(text[i]);
+    if (below) exponent = -exponent;
+  }
+  const bool too_large = significant >= 0 && integer_digits - 1 - significant + exponent > 0;
+  const double magnitude = too_large ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
 // Accumulates the digits from `pos`: the first `unchecked` without overflow test, every further one
 // only when value * 10 + digit stays within `limit`; a digit that would not is consumed and marks
 // the result out of range.
@@ -83,7 +121,9 @@ ParsedValue<double> parse_as_double(std::string_view text, std::chars_format for
   double value = 0.0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
   if (error == std::errc::invalid_argument) return std::unexpected(invalid_argument);
-  if (error == std::errc::result_out_of_range) return Parsed<double>{value, true};
+  if (error == std::errc::result_out_of_range)
+    return Parsed<double>{
+        beyond_range(std::string_view(text.data(), static_cast<std::size_t>(end - text.data()))), true};
   if (error != std::errc{}) return std::unexpected(double_failed);
   if (end != text.data() + text.size()) return std::unexpected(not_consumed);
   return Parsed<double>{value};

@@ -28,7 +28,8 @@ ParsedValue<std::uint64_t> parse_as_u64(std::string_view text) noexcept;
 // An optional '-' then decimal digits; "-9223372036854775808" is exact.
 ParsedValue<std::int64_t> parse_as_i64(std::string_view text) noexcept;
 // The forms of std::from_chars in `format` (an optional '-', digits, point and exponent, "inf",
-// "nan"): no '+', no blank. A number beyond the range of a double is a truncated success.
+// "nan"): no '+', no blank. A number beyond the range of a double is a truncated success whose value is
+// the infinity of its sign when it is too large and a zero of its sign when it is too small.
 ParsedValue<double> parse_as_double(std::string_view text, std::chars_format format) noexcept;
 
 // Which spellings of true and false `parse_as_bool` takes.

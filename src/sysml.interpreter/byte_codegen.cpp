@@ -168,9 +168,11 @@ void ByteCodegen::write_unary_operator(const Address& destination, Operator op, 
 
 void ByteCodegen::write_binary_operator(const Address& destination, Operator op, const Address& left,
                                         const Address& right) {
-  // Only these two kernels can fail on operands of the right kinds; the machine checks them.
-  Opcode opcode =
-      op == Operator::Divide || op == Operator::Modulo ? Opcode::Operator : Opcode::OperatorValidated;
+  // Only these kernels can fail on operands of the right kinds (a zero divisor, a joined string beyond
+  // the budget); the machine checks them.
+  Opcode opcode = op == Operator::Divide || op == Operator::Modulo || op == Operator::Plus
+                      ? Opcode::Operator
+                      : Opcode::OperatorValidated;
   append_instruction(out_->code_, opcode,
                      {destination.pointer.location, left.pointer.location, static_cast<std::uint32_t>(op),
                       right.pointer.location});
@@ -246,8 +248,9 @@ void ByteCodegen::write_evaluate_feature(const Address& destination, const Addre
   Address constant = make_constant(Value{ElementRef{*feature}});
   append_instruction(out_->code_, Opcode::GetMemberFeature,
                      {features.location, object.pointer.location, constant.pointer.location});
-  append_instruction(out_->code_, Opcode::EvaluateFeature,
-                     {destination.pointer.location, features.location, item.location});
+  append_instruction(
+      out_->code_, Opcode::EvaluateFeature,
+      {destination.pointer.location, features.location, item.location, object.pointer.location});
   temporary_count_ -= 2;
 }
 

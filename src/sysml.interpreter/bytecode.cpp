@@ -35,7 +35,8 @@ constexpr std::array<OpcodeLayout, opcode_count> make_layouts() {
       layout("get_member_feature", {K::location, K::location, K::location}),
       layout("get_array_index", {K::location, K::location, K::location}),
       layout("get_annotated_elements", {K::location, K::location}),
-      layout("evaluate_feature", {K::location, K::location, K::location}),
+      // The object whose features are evaluated comes last: their values are seen from it.
+      layout("evaluate_feature", {K::location, K::location, K::location, K::location}),
       layout("call_builtin", {K::location, K::builtin}),
       layout("end", {K::location}),
   }};
@@ -44,7 +45,7 @@ constexpr std::array<OpcodeLayout, opcode_count> make_layouts() {
 constexpr auto layouts = make_layouts();
 
 constexpr std::array<std::uint32_t, opcode_count> expected_sizes{1,  9,  5, 9,  9, 9,  14, 14, 13, 13, 13,
-                                                                 13, 13, 7, 13, 9, 13, 13, 9,  13, 9,  5};
+                                                                 13, 13, 7, 13, 9, 13, 13, 9,  17, 9,  5};
 constexpr bool sizes_match() {
   for (std::size_t i = 0; i < opcode_count; ++i)
     if (layouts[i].fixed_size() != expected_sizes[i]) return false;

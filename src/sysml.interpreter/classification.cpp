@@ -112,11 +112,14 @@ std::optional<Value> sequence_item(const Value& value, std::int64_t index) {
   if (index < 0) return std::nullopt;
   if (value.is_range()) {
     MultiplicityBounds range = value.get_range();
-    // An unbounded range reaches up to the largest integer.
-    std::int64_t room =
-        range.span() ? *range.span() : std::numeric_limits<std::int64_t>::max() - range.lower();
-    if (index >= room) return std::nullopt;
-    return Value{range.lower() + index};
+    // An unbounded range reaches up to the largest integer; from a negative lower bound that is more
+    // integers than a signed count holds, so the room is counted unsigned.
+    std::uint64_t room = range.span() ? static_cast<std::uint64_t>(*range.span())
+                                      : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
+                                            static_cast<std::uint64_t>(range.lower());
+    if (static_cast<std::uint64_t>(index) >= room) return std::nullopt;
+    return Value{static_cast<std::int64_t>(static_cast<std::uint64_t>(range.lower()) +
+                                           static_cast<std::uint64_t>(index))};
   }
   if (index >= value.size()) return std::nullopt;
   if (value.is_array()) return value.get_array()[static_cast<std::size_t>(index)];

@@ -59,6 +59,14 @@ struct Step {
   void operator()(const PushSelfElement& command) { c.self_stack.push(Value{ElementRef{*command.element}}); }
   void operator()(const PopElement&) { c.element_stack.pop_back(); }
   void operator()(const PopSelf&) { c.self_stack.pop_n(1); }
+  void operator()(const ParkSelfs& command) { move_top(c.self_stack, c.parked_selfs, command.count); }
+  void operator()(const UnparkSelfs& command) { move_top(c.parked_selfs, c.self_stack, command.count); }
+  // Moves the top `count` entries of one stack onto the other, keeping their order.
+  static void move_top(Stack<CompilerValue>& from, Stack<CompilerValue>& to, std::uint32_t count) {
+    auto moved = from.items().last(count);
+    for (CompilerValue& entry : moved) to.push(std::move(entry));
+    from.pop_n(count);
+  }
   void operator()(const SetEntryMode& command) { c.entry_mode = command.mode; }
   void operator()(const command::AccessFeature& command) {
     Internal::access_quantity_feature(c, command.access);
@@ -169,6 +177,12 @@ struct Step {
     c.operand_stack.push(Value::from_vector(std::move(metadata)));
   }
 
+  void operator_failed(const OperatorFailure& failure) {
+    if (failure.kind == OperatorFailureKind::too_large)
+      return Internal::error(c, nullptr, codes::value_error, "{}", failure.message);
+    Internal::error(c, nullptr, codes::evaluation_error, messages::evaluation_failed, failure.message);
+  }
+
   // [slot, lhs, rhs]
   void operator()(const ApplyBinary& command) {
     if (is_value(c, 0) && is_value(c, 1)) {
@@ -179,9 +193,7 @@ struct Step {
         return Internal::error(c, nullptr, codes::type_error, messages::invalid_binary_operator,
                                operator_symbol(command.op), lhs.kind(), rhs.kind());
       auto result = (**kernel)(lhs, rhs);
-      if (!result)
-        return Internal::error(c, nullptr, codes::evaluation_error, messages::evaluation_failed,
-                               result.error());
+      if (!result) return operator_failed(result.error());
       pop();
       pop();
       pop();
@@ -204,9 +216,7 @@ struct Step {
         return Internal::error(c, nullptr, codes::type_error, messages::invalid_unary_operator,
                                operator_symbol(command.op), x.kind());
       auto result = (**kernel)(x, Value{});
-      if (!result)
-        return Internal::error(c, nullptr, codes::evaluation_error, messages::evaluation_failed,
-                               result.error());
+      if (!result) return operator_failed(result.error());
       pop();
       pop();
       c.operand_stack.push(std::move(*result));

@@ -117,6 +117,7 @@ std::optional<CompilerValue> Internal::compile_expression(CompilerState& c, Code
   c.failed = false;
   c.operand_stack.clear();
   c.self_stack.clear();
+  c.parked_selfs.clear();
   c.element_stack.clear();
   c.command_stack.clear();
   c.entry_mode = entry_mode;

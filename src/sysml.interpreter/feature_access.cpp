@@ -201,6 +201,20 @@ CompilerValue featuring_self(CompilerState& c, const Feature& feature) {
   return self;
 }
 
+// When `feature` is an argument of `item` and `item` is an invocation whose body is running, how many
+// selfs lie above that body's own (0 when it is on top). The argument is written at the call site and is
+// evaluated there; the innermost running call of the invocation is the one being bound.
+std::optional<std::size_t> running_invocation_depth(CompilerState& c, const Feature& feature,
+                                                    const Element* item) {
+  if (item == nullptr || feature.owning_type() != item) return std::nullopt;
+  for (std::size_t depth = 0; depth < c.self_stack.size(); ++depth) {
+    const CompilerValue& entry = c.self_stack.peek(depth);
+    if (entry.is_body_self() && entry.as_value().is_element() && &*entry.as_value().get_element() == item)
+      return depth;
+  }
+  return std::nullopt;
+}
+
 // Replaces the result slot on top by a value known now.
 void settle_slot(CompilerState& c, Value value) {
   c.codegen->release_temporary();
@@ -386,6 +400,13 @@ void Internal::access_feature(CompilerState& c, const AccessFeature& access) {
       continue;
     }
     const Element* item = item_of(i);
+    if (auto call_site = running_invocation_depth(c, g, item)) {
+      const auto count = static_cast<std::uint32_t>(*call_site + 1);
+      schedule(c, command::UnparkSelfs{count});
+      schedule_expression(c, *value);
+      schedule(c, command::ParkSelfs{count});
+      continue;
+    }
     bool bind = item != nullptr && item->try_cast<Type>() != nullptr;
     if (bind) schedule(c, command::PopSelf{});
     schedule_expression(c, *value);

@@ -211,7 +211,12 @@ std::expected<Value, ExecutionError> Machine::run(const stdlib::Cached& library,
             return fail("runtime", fmt::format("Invalid operator '{}' for operand types '{}' and '{}'",
                                                operator_symbol(op), lhs.kind(), rhs.kind()));
           auto checked = kernel(lhs, rhs);
-          if (!checked) return fail(internal, std::string{checked.error()});
+          if (!checked) {
+            // A result beyond the budget fails as a concatenation beyond it does.
+            std::string_view kind =
+                checked.error().kind == OperatorFailureKind::too_large ? "value-error" : internal;
+            return fail(kind, std::string{checked.error().message});
+          }
           result = std::move(*checked);
         }
         store(0, std::move(result));
@@ -325,10 +330,17 @@ std::expected<Value, ExecutionError> Machine::run(const stdlib::Cached& library,
           if (activations_.size() >= max_activation_depth)
             return fail(internal,
                         fmt::format("nested feature evaluations deeper than {}", max_activation_depth));
+          // The value is seen from the item of the object in which the feature was found, as in
+          // direct evaluation: the redefinitions of that object decide what the value reads. An item
+          // that is no type leaves the current self in place.
+          Value self = a.self;
+          auto object = sequence_item(load(at(3)), static_cast<std::int64_t>(a.iteration - 1));
+          if (object && object->is_metaclass()) object = Value{object->get_metaclass().element};
+          if (object && object->is_element() && object->get_element()->try_cast<Type>() != nullptr)
+            self = std::move(*object);
           frame->temporaries_base = temporaries_.size();
           const Script* raw = script.get();
-          activations_.push_back(
-              Activation{*frame, raw, at(2), 0, std::move(script), Value{ElementRef{element}}});
+          activations_.push_back(Activation{*frame, raw, at(2), 0, std::move(script), std::move(self)});
           break;
         }
         if (element.try_cast<Type>() != nullptr) {

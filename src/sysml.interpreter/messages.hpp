@@ -16,6 +16,7 @@ inline constexpr std::string_view internal_error = "internal-error";
 inline constexpr std::string_view cast_error = "Cannot cast {} to {}";
 inline constexpr std::string_view concat_unbounded_range = "Trying to concat unbounded range";
 inline constexpr std::string_view array_too_large = "Not enough memory for the array - too large";
+inline constexpr std::string_view string_too_large = "Not enough memory for the string - too large";
 inline constexpr std::string_view concat_to_infinite_range = "Cannot concatenate to an infinite range";
 inline constexpr std::string_view concat_infinite_ranges = "Cannot concatenate infinite ranges";
 inline constexpr std::string_view metaclass_value = "<Metaclass of {}>";

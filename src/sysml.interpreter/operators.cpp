@@ -13,7 +13,7 @@ namespace {
 
 using K = ValueKind;
 using O = Operator;
-using Checked = std::expected<Value, std::string_view>;
+using Checked = std::expected<Value, OperatorFailure>;
 using vm::detail::largest_integer;
 using vm::detail::smallest_integer;
 
@@ -75,7 +75,12 @@ Checked add_integers(const Value& l, const Value& r) {
 }
 Checked add_reals(const Value& l, const Value& r) { return Value{real(l) + real(r)}; }
 Checked join_strings(const Value& l, const Value& r) {
-  std::string joined{l.get_string()};
+  if (l.get_string().size() > max_string_bytes ||
+      r.get_string().size() > max_string_bytes - l.get_string().size())
+    return std::unexpected(OperatorFailure{OperatorFailureKind::too_large, messages::string_too_large});
+  std::string joined;
+  joined.reserve(l.get_string().size() + r.get_string().size());
+  joined += l.get_string();
   joined += r.get_string();
   return Value{std::move(joined)};
 }
@@ -96,7 +101,8 @@ Checked multiply_reals(const Value& l, const Value& r) { return Value{real(l) * 
 Checked divide_integers(const Value& l, const Value& r) {
   auto a = l.get_integer();
   auto b = r.get_integer();
-  if (b == 0) return std::unexpected(messages::division_by_zero);
+  if (b == 0)
+    return std::unexpected(OperatorFailure{OperatorFailureKind::arithmetic, messages::division_by_zero});
   if (b == -1) return Value{vm::detail::wrapping_sub(0, a)};
   return Value{a / b};
 }
@@ -104,7 +110,8 @@ Checked divide_reals(const Value& l, const Value& r) { return Value{real(l) / re
 Checked modulo_integers(const Value& l, const Value& r) {
   auto a = l.get_integer();
   auto b = r.get_integer();
-  if (b == 0) return std::unexpected(messages::modulo_by_zero);
+  if (b == 0)
+    return std::unexpected(OperatorFailure{OperatorFailureKind::arithmetic, messages::modulo_by_zero});
   if (b == -1) return Value{std::int64_t{0}};
   return Value{a % b};
 }

@@ -4,7 +4,8 @@
 // operator x 121 + kind(lhs) x 11 + kind(rhs): the result kind, a checked kernel that may fail, and a
 // validated kernel that cannot fail in correct use. All three hold the same 541 combinations: every
 // kind pair for the four equality operators and 57 rules; a unary operator is a binary one whose
-// right operand is null. The tables are built at compile time from one list of rules.
+// right operand is null. The tables are built at compile time from one list of rules. A validated
+// kernel raises std::bad_expected_access<OperatorFailure> where its checked kernel fails.
 //
 // Integer arithmetic wraps modulo 2^64 and never overflows a signed type; the smallest integer
 // divided by -1 gives itself and its remainder 0, instead of trapping.
@@ -21,7 +22,18 @@
 
 namespace norvex::sysml::vm {
 
-using CheckedOperatorKernel = std::expected<Value, std::string_view> (*)(const Value& lhs, const Value& rhs);
+// Why a checked kernel gave no value: arithmetic without a result (a zero divisor), or a result beyond
+// the evaluation's memory budget (a string longer than `max_string_bytes`). Callers report the first as
+// an evaluation failure and the second as a "value-error", as they do for arrays that grow too large.
+enum class OperatorFailureKind : std::uint8_t { arithmetic, too_large };
+struct OperatorFailure {
+  OperatorFailureKind kind = OperatorFailureKind::arithmetic;
+  std::string_view message;
+
+  friend constexpr bool operator==(const OperatorFailure&, const OperatorFailure&) = default;
+};
+
+using CheckedOperatorKernel = std::expected<Value, OperatorFailure> (*)(const Value& lhs, const Value& rhs);
 using OperatorKernel = Value (*)(const Value& lhs, const Value& rhs);
 
 inline constexpr std::size_t operator_kind_count = 39;

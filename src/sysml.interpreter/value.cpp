@@ -473,7 +473,11 @@ void format_value(fmt::memory_buffer& out, const Value& value) {
       fmt::format_to(to, "{}", value.get_integer());
       break;
     case ValueKind::rational:
-      fmt::format_to(to, "{}", value.get_rational());
+      // fmt writes the sign bit of a NaN ("-nan" for 0.0 / 0 on x86); a NaN has no sign to show.
+      if (std::isnan(value.get_rational()))
+        fmt::format_to(to, "nan");
+      else
+        fmt::format_to(to, "{}", value.get_rational());
       break;
     case ValueKind::boolean:
       fmt::format_to(to, "{}", value.get_bool());

@@ -203,6 +203,9 @@ class Value {
 
 // At most this many items in one array: as many values as the compiler's memory budget holds.
 inline constexpr std::size_t max_array_items = compiler_memory_budget / sizeof(Value);
+// At most this many bytes in one string: the same budget, so that joining strings that each double
+// the last cannot ask for gigabytes.
+inline constexpr std::size_t max_string_bytes = compiler_memory_budget;
 
 // Appends the items that `value` stands for: nothing for null, a bounded range's integers, an array's
 // items as they are, an element list's references as element values, any other value itself. An

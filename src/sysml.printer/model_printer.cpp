@@ -132,7 +132,8 @@ ModelPrinterContext::ModelPrinterContext(ModelPrinterContext&& other) noexcept
       doc_(other.doc_),
       default_style_(other.default_style_),
       doc_note_style_(other.doc_note_style_),
-      source_text_(other.source_text_) {}
+      source_text_(other.source_text_),
+      held_notes_(std::move(other.held_notes_)) {}
 
 ModelPrinterContext::~ModelPrinterContext() {
   if (printer_ == nullptr) return;
@@ -152,12 +153,12 @@ const pprinter::CommentStyle& ModelPrinterContext::style_of(const AstComment& co
 }
 
 pprinter::CommandRef<> print(const Element& element, ModelPrinterContext& ctx, const Element* previous) {
-  return detail::print_element(element, ctx, previous);
+  return detail::append_held_notes(detail::print_element(element, ctx, previous), ctx);
 }
 
 pprinter::CommandRef<> print_child(const Element& element, ModelPrinterContext& ctx,
                                    const Element* previous) {
-  return detail::print_child_with_comments(element, ctx, previous);
+  return detail::append_held_notes(detail::print_child_with_comments(element, ctx, previous), ctx);
 }
 
 std::optional<pprinter::CommandRef<>> try_print_verbatim(const Element& element, ModelPrinterContext& ctx) {

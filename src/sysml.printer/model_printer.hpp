@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pprinter/doc.hpp"
 #include "pprinter/print.hpp"
@@ -132,6 +133,10 @@ class ModelPrinterContext {
   const pprinter::CommentStyle& doc_note_style() const noexcept { return doc_note_style_; }
   const pprinter::CommentStyle& style_of(const AstComment& comment) const;
 
+  // Line notes that stood just before a `;`, already marked printed and waiting to be written after the
+  // element that the `;` ends (see `detail::attach_comments`).
+  std::vector<const AstComment*>& held_notes() noexcept { return held_notes_; }
+
  private:
   friend class ModelPrinter;
   ModelPrinterContext(ModelPrinter& printer, pprinter::Doc doc, std::string_view source_text);
@@ -141,6 +146,7 @@ class ModelPrinterContext {
   pprinter::CommentStyle default_style_;
   pprinter::CommentStyle doc_note_style_;
   std::string_view source_text_;
+  std::vector<const AstComment*> held_notes_;
 };
 
 // Prints the element through the element dispatch, without its own notes and without the formatter

@@ -288,7 +288,10 @@ module.exports = grammar({
       alias($._EnumerationUsageMember, $.VariantMembership)))), '}')),
     _AnnotatingMember: $ => field('target', $._AnnotatingElement),
     _EnumerationUsageMember: $ => seq(vis($), field('target', alias($._EnumeratedValue, $.EnumerationUsage))),
-    _EnumeratedValue: $ => seq(optional('enum'), usageDeclaration($), valuePart($), $._DefinitionBody),
+    // Prefix metadata before a value ("#M enum a;", "#M b;") is not in the textual BNF, but example models
+    // write it; it annotates the value as it does any usage.
+    _EnumeratedValue: $ => seq(metadataList($), optional('enum'), usageDeclaration($), valuePart($),
+      $._DefinitionBody),
     OccurrenceDefinition: $ => choice(
       seq(optional($._OccurrenceDefinitionPrefix), 'occurrence', 'def', $._DefinitionTail),
       seq(optional($._BasicDefinitionPrefix), field('isIndividual', 'individual'), metadataList($), 'def', $._DefinitionTail)),

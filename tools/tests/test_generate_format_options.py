@@ -49,6 +49,12 @@ class RealCatalogue(unittest.TestCase):
                       self.text)
         self.assertIn('OptionalKw_names{"always", "as-needed"}', self.text)
 
+    def test_visitor_reaches_every_field_and_counts_follow_the_enumerations(self):
+        visited = [line.split('"')[1] for line in self.text.splitlines() if line.startswith("  visit(")]
+        self.assertEqual(visited, [f["name"] for f in self.data["fields"]])
+        self.assertIn("inline constexpr std::size_t format_value_count<OptionalToken> = 3;", self.text)
+        self.assertIn("inline constexpr std::size_t format_value_count<AlwaysNever> = 2;", self.text)
+
     def test_ide_mapping(self):
         by_name = {f["name"]: f for f in self.data["fields"]}
         self.assertEqual(by_name["declaration_subclassification"]["ide"], {"from": "declaration_specialization"})

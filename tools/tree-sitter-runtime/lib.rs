@@ -1,1 +1,2 @@
-// Unused: this crate exists only so that cargo fetches the tree-sitter runtime sources.
+// Unused: this crate exists only so that cargo fetches the C sources of the tree-sitter runtime and of
+// mimalloc.

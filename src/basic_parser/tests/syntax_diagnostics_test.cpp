@@ -143,6 +143,33 @@ TEST(SyntaxDiagnosticsOnce, ValidDeclarationsInsideAnErrorAreBuiltInSourceOrder)
   EXPECT_EQ(starts.size(), 3u);
 }
 
+// An UNEXPECTED node is reported once and never handed on to be built; a lexical error inside an
+// error node is reported once, with its text, and never stands for the error node's token.
+TEST(SyntaxDiagnosticsOnce, UnexpectedNodesAndLexicalErrors) {
+  struct Case {
+    std::string_view text;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"part def P :> ;", "Unexpected ':>', expected one of ["},
+      {"part p defined by ;", "Unexpected 'defined', expected one of ["},
+      {"attribute a = \"abc", "Unexpected token '\"abc'."},
+      {"part 'abc;", "Unexpected token ''abc;'."},
+  };
+  for (const Case& c : cases) {
+    SourceFileBuilder builder(testing::sysml_data());
+    const auto document = make_walk_document(c.text);
+    const auto diagnostics = walk(builder, document);
+    std::string all;
+    for (const Diagnostic& diagnostic : diagnostics) all += "\n  " + diagnostic.message;
+    ASSERT_EQ(diagnostics.size(), 1u) << c.text << ":" << all;
+    EXPECT_TRUE(diagnostics[0].message.starts_with(c.message)) << diagnostics[0].message;
+    for (const auto& node : document->nodes()) {
+      if (const auto cst = node.cst_node()) EXPECT_NE(cst->type(), "UNEXPECTED") << c.text;
+    }
+  }
+}
+
 TEST(ExpectedSymbols, FollowTheLookaheadIteratorWithoutHiddenNames) {
   SourceFileBuilder builder(testing::sysml_data());
   const auto document = make_walk_document("part def A { } }");

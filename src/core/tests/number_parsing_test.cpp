@@ -91,9 +91,21 @@ TEST(NumberParsingTest, Double) {
   auto nan = parse("nan");
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan(nan->value));
-  auto huge = parse("1e400");
-  ASSERT_TRUE(huge.has_value());
-  EXPECT_TRUE(huge->truncated);
+  // Beyond the range of a double: the infinity of the sign when too large, a zero of the sign when too
+  // small, each a truncated success.
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<std::string_view, double> beyond[] = {
+      {"1e400", inf},       {"-1e400", -inf},     {"123456789e305", inf},
+      {"0.001e312", inf},   {"1e-400", 0.0},      {"-1e-400", -0.0},
+      {"0.0001e-321", 0.0}, {"100000e-330", 0.0}, {"1e99999999999999999999", inf},
+  };
+  for (const auto& [text, value] : beyond) {
+    auto parsed = parse(text);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    EXPECT_TRUE(parsed->truncated) << text;
+    EXPECT_EQ(parsed->value, value) << text;
+    EXPECT_EQ(std::signbit(parsed->value), std::signbit(value)) << text;
+  }
 }
 
 TEST(NumberParsingTest, Boolean) {

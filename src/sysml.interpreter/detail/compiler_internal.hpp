@@ -1,6 +1,6 @@
 #pragma once
 // The working parts of the compiler: the stacks of the compile loop, the compiler's operand
-// (`CompilerValue`), the 34 commands (`CompileCommand`), the state a compiler keeps between calls
+// (`CompilerValue`), the 36 commands (`CompileCommand`), the state a compiler keeps between calls
 // (`CompilerState`), and `Internal`, the functions of the driver, the loop and the operator handlers.
 //
 // The loop never recurses over expressions: a handler pushes the command that must run last first and
@@ -179,6 +179,16 @@ struct PushSelfElement {
 };
 struct BindSelf {};
 struct PopSelf {};
+// Moves the top `count` selfs aside, and back: an argument of a running invocation is evaluated with
+// the selfs of its call site, so that the parameters it reads are those of the invocation that made
+// the call, not of the one it binds (`G(n - 1)` inside a body of `H` reads H's `n`; a recursive call
+// reads the previous level's).
+struct ParkSelfs {
+  std::uint32_t count;
+};
+struct UnparkSelfs {
+  std::uint32_t count;
+};
 struct SetEntryMode {
   std::uint8_t mode;
 };
@@ -214,8 +224,8 @@ using CompileCommand =
                  command::TypeCast, command::MetaCast, command::CoalesceLeft, command::CoalesceRight,
                  command::IndexSelect, command::ArrayIndex, command::SequenceIndex, command::PushSelfElement,
                  command::BindSelf, command::PopSelf, command::SetEntryMode, command::AccessIfElement,
-                 command::PushNull>;
-static_assert(std::variant_size_v<CompileCommand> == 34);
+                 command::PushNull, command::ParkSelfs, command::UnparkSelfs>;
+static_assert(std::variant_size_v<CompileCommand> == 36);
 
 // The argument slots of one call: the value expressions in parameter order (null for an argument not
 // given), and the named arguments by interned name. Reused by every binding of a compiler.
@@ -244,6 +254,8 @@ class CompilerState final : public Compiler {
   Stack<CompilerValue> operand_stack{&pool};
   // What `self` stands for; bodies entered by the loop push and pop their own.
   Stack<CompilerValue> self_stack{&pool};
+  // The selfs set aside while an argument is evaluated at its call site (`ParkSelfs`).
+  Stack<CompilerValue> parked_selfs{&pool};
   std::uint64_t max_steps = default_max_steps;
   // Set by the first error of a call and never cleared by a later report.
   bool failed = false;

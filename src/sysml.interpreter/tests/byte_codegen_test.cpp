@@ -75,11 +75,12 @@ TEST_F(ByteCodegenTest, OperatorsAndBuiltinCalls) {
   gen.write_call_builtin_function(t2, *lookup_builtin_function("Test", "sum"), arguments);
   gen.write_end(t2);
   EXPECT_EQ(listing(script),
-            "operator_validated temp[0x0000001] = temp[0x0000000] + 1\n"
+            "operator temp[0x0000001] = temp[0x0000000] + 1\n"
             "call_builtin temp[0x0000002] = sum(temp[0x0000001])\n"
             "== end -> temp[0x0000002] ==\n");
 
-  // Only "/" and "%" take the checked opcode; a unary operator has the null location on the right.
+  // Only "/", "%" and "+" (a joined string may be too large) take the checked opcode; a unary operator
+  // has the null location on the right.
   script = Script{};
   ByteCodegen second{script};
   second.begin_feature(ElementRef{e});

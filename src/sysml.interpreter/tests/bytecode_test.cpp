@@ -52,7 +52,7 @@ TEST(BytecodeTest, LocationsAndLayouts) {
                                                                       {"get_member_feature", 13},
                                                                       {"get_array_index", 13},
                                                                       {"get_annotated_elements", 9},
-                                                                      {"evaluate_feature", 13},
+                                                                      {"evaluate_feature", 17},
                                                                       {"call_builtin", 9},
                                                                       {"end", 5}};
   ASSERT_EQ(sizes.size(), opcode_count);

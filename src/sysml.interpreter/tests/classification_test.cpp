@@ -71,6 +71,9 @@ TEST_F(ClassificationTest, ItemsByPosition) {
       {unbounded(3), 1000, "integer 1003"},
       {unbounded(testing::max64 - 1), 0, "integer 9223372036854775806"},
       {unbounded(testing::max64 - 1), 1, "none"},
+      // From a negative lower bound more integers follow than a signed count holds.
+      {unbounded(-5), 0, "integer -5"},
+      {unbounded(testing::min64), testing::max64, "integer -1"},
       {array({1, "a"}), 1, R"(string "a")"},
       {Value{ElementRef{a}, ElementRef{b}}, 1, describe(Value{ElementRef{b}})},
   };

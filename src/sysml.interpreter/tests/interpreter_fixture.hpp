@@ -12,6 +12,7 @@
 
 #include "sysml.interpreter/builtin_functions.hpp"
 #include "sysml.interpreter/error.hpp"
+#include "sysml.interpreter/operators.hpp"
 #include "sysml.interpreter/value.hpp"
 
 namespace norvex::sysml::vm::testing {
@@ -42,6 +43,9 @@ std::string describe(const std::expected<T, E>& result) {
   if (!result) {
     if constexpr (std::is_same_v<E, Error>) {
       return describe(result.error());
+    } else if constexpr (std::is_same_v<E, OperatorFailure>) {
+      const bool too_large = result.error().kind == OperatorFailureKind::too_large;
+      return fmt::format("{}: {}", too_large ? "too large" : "error", result.error().message);
     } else {
       return fmt::format("error: {}", result.error());
     }

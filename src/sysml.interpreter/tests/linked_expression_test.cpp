@@ -13,6 +13,7 @@
 
 #include "basic_parser/static_index.hpp"
 #include "sysml.interpreter/byte_codegen.hpp"
+#include "sysml.interpreter/classification.hpp"
 #include "sysml.interpreter/compiler.hpp"
 #include "sysml.interpreter/tests/expression_fixture.hpp"
 #include "sysml.interpreter/tests/linked_library_fixture.hpp"
@@ -163,6 +164,27 @@ TEST_F(LinkedExpressionTest, ReferencesChainsAndCallsOfTheSmallModel) {
     EXPECT_EQ(vm::testing::outcome(compiler->evaluate_to_report(e, {.stdlib = cache.get()})), expected)
         << text;
   }
+}
+
+// Strings that each double the last stop at the budget of the evaluation: the join past it is a value
+// error, not an allocation of gigabytes.
+TEST_F(LinkedExpressionTest, StringsThatDoubleStopAtTheBudget) {
+  std::string text =
+      fmt::format("package S {{ attribute s0 = \"{}\";", std::string(std::size_t{1} << 16, 'a'));
+  for (int i = 1; i <= 9; ++i) text += fmt::format(" attribute s{} = s{} + s{};", i, i - 1, i - 1);
+  text += " }";
+  build(text);
+  auto evaluate = [&](std::string_view name) {
+    const Expression* value = value_expression(find(name)->cast<Feature>());
+    return compiler->evaluate_to_report(*value, {.stdlib = cache.get()});
+  };
+  auto full = evaluate("s8");
+  ASSERT_TRUE(full.value);
+  EXPECT_EQ(full.value->get_string().size(), max_string_bytes);
+  auto beyond = evaluate("s9");
+  ASSERT_FALSE(beyond.value) << "joined " << beyond.value->get_string().size() << " bytes";
+  EXPECT_EQ(vm::testing::outcome(beyond),
+            "no value | error value-error: Not enough memory for the string - too large");
 }
 
 TEST_F(LinkedExpressionTest, CompiledToCode) {

@@ -124,6 +124,10 @@ TEST_F(MachineTest, OperatorsAndTypeTests) {
   const std::vector<Case> cases{
       {Opcode::Operator, Value{7}, Operator::Plus, Value{2}, "integer 9"},
       {Opcode::Operator, Value{7}, Operator::Divide, Value{0}, "internal at 0/7: Division by zero error"},
+      {Opcode::Operator, Value{"ab"}, Operator::Plus, Value{"c"}, R"(string "abc")"},
+      // A joined string beyond the budget fails as an array beyond it does.
+      {Opcode::Operator, Value{std::string(max_string_bytes, 'a')}, Operator::Plus, Value{"b"},
+       "value-error at 0/7: Not enough memory for the string - too large"},
       {Opcode::OperatorValidated, Value{"a"}, Operator::Plus, Value{1},
        "runtime at 0/6: Invalid operator '+' for operand types 'string' and 'integer'"},
       {Opcode::OperatorValidated, Value{1.5}, Operator::Less, Value{2}, "bool true"},
@@ -269,10 +273,10 @@ TEST_F(MachineTest, AddressFaults) {
 }
 
 TEST_F(MachineTest, EvaluatingNothingStoresNull) {
-  put(Opcode::EvaluateFeature, {t(0).location, k(Value{}), t(1).location});
+  put(Opcode::EvaluateFeature, {t(0).location, k(Value{}), t(1).location, self_location.location});
   put(Opcode::End, {t(0).location});
   EXPECT_EQ(run(), "null");
-  put(Opcode::EvaluateFeature, {t(0).location, k(1), t(1).location});
+  put(Opcode::EvaluateFeature, {t(0).location, k(1), t(1).location, self_location.location});
   put(Opcode::End, {t(0).location});
   EXPECT_EQ(run(), "internal at 0/19: cannot evaluate built-in data type");
 }
@@ -291,10 +295,11 @@ TEST_F(MachineTest, NestedEvaluationOfTwoFeatures) {
   gen.write_end(gen.make_constant(Value{2}));
   gen.begin_feature(ElementRef{car});
   std::pmr::vector<std::byte> entry;
+  append_instruction(
+      entry, Opcode::EvaluateFeature,
+      {t(0).location, k(Value{ElementRef{f1}, ElementRef{f2}}), t(1).location, self_location.location});
   append_instruction(entry, Opcode::EvaluateFeature,
-                     {t(0).location, k(Value{ElementRef{f1}, ElementRef{f2}}), t(1).location});
-  append_instruction(entry, Opcode::EvaluateFeature,
-                     {t(2).location, k(Value{ElementRef{wheel}}), t(3).location});
+                     {t(2).location, k(Value{ElementRef{wheel}}), t(3).location, self_location.location});
   append_instruction(entry, Opcode::Concat, {t(4).location, 2});
   append_u32(entry, t(0).location);
   append_u32(entry, t(2).location);
@@ -309,14 +314,38 @@ TEST_F(MachineTest, NestedEvaluationOfTwoFeatures) {
   ByteCodegen other_gen{other};
   other_gen.begin_feature(ElementRef{car});
   std::pmr::vector<std::byte> code_of_other;
-  append_instruction(
-      code_of_other, Opcode::EvaluateFeature,
-      {t(0).location, other_gen.make_constant(Value{ElementRef{f1}}).pointer.location, t(1).location});
+  append_instruction(code_of_other, Opcode::EvaluateFeature,
+                     {t(0).location, other_gen.make_constant(Value{ElementRef{f1}}).pointer.location,
+                      t(1).location, self_location.location});
   append_instruction(code_of_other, Opcode::End, {t(0).location});
   other.append_code(code_of_other);
   other_gen.write_end(other_gen.make_constant(Value{}));
   EXPECT_EQ(describe_run(machine.execute(other, ElementRef{car}, {})),
             "internal at 0/19: script for feature has not been compiled yet");
+}
+
+// A nested value is seen from the object in which its feature was found: its item at the feature's
+// position is the nested `self` when it is a type; an item that is no type leaves the caller's `self`.
+TEST_F(MachineTest, NestedEvaluationSeesTheObjectAsSelf) {
+  Expression& itself = reader.read_as_value("1");
+  const Feature& me = *feature_with_value(static_cast<const FeatureValue&>(*itself.parent_element()));
+  gen.begin_feature(ElementRef{me});
+  gen.write_end(gen.make_self());
+  gen.begin_feature(ElementRef{car});
+  std::pmr::vector<std::byte> entry;
+  const auto features = k(Value{ElementRef{me}, ElementRef{me}});
+  append_instruction(
+      entry, Opcode::EvaluateFeature,
+      {t(0).location, features, t(1).location, k(Value{ElementRef{vehicle}, ElementRef{wheel}})});
+  append_instruction(entry, Opcode::EvaluateFeature, {t(2).location, features, t(3).location, k(Value{1})});
+  append_instruction(entry, Opcode::Concat, {t(4).location, 2});
+  append_u32(entry, t(0).location);
+  append_u32(entry, t(2).location);
+  append_instruction(entry, Opcode::End, {t(4).location});
+  script.append_code(entry);
+  gen.write_end(gen.make_constant(Value{}));
+  EXPECT_EQ(describe_run(machine.execute(script, ElementRef{car}, {})),
+            "array [Model::Vehicle, Model::Car::wheel, Model::Car, Model::Car]");
 }
 
 TEST_F(MachineTest, NestingIsBoundedAndFailedAppendsAreReported) {
@@ -325,7 +354,8 @@ TEST_F(MachineTest, NestingIsBoundedAndFailedAppendsAreReported) {
   const Feature& f = *feature_with_value(static_cast<const FeatureValue&>(*itself.parent_element()));
   gen.begin_feature(ElementRef{f});
   std::pmr::vector<std::byte> body;
-  append_instruction(body, Opcode::EvaluateFeature, {t(0).location, k(Value{ElementRef{f}}), t(1).location});
+  append_instruction(body, Opcode::EvaluateFeature,
+                     {t(0).location, k(Value{ElementRef{f}}), t(1).location, self_location.location});
   append_instruction(body, Opcode::End, {t(0).location});
   script.append_code(body);
   gen.write_end(gen.make_constant(Value{}));
@@ -351,7 +381,7 @@ TEST_F(MachineTest, NestingIsBoundedAndFailedAppendsAreReported) {
   append_instruction(
       entry, Opcode::EvaluateFeature,
       {t(0).location, writer.make_constant(Value{ElementRef{f1}, ElementRef{f2}}).pointer.location,
-       t(1).location});
+       t(1).location, self_location.location});
   append_instruction(entry, Opcode::End, {t(0).location});
   two.append_code(entry);
   writer.write_end(writer.make_constant(Value{}));

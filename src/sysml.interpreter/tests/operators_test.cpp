@@ -35,6 +35,7 @@ TEST(OperatorTest, Cases) {
       {O::Divide, 1, 0, "error: Division by zero error"},
       {O::Modulo, 1, 0, "error: Modulo by zero error"},
       {O::Divide, 1, 0.0, "rational inf"},
+      {O::Plus, "ab", "c", R"(string "abc")"},
       {O::ExponentStar, 2, 3, "rational 8"},
       {O::ExponentCaret, 2, 3, "rational 8"},
       {O::ExponentCaret, 2.0, 0.5, "rational 1.4142135623730951"},
@@ -108,6 +109,22 @@ TEST(OperatorTest, ZeroByZeroIsNan) {
   EXPECT_TRUE(std::isnan(quotient->get_rational()));
 }
 
+// Joined strings stay within the budget that arrays have: exactly the budget is accepted, a byte more is
+// not, whichever operand is the long one.
+TEST(OperatorTest, JoinedStringsStayWithinTheBudget) {
+  auto join = *find_checked_operator(O::Plus, ValueKind::string, ValueKind::string);
+  const Value long_text{std::string(max_string_bytes - 1, 'a')};
+  auto fits = join(long_text, Value{"b"});
+  ASSERT_TRUE(fits.has_value());
+  EXPECT_EQ(fits->get_string().size(), max_string_bytes);
+  for (const auto& [lhs, rhs] : {std::pair{long_text, Value{"bc"}}, std::pair{Value{"bc"}, long_text}}) {
+    auto joined = join(lhs, rhs);
+    ASSERT_FALSE(joined.has_value());
+    EXPECT_EQ(joined.error(), (OperatorFailure{OperatorFailureKind::too_large,
+                                               "Not enough memory for the string - too large"}));
+  }
+}
+
 TEST(OperatorTest, NegatedNanKeepsItsPayloadWithTheOtherSign) {
   auto negated =
       (*find_checked_operator(O::Minus, ValueKind::rational, ValueKind::null))(Value{nan}, Value{});
@@ -123,11 +140,11 @@ TEST(OperatorTest, ValidatedKernelsRaiseWhereCheckedOnesFail) {
   try {
     (*divide)(1, 0);
     ADD_FAILURE() << "no exception";
-  } catch (const std::bad_expected_access<std::string_view>& e) {
-    EXPECT_EQ(e.error(), "Division by zero error");
+  } catch (const std::bad_expected_access<OperatorFailure>& e) {
+    EXPECT_EQ(e.error().message, "Division by zero error");
   }
   auto modulo = find_validated_operator(O::Modulo, ValueKind::integer, ValueKind::integer);
-  EXPECT_THROW((*modulo)(1, 0), std::bad_expected_access<std::string_view>);
+  EXPECT_THROW((*modulo)(1, 0), std::bad_expected_access<OperatorFailure>);
 }
 
 TEST(OperatorTest, OperatorCodesPastTheTableAreOutOfRange) {

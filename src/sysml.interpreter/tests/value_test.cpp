@@ -275,6 +275,9 @@ TEST_F(ValueTest, TextForm) {
       {2.0, "2"},
       {1.5, "1.5"},
       {1e20, "1e+20"},
+      // A NaN prints without the sign bit that fmt would show.
+      {nan, "nan"},
+      {-nan, "nan"},
       {true, "true"},
       {positive_infinity(), "inf"},
       {negative_infinity(), "-inf"},

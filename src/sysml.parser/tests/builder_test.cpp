@@ -2,6 +2,8 @@
 // one diagnostic with its exact text and code, and leaves the owner as it was.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "sysml.parser/literals.hpp"
 #include "sysml.parser/tests/active_build.hpp"
 
@@ -122,15 +124,28 @@ TEST(BuilderSteps, LiteralsThatDoNotParse) {
       "boolean\n");
 }
 
+// A real too large for a double is stored as the infinity of its sign, one too small as zero, and the
+// warning names the value stored.
 TEST(BuilderSteps, ARealBeyondTheRangeIsTruncated) {
-  const Built built = build_text("attribute x = 1e400;");
-  ASSERT_EQ(built.diagnostics.size(), 1u);
-  const Diagnostic& d = built.diagnostics[0];
-  EXPECT_EQ(code_text(*d.code), "truncation-warning");
-  EXPECT_EQ(d.severity, DiagnosticSeverity::warning);
-  // The clamped value is what the standard library leaves; only the truncation is ours.
-  EXPECT_TRUE(d.message.starts_with("\"1e400\" does not fit into double, value is truncated to "))
-      << d.message;
+  struct Case {
+    std::string_view literal;
+    double value;
+  };
+  const Case cases[] = {{"1e400", std::numeric_limits<double>::infinity()}, {"1e-400", 0.0}};
+  for (const Case& c : cases) {
+    const Built built = build_text(fmt::format("attribute x = {};", c.literal));
+    ASSERT_EQ(built.diagnostics.size(), 1u) << c.literal;
+    const Diagnostic& d = built.diagnostics[0];
+    EXPECT_EQ(code_text(*d.code), "truncation-warning");
+    EXPECT_EQ(d.severity, DiagnosticSeverity::warning);
+    EXPECT_EQ(d.message,
+              fmt::format("\"{}\" does not fit into double, value is truncated to {}", c.literal, c.value));
+    const LiteralRational* literal = nullptr;
+    for (const Element* element : preorder(built.root()))
+      if (element->type_id() == Types::LiteralRational) literal = &element->cast<LiteralRational>();
+    ASSERT_NE(literal, nullptr) << c.literal;
+    EXPECT_EQ(literal->value(), c.value) << c.literal;
+  }
 }
 
 TEST(BuilderSteps, ExposeVisibilityComesFromNorvex) {

@@ -62,7 +62,7 @@ struct Shape {
 const Shape shapes[] = {
     {"packages", false, {"", "package a {", "", "}", ""}, 0, true},
     {"parts", false, {"", "part a {", "", "}", ""}, 0, true},
-    {"parts_with_a_syntax_error_inside", false, {"", "part a {", "part b : ;", "}", ""}, 2, true},
+    {"parts_with_a_syntax_error_inside", false, {"", "part a {", "part b : ;", "}", ""}, 1, true},
     {"kerml_packages", true, {"", "package a {", "", "}", ""}, 0, true},
     {"kerml_classes_with_features", true, {"", "class a { feature f; ", "", "}", ""}, 0, true},
     {"conditional_expressions", false, {"attribute x = ", "if true ? 1 else ", "0", "", ";"}, 0, true},

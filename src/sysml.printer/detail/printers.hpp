@@ -113,7 +113,11 @@ Cmd print_child_with_comments(const Element& element, Ctx& ctx, const Element* p
 Cmd print_with_comments_using(const Element& element, Ctx& ctx,
                               const std::function<Cmd(const Element&, Ctx&)>& printer,
                               const Element* previous = nullptr);
+// The element's notes around the command. A trailing line note just before a `;` is held in the context
+// and written as the first trailing note of the element whose source holds that `;`.
 Cmd attach_comments(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous = nullptr);
+// Every note still held, as trailing notes after the command (for prints that end inside a statement).
+Cmd append_held_notes(const Cmd& command, Ctx& ctx);
 // The element's inner notes not printed yet are appended (with a report), then its outer notes.
 Cmd surround_with_comments(const Cmd& command, const Element& element, Ctx& ctx);
 Cmd place_inner_notes(const Cmd& command, std::span<const AstComment> notes, Ctx& ctx, std::string_view name);
@@ -372,7 +376,8 @@ struct ConnectorEndsFormat {
   FormatPreserved<OptionalKw> first_keyword_option{OptionalKw::always, false};
   std::optional<Cmd> second_keyword;
   bool hug = false;
-  // The n-ary choice: an option resolved against the source, or a plain value (true: n-ary).
+  // The n-ary choice for two ends: an option resolved against the source, or a plain value (true: n-ary;
+  // false: the kind has only the binary form, so it needs exactly two ends).
   std::variant<FormatPreserved<AlwaysNever>, bool> binary_choice = false;
   std::optional<Cmd> connector_keyword;
   Handles ends;
@@ -437,6 +442,8 @@ struct LeadingWordUsage {
   bool omit_ref = false;
   DeclarationValue value = OwnValue{};
   BodyChoice body = DefaultBody{};
+  // The words that stand for the kind keyword when the usage prints no body of its own; empty: `kind`.
+  std::string_view kind_words = {};
 };
 Cmd print_usage_after_leading_word(const Element& usage, Ctx& ctx, LeadingWordUsage record);
 Cmd print_relationships_and_body(const Element& usage, Ctx& ctx);

@@ -434,12 +434,18 @@ std::optional<Cmd> print_subaction(const Element& action, Ctx& ctx, bool termina
     case Types::SendActionUsage:
       printed = print_send_action(action, ctx, true);
       break;
-    case Types::PerformActionUsage:
-      printed = print_usage_after_leading_word(
-          action, ctx,
-          {"perform action", "action", ctx.format().perform_action_usage_keyword,
-           omit_ref_by(action, ctx, ctx.format().perform_action_reference_keyword), NoValue{}, NoBody{}});
+    case Types::PerformActionUsage: {
+      LeadingWordUsage record{"perform action",
+                              "action",
+                              ctx.format().perform_action_usage_keyword,
+                              omit_ref_by(action, ctx, ctx.format().perform_action_reference_keyword),
+                              NoValue{},
+                              NoBody{}};
+      // In a state `entry action a;` declares a plain action: a performed one needs `perform` in front.
+      if (terminator) record.kind_words = "perform action";
+      printed = print_usage_after_leading_word(action, ctx, std::move(record));
       break;
+    }
     default:
       // A plain action written with a declaration (`entry action a;`) keeps it; only an empty action
       // prints as ";".

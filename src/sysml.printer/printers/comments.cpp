@@ -6,6 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
+#include <vector>
 
 #include "core/text.hpp"
 #include "sysml.printer/detail/printers.hpp"
@@ -107,6 +109,8 @@ std::optional<TSPoint> end_of(const Element& element) {
 
 const StringID& leading_notes_label() { return group_id("leading-notes"); }
 const StringID& trailing_notes_label() { return group_id("trailing-notes"); }
+// Trailing notes whose last one is a line note still waiting for the end of its line.
+const StringID& trailing_line_notes_label() { return group_id("trailing-line-notes"); }
 
 bool is_span(const pprinter::Command& payload) {
   return std::holds_alternative<pprinter::SmallSpanCmd>(payload) ||
@@ -135,17 +139,20 @@ bool prints_nothing(const Cmd& command) {
 }
 
 // The label of the notes that the command prints first (or last): the walk goes down wrappers and
-// over pieces that print nothing, and stops at the first piece that prints something.
-std::optional<StringID> edge_notes(const Cmd& command, bool last) {
+// over pieces that print nothing, and stops at the first piece that prints something. Trailing line notes
+// keep their own label here; `edge_notes` counts them as trailing notes.
+std::optional<StringID> edge_notes_raw(const Cmd& command, bool last) {
   if (const auto label = command.label_id()) {
-    if (*label == leading_notes_label() || *label == trailing_notes_label()) return label;
+    if (*label == leading_notes_label() || *label == trailing_notes_label() ||
+        *label == trailing_line_notes_label())
+      return label;
   }
   const pprinter::Command& payload = command.get();
   if (is_span(payload)) {
     const std::size_t count = command.child_count();
     for (std::size_t k = 0; k < count; ++k) {
       const Cmd item = *command.child_ref(last ? count - 1 - k : k);
-      if (!prints_nothing(item)) return edge_notes(item, last);
+      if (!prints_nothing(item)) return edge_notes_raw(item, last);
     }
     return std::nullopt;
   }
@@ -153,11 +160,79 @@ std::optional<StringID> edge_notes(const Cmd& command, bool last) {
       std::holds_alternative<pprinter::IfBreakCmd>(payload))
     return std::nullopt;
   if (command.child_count() != 1) return std::nullopt;
-  return edge_notes(*command.child_ref(0), last);
+  return edge_notes_raw(*command.child_ref(0), last);
+}
+
+std::optional<StringID> edge_notes(const Cmd& command, bool last) {
+  const auto label = edge_notes_raw(command, last);
+  if (label == trailing_line_notes_label()) return trailing_notes_label();
+  return label;
 }
 
 Cmd join_notes(Ctx& ctx, std::span<const Cmd> notes, bool trailing) {
   return ctx.doc().join(notes, ctx.doc().hardline(), trailing);
+}
+
+// The `;` that directly follows a trailing line note. Such a note belongs to the statement's end: printed
+// where it stands, inside the statement's groups, it would break them all, and the printout, read again,
+// would give the note to the statement, so a second print would differ.
+std::optional<CstNode> semicolon_after(const AstComment& comment) {
+  if (comment.multiline || comment.position != CommentPosition::trailing) return std::nullopt;
+  const auto next = tree_sitter::make_node(comment.nodes[2]);
+  if (!next || next->is_named() || next->type() != ";") return std::nullopt;
+  return next;
+}
+
+using NoteList = boost::container::small_vector<const AstComment*, 4>;
+
+// The notes as trailing notes of the command, labelled so that callers can find them.
+Cmd append_trailing_notes(const Cmd& command, std::span<const AstComment* const> notes, Ctx& ctx) {
+  if (notes.empty()) return command;
+  pprinter::Doc& doc = ctx.doc();
+  Cmds trailing;
+  std::optional<pprinter::TrailingComment> previous;
+  // A line note that already ends the command (an inner element's) must not have these joined to its line.
+  if (edge_notes_raw(command, true) == trailing_line_notes_label())
+    previous = pprinter::TrailingComment{doc.empty(), pprinter::CommentKind::Line, true};
+  for (const AstComment* comment : notes) {
+    std::string storage;
+    previous = pprinter::print_trailing_comment(doc, comment_view(*comment, storage), ctx.style_of(*comment),
+                                                previous);
+    trailing.push_back(previous->command);
+  }
+  const bool line_last = previous->line_suffix && previous->kind == pprinter::CommentKind::Line;
+  const Cmd after = doc.label(line_last ? trailing_line_notes_label() : trailing_notes_label(),
+                              concat(ctx, std::span<const Cmd>(trailing)));
+  return doc.relabel(command, [&](Cmd inner) { return Cmd(doc.concat({inner, after})); });
+}
+
+// Takes the held notes whose `;` lies in the element's source: they end the element's printout.
+NoteList take_notes_held_for(const Element& element, Ctx& ctx) {
+  NoteList due;
+  std::vector<const AstComment*>& held = ctx.held_notes();
+  if (held.empty()) return due;
+  const std::optional<CstNode> node = element.cst_node();
+  if (!node) return due;
+  std::erase_if(held, [&](const AstComment* comment) {
+    const auto semicolon = tree_sitter::make_node(comment->nodes[2]);
+    if (!semicolon || semicolon->start_byte() < node->start_byte() ||
+        semicolon->end_byte() > node->end_byte())
+      return false;
+    due.push_back(comment);
+    return true;
+  });
+  return due;
+}
+
+// Every inner note must have been printed by the element's own printer.
+void check_inner_notes_printed(std::span<const AstComment> notes, Ctx& ctx) {
+  for (const AstComment& comment : notes) {
+    if (comment.position != CommentPosition::inner) continue;
+    if (ctx.printer().mark_comment_printed(comment)) {
+      std::string storage;
+      pprinter::throw_unprinted_inner_comment(comment_view(comment, storage));
+    }
+  }
 }
 
 }  // namespace
@@ -222,8 +297,44 @@ Cmd print_with_comments_using(const Element& element, Ctx& ctx,
   return attach_comments(element, *command, ctx, previous);
 }
 
+namespace {
+
+// The leading notes and the trailing ones around the command: first `held` (notes that stood before the
+// element's `;`, so before its own trailing notes), then the trailing notes of `notes`. A trailing line
+// note before a `;` is held until the element that the `;` ends is printed.
+Cmd place_notes_around(const Cmd& command, std::span<const AstComment> notes, NoteList held, Ctx& ctx) {
+  pprinter::Doc& doc = ctx.doc();
+  Cmds leading;
+  NoteList trailing = std::move(held);
+  for (const AstComment& comment : notes) {
+    if (comment.position == CommentPosition::inner) continue;
+    if (!ctx.printer().mark_comment_printed(comment)) continue;
+    if (comment.position == CommentPosition::leading) {
+      std::string storage;
+      leading.push_back(
+          pprinter::print_leading_comment(doc, comment_view(comment, storage), ctx.style_of(comment)));
+    } else if (semicolon_after(comment)) {
+      ctx.held_notes().push_back(&comment);
+    } else {
+      trailing.push_back(&comment);
+    }
+  }
+  const Cmd with_trailing = append_trailing_notes(command, trailing, ctx);
+  if (leading.empty()) return with_trailing;
+  const Cmd before = mark_leading_notes(ctx, concat(ctx, std::span<const Cmd>(leading)));
+  return doc.relabel(with_trailing, [&](Cmd inner) { return Cmd(doc.concat({before, inner})); });
+}
+
+}  // namespace
+
 Cmd attach_comments(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous) {
-  Cmd result = surround_with_comments(command, element, ctx);
+  const std::span<const AstComment> notes = notes_of(element);
+  Cmd result = command;
+  if (!notes.empty()) {
+    result = place_inner_notes(result, notes, ctx, fmt::format("{}", element.type_id()));
+    check_inner_notes_printed(notes, ctx);
+  }
+  result = place_notes_around(result, notes, take_notes_held_for(element, ctx), ctx);
   if (previous == nullptr) return result;
   const Element* owner = element.parent_element();
   if (owner != nullptr && owner->is(Types::OwningMembership)) return result;
@@ -258,40 +369,14 @@ Cmd place_inner_notes(const Cmd& command, std::span<const AstComment> notes, Ctx
 }
 
 Cmd place_outer_notes(const Cmd& command, std::span<const AstComment> notes, Ctx& ctx) {
-  pprinter::Doc& doc = ctx.doc();
-  bool any_outer = false;
-  for (const AstComment& comment : notes) {
-    if (comment.position == CommentPosition::inner) {
-      if (ctx.printer().mark_comment_printed(comment)) {
-        std::string storage;
-        pprinter::throw_unprinted_inner_comment(comment_view(comment, storage));
-      }
-    } else {
-      any_outer = true;
-    }
-  }
-  if (!any_outer) return command;
-  Cmds leading;
-  Cmds trailing;
-  std::optional<pprinter::TrailingComment> previous;
-  for (const AstComment& comment : notes) {
-    if (comment.position == CommentPosition::inner) continue;
-    if (!ctx.printer().mark_comment_printed(comment)) continue;
-    std::string storage;
-    const pprinter::Comment view = comment_view(comment, storage);
-    if (comment.position == CommentPosition::leading) {
-      leading.push_back(pprinter::print_leading_comment(doc, view, ctx.style_of(comment)));
-    } else {
-      previous = pprinter::print_trailing_comment(doc, view, ctx.style_of(comment), previous);
-      trailing.push_back(previous->command);
-    }
-  }
-  if (leading.empty() && trailing.empty()) return command;
-  const Cmd before = mark_leading_notes(ctx, concat(ctx, std::span<const Cmd>(leading)));
-  const Cmd after = trailing.empty()
-                        ? doc.empty()
-                        : doc.label(trailing_notes_label(), concat(ctx, std::span<const Cmd>(trailing)));
-  return doc.relabel(command, [&](Cmd inner) { return Cmd(doc.concat({before, inner, after})); });
+  check_inner_notes_printed(notes, ctx);
+  return place_notes_around(command, notes, {}, ctx);
+}
+
+Cmd append_held_notes(const Cmd& command, Ctx& ctx) {
+  const NoteList held(ctx.held_notes().begin(), ctx.held_notes().end());
+  ctx.held_notes().clear();
+  return append_trailing_notes(command, held, ctx);
 }
 
 Cmd mark_leading_notes(Ctx& ctx, const Cmd& notes) {

@@ -2,6 +2,7 @@
 // declaration relationship clauses, the declaration itself with its value part, prefix metadata, and
 // the bodies that follow declarations.
 
+#include <algorithm>
 #include <boost/container/flat_map.hpp>
 
 #include "basic_parser/comments.hpp"
@@ -397,20 +398,26 @@ std::optional<Cmd> print_declaration_relationships(const Type& type, Ctx& ctx,
 Cmd print_prefix_metadata(const Element& element, Ctx& ctx) {
   pprinter::Doc& doc = ctx.doc();
   std::span<Element* const> memberships;
+  // A dependency's prefix metadata are annotations that own the metadata as their source end; a
+  // namespace's are memberships that own it as their target.
+  bool annotations = false;
   if (const auto* dependency = element.try_cast<Dependency>()) {
     memberships = dependency->prefixes().relationships();
+    annotations = true;
   } else if (const auto* ns = element.try_cast<Namespace>()) {
     memberships = ns->prefixes().relationships();
   } else {
     throw_print_error(&element, "Cannot cast {} to {}", element.type_id(), Types::Namespace);
   }
+  const std::string_view role = annotations ? "source" : "target";
   Cmds items;
   for (Element* membership : memberships) {
     std::optional<Cmd> command;
     if (has_format_ignore_pragma(*membership, ctx)) command = print_verbatim_source(*membership, ctx);
     if (!command) {
-      const Element* target = static_cast<const Relationship&>(*membership).target_element();
-      const RelationshipEnd end{target, find_cst_field(*membership, ctx, "target"), "target"};
+      const auto& relationship = static_cast<const Relationship&>(*membership);
+      const Element* target = annotations ? relationship.source_element() : relationship.target_element();
+      const RelationshipEnd end{target, find_cst_field(*membership, ctx, role), role};
       command = print_related_element(*membership, end, ctx);
       if (!command) {
         if (target == nullptr) throw_bad_optional_access();
@@ -543,6 +550,18 @@ Cmd print_declaration_and_body(const Element& element, Ctx& ctx, ElementPrintOpt
 // ---------------------------------------------------------------------------------------------------
 // Bodies
 
+namespace {
+
+// Whether a body has anything to print: analysis adds implied members, which print as nothing, so a body
+// of implied members alone prints as an empty body, as it did before analysis.
+bool has_written_member(std::span<Element* const> members, const Relationship* result) {
+  if (result != nullptr && !result->is_implied()) return true;
+  return std::any_of(members.begin(), members.end(),
+                     [](const Element* member) { return is_not_implied(*member); });
+}
+
+}  // namespace
+
 bool should_break_body(Ctx& ctx, std::span<Element* const> members, const Element* result,
                        const BodyOptions& options) {
   if (ctx.format().force_break_bodies) return true;
@@ -572,7 +591,7 @@ PrintedBody print_body_block_with(const Element& element, std::span<Element* con
                                   const MemberPrinter& printer, BodyOptions options) {
   const Relationship* result =
       options.with_result_expression ? result_expression_membership_of(element) : nullptr;
-  if (result == nullptr && members.empty()) return print_empty_body(element, ctx, options);
+  if (!has_written_member(members, result)) return print_empty_body(element, ctx, options);
   pprinter::Doc& doc = ctx.doc();
   const auto span = doc.build_span([&](pprinter::SpanBuilder& builder) {
     const Element* previous = nullptr;
@@ -600,7 +619,7 @@ PrintedBody print_sequenced_body_block(const Element& element, std::span<Element
                                        BodyOptions options) {
   const Relationship* result =
       options.with_result_expression ? result_expression_membership_of(element) : nullptr;
-  if (result == nullptr && members.empty()) return print_empty_body(element, ctx, options);
+  if (!has_written_member(members, result)) return print_empty_body(element, ctx, options);
   pprinter::Doc& doc = ctx.doc();
   BodySequenceState state;
   const auto span = doc.build_span([&](pprinter::SpanBuilder& builder) {

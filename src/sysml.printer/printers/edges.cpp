@@ -102,7 +102,9 @@ void print_connector_ends(const ConnectorEndsFormat& format, const Element& elem
         nary_ends));
   } else {
     if (lead) collected.push_back(indent(ctx, doc.line()));
-    bool keyword = has_declaration(element);
+    // After a declaration or a value (a flow's payload) the grammar needs the first keyword to tell where
+    // the ends start.
+    bool keyword = emitted || has_declaration(element);
     if (!keyword)
       keyword = preserved_first_value(element, ctx, format.first_keyword, format.first_keyword_option);
     const Cmd first_end = format.ends[0].resolve(doc);
@@ -187,14 +189,15 @@ Cmd print_connector_with_ends(const Handles* prefix, Keyword keyword, std::optio
   }
   if (count == 1) throw_print_error(&element, "Invalid {} - must have at least 2 ends", element.type_id());
   bool nary = true;
-  if (count == 2) {
-    if (const bool* plain = std::get_if<bool>(&format.binary_choice)) {
-      nary = *plain;
-    } else {
-      const auto& option = std::get<FormatPreserved<AlwaysNever>>(format.binary_choice);
-      nary = option.fallback == AlwaysNever::never;
-      if (option.preserve && element.cst_node()) nary = ctx.printer().source_has_token(element, "(");
-    }
+  if (const bool* plain = std::get_if<bool>(&format.binary_choice)) {
+    nary = *plain;
+    // A kind without an n-ary form (successions, bindings, flows) writes exactly two ends.
+    if (!nary && count != 2)
+      throw_print_error(&element, "Invalid {} - must have exactly 2 ends", element.type_id());
+  } else if (count == 2) {
+    const auto& option = std::get<FormatPreserved<AlwaysNever>>(format.binary_choice);
+    nary = option.fallback == AlwaysNever::never;
+    if (option.preserve && element.cst_node()) nary = ctx.printer().source_has_token(element, "(");
   }
   options.value = ValueCallback{[&format, &element, nary](bool lead, Ctx& c, const ValueAppend& append) {
     print_connector_ends(format, element, nary, lead, c, append);
@@ -249,7 +252,8 @@ Cmd print_succession(const Element& element, Ctx& ctx) {
   format.first_keyword = "first";
   format.first_keyword_option = o.binary_succession_first_keyword;
   format.second_keyword = static_text(ctx, "then");
-  format.binary_choice = o.binary_successions;
+  // The notation has no n-ary succession, whatever `binary_successions` says.
+  format.binary_choice = false;
   format.ends = print_each(connector_end_relationships(element), ctx, print_connector_end);
   return print_kerml_connector("succession", element, ctx, format);
 }
@@ -261,7 +265,8 @@ Cmd print_binding_connector(const Element& element, Ctx& ctx) {
   format.first_keyword_option = o.binary_binding_connector_of_keyword;
   format.second_keyword = ctx.doc().character('=');
   format.hug = true;
-  format.binary_choice = o.binary_binding_connectors;
+  // The notation has no n-ary binding, whatever `binary_binding_connectors` says.
+  format.binary_choice = false;
   format.ends = print_each(connector_end_relationships(element), ctx, print_connector_end);
   return print_kerml_connector("binding", element, ctx, format);
 }

@@ -532,6 +532,8 @@ Cmd print_feature(const Element& element, Ctx& ctx) {
     keyword = feature.prefixes().size() == 0 && !feature.flag(flags::sufficient) &&
               !feature.declared_name() && !feature.declared_short_name() && !has_explicit_heritage(feature);
   }
+  // After an end's cross feature the grammar needs the word to tell where the declaration starts.
+  if (feature.is_end() && feature.cross_feature_member() != nullptr) keyword = true;
   return print_feature_with_keyword(keyword ? "feature" : "", feature, ctx, own_value_options());
 }
 

@@ -102,17 +102,13 @@ Cmd print_reference_usage(const Element& element, Ctx& ctx) {
     if (!always) return print_relationships_and_body(usage, ctx);
     forced = true;
   }
-  const Element* owner = owning_element(usage);
   // Without a declaration `ref` keeps the member from printing as nothing; but it also makes the usage a
   // reference, so a composite one that has prefix words of its own (`abstract;`) is printed without it.
   const bool bare = !has_declaration(usage) &&
                     (is_reference_explicitly(usage) ||
                      (usage_prefix_keywords(usage, ctx, true).empty() && usage.prefixes().size() == 0));
-  // An interface writes the `ref` of its reference members; a composite member there has none to write.
-  bool keyword =
-      forced || is_variant(usage) || bare ||
-      (is_reference_explicitly(usage) && owner != nullptr &&
-       (owner->type_id() == Types::InterfaceUsage || owner->type_id() == Types::InterfaceDefinition));
+  // A usage declared `ref` keeps the word: without it the usage would be built as a composite one.
+  bool keyword = forced || is_variant(usage) || bare || is_reference_explicitly(usage);
   if (!keyword) {
     keyword = option.fallback == OptionalKw::always;
     if (option.preserve && usage.cst_node()) keyword = ctx.printer().source_has_token(usage, "ref");
@@ -174,6 +170,8 @@ Cmd print_port_usage(const Element& element, Ctx& ctx) {
     const auto& option = ctx.format().interface_port_keyword;
     bool always = option.fallback == AlwaysNever::always;
     if (option.preserve && port.cst_node()) always = ctx.printer().source_has_token(port, "port");
+    // An end written without `port` has no place for a cross feature.
+    if (port.cross_feature_member() != nullptr) always = true;
     if (!always) {
       require_mode(port, ctx, PrintMode::SysML);
       ElementPrintOptions options = value_options();
@@ -195,6 +193,15 @@ Cmd print_metadata_definition(const Element& element, Ctx& ctx) {
   if (element.flag(flags::abstract)) prefix.push_back(static_text(ctx, "abstract").handle());
   ElementPrintOptions options = value_options();
   return print_generic_definition(prefix, "metadata def", element, ctx, options);
+}
+
+// The kind keyword of a connection or allocation usage: one without ends after `connect` or `allocate`
+// (its ends, if any, stand in its body) is told from other usages by this word alone.
+std::optional<std::string_view> connector_usage_keyword(const Element& usage, std::string_view keyword,
+                                                        const FormatPreserved<OptionalKw>& option,
+                                                        const ConnectorEndsFormat& format, Ctx& ctx) {
+  if (format.ends.empty()) return keyword;
+  return optional_usage_keyword(usage, keyword, option, ctx);
 }
 
 Cmd print_interface_usage(const Element& element, Ctx& ctx) {
@@ -222,7 +229,8 @@ Cmd print_connection_usage(const Element& element, Ctx& ctx) {
   format.ends = print_each(connector_end_relationships(element), ctx, print_connector_end);
   format.extra = printed_feature_value(element, ctx);
   return print_connector_as_usage(
-      optional_usage_keyword(element, "connection", o.connection_usage_keyword, ctx), element, ctx, format);
+      connector_usage_keyword(element, "connection", o.connection_usage_keyword, format, ctx), element, ctx,
+      format);
 }
 
 Cmd print_allocation_usage(const Element& element, Ctx& ctx) {
@@ -234,7 +242,8 @@ Cmd print_allocation_usage(const Element& element, Ctx& ctx) {
   format.connector_keyword = static_text(ctx, "allocate");
   format.ends = print_each(connector_end_relationships(element), ctx, print_connector_end);
   return print_connector_as_usage(
-      optional_usage_keyword(element, "allocation", o.allocation_usage_keyword, ctx), element, ctx, format);
+      connector_usage_keyword(element, "allocation", o.allocation_usage_keyword, format, ctx), element, ctx,
+      format);
 }
 
 Cmd print_binding_connector_as_usage(const Element& element, Ctx& ctx) {
@@ -345,7 +354,8 @@ Cmd print_usage_after_leading_word(const Element& usage, Ctx& ctx, LeadingWordUs
     }
   }
   if (std::holds_alternative<NoBody>(record.body)) {
-    if (!dropped) options.keyword = StaticKeyword{record.kind};
+    if (!dropped)
+      options.keyword = StaticKeyword{record.kind_words.empty() ? record.kind : record.kind_words};
   } else {
     std::string_view leading = record.leading;
     if (dropped) {

@@ -1,10 +1,11 @@
 #pragma once
 // What a round trip compares beside the S-expression dump: every owned element in pre-order with its
-// metaclass, flag bytes, names and values (literals, comment bodies, languages), and the number of notes
-// attached to elements and references.
+// metaclass, flag bytes, names and values (literals, comment bodies, languages), the number of notes
+// attached to elements and references, and the number of elements of each metaclass.
 
 #include <fmt/format.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,14 @@ inline void collect_facts(const Element& element, std::vector<std::string>& out,
   OwnedChildren children(element);
   element.visit_all_owned(children);
   for (const Element* child : children.children) collect_facts(*child, out, depth + 1);
+}
+
+// The number of owned elements of each metaclass in the tree.
+inline void count_metaclasses(const Element& element, std::map<Types, std::size_t>& counts) {
+  ++counts[element.type_id()];
+  OwnedChildren children(element);
+  element.visit_all_owned(children);
+  for (const Element* child : children.children) count_metaclasses(*child, counts);
 }
 
 inline std::size_t count_notes(const Element& element) {

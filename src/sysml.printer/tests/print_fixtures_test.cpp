@@ -156,6 +156,19 @@ TEST(PrintFixtures, SysmlOptions) {
       // The members of SysML bodies are sequenced: each starts a line of its own.
       {"enumerated values keep their written enum", false, keep, "enum def E { enum a; b; }",
        "enum def E {\n    enum a;\n    b;\n}\n"},
+      // Prefix metadata annotates an enumerated value, with or without its keyword.
+      {"enumerated values keep their prefix metadata", false, keep, "enum def E { #M enum a; #M #N b; }",
+       "enum def E {\n    #M enum a;\n    #M #N b;\n}\n"},
+      {"enumerated values with prefix metadata without enum", false,
+       [](FormatOptions& o) {
+         o.enum_member_keyword = {AlwaysNever::never, false};
+       },
+       "enum def E { #M enum a; #M b; }", "enum def E {\n    #M a;\n    #M b;\n}\n"},
+      {"enumerated values with prefix metadata with enum", false,
+       [](FormatOptions& o) {
+         o.enum_member_keyword = {AlwaysNever::always, false};
+       },
+       "enum def E { #M enum a; #M b; }", "enum def E {\n    #M enum a;\n    #M enum b;\n}\n"},
       {"individual occurrence without occurrence", false,
        [](FormatOptions& o) {
          o.occurrence_keyword = {OptionalKw::as_needed, false};
@@ -365,10 +378,11 @@ TEST(PrintFixtures, KermlRelationshipOptions) {
        "metaclass M { feature x; } @M { x = 1; }", "metaclass M { feature x; }\n@M { :>> x = 1; }\n"},
       {"binary connector as n-ary", true, set_to(&F::binary_connectors, AlwaysNever::never),
        "connector c from a to b;", "connector c (a, b);\n"},
-      {"binary binding as n-ary", true, set_to(&F::binary_binding_connectors, AlwaysNever::never),
-       "binding b of x = y;", "binding b (x, y);\n"},
-      {"binary succession as n-ary", true, set_to(&F::binary_successions, AlwaysNever::never),
-       "succession s first x then y;", "succession s (x, y);\n"},
+      // The notation has no n-ary form for these two: the options cannot ask for one.
+      {"binding stays binary", true, set_to(&F::binary_binding_connectors, AlwaysNever::never),
+       "binding b of x = y;", "binding b of x = y;\n"},
+      {"succession stays binary", true, set_to(&F::binary_successions, AlwaysNever::never),
+       "succession s first x then y;", "succession s first x then y;\n"},
       {"connector from always", true, set_to(&F::binary_connectors_from_keyword, OptionalKw::always),
        "connector a to b;", "connector from a to b;\n"},
       {"binding of as needed", true, set_to(&F::binary_binding_connector_of_keyword, OptionalKw::as_needed),
@@ -475,6 +489,83 @@ TEST(PrintFixtures, SysmlKeywordOptions) {
        "part p { succession flow x.a to y.b; }", "part p { succession flow from x.a to y.b; }\n"},
   };
   for (const Case& c : cases) run(c);
+}
+
+// Where the grammar or the metaclass needs a keyword it is printed whatever the options say. With every
+// `preserve` off (the fallbacks decide, as for a model without source text) the printout builds again into
+// the same model; with every option at another value (which may add words such as `ref`) into as many
+// elements of each metaclass. Both print to themselves.
+TEST(PrintFixtures, KeywordsTheGrammarNeeds) {
+  struct KeywordCase {
+    std::string_view name;
+    bool kerml;
+    std::string_view input;
+    std::string_view preserve_off;
+    std::string_view changed;
+  };
+  const std::vector<KeywordCase> cases{
+      {"flow with a payload keeps from", true, "flow of T from a.p to b.p;", "flow of T from a.p to b.p;\n",
+       "flow of T from a.p to b.p {}\n"},
+      {"flow usage with a payload keeps from", false, "part x { flow of T from a.p to b.p; }",
+       "part x { flow of T from a.p to b.p; }\n", "part x {\n    flow of T from a.p to b.p {}\n}\n"},
+      {"message with a payload keeps from", false, "part x { message of T from a to b; }",
+       "part x { message of T from a to b; }\n", "part x {\n    message of T from a to b {}\n}\n"},
+      {"end with a cross feature keeps feature", true, "assoc A { end [0..1] feature cart : C; end b : C; }",
+       "assoc A { end [0..1] feature cart : C; end b : C; }\n",
+       "assoc A {\n    end [0..1] feature cart typed by C {}\n    end feature b typed by C {}\n}\n"},
+      {"interface end with a cross feature keeps port", false,
+       "interface def I { end [1] port a : P; end port b : P; }",
+       "interface def I {\n    end [1] port a : P;\n    end port b : P;\n}\n",
+       "interface def I {\n    end [1] port a defined by P {}\n    end b defined by P {}\n}\n"},
+      // The notation has no n-ary succession or binding.
+      {"succession", true, "succession s first a then b;", "succession s first a then b;\n",
+       "succession s first a then b {}\n"},
+      {"binding", true, "binding b of x = y;", "binding b of x = y;\n", "binding b of x = y {}\n"},
+      // `entry action a;` would declare a plain action.
+      {"performed actions of a state", false, "state s { entry a; do b; exit c; }",
+       "state s {\n    entry a;\n    do b;\n    exit c;\n}\n",
+       "state s {\n    entry perform action references a {}\n    do perform action references b {}\n    exit "
+       "perform action references c {}\n}\n"},
+      {"connection with ends in its body", false, "part x { #M connection { end ::> a; end ::> b; } }",
+       "part x {\n    #M connection {\n        end ::> a;\n        end ::> b;\n    }\n}\n",
+       "part x {\n    #M connection {\n        end ref references a {}\n        end ref references b {}\n    "
+       "}\n}\n"},
+      {"allocation with ends in its body", false, "part x { allocation { end ::> a; end ::> b; } }",
+       "part x {\n    allocation {\n        end ::> a;\n        end ::> b;\n    }\n}\n",
+       "part x {\n    allocation {\n        end ref references a {}\n        end ref references b {}\n    "
+       "}\n}\n"},
+      // Without `ref` the usage would be built composite.
+      {"reference usage declared ref", false, "part def P { ref r :> v; s :> v; }",
+       "part def P {\n    ref r :> v;\n    s :> v;\n}\n",
+       "part def P {\n    ref r subsets v {}\n    ref s subsets v {}\n}\n"},
+      {"dependency with prefix metadata", false, "#M dependency a to b;", "#M dependency from a to b;\n",
+       "#M dependency a to b {}\n"},
+  };
+  for (const KeywordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto built = build_text(c.input, c.kerml);
+    ASSERT_TRUE(built.diagnostics.diagnostics().empty()) << c.input;
+    const std::tuple<FormatOptions, std::string_view, bool> sets[] = {
+        {testing::every_preserve_off(), c.preserve_off, true},
+        {testing::every_option_changed(), c.changed, false}};
+    for (const auto& [format, expected, same_model] : sets) {
+      std::string printed;
+      try {
+        printed = print_model(built.root(), c.kerml, format);
+      } catch (const std::exception& error) {
+        printed = error.what();
+      }
+      EXPECT_EQ(printed, expected);
+      const auto again = build_text(printed, c.kerml);
+      EXPECT_TRUE(again.diagnostics.diagnostics().empty()) << printed;
+      const auto different =
+          same_model
+              ? testing::difference(testing::summarize(built), testing::summarize(again))
+              : testing::count_difference(testing::metaclass_counts(built), testing::metaclass_counts(again));
+      EXPECT_FALSE(different.has_value()) << *different;
+      EXPECT_EQ(print_model(again.root(), c.kerml, format), printed);
+    }
+  }
 }
 
 // Expressions and KerML constructs with the default options: each prints as written and builds back into
@@ -670,6 +761,24 @@ TEST(PrintFixtures, NotesInsideChainsAndExpressions) {
   for (const Case& c : cases) run(c);
 }
 
+// A line note just before a `;` ends the statement: it follows the `;` without breaking the statement
+// apart, as it does when the printout is printed again.
+TEST(PrintFixtures, LineNotesBeforeTheSemicolon) {
+  const std::vector<Case> cases{
+      {"after a typing", false, keep, "part def P {\n    attribute x : T // note\n    ;\n    part q;\n}\n",
+       "part def P {\n    attribute x : T; // note\n    part q;\n}\n"},
+      {"after a KerML typing", true, keep, "feature x : T // note\n;", "feature x : T; // note\n"},
+      {"after a dependency's supplier", true, keep, "dependency a to b // note\n;",
+       "dependency a to b; // note\n"},
+      {"after a multiplicity", false, keep, "part p [1] // note\n;", "part p [1]; // note\n"},
+      {"on a line of its own", false, keep, "part p : T\n    // note\n;", "part p : T;\n// note\n"},
+      {"before the statement's own note", false, keep,
+       "part def P {\n    part p : T // one\n    ; // two\n    part q;\n}\n",
+       "part def P {\n    part p : T; // one\n    // two\n    part q;\n}\n"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
 // A connector usage whose declaration prints nothing before its value still separates its ends from
 // the value.
 TEST(PrintFixtures, EndsAfterAValueAreSeparated) {
@@ -733,6 +842,17 @@ TEST(PrintFixtures, ErrorsOfEditedModels) {
       {"connector with one end", true, "connector c from a to b;",
        [](const Namespace& root) { connector_ends(*first_of<Connector>(root)).remove_at(0); },
        "Invalid Connector - must have at least 2 ends, on line: 1, character: 1"},
+      // Moves an end of the second succession to the first, which then has three.
+      {"succession with three ends", true, "succession s first a then b; succession t first c then d;",
+       [](const Namespace& root) {
+         const auto members = root.children().relationships();
+         auto& first = static_cast<Membership*>(members[0])->member_element()->cast<Succession>();
+         auto& second = static_cast<Membership*>(members[1])->member_element()->cast<Succession>();
+         Feature* end = connector_ends(second).extract_at(0);
+         ASSERT_NE(end, nullptr);
+         ASSERT_TRUE(connector_ends(first).push_back(*end).has_value());
+       },
+       "Invalid Succession - must have exactly 2 ends, on line: 1, character: 1"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // Every production of the textual BNF of each language (read in place from the shared data) has at
 // least one input in data/bnf-sweep that uses it, and every such input parses without an ERROR or
-// MISSING node. A production that the grammars refuse on purpose is listed with "!" and a reason.
+// MISSING node. A production that the grammars refuse on purpose is listed with "!" and a reason; a
+// form that the grammars accept beyond the BNF (an addition) is listed with "+" and must parse cleanly.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ struct SweepEntry {
   std::size_t line;
   std::vector<std::string> productions;
   bool refused;
+  bool addition;
   std::string input;
 };
 
@@ -74,8 +76,13 @@ std::vector<SweepEntry> read_sweep(const std::filesystem::path& path) {
     if (line.empty() || line.starts_with("#")) continue;
     const auto colon = line.find(": ");
     if (colon == std::string::npos) throw std::runtime_error("sweep line without \": \": " + line);
-    SweepEntry entry{number, {}, line.starts_with("!"), unescape(std::string_view(line).substr(colon + 2))};
-    std::istringstream names(line.substr(entry.refused ? 1 : 0, colon - (entry.refused ? 1 : 0)));
+    SweepEntry entry{number,
+                     {},
+                     line.starts_with("!"),
+                     line.starts_with("+"),
+                     unescape(std::string_view(line).substr(colon + 2))};
+    const std::size_t marks = entry.refused || entry.addition ? 1 : 0;
+    std::istringstream names(line.substr(marks, colon - marks));
     for (std::string name; names >> name;) entry.productions.push_back(name);
     entries.push_back(std::move(entry));
   }
@@ -91,18 +98,19 @@ TEST_P(BnfSweep, EveryProductionHasAnInputThatParsesCleanly) {
   ASSERT_GT(names.size(), 200u) << "the BNF should be read in full";
   const auto entries = read_sweep(test_data("bnf-sweep") / c.sweep_file);
 
+  const std::set<std::string> known(names.begin(), names.end());
   std::set<std::string> covered;
   for (const auto& entry : entries) {
-    covered.insert(entry.productions.begin(), entry.productions.end());
+    // An addition goes beyond its productions: it names them, but covers none.
+    if (!entry.addition) covered.insert(entry.productions.begin(), entry.productions.end());
+    for (const auto& name : entry.productions)
+      EXPECT_TRUE(known.contains(name)) << name << " is not a production of " << c.bnf_file;
     if (entry.refused) continue;
     const auto errors = syntax_errors(parse_with(c.language(), entry.input), entry.input);
     EXPECT_TRUE(errors.empty()) << c.sweep_file << ":" << entry.line << " " << entry.input << "\n  "
                                 << errors.front();
   }
-  const std::set<std::string> known(names.begin(), names.end());
   for (const auto& name : names) EXPECT_TRUE(covered.contains(name)) << "no input for " << name;
-  for (const auto& name : covered)
-    EXPECT_TRUE(known.contains(name)) << name << " is not a production of " << c.bnf_file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BnfSweep, ::testing::ValuesIn(sweep_cases),

@@ -2,8 +2,10 @@
 #include <tree_sitter/api.h>  // before parser.h, which defines the metadata record itself otherwise
 #include <tree_sitter/parser.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <gsl/narrow>
+#include <string>
 #include <unordered_set>
 
 #if defined(NORVEX_RUNTIME_MIMALLOC)
@@ -127,14 +129,33 @@ void* underlying_calloc(std::size_t count, std::size_t size) { return mi_calloc(
 void* underlying_realloc(void* memory, std::size_t size) { return mi_realloc(memory, size); }
 void underlying_free(void* memory) { mi_free(memory); }
 
-// The runtime allocates with mimalloc, and linking it leaves the process's own malloc alone.
-TEST(TreeSitterAllocator, RuntimeUsesMimallocAndTheProcessKeepsTheCLibrarysMalloc) {
+// The runtime allocates with mimalloc, and linking it leaves the process's own malloc and operator new
+// alone.
+TEST(TreeSitterAllocator, RuntimeUsesMimallocAndTheProcessKeepsItsOwnAllocators) {
   const auto tree = parse_kerml("type T;");
   const auto text = tree.root_node().string();
   EXPECT_TRUE(mi_is_in_heap_region(text.data()));
   void* plain = std::malloc(64);
   EXPECT_FALSE(mi_is_in_heap_region(plain));
   std::free(plain);
+  void* object = ::operator new(64);
+  EXPECT_FALSE(mi_is_in_heap_region(object));
+  ::operator delete(object);
+}
+
+// Exhaustion under an address-space limit throws std::bad_alloc to the caller, in a child program that
+// links the wrapper and uses the runtime, as every user of the wrapper does. (Sanitizer builds keep the
+// C library's allocator for the runtime and have allocators of their own.)
+TEST(TreeSitterAllocator, BadAllocUnderAnAddressSpaceLimitReachesTheCaller) {
+  const std::string command =
+      std::string(NORVEX_TEST_PROGRAM_DIR) + "/norvex_tree_sitter_allocate_beyond_limit 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << output;
+  EXPECT_EQ(output, "bad_alloc\n");
 }
 #else
 void* underlying_malloc(std::size_t size) { return std::malloc(size); }
