@@ -3,7 +3,6 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_scheduler_observer.h>
 
 #include <mutex>
 #include <set>
@@ -70,21 +69,15 @@ struct Pump {
   void* context;
 
   void operator()() const {
+    // oneTBB starts its worker threads itself: each one gets its alternate signal stack before it runs
+    // any of our work, so that a stack overflow on it is still reported. A task_scheduler_observer would
+    // do it on arena entry, but oneTBB keeps the observer's record while a worker still holds it when the
+    // arena goes, and that record is never freed. The flag spares a system call on every later task.
+    thread_local bool has_signal_stack = false;
+    if (!has_signal_stack) has_signal_stack = ensure_alternate_signal_stack();
     const int slot = oneapi::tbb::this_task_arena::current_thread_index();
     pump(context, static_cast<std::size_t>(slot));
   }
-};
-
-// oneTBB starts its worker threads itself. Each one gets its alternate signal stack when it joins
-// the arena, before it runs any of our work, so that a stack overflow on it is still reported.
-class SignalStackObserver final : public oneapi::tbb::task_scheduler_observer {
- public:
-  explicit SignalStackObserver(oneapi::tbb::task_arena& arena) : task_scheduler_observer(arena) {
-    observe(true);
-  }
-  ~SignalStackObserver() override { observe(false); }
-
-  void on_scheduler_entry(bool) override { ensure_alternate_signal_stack(); }
 };
 
 }  // namespace
@@ -93,8 +86,6 @@ struct WorkerArena::Impl {
   // No slot is reserved for outside threads: they never enter the arena, they only enqueue.
   explicit Impl(std::size_t workers) : arena(static_cast<int>(workers), 0) { arena.initialize(); }
   oneapi::tbb::task_arena arena;
-  // Declared after the arena: it stops observing before the arena goes.
-  SignalStackObserver observer{arena};
 };
 
 WorkerArena::WorkerArena(std::size_t workers) : workers_(workers) {
