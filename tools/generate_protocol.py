@@ -1211,10 +1211,13 @@ def params_header(component, header, sources):
     params = [r.name for r in component.records if r.flags.get("params")]
     decoded = [r.name for r in component.records if r.flags.get("params") or r.flags.get("fuzz")]
     lines = _header_start("The request and notification parameter records, and all that the fuzz target reads.", sources)
-    lines += ["#include <boost/mp11/list.hpp>", "", f'#include "{header}"', ""]
+    lines += ["#include <boost/mp11/list.hpp>", "#include <string_view>", "", f'#include "{header}"', ""]
     lines += _namespace_start(component.namespace)
     lines.append(f"using RequestParams = boost::mp11::mp_list<{', '.join(params)}>;")
     lines.append(f"using FuzzedRecords = boost::mp11::mp_list<{', '.join(decoded)}>;")
+    lines.append("// The names of the records of FuzzedRecords, in their order.")
+    names = ", ".join(f'"{name}"' for name in decoded)
+    lines.append(f"inline constexpr std::string_view fuzzed_record_names[] = {{{names}}};")
     lines += _namespace_end(component.namespace)
     return "\n".join(lines)
 

@@ -1,6 +1,9 @@
 """The crash handlers that importing norvex.core installs, watched from a child interpreter."""
 
+import ctypes
+import ctypes.util
 import re
+import resource
 import subprocess
 import sys
 
@@ -18,10 +21,42 @@ def report_folder(tmp_path, monkeypatch):
     return tmp_path / "norvex"
 
 
-def run_python(code, *options):
+def run_python(code, *options, stack_limit=None):
+    def limit_stack():
+        if stack_limit is not None:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack_limit, resource.getrlimit(resource.RLIMIT_STACK)[1]))
+
     return subprocess.run(
-        [sys.executable, *options, "-c", code], capture_output=True, text=True, timeout=60
+        [sys.executable, *options, "-c", code], capture_output=True, text=True, timeout=60, preexec_fn=limit_stack
     )
+
+
+def read_report(path):
+    """The text of a stored report, one zstd frame, through the zstd library that the module uses too."""
+    zstd = ctypes.CDLL(ctypes.util.find_library("zstd"))
+    zstd.ZSTD_getFrameContentSize.restype = ctypes.c_ulonglong
+    zstd.ZSTD_getFrameContentSize.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+    zstd.ZSTD_decompress.restype = ctypes.c_size_t
+    zstd.ZSTD_decompress.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]
+    frame = path.read_bytes()
+    size = zstd.ZSTD_getFrameContentSize(frame, len(frame))
+    assert size < 1 << 40, "a frame that records its size"
+    text = ctypes.create_string_buffer(size)
+    assert zstd.ZSTD_decompress(text, size, frame, len(frame)) == size
+    return text.raw.decode()
+
+
+# Recursion through C code (the repr of a deeply nested list) until the thread's stack overflows.
+OVERFLOW = """
+import sys, threading
+from norvex.core import Executor, IOSchedule, Schedule, Url
+sys.setrecursionlimit(10_000_000)
+def overflow(*_):
+    nested = []
+    for _ in range(1_000_000):
+        nested = [nested]
+    repr(nested)
+"""
 
 
 def test_normal_exit_prints_nothing_and_exits_with_zero():
@@ -111,3 +146,28 @@ def test_without_an_address_a_report_is_stored_and_nothing_is_sent(report_folder
     assert "Crash report upload" not in result.stderr
     (report,) = report_folder.iterdir()
     assert re.fullmatch(r"norvex-crash-0\.8\.6-[0-9]{19,20}\.txt\.zst", report.name)
+
+
+@pytest.mark.parametrize(
+    "where",
+    [
+        # The thread that imported the module.
+        "overflow()",
+        # A thread of Python's own once it has run a pipeline.
+        "thread = threading.Thread(target=lambda: (Executor(1).run(Schedule.make_empty_schedule()), overflow()))\n"
+        "thread.start()\n"
+        "thread.join()",
+        # A worker of the pool, in a callback.
+        "schedule = IOSchedule.make_empty_schedule().add_source(Url('file:///a.sysml'), 'package A;', 'sysml')\n"
+        "schedule.set_completion_callback(overflow)\n"
+        "Executor(1).run(schedule)",
+    ],
+    ids=["main", "python-thread", "pool-worker"],
+)
+def test_a_stack_overflow_is_reported_on_every_thread_that_runs_library_code(where, report_folder):
+    result = run_python(OVERFLOW + where, stack_limit=1 << 20)
+    assert result.returncode == 1, result.stderr[-3000:]
+    descriptions = [text for _, text in SECTION.findall(result.stderr)]
+    assert len(descriptions) == 1 and descriptions[0].startswith("Signal SIGSEGV (0xb) was raised"), result.stderr
+    (report,) = report_folder.iterdir()
+    assert "Signal SIGSEGV (0xb) was raised" in read_report(report)

@@ -12,6 +12,7 @@
 #include "basic_parser/executor.hpp"
 #include "basic_parser/pipeline.hpp"
 #include "core/contract.hpp"
+#include "core/crash_hook.hpp"
 
 namespace norvex {
 
@@ -42,6 +43,9 @@ DocumentState outcome(const ScheduleData& data, const std::exception_ptr& error)
 }  // namespace
 
 std::future<ExecutionResult> Executor::run(Schedule schedule, std::stop_token stop) const {
+  // A host's own thread (a Python thread) that runs the pipeline gets the alternate signal stack that
+  // the library's threads have, so that a stack overflow on it is still reported.
+  detail::ensure_alternate_signal_stack();
   NORVEX_PRECONDITION(schedule.has_data(), "a consumed schedule cannot be run");
   auto block = std::make_shared<detail::ScheduleControlBlock>(std::move(schedule));
   std::future<ExecutionResult> future = block->promise.get_future();

@@ -10,6 +10,7 @@
 #include "basic_parser/detail/text_loading.hpp"
 #include "core/concurrent_flat_map.hpp"
 #include "core/contract.hpp"
+#include "core/crash_hook.hpp"
 #include "fs/paths.hpp"
 #include "languageserver.documents/text_documents.hpp"
 #include "languageserver.documents/url_key.hpp"
@@ -259,6 +260,9 @@ void finish_io_schedule(IOScheduleControlBlock& block, IOSchedule::Impl& schedul
 }  // namespace
 
 std::future<IOScheduleResult> Executor::run(IOSchedule schedule, std::stop_token stop) const {
+  // A host's own thread (a Python thread) that runs the pipeline gets the alternate signal stack that
+  // the library's threads have, so that a stack overflow on it is still reported.
+  detail::ensure_alternate_signal_stack();
   NORVEX_PRECONDITION(schedule.owns_record(), "the schedule was consumed by an earlier run");
   auto block = std::make_shared<IOScheduleControlBlock>(std::move(schedule), std::move(stop));
   IOSchedule::Impl& record = *block->schedule.impl_;

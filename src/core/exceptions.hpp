@@ -1,7 +1,7 @@
 #pragma once
-// Exceptions that carry the source location of the code that raised them: `ExceptionWithSource<Base>`,
-// and `BadOptionalAccess`, the error of a required optional value that is empty ("Optional has no
-// value" unless a message names the missing part).
+// Exceptions that carry the source location of the code that raised them: the mix-in `WithSource`,
+// `ExceptionWithSource<Base>` over it, and `BadOptionalAccess`, the error of a required optional value that
+// is empty ("Optional has no value" unless a message names the missing part).
 
 #include <source_location>
 #include <stdexcept>
@@ -17,17 +17,24 @@ class BadOptionalAccess : public std::logic_error {
       : std::logic_error(message.empty() ? std::string("Optional has no value") : message) {}
 };
 
-template <class Base>
-class ExceptionWithSource : public Base {
+// The place where an exception was raised. A crash report finds it through this base whatever the
+// exception's own type is.
+class WithSource {
  public:
-  explicit ExceptionWithSource(const std::string& message,
-                               std::source_location location = std::source_location::current())
-      : Base(message), location_(location) {}
+  explicit WithSource(std::source_location location) noexcept : location_(location) {}
 
   const std::source_location& source() const noexcept { return location_; }
 
  private:
   std::source_location location_;
+};
+
+template <class Base>
+class ExceptionWithSource : public Base, public WithSource {
+ public:
+  explicit ExceptionWithSource(const std::string& message,
+                               std::source_location location = std::source_location::current())
+      : Base(message), WithSource(location) {}
 };
 
 // Throws `ExceptionWithSource<BadOptionalAccess>` with the message (the default text when it is empty).

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/crash_hook.hpp"
 #include "crash_reports/detail/crash_context.hpp"
 #include "crash_reports/detail/handler_state.hpp"
 #include "crash_reports/detail/message.hpp"
@@ -54,8 +55,11 @@ void install_crash_handlers() {
   detail::warm_up_crash_handler();
 }
 
-// Installs the handlers while the library loads, before any code of the host runs.
-[[maybe_unused]] const bool installed_at_load = (ensure_crash_handlers(), true);
+// Installs the handlers while the library loads, before any code of the host runs. The thread
+// that loads the library (a Python host's importing thread, usually its main thread) was not
+// started by it, and gets its alternate signal stack here.
+[[maybe_unused]] const bool installed_at_load =
+    (ensure_crash_handlers(), norvex::detail::ensure_alternate_signal_stack(), true);
 
 }  // namespace
 

@@ -191,27 +191,28 @@ std::size_t prune_report_directory(const fs::path& directory, std::size_t keep,
   return removed;
 }
 
-std::error_code write_and_upload_report(const ReportOptions& options) {
+ReportOutcome store_and_upload_report(const ReportOptions& options) {
   if (!options.keep_local_copy && options.server_url) {
-    return std::make_error_code(std::errc::invalid_argument);
+    return {.stored = {}, .sent = std::make_error_code(std::errc::invalid_argument)};
   }
   const FilenameParts parts{options.application, options.version, options.crash_time, options.signature,
                             report_extension};
+  ReportOutcome outcome;
   std::optional<fs::path> local_path;
   if (options.keep_local_copy) {
     const fs::path directory = report_directory(options);
-    std::error_code error;
-    fs::create_directories(directory, error);
-    if (error) {
+    fs::create_directories(directory, outcome.stored);
+    if (outcome.stored) {
       log(options, spdlog::level::err, "Failed to create local crash report directory at {}: {}",
-          directory.string(), error.message());
+          directory.string(), outcome.stored.message());
     } else {
       local_path = directory / local_report_filename(parts);
       std::error_code status_error;
       if (fs::exists(fs::status(*local_path, status_error))) {
         log(options, spdlog::level::info, "Similar crash already exists at {}, not uploading",
             local_path->string());
-        return std::make_error_code(std::errc::file_exists);
+        outcome.stored = std::make_error_code(std::errc::file_exists);
+        return outcome;
       }
       prune_report_directory(directory, options.retention, options.application);
     }
@@ -226,26 +227,31 @@ std::error_code write_and_upload_report(const ReportOptions& options) {
   const std::size_t result =
       ZSTD_compress(compressed.data(), compressed.size(), text.data(), size, compression_level);
   if (ZSTD_isError(result) != 0) {
-    return zstd_error_code(result);
+    // Nothing to store or send.
+    outcome.stored = zstd_error_code(result);
+    return outcome;
   }
   compressed.resize(result);
 
-  std::error_code outcome;
   if (local_path) {
-    outcome = store_report(*local_path, compressed);
-    if (outcome) {
+    outcome.stored = store_report(*local_path, compressed);
+    if (outcome.stored) {
       log(options, spdlog::level::err, "Failed to store crash report at {}: {}", local_path->string(),
-          outcome.message());
+          outcome.stored.message());
     } else {
       log(options, spdlog::level::info, "Local copy of crash report can be found at {}",
           local_path->string());
     }
   }
-  if (!options.server_url) {
-    return outcome;
+  if (options.server_url) {
+    outcome.sent = upload_report(compressed, options, parts);
   }
-  const std::error_code sent = upload_report(compressed, options, parts);
-  return outcome ? outcome : sent;
+  return outcome;
+}
+
+std::error_code write_and_upload_report(const ReportOptions& options) {
+  const ReportOutcome outcome = store_and_upload_report(options);
+  return outcome.stored ? outcome.stored : outcome.sent;
 }
 
 std::error_code zstd_error_code(std::size_t result) {

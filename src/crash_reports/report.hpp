@@ -78,13 +78,22 @@ std::filesystem::path report_directory(const ReportOptions& options);
 std::size_t prune_report_directory(const std::filesystem::path& directory, std::size_t keep,
                                    std::string_view application = "norvex-crash");
 
+// What became of one report: why it was not stored (its folder or its file could not be written,
+// or "file exists": a report of the same crash was stored before), and why it was not sent.
+struct ReportOutcome {
+  std::error_code stored;
+  std::error_code sent;
+};
+
 // Stores the report (the message, "\n---\n\nBacktrace:\n\n" and the recent log records, newest
 // first, cut to `max_report_size`, zstd-compressed) under its local name and, when a server is
-// set, uploads it. A report of the same crash (the same local name) is stored and sent once: the
-// second call returns "file exists" and does nothing. The file appears whole or not at all, so a
-// failed write never hides the next report of the crash. Returns the first failure (storing,
-// then sending) or success; throws `std::bad_optional_access` when there is no local data folder
-// and `std::filesystem::filesystem_error` when the folder cannot be listed.
+// set, uploads it, also when it could not be stored. A report of the same crash (the same local
+// name) is stored and sent once: the second call gives "file exists" and does nothing. The file
+// appears whole or not at all, so a failed write never hides the next report of the crash.
+// Throws `std::bad_optional_access` when there is no local data folder and
+// `std::filesystem::filesystem_error` when the folder cannot be listed.
+ReportOutcome store_and_upload_report(const ReportOptions& options);
+// The same, giving the first failure (storing, then sending) or success.
 std::error_code write_and_upload_report(const ReportOptions& options);
 
 // A failed zstd call's result as an error code of the "zstd" category.

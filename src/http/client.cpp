@@ -4,6 +4,8 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <asio/associated_cancellation_slot.hpp>
+#include <asio/bind_cancellation_slot.hpp>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -223,7 +225,16 @@ void Client::wait_for_response() {
   response_buffer.consume(response_buffer.size());
   start_stage(
       [this](auto handler) {
-        asio::async_read_until(*stream, response_buffer, "\r\n\r\n", std::move(handler));
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        asio::async_read_until(
+            *stream, response_buffer, "\r\n\r\n",
+            asio::bind_cancellation_slot(
+                slot, [handler = std::move(handler)](std::error_code error, std::size_t count) mutable {
+                  // The buffer filled up to its limit without the blank line that ends a head.
+                  if (error == asio::error::not_found)
+                    error = make_error_code(ClientError::response_head_too_long);
+                  std::move(handler)(error, count);
+                }));
       },
       bind(&Client::on_response_head, "HTTP response"));
 }

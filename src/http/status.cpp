@@ -19,7 +19,25 @@ class HttpCategory final : public boost::system::error_category {
   std::string message(int value) const override { return fmt::format("status code {}", value); }
 };
 
+class ClientCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "http client"; }
+
+  std::string message(int value) const override {
+    switch (static_cast<ClientError>(value)) {
+      case ClientError::response_head_too_long:
+        return "response head too long";
+    }
+    return fmt::format("http client error {}", value);
+  }
+};
+
 }  // namespace
+
+std::error_code make_error_code(ClientError error) noexcept {
+  static const ClientCategory category;
+  return {static_cast<int>(error), category};
+}
 
 std::error_code make_error_code(HttpStatus status) noexcept {
   static constinit const HttpCategory category;

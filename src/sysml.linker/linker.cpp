@@ -75,6 +75,10 @@ std::optional<ResolvedSegment> Linker::resolve_in_element_scope(TypedNode scope,
 
   if (reference_scope.members_only) {
     const Namespace* ns = reference_scope.scope;
+    // The scope comes from an earlier reference (the link before this one in a feature chain) that
+    // failed and was reported: its placeholder has no members, and a report here would only repeat that
+    // failure, once for every later link of the chain.
+    if (ns != nullptr && is_placeholder(*ns)) return std::nullopt;
     if (ns == nullptr && cache_ != nullptr) ns = cache_->anything().get();
     if (ns == nullptr) {
       report_not_found(context);

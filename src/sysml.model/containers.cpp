@@ -63,8 +63,23 @@ OptionalNodeRef<Element> GenericRelatedElements::replace_at(size_type index, Rel
 std::optional<GenericRelatedElements::size_type> GenericRelatedElements::find_relationship(
     const Relationship& relationship) const noexcept {
   auto rows = relationships();
-  for (size_type i = 0; i < rows.size(); ++i)
-    if (rows[i] == &relationship) return i;
+  // Rows are mostly looked up in their order: the links of a feature chain, resolved one after the
+  // other, each read and replaced in the chained feature's list. The search starts at the row found last
+  // in the same list on this thread and wraps around, so that such a walk costs one step per row instead
+  // of a scan from the front each time. A relationship has one row in a list, so where the search
+  // starts does not change what it finds.
+  thread_local const GenericRelatedElements* last_list = nullptr;
+  thread_local size_type last_row = 0;
+  const size_type count = rows.size();
+  const size_type start = last_list == this && last_row < count ? last_row : 0;
+  for (size_type k = 0; k < count; ++k) {
+    const size_type i = start + k < count ? start + k : start + k - count;
+    if (rows[i] == &relationship) {
+      last_list = this;
+      last_row = i;
+      return i;
+    }
+  }
   return std::nullopt;
 }
 

@@ -116,10 +116,15 @@ ReferenceScope feature_chaining_scope(const Element& element) {
   if (!is_a(chained, Types::Feature)) return enclosing_of_parent(element);
   const auto& rows = static_cast<const Feature*>(chained)->type_relationships_container();
   const auto kinds = rows.relationship_types();
+  // The chaining before this one (before every row when this one is not in the list). The row is found
+  // without a walk from the front, which would make a long chain quadratic.
+  const auto row = rows.find_relationship(static_cast<const Relationship&>(element));
   const Element* previous = nullptr;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (rows.relationships()[i] == &element) break;
-    if (kinds[i] == Types::FeatureChaining) previous = rows.related_elements()[i];
+  for (std::size_t i = row.value_or(kinds.size()); i-- > 0;) {
+    if (kinds[i] == Types::FeatureChaining) {
+      previous = rows.related_elements()[i];
+      break;
+    }
   }
   if (previous != nullptr) {
     NORVEX_POSTCONDITION(previous->is(Types::Feature), "Cannot cast {} to {}", previous->type_id(),

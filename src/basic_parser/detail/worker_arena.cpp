@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 
+#include "core/crash_hook.hpp"
+
 // Under ThreadSanitizer this file is compiled without instrumentation (see CMakeLists.txt): the
 // Debian oneTBB library is not instrumented, so the task objects it creates and runs here would
 // look like races. Everything that passes data between threads does so in instrumented code.
@@ -67,6 +69,12 @@ struct Pump {
   void* context;
 
   void operator()() const {
+    // oneTBB starts its worker threads itself: each one gets its alternate signal stack before it runs
+    // any of our work, so that a stack overflow on it is still reported. A task_scheduler_observer would
+    // do it on arena entry, but oneTBB keeps the observer's record while a worker still holds it when the
+    // arena goes, and that record is never freed. The flag spares a system call on every later task.
+    thread_local bool has_signal_stack = false;
+    if (!has_signal_stack) has_signal_stack = ensure_alternate_signal_stack();
     const int slot = oneapi::tbb::this_task_arena::current_thread_index();
     pump(context, static_cast<std::size_t>(slot));
   }

@@ -1,12 +1,14 @@
 #include "basic_parser/executor.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -14,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "basic_parser/io_schedule.hpp"
 
 namespace norvex {
 namespace {
@@ -34,8 +38,10 @@ bool eventually(P done, std::chrono::seconds limit = 60s) {
   return true;
 }
 
-// Records which pool workers ran tasks that all had to be running at the same time.
-std::set<std::size_t> meet_on_all_workers(const Executor& executor, std::size_t tasks) {
+// Records which pool workers ran tasks that all had to be running at the same time; each task first
+// calls `on_worker`.
+std::set<std::size_t> meet_on_all_workers(const Executor& executor, std::size_t tasks,
+                                          const std::function<void()>& on_worker = {}) {
   std::atomic<std::size_t> arrived{0};
   std::atomic<bool> timed_out{false};
   std::mutex mutex;
@@ -43,6 +49,7 @@ std::set<std::size_t> meet_on_all_workers(const Executor& executor, std::size_t 
   std::atomic<std::size_t> finished{0};
   for (std::size_t i = 0; i < tasks; ++i) {
     executor.silent_async([&] {
+      if (on_worker) on_worker();
       auto id = executor.this_worker_id();
       {
         std::lock_guard lock(mutex);
@@ -110,6 +117,27 @@ TEST_P(ExecutorWorkers, EveryWorkerHasItsOwnNumber) {
   auto ids = meet_on_all_workers(executor, GetParam());
   EXPECT_EQ(ids.size(), GetParam());
   EXPECT_LT(*ids.rbegin(), GetParam());
+}
+
+bool has_alternate_signal_stack() {
+  stack_t stack{};
+  return sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE) == 0;
+}
+
+// The pool's threads are oneTBB's, and a run's caller may be a host's own thread: both need an alternate
+// signal stack for a stack overflow on them to be reported.
+TEST_P(ExecutorWorkers, WorkersAndTheCallersOfARunHaveAnAlternateSignalStack) {
+  std::atomic<std::size_t> with_stack{0};
+  meet_on_all_workers(executor, GetParam(), [&] { with_stack += has_alternate_signal_stack() ? 1 : 0; });
+  EXPECT_EQ(with_stack.load(), GetParam());
+  std::thread([&] {
+    // A sanitizer's runtime gives every thread one; this thread starts without.
+    stack_t disable{};
+    disable.ss_flags = SS_DISABLE;
+    sigaltstack(&disable, nullptr);
+    executor.run(IOSchedule(), {}).get();
+    EXPECT_TRUE(has_alternate_signal_stack());
+  }).join();
 }
 
 TEST_P(ExecutorWorkers, SubmissionFromOutsideAndFromWorkers) {

@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "core/process.hpp"
+#include "crash_reports/detail/exception_trace.hpp"
 
 namespace norvex::crash_reports::detail {
 namespace {
@@ -144,11 +145,10 @@ Trace SignalContext::trace() {
 }
 
 MaybeExceptionContext::MaybeExceptionContext(ContextMessage message) {
-  // Nothing records where an exception was thrown, so the stack to show is the one here. An
-  // exception that nothing catches reaches the terminate handler before anything is unwound, so
-  // this stack still holds the frames that threw it.
-  stack_ = capture_stack();
   const std::exception_ptr exception = std::current_exception();
+  // With an exception active, the stack to show is the one that threw it: a handler that runs in
+  // a catch block, or after an exception left a noexcept function, no longer has its frames.
+  stack_ = exception ? current_exception_trace() : capture_stack();
   if (const auto* texts = std::get_if<const ContextTexts*>(&message)) {
     append(text_, exception ? (*texts)->with_exception : (*texts)->without_exception);
   } else {

@@ -64,10 +64,15 @@ void report_crash(detail::ContextSource source, detail::MessageOptions options) 
     report.signature = signature;
     report.logger = logger;
     try {
-      const std::error_code error = write_and_upload_report(report);
+      const ReportOutcome outcome = store_and_upload_report(report);
       // The same crash stored before is no failure: it was reported then.
-      if (error && error != std::errc::file_exists) {
-        norvex::detail::report_fatal_message(fmt::format("Crash report upload failed: {}", error.message()));
+      if (outcome.stored && outcome.stored != std::errc::file_exists) {
+        norvex::detail::report_fatal_message(
+            fmt::format("Crash report could not be stored: {}", outcome.stored.message()));
+      }
+      if (outcome.sent) {
+        norvex::detail::report_fatal_message(
+            fmt::format("Crash report upload failed: {}", outcome.sent.message()));
       }
     } catch (const std::exception& error) {
       norvex::detail::report_fatal_message(fmt::format("Crash report upload threw: {}", error.what()));
@@ -76,6 +81,13 @@ void report_crash(detail::ContextSource source, detail::MessageOptions options) 
     // Whatever went wrong, the process still ends with exit code 1.
   }
   detail::exit_after_report(logger);
+}
+
+void report_crash_with_text(std::string_view text, detail::MessageOptions options) noexcept {
+  const detail::ContextTexts texts{text, text};
+  detail::MaybeExceptionContext context(&texts);
+  detail::OwnContextFirst own{&context};
+  report_crash(detail::own_context_first(own), options);
 }
 
 }  // namespace norvex::crash_reports

@@ -179,10 +179,34 @@ TEST_F(ReportCrash, ModelTextNeverReachesTheReport) {
               HasSubstr(fmt::format("[app] [info] loaded a model of {} bytes\n", read_file(file).size())));
 }
 
+TEST_F(ReportCrash, AReportOfTheCallersOwnTextIsStored) {
+  const Outcome outcome = crash({"--text", "gave up waiting"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_THAT(outcome.err, StartsWith("Norvex x86_64-linux"));
+  EXPECT_THAT(outcome.err,
+              ContainsRegex("\n---\n\nThread [0-9]+: gave up waiting\n\nStack trace \\(most recent "
+                            "call first\\):\n"));
+  EXPECT_THAT(outcome.err, HasSubstr("report_crash_with_text"));
+  EXPECT_THAT(outcome.err, HasSubstr(" in main"));
+  EXPECT_THAT(outcome.err, Not(HasSubstr("Crash report")));
+  const auto stored = reports();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_THAT(decompress(read_file(stored[0])), HasSubstr(": gave up waiting\n"));
+}
+
+TEST_F(ReportCrash, AFolderThatCannotBeMadeIsReported) {
+  // The report folder's parent is a regular file.
+  const TempDir data;
+  const fs::path file = data.write("data", "");
+  const Outcome outcome = run_program("report_helper", {}, {{"XDG_DATA_HOME", file.string()}});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_THAT(outcome.err, testing::EndsWith("\nCrash report could not be stored: Not a directory\n"));
+}
+
 TEST_F(ReportCrash, AFailedWriteIsReportedAndTheNextCrashIsStored) {
   const Outcome outcome = crash({"--file-limit", "64"});
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_THAT(outcome.err, HasSubstr("\nCrash report upload failed: File too large\n"));
+  EXPECT_THAT(outcome.err, HasSubstr("\nCrash report could not be stored: File too large\n"));
   EXPECT_TRUE(reports().empty()) << "neither the report nor a partial file";
 
   const Outcome again = crash({});

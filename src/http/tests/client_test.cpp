@@ -229,6 +229,10 @@ TEST_F(HttpClientTest, EndsByTheResponseHead) {
       {"HTTP/1.1 302 Found\r\n\r\n", protocol_error(), "Could not redirect - missing Location header"},
       {"HTTP/1.1 301 Moved\r\nLocation: http://[broken\r\n\r\n", protocol_error(),
        "Could not redirect - invalid Location header"},
+      // The head does not end within the client's read limit.
+      {"HTTP/1.1 200 OK\r\nX-Padding: " + std::string(70'000, 'a') + "\r\n\r\n",
+       make_error_code(norvex::http::ClientError::response_head_too_long),
+       "HTTP response failed: response head too long"},
       // A redirect never downgrades to plain text, and user information is not logged.
       {"HTTP/1.1 302 Found\r\nLocation: http://who:pw@localhost:1/x\r\n\r\n",
        std::make_error_code(std::errc::protocol_not_supported),

@@ -1,5 +1,6 @@
 // The standard library built into models on one thread (parse, walk, elements, references), next to
-// the parse of the same files alone and to the build of documents parsed beforehand.
+// the parse of the same files alone and to the build of documents parsed beforehand; and the build of
+// the long feature chain at four sizes, with the growth per doubling of its length.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 #include "sysml.parser/document_builder.hpp"
 #include "sysml.parser/model_builder.hpp"
 #include "testing/build_paths.hpp"
+#include "testing/feature_chain.hpp"
+#include "testing/growth.hpp"
 
 namespace fs = std::filesystem;
 
@@ -121,9 +124,35 @@ void walk_library(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * library_bytes());
 }
 
+// The build (parse and walk) of the long feature chain at 12.5, 25, 50 and 100 KB: a linear build grows
+// by about 2 per doubling. Each size keeps its fastest build.
+void build_feature_chain(benchmark::State& state) {
+  const auto& sizes = norvex::testing::feature_chain_sizes;
+  std::vector<std::string> texts;
+  for (const std::size_t size : sizes) texts.push_back(norvex::testing::feature_chain(size));
+  norvex::testing::DoublingTimes times(std::size(sizes));
+  for (auto _ : state) {
+    double total = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const double start = norvex::testing::thread_seconds();
+      auto document = norvex::sysml::create_document(texts[i], false, false, quiet);
+      const double elapsed = norvex::testing::thread_seconds() - start;
+      benchmark::DoNotOptimize(document);
+      times.record(i, elapsed);
+      total += elapsed;
+    }
+    state.SetIterationTime(total);
+  }
+  for (std::size_t i = 0; i < std::size(sizes); ++i)
+    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = times.fastest(i) * 1e3;
+  state.counters["growth_per_doubling"] = times.growth_per_doubling();
+  state.counters["largest_doubling_growth"] = times.largest_doubling_growth();
+}
+
 }  // namespace
 
 BENCHMARK(parse_library)->Unit(benchmark::kMillisecond);
+BENCHMARK(build_feature_chain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(build_library)->Unit(benchmark::kMillisecond);
 BENCHMARK(walk_library)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // The pipeline over the shared standard library and example models with 1, 2 and all hardware threads
 // (wall time, the run's stage times, peak resident memory), the library alone up to linking, the
 // re-check of a one-line edit of a user model and of library files (the pipeline bringing in every
-// document downstream of the edit), one collection of the document collector over the library, and the
-// processor time of each validation rule over the library and models validated together.
+// document downstream of the edit), one collection of the document collector over the library, the
+// processor time of each validation rule over the library and models validated together, and the
+// processor time of validating the long feature chain at four sizes, against the analysed library.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -23,7 +24,10 @@
 #include "basic_parser/documents_gc.hpp"
 #include "basic_parser/executor.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
+#include "sysml.sema/tests/analysed_library.hpp"
 #include "testing/build_paths.hpp"
+#include "testing/feature_chain.hpp"
+#include "testing/growth.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -362,6 +366,49 @@ void BM_RuleCosts(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RuleCosts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The processor time of every rule of both registries over the long feature chain, one document built,
+// linked and analysed against the library by the pipeline on one worker, at 12.5, 25, 50 and 100 KB, and
+// the growth per doubling of its length (linear: about 2). Each size keeps its fastest run.
+void BM_ValidateFeatureChain(benchmark::State& state) {
+  auto& lib = testing::analysed_library();
+  const Executor executor(1);
+  const auto& sizes = norvex::testing::feature_chain_sizes;
+  norvex::testing::DoublingTimes times(std::size(sizes));
+  std::size_t diagnostics = 0;
+  for (auto _ : state) {
+    double total = 0;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      PipelineOptions options;
+      options.static_index = lib.index->clone();
+      options.lib = lib.cache;
+      options.refresh_library = {};
+      auto timed = time_rules(*options.kerml_rules);
+      for (auto& rule : time_rules(*options.sysml_rules)) timed.push_back(std::move(rule));
+      std::vector<Ref<SysMLDocument>> documents{testing::model_document(
+          "/bench/chain.sysml", norvex::testing::feature_chain(sizes[i]), DocumentTier::Project)};
+      auto handles = testing::handles_of(documents);
+      ExecutionResult result =
+          run(executor, std::move(*make_pipeline(options)->schedule({handles, {}, {}, {}, {}}, {})));
+      if (result.exception) state.SkipWithError("the run failed");
+      double rules_ms = 0;
+      for (const auto& rule : timed) rules_ms += rule->ms();
+      times.record(i, rules_ms / 1e3);
+      total += rules_ms / 1e3;
+      diagnostics = result.diagnostics[0].size();
+      result = {};
+      testing::untie(documents, lib.documents);
+    }
+    state.SetIterationTime(total);
+  }
+  for (std::size_t i = 0; i < std::size(sizes); ++i)
+    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = times.fastest(i) * 1e3;
+  state.counters["growth_per_doubling"] = times.growth_per_doubling();
+  state.counters["largest_doubling_growth"] = times.largest_doubling_growth();
+  state.counters["diagnostics_100k"] = static_cast<double>(diagnostics);
+}
+
+BENCHMARK(BM_ValidateFeatureChain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 }  // namespace norvex::sysml

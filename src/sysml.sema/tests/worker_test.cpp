@@ -260,6 +260,17 @@ TEST_P(RecheckThroughAnUnchangedDocument, FindsTheInheritedNameInEitherOrder) {
 INSTANTIATE_TEST_SUITE_P(Orders, RecheckThroughAnUnchangedDocument, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "UserFirst" : "BaseFirst"; });
 
+// A feature chain is reported once, at the link that names nothing: the links after it have nothing to be
+// looked up in.
+TEST_F(SemaTest, ABrokenFeatureChainIsReportedOnceWhereItBreaks) {
+  add("file:///c.sysml",
+      "part def A { attribute a : A; } part y : A;\n"
+      "attribute x = nowhere.a.a.a;\n"
+      "attribute w = y.a.b.a.a;\n");
+  EXPECT_THAT(analyse(), ElementsAre("0:2:15 reference-error: No Feature named 'nowhere' found.",
+                                     "0:3:19 reference-error: No Feature named 'b' found."));
+}
+
 // A lookup that fails only because the elements it passes through are not handled yet is repeated
 // after them, and reported once when it still fails.
 TEST_F(SemaTest, AFailedLookupThroughUnhandledElementsIsReportedOnce) {

@@ -1,14 +1,11 @@
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "testing/build_paths.hpp"
+#include "testing/growth.hpp"
 #include "tree_sitter/languages.hpp"
 #include "tree_sitter/tree_sitter.hpp"
 
@@ -223,14 +221,6 @@ const HostileShape hostile_shapes[] = {
     {"SysmlTokenGarbage", tree_sitter_sysml, token_garbage},
 };
 
-// CPU time of the calling thread: on a shared machine the wall clock also counts the time that
-// other processes hold the core, which says nothing about the parse.
-double thread_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Parse time at 12.5, 25, 50 and 100 KB and the growth per doubling of the size: a linear parse
 // grows by about 2. `growth_per_doubling` is the mean over the three doublings (the cube root of
 // the 100 KB time over the 12.5 KB time), `largest_doubling_growth` the largest of the three. Each
@@ -241,26 +231,23 @@ void ParseHostileShape(benchmark::State& state, const HostileShape& shape) {
   for (std::size_t size : sizes) texts.push_back(shape.make(size));
   tree_sitter::Parser parser;
   parser.set_language(tree_sitter::LanguageRef(shape.language()));
-  std::vector<double> fastest(std::size(sizes), std::numeric_limits<double>::infinity());
+  norvex::testing::DoublingTimes times(std::size(sizes));
   for (auto _ : state) {
     double total = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      const double start = thread_seconds();
+      const double start = norvex::testing::thread_seconds();
       auto tree = parser.parse_string(texts[i]);
       benchmark::DoNotOptimize(tree);
-      const double elapsed = thread_seconds() - start;
-      fastest[i] = std::min(fastest[i], elapsed);
+      const double elapsed = norvex::testing::thread_seconds() - start;
+      times.record(i, elapsed);
       total += elapsed;
     }
     state.SetIterationTime(total);
   }
-  double largest = 0;
-  for (std::size_t i = 0; i < fastest.size(); ++i) {
-    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = fastest[i] * 1e3;
-    if (i > 0) largest = std::max(largest, fastest[i] / fastest[i - 1]);
-  }
-  state.counters["growth_per_doubling"] = std::cbrt(fastest.back() / fastest.front());
-  state.counters["largest_doubling_growth"] = largest;
+  for (std::size_t i = 0; i < std::size(sizes); ++i)
+    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = times.fastest(i) * 1e3;
+  state.counters["growth_per_doubling"] = times.growth_per_doubling();
+  state.counters["largest_doubling_growth"] = times.largest_doubling_growth();
 }
 
 [[maybe_unused]] const bool registered = [] {

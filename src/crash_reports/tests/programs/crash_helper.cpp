@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/crash_hook.hpp"
+#include "core/exceptions.hpp"
 #include "crash_reports/crash_handlers.hpp"
 #include "crash_reports/detail/crash_context.hpp"
 #include "crash_reports/detail/handler_state.hpp"
@@ -46,6 +47,7 @@ void print_thread_id() {
 [[gnu::noinline, gnu::no_sanitize("null", "thread")]] void write_through_null() { *null_pointer = 1; }
 
 [[gnu::noinline]] void throw_boom() { throw std::runtime_error("boom"); }
+[[gnu::noinline]] void throw_located() { throw norvex::ExceptionWithSource<std::runtime_error>("located"); }
 
 // Named frames that the tests look for in the report's trace. The write after the call keeps
 // the compiler from turning it into a jump that leaves no frame.
@@ -144,6 +146,16 @@ const std::map<std::string_view, std::function<int(const std::vector<std::string
        throw_boom();
        return 0;
      }},
+    {"terminate-in-catch",
+     [](const auto&) {
+       print_thread_id();
+       try {
+         throw_located();
+       } catch (const std::exception&) {
+         terminate_here();
+       }
+       return 0;
+     }},
     {"abort-on-worker",
      [](const auto&) {
        on_worker(abort_here);
@@ -165,6 +177,14 @@ const std::map<std::string_view, std::function<int(const std::vector<std::string
          norvex::detail::ensure_alternate_signal_stack();
          recurse_forever(0);
        });
+       return 0;
+     }},
+    // The main thread was not started by the library: it has its alternate signal stack from the
+    // library's load.
+    {"stack-overflow-on-main",
+     [](const auto&) {
+       print_thread_id();
+       recurse_forever(0);
        return 0;
      }},
     {"fault-in-terminate", [](const auto&) -> int { throw FaultingException(); }},

@@ -6,6 +6,7 @@
 //   --model FILE      read a model and log it as the language server's traffic log would
 //   --crash-logger    set a crash logger that carries the recent-log sink
 //   --contract        fail a contract check instead of faulting
+//   --text TEXT       report a crash described by TEXT instead of faulting
 // Every connect() the process makes is announced on standard error as "[connect]".
 
 #include <fmt/format.h>
@@ -27,6 +28,7 @@
 #include "core/contract.hpp"
 #include "core/crash_hook.hpp"
 #include "crash_reports/crash_handlers.hpp"
+#include "crash_reports/detail/report.hpp"
 #include "crash_reports/recent_log.hpp"
 
 extern "C" int connect(int socket, const sockaddr* address, socklen_t length) {
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   namespace crash_reports = norvex::crash_reports;
   auto logger = std::make_shared<spdlog::logger>("app", crash_reports::backtrace_sink());
   bool contract = false;
+  const char* text = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--upload") {
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
       crash_reports::set_logger(std::make_shared<spdlog::logger>("crash", crash_reports::backtrace_sink()));
     } else if (option == "--contract") {
       contract = true;
+    } else if (option == "--text" && i + 1 < argc) {
+      text = argv[++i];
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -82,6 +87,9 @@ int main(int argc, char** argv) {
   logger->info("third");
   if (contract) {
     NORVEX_PRECONDITION(ready, "not ready after {} records", 3);
+  }
+  if (text != nullptr) {
+    crash_reports::report_crash_with_text(text, {.include_system_info = true});
   }
   crash_in_report_helper();
   return 0;
