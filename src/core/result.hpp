@@ -223,9 +223,14 @@ class FrameResultState final : public ResultState<T> {
 
  private:
   void destroy() noexcept override {
-    const auto size = block_size_;
+    [[maybe_unused]] const auto size = block_size_;
     this->~FrameResultState();
+    // Compilers that leave sized deallocation off (clang by default) declare only the unsized form.
+#if defined(__cpp_sized_deallocation)
     ::operator delete(static_cast<void*>(this), size);
+#else
+    ::operator delete(static_cast<void*>(this));
+#endif
   }
 
   std::size_t block_size_;
