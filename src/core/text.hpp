@@ -30,6 +30,10 @@ std::uint8_t grapheme_width(std::string_view cluster);
 // Terminal columns of UTF-8 text: the sum of the widths of its grapheme clusters.
 std::size_t text_width(std::string_view utf8);
 
+// Whether a code point shows as itself: false for the general categories Cc, Cf, Cs, Co, Cn, Zl, Zp
+// and Zs (the space U+0020 excepted), true for every other code point up to U+10FFFF.
+bool is_printable(char32_t cp) noexcept;
+
 namespace detail {
 
 inline constexpr char32_t replacement_character = 0xFFFD;
