@@ -6,9 +6,10 @@ DATA holds `sysml.library` and `models` (default: `../shared/data` beside the ch
 directory in NORVEX_SHARED_DATA). Every `.kerml` and `.sysml` file of the library is loaded as a
 standard-library document; the models are every such file under `DATA/models`, or the given
 `--model` files and directories. All of them are read by one I/O schedule, built, linked and
-validated by one pipeline run, and the diagnostics of each model are printed with counts per stage,
-severity and code (the library's own diagnostics only as a count). The exit status is 1 when the run
-itself failed.
+validated by one pipeline run, the library at its own tier (`validation_tier = StandardLibrary`), and
+the diagnostics of each model are printed with counts per stage, severity and code; the library's own
+diagnostics are only counted, by severity and code, on lines of their own. The exit status is 1 when
+the run itself failed.
 """
 
 import argparse
@@ -74,7 +75,9 @@ def main(argv=None) -> int:
     documents = [make_document(text, path, tier) for text, (path, tier) in zip(texts, files)]
 
     pipeline = core.make_pipeline(core.PipelineOptions())
-    options = core.ScheduleOptions(core.ValidationTiming.OnType, validation_tier=core.DocumentTier.Project)
+    # Every tier is validated, the library's included, so that its figures below are those of a validation.
+    options = core.ScheduleOptions(core.ValidationTiming.OnType,
+                                   validation_tier=core.DocumentTier.StandardLibrary)
     result = executor.run(pipeline.schedule(documents, options))
     if not result:
         try:
@@ -85,14 +88,14 @@ def main(argv=None) -> int:
 
     # The library's own diagnostics are counted apart; only the models' are printed.
     counts = collections.Counter()
-    library_problems = 0
+    library_counts = collections.Counter()
     format_options = core.DiagnosticFormatOptions(colours=args.colours, draw_tree=core.TreeDrawing.Unicode)
     for (path, tier), text_handle, diagnostics in zip(files, texts, result.diagnostics):
         stages = {"parser": list(diagnostics.parser), "sema": list(diagnostics.sema),
                   "validation": list(diagnostics.validation)}
         everything = [d for stage in stages.values() for d in stage]
         if tier == core.DocumentTier.StandardLibrary:
-            library_problems += len(everything)
+            library_counts.update((d.severity.name.lower(), d.code or "-") for d in everything)
             continue
         if not everything:
             continue
@@ -107,7 +110,13 @@ def main(argv=None) -> int:
     print(f"{len(library)} library and {len(models)} model documents; parse {times.ast.total_seconds():.3f} s, "
           f"sema {times.sema.total_seconds():.3f} s, validation {times.validate.total_seconds():.3f} s, "
           f"total {times.total.total_seconds():.3f} s")
-    print(f"standard library: {library_problems} diagnostics")
+    by_severity = collections.Counter()
+    for (severity, _), n in library_counts.items():
+        by_severity[severity] += n
+    print("standard library, validated at its own tier: "
+          + ", ".join(f"{by_severity[s]} {s}" for s in ("error", "warning", "information", "hint")))
+    for (severity, code), n in sorted(library_counts.items()):
+        print(f"  library {severity} {code}: {n}")
     by_stage = collections.Counter()
     for (stage, severity, _), n in counts.items():
         by_stage[(stage, severity)] += n

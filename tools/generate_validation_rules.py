@@ -4,7 +4,8 @@
 Reads the rule catalogue and the metaclass list (src/sysml.model/metaclasses.json) and writes
 (headers under --include-dir, sources under --source-dir):
   sysml.validation/generated/rules.hpp       the rule structs: code accessors, info builders, the checks'
-                                             signatures, message constants, the options they carry;
+                                             signatures, message constants, the options they carry, the
+                                             state a rule keeps for one walk of a document (`walk_state`);
                                              the message constants of the shared check routines
   sysml.validation/generated/node_walks.hpp  per distinct (bound, excluded) metaclass set: the 175-character
                                              node mask and the ascending list of concrete metaclasses walked
@@ -35,7 +36,7 @@ OPTION_KINDS = ("bool", "severity")
 DOCS_DELIMITER = "docs"
 DEFAULT_DOCS_INDENT = 8
 # Members every rule struct declares; messages, accessors and options must not take these names.
-RESERVED_MEMBERS = {"code", "info", "node_type", "excluded_types"}
+RESERVED_MEMBERS = {"code", "info", "node_type", "excluded_types", "walk_state"}
 IDENTIFIER = re.compile(r"[a-z_][a-z0-9_]*")
 KEBAB = re.compile(r"[a-z][a-z0-9]*(-[a-z0-9]+)*")
 STRUCT = re.compile(r"[A-Z][A-Za-z0-9]*")
@@ -190,9 +191,12 @@ def load(rules_path, metaclasses_path):
         for name in bound + excluded:
             if name not in by_name:
                 raise DataError(f"{struct}: unknown metaclass {name}")
+        walk_state = rule.get("walk_state")
+        if walk_state is not None and not STRUCT.fullmatch(walk_state):
+            raise DataError(f"{struct}: invalid walk state {walk_state!r}")
         if rule.get("document"):
-            if bound or excluded or "walked" in rule:
-                raise DataError(f"{struct}: a document rule has no metaclasses")
+            if bound or excluded or "walked" in rule or walk_state is not None:
+                raise DataError(f"{struct}: a document rule has no metaclasses and no walk state")
             rule["walk"] = None
             continue
         if not bound:
@@ -259,8 +263,10 @@ def gen_rules_hpp(data):
            '#include "sysml.model/generated/types.hpp"\n',
            '#include "sysml.validation/message.hpp"\n',
            '#include "sysml.validation/node_refs.hpp"\n',
-           '#include "sysml.validation/validation_context.hpp"\n\n',
-           "namespace norvex::sysml {\n\n"]
+           '#include "sysml.validation/validation_context.hpp"\n']
+    if any(rule.get("walk_state") for rule in data["rules"]):
+        out.append('#include "sysml.validation/walk_states.hpp"\n')
+    out.append("\nnamespace norvex::sysml {\n\n")
     for rule in data["rules"]:
         codes = ", ".join([rule["code"]] + [r["code"] for r in rule.get("related", [])])
         out.append(f"// {rule['number']}. {codes}\n")
@@ -278,6 +284,11 @@ def gen_rules_hpp(data):
             out.append("  void operator()(ValidationContext<SysMLTraits> context) const;\n")
         else:
             out.append("  void operator()(node_type element, ValidationContext<SysMLTraits> context) const;\n")
+        if rule.get("walk_state"):
+            out.append("\n  // Kept by the adapter for one walk of a document and handed to every check of it.\n")
+            out.append(f"  using walk_state = detail::{rule['walk_state']};\n")
+            out.append("  void operator()(node_type element, ValidationContext<SysMLTraits> context, "
+                       "walk_state& state) const;\n")
         if rule.get("messages"):
             out.append("\n")
             out.extend(message_constants(rule["messages"], "  "))

@@ -41,3 +41,21 @@ def test_example_reports_model_problems(tmp_path):
 def test_example_without_library(tmp_path):
     done = run(tmp_path)
     assert done.returncode == 1 and "no standard library" in done.stderr
+
+
+def test_example_validates_the_library_at_its_own_tier(tmp_path):
+    library = tmp_path / "sysml.library"
+    library.mkdir()
+    (library / "Lib.sysml").write_text("package Lib {\n    import Lib::*;\n}\n")
+    model = tmp_path / "model.sysml"
+    model.write_text("package Model;\n")
+    done = run(tmp_path, "--model", model)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    # The library's import without a visibility is found only when the library is validated.
+    assert "  library error import-explicit-visibility: 1" in lines
+    summary = next(line for line in lines if line.startswith("standard library, validated at its own tier: "))
+    totals = dict(reversed(part.split()) for part in summary.split(": ", 1)[1].split(", "))
+    per_code = [line.split() for line in lines if line.startswith("  library ")]
+    for severity, total in totals.items():
+        assert int(total) == sum(int(n) for _, s, _, n in per_code if s == severity), summary

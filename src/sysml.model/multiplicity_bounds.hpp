@@ -18,6 +18,9 @@ class MultiplicityBounds {
   constexpr explicit MultiplicityBounds(std::optional<std::int64_t> upper) noexcept : upper_{upper} {}
 
   constexpr std::int64_t lower() const noexcept { return lower_; }
+  // The exclusive upper bound as given, even when it lies below `lower` (a range written backwards);
+  // absent when unbounded.
+  constexpr std::optional<std::int64_t> upper() const noexcept { return upper_; }
   // The stored upper bound, raised to `lower` when it lies below it.
   constexpr std::optional<std::int64_t> upper_or_lower() const noexcept {
     if (upper_ && *upper_ < lower_) return lower_;

@@ -44,6 +44,10 @@ Usage* subject_parameter(const Namespace& ns);
 // the supertypes of those types. Stops when `f` answers Stop.
 template <class F>
 void for_each_feature_type(const Type& feature, F&& f);
+// The same walk over the declared relationships only: implied specializations, typings and subsettings
+// are passed over.
+template <class F>
+void for_each_declared_feature_type(const Type& feature, F&& f);
 
 // The first row whose relationship is a FeatureTyping or a ConjugatedPortTyping, in row order; none when
 // there is none. Result typing, classification and the printer read a type's typing through it.
@@ -115,6 +119,14 @@ namespace norvex::sysml {
 template <class F>
 void for_each_feature_type(const Type& feature, F&& f) {
   HeritageStream walk(feature, HeritageOptions{1, 1, 1});
+  while (auto type = walk.next_type()) {
+    if (detail::call_visit_callable(f, *type) == VisitAction::Stop) return;
+  }
+}
+
+template <class F>
+void for_each_declared_feature_type(const Type& feature, F&& f) {
+  HeritageStream walk(feature, HeritageOptions{1, 0, 1});
   while (auto type = walk.next_type()) {
     if (detail::call_visit_callable(f, *type) == VisitAction::Stop) return;
   }

@@ -134,7 +134,8 @@ void evaluate_multiplicity_bounds(MultiplicityRange& range, const SemaContext& c
   } else if (value->as_infinity()) {
     range.set_cached_bounds(0, unbounded);
   } else if (auto bounds = value->as_range()) {
-    range.set_cached_bounds(bounds->lower(), bounds->upper_or_lower().value_or(unbounded));
+    // Kept as written: a negative upper bound below the lower one must stay visible to validation.
+    range.set_cached_bounds(bounds->lower(), bounds->upper().value_or(unbounded));
   }
 }
 

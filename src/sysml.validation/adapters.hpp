@@ -12,7 +12,8 @@
 // A walk visits the live elements of each listed metaclass in pool order (released slots are skipped) and
 // calls the check on each; between two elements it polls the run's stop request every
 // `stop_poll_interval` elements and returns when a stop was requested. An adapter never changes after
-// construction, so one adapter runs on several documents at once.
+// construction, so one adapter runs on several documents at once. A rule that declares a `walk_state` gets
+// a fresh one for each walk, handed to the check of every element of that walk.
 
 #include <cstddef>
 #include <memory>
@@ -72,6 +73,20 @@ struct NodeOf<NodeRefs<T...>> {
   static NodeRefs<T...> from(const Element& element) noexcept { return NodeRefs<T...>(element); }
 };
 
+// The state a rule keeps for one walk: its `walk_state`, or an empty record when it keeps none.
+template <class Rule>
+struct WalkStateOf {
+  struct type {};
+  static constexpr bool kept = false;
+};
+
+template <class Rule>
+requires requires { typename Rule::walk_state; }
+struct WalkStateOf<Rule> {
+  using type = typename Rule::walk_state;
+  static constexpr bool kept = true;
+};
+
 // Visits the live elements of the metaclasses in order, polling the stop request; returns false when a
 // stop ended the walk. `visited` counts across calls of one walk.
 template <class Check>
@@ -100,9 +115,17 @@ class ModelValidationRuleFn : public ModelValidationRule<sysml::SysMLTraits> {
   }
 
  protected:
+  using WalkState = typename sysml::detail::WalkStateOf<Rule>::type;
+
   // Runs the check on one element of the rule's node mask.
-  void check(const sysml::Element& element, ValidationContext<sysml::SysMLTraits> context) const {
-    rule_(sysml::detail::NodeOf<Node>::from(element), context);
+  void check(const sysml::Element& element, ValidationContext<sysml::SysMLTraits> context,
+             WalkState& state) const {
+    if constexpr (sysml::detail::WalkStateOf<Rule>::kept) {
+      rule_(sysml::detail::NodeOf<Node>::from(element), context, state);
+    } else {
+      static_cast<void>(state);
+      rule_(sysml::detail::NodeOf<Node>::from(element), context);
+    }
   }
 
  private:
@@ -110,7 +133,8 @@ class ModelValidationRuleFn : public ModelValidationRule<sysml::SysMLTraits> {
   void vvalidate(const BasicValidationContext& context) const override {
     const ValidationContext<sysml::SysMLTraits> typed(context);
     const sysml::GeneratedDocument& document = sysml::detail::model_document(typed);
-    auto visit = [&](const sysml::Element& element) { check(element, typed); };
+    WalkState state;
+    auto visit = [&](const sysml::Element& element) { check(element, typed, state); };
     std::size_t visited = 0;
     for (std::size_t id = 0; id < sysml::metaclass_count; ++id) {
       if (!node_filter().test(id)) continue;
@@ -138,7 +162,8 @@ class StaticModelValidationRuleFn : public ModelValidationRuleFn<Node, Rule> {
   void vvalidate(const BasicValidationContext& context) const override {
     const ValidationContext<sysml::SysMLTraits> typed(context);
     const sysml::GeneratedDocument& document = sysml::detail::model_document(typed);
-    auto visit = [&](const sysml::Element& element) { this->check(element, typed); };
+    typename ModelValidationRuleFn<Node, Rule>::WalkState state;
+    auto visit = [&](const sysml::Element& element) { this->check(element, typed, state); };
     std::size_t visited = 0;
     for (sysml::Types type : Walk::types) {
       if (!sysml::detail::walk_pools(document, type, context, visited, visit)) return;

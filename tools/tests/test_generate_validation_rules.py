@@ -170,6 +170,10 @@ def test_generated_code(data, tmp_path):
     assert "using node_type = NodeRefs<const MetadataFeature, const MetadataUsage>;" in rules
     assert "using excluded_types = NodeTypes<OperatorExpression>;" in rules
     assert "static const StringID& bounds_code();" in rules
+    # A rule that keeps a state for one walk of a document gets its type and the check that takes it.
+    assert rules.count("using walk_state = ") == 1
+    assert "using walk_state = detail::InheritedNamesMemo;" in rules
+    assert '#include "sysml.validation/walk_states.hpp"' in rules
     walks = texts["node_walks.hpp"]
     assert walks.count("struct NodeWalk<") == len(data["walks"])
     infos = "".join(t for n, t in texts.items() if n.startswith("rule_infos_"))
@@ -242,6 +246,8 @@ def test_minimal_catalogue_loads(tmp_path):
     ('struct = "B"', 'struct = "A"', "duplicate rule"),
     ('bound = ["Type"]\nwalked = 116', 'bound = []', "needs its bound metaclasses"),
     ('bound = ["Type"]\nwalked = 116', 'bound = ["Type"]\ndocument = true', "document rule has no metaclasses"),
+    ('walked = 116', 'walked = 116\nwalk_state = "memo"', "invalid walk state"),
+    ('bound = ["Type"]\nwalked = 116', 'bound = []\ndocument = true\nwalk_state = "Memo"', "and no walk state"),
 ])
 def test_malformed_catalogue_is_refused(tmp_path, old, new, message):
     assert old in MINIMAL

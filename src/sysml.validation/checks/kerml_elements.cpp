@@ -79,52 +79,100 @@ bool redefines(const Type& type, const StringID& name, const Type* owner) {
                              [&](const auto& entry) { return entry.first == name && entry.second == owner; });
 }
 
-// The inherited pass of `NamespaceDistinguishability`: a depth-first walk over the general types that
-// keeps the specialization path and the names already settled on it.
+// The inherited pass of `NamespaceDistinguishability`. For each own name that some other type declares,
+// a depth-first search over the general types that stops at the nearest non-private declarations of the
+// name (a private one is passed by); of the declarations found, one in a supertype of another found
+// declaration's type is hidden by that one. Each search keeps its own visited set and an explicit stack, so a
+// deep specialization chain neither exhausts the stack nor is walked again for names that it cannot inherit.
 class InheritedNames {
  public:
   InheritedNames(const Type& type, const Namespace::MemberNames& table,
-                 ValidationContext<SysMLTraits> context)
-      : type_(type), table_(table), context_(context) {}
+                 ValidationContext<SysMLTraits> context, detail::InheritedNamesMemo& memo)
+      : type_(type), table_(table), context_(context), memo_(memo) {}
 
-  void run() { enter(type_); }
-
- private:
-  void enter(const Type& specific) {
-    const auto& heritage = specific.heritage_container();
-    const auto relationships = heritage.relationships();
-    const auto generals = heritage.related_elements();
-    for (std::size_t i = 0; i < relationships.size(); ++i) {
-      const auto* general = generals[i] != nullptr ? generals[i]->try_cast<Type>() : nullptr;
-      if (general == nullptr || !visited_.insert(general).second) continue;
-      path_.push_back({static_cast<const Relationship*>(relationships[i]), general});
-      const std::size_t settled = settled_.size();
-      compare(*general);
-      enter(*general);
-      settled_.resize(settled);
-      path_.pop_back();
+  void run() {
+    memo_.add_closure(type_);
+    for (const auto& [name, own] : table_) {
+      if (own == nullptr || !memo_.declared_elsewhere(name, type_)) continue;
+      search(name);
+      drop_hidden();
+      for (const Hit& hit : hits_) {
+        if (redefined_on_path(hit, name) || own_redefines(*own, *hit.membership)) continue;
+        report_shadowing(context_, *hit.membership, name, *own,
+                         NamespaceDistinguishability::inherited_from_here.text(), hit.path);
+      }
     }
   }
 
-  void compare(const Type& general) {
-    const Namespace::MemberNames* inherited = general.member_names();
-    if (inherited == nullptr || inherited->empty()) return;
-    const bool own_smaller = table_.size() <= inherited->size();
-    const auto& smaller = own_smaller ? table_ : *inherited;
-    const auto& larger = own_smaller ? *inherited : table_;
-    for (const auto& [name, found] : smaller) {
-      const Relationship* other = ::norvex::detail::find_by_name(larger, name);
-      if (other == nullptr) continue;
-      const Relationship* own = own_smaller ? found : other;
-      const Relationship* from = own_smaller ? other : found;
-      if (own == nullptr || from == nullptr || own == from) continue;
-      if (from->visibility() == VisibilityKind::Private) continue;
-      if (std::ranges::find(settled_, name) != settled_.end()) continue;
-      settled_.push_back(name);
-      if (redefined_on_path(*from, name) || own_redefines(*own, *from)) continue;
-      report_shadowing(context_, *from, name, *own, NamespaceDistinguishability::inherited_from_here.text(),
-                       path_);
+ private:
+  // A nearest inherited declaration, with the specializations that lead to it from the checked type.
+  struct Hit {
+    const Relationship* membership;
+    const Type* declarer;
+    boost::container::small_vector<PathStep, 4> path;
+  };
+
+  struct Frame {
+    const Type* type;
+    std::size_t next;
+  };
+
+  // The membership by which the type declares the name, unless it is private.
+  static const Relationship* declared(const Type& type, const StringID& name) {
+    const Namespace::MemberNames* names = type.member_names();
+    if (names == nullptr) return nullptr;
+    const Relationship* found = ::norvex::detail::find_by_name(*names, name);
+    if (found == nullptr || found->visibility() == VisibilityKind::Private) return nullptr;
+    return found;
+  }
+
+  void search(const StringID& name) {
+    hits_.clear();
+    visited_.clear();
+    visited_.insert(&type_);
+    path_.clear();
+    frames_.clear();
+    frames_.push_back({&type_, 0});
+    // `path_` holds one step per frame above the first.
+    while (!frames_.empty()) {
+      const Type& specific = *frames_.back().type;
+      const auto& heritage = specific.heritage_container();
+      const auto relationships = heritage.relationships();
+      const auto generals = heritage.related_elements();
+      const std::size_t i = frames_.back().next++;
+      if (i >= relationships.size()) {
+        frames_.pop_back();
+        if (!path_.empty()) path_.pop_back();
+        continue;
+      }
+      const auto* general = generals[i] != nullptr ? generals[i]->try_cast<Type>() : nullptr;
+      if (general == nullptr || !visited_.insert(general).second) continue;
+      path_.push_back({static_cast<const Relationship*>(relationships[i]), general});
+      if (const Relationship* from = declared(*general, name)) {
+        hits_.push_back({from, general, {path_.begin(), path_.end()}});
+        path_.pop_back();
+        continue;
+      }
+      frames_.push_back({general, 0});
     }
+  }
+
+  // Drops each declaration whose type another found type specializes (but not the other way round).
+  void drop_hidden() {
+    if (hits_.size() < 2) return;
+    std::vector<bool> hidden(hits_.size(), false);
+    for (std::size_t i = 0; i < hits_.size(); ++i) {
+      for (std::size_t j = 0; j < hits_.size() && !hidden[i]; ++j) {
+        const Type& mine = *hits_[i].declarer;
+        const Type& other = *hits_[j].declarer;
+        hidden[i] = i != j && other.specializes(mine) && !mine.specializes(other);
+      }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < hits_.size(); ++i) {
+      if (!hidden[i]) hits_[kept++] = std::move(hits_[i]);
+    }
+    hits_.erase(hits_.begin() + static_cast<std::ptrdiff_t>(kept), hits_.end());
   }
 
   // Whether the own member redefines the inherited one, directly or through the features it redefines:
@@ -140,24 +188,27 @@ class InheritedNames {
     return std::ranges::any_of(redefined, [&](const Feature* f) { return f == inherited_member; });
   }
 
-  bool redefined_on_path(const Relationship& inherited, const StringID& name) const {
-    if (!inherited.is(Types::OwningMembership)) return false;
-    const Element* member = static_cast<const Membership&>(inherited).member_element();
+  // Whether the checked type or a type on the path to the declaration redefines the inherited feature.
+  bool redefined_on_path(const Hit& hit, const StringID& name) const {
+    if (!hit.membership->is(Types::OwningMembership)) return false;
+    const Element* member = static_cast<const Membership&>(*hit.membership).member_element();
     const auto* feature = member != nullptr ? member->try_cast<Feature>() : nullptr;
     if (feature == nullptr) return false;
     const Type* owner = feature->owning_type();
     if (owner == nullptr) return false;
     if (redefines(type_, name, owner)) return true;
-    return std::ranges::any_of(path_,
+    return std::ranges::any_of(hit.path,
                                [&](const PathStep& step) { return redefines(*step.general, name, owner); });
   }
 
   const Type& type_;
   const Namespace::MemberNames& table_;
   ValidationContext<SysMLTraits> context_;
+  detail::InheritedNamesMemo& memo_;
   boost::unordered_flat_set<const Type*> visited_;
-  boost::container::small_vector<PathStep, 16> path_;
-  boost::container::small_vector<StringID, 16> settled_;
+  std::vector<Frame> frames_;
+  std::vector<PathStep> path_;
+  std::vector<Hit> hits_;
 };
 
 struct IsRelationship {
@@ -256,6 +307,12 @@ void GlobalNamespaceDistinguishability::operator()(ValidationContext<SysMLTraits
 
 void NamespaceDistinguishability::operator()(node_type element,
                                              ValidationContext<SysMLTraits> context) const {
+  walk_state memo;
+  (*this)(element, context, memo);
+}
+
+void NamespaceDistinguishability::operator()(node_type element, ValidationContext<SysMLTraits> context,
+                                             walk_state& memo) const {
   const Namespace::MemberNames* table = element->member_names();
   if (table == nullptr || table->empty()) return;
   const auto& children = element->children();
@@ -277,7 +334,38 @@ void NamespaceDistinguishability::operator()(node_type element,
         report_shadowing(context, *first, *short_name, membership, first_declared_here.text(), {});
     }
   }
-  if (const auto* type = element->try_cast<Type>()) InheritedNames(*type, *table, context).run();
+  if (const auto* type = element->try_cast<Type>()) InheritedNames(*type, *table, context, memo).run();
 }
 
 }  // namespace norvex::sysml
+
+namespace norvex::sysml::detail {
+
+void InheritedNamesMemo::add_closure(const Type& type) {
+  // A type already read had its whole closure read in the same call.
+  if (!read_.insert(&type).second) return;
+  std::vector<const Type*> pending{&type};
+  while (!pending.empty()) {
+    const Type& next = *pending.back();
+    pending.pop_back();
+    if (const Namespace::MemberNames* names = next.member_names()) {
+      for (const auto& [name, membership] : *names) {
+        if (membership == nullptr || membership->visibility() == VisibilityKind::Private) continue;
+        auto [entry, added] = declarers_.try_emplace(name, Declarers{&next, false});
+        if (!added && entry->second.first != &next) entry->second.several = true;
+      }
+    }
+    for (const Element* general : next.heritage_container().related_elements()) {
+      const auto* type_of = general != nullptr ? general->try_cast<Type>() : nullptr;
+      if (type_of != nullptr && read_.insert(type_of).second) pending.push_back(type_of);
+    }
+  }
+}
+
+bool InheritedNamesMemo::declared_elsewhere(const StringID& name, const Type& type) const {
+  const auto found = declarers_.find(name);
+  if (found == declarers_.end()) return false;
+  return found->second.several || found->second.first != &type;
+}
+
+}  // namespace norvex::sysml::detail

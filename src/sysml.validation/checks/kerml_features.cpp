@@ -82,6 +82,40 @@ bool accessible_from(const Feature& subsetting, const Type& target) {
   return false;
 }
 
+FeatureDirectionKind reversed(FeatureDirectionKind direction) {
+  switch (direction) {
+    case FeatureDirectionKind::in:
+      return FeatureDirectionKind::out;
+    case FeatureDirectionKind::out:
+      return FeatureDirectionKind::in;
+    default:
+      return direction;
+  }
+}
+
+// Whether a flow end that references `referenced` delegates through a port of the type that owns the flow:
+// the reference (every feature of its chain) is a port whose first feature belongs to that type and is no
+// end of it (the ends of a connection or interface are the ports it joins, seen from outside). Seen from
+// inside that type, what the port takes in is handed on to its insides and what it gives out comes from
+// them, so the port's directions are reversed there.
+bool delegates_through_own_port(const Feature& flow_end, const Feature& referenced) {
+  const Type* owner = flow_end.owning_type();
+  const auto* flow = owner != nullptr ? owner->try_cast<Feature>() : nullptr;
+  const Type* context = flow != nullptr ? flow->owning_type() : nullptr;
+  if (context == nullptr) return false;
+  const Feature* first = &referenced;
+  bool chained = false;
+  bool all_ports = true;
+  owned_feature_chainings(referenced).visit([&](const RelatedElement<FeatureChaining, Feature>& row) {
+    if (!chained) first = row.element;
+    chained = true;
+    all_ports = all_ports && row.element->is(Types::PortUsage);
+  });
+  if (!first->is(Types::PortUsage) || first->is_end() || (chained && !all_ports)) return false;
+  const Type* port_owner = first->owning_type();
+  return port_owner != nullptr && context->specializes(*port_owner);
+}
+
 }  // namespace
 
 void FeatureChainingFeatureConformance::operator()(node_type element,
@@ -146,9 +180,10 @@ void RedefinitionConformance::operator()(node_type element, ValidationContext<Sy
   if (redefined == nullptr || redefining == nullptr) return;
   const auto redefining_direction = redefining->direction();
 
-  auto check_direction = [&](const Type& type) {
-    const auto expected = type.direction_of(*redefined);
+  auto check_direction = [&](const Type& type, bool from_inside) {
+    auto expected = type.direction_of(*redefined);
     if (!expected.has_value()) return;
+    if (from_inside) expected = reversed(*expected);
     if (*expected == FeatureDirectionKind::inout ? redefining_direction.has_value()
                                                  : redefining_direction == expected)
       return;
@@ -168,16 +203,18 @@ void RedefinitionConformance::operator()(node_type element, ValidationContext<Sy
       // The flow end's reference may name something other than a feature in a malformed model file.
       const Element* referenced = reference->target_element();
       const auto* feature = referenced != nullptr ? referenced->try_cast<Feature>() : nullptr;
-      if (feature != nullptr) check_direction(*feature->feature_target());
+      if (feature != nullptr)
+        check_direction(*feature->feature_target(),
+                        delegates_through_own_port(static_cast<const Feature&>(*owner), *feature));
       return;
     }
   }
   if (redefining->is_variable()) {
-    if (owner != nullptr) check_direction(*owner);
+    if (owner != nullptr) check_direction(*owner, false);
   } else {
     auto featuring = featuring_types_stream(*redefining, {});
     while (auto next = featuring.next()) {
-      if (next->type != nullptr) check_direction(*next->type);
+      if (next->type != nullptr) check_direction(*next->type, false);
     }
   }
 

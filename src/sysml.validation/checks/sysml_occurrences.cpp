@@ -69,11 +69,35 @@ void OccurrenceUsageIndividualUsage::operator()(node_type element,
 }
 
 void PartUsagePartDefinition::operator()(node_type element, ValidationContext<SysMLTraits> context) const {
+  // A type that did not resolve was reported by linking; it stands for a part definition here.
+  auto part_definition = [](bool& found) {
+    return [&found](const TypedRefOfType& type) {
+      found = mask_admits(subtype_mask_of(Types::PartDefinition), type.kind) ||
+              (type.type != nullptr && in_placeholder_document(*type.type));
+      return found ? VisitAction::Stop : VisitAction::Continue;
+    };
+  };
   bool found = false;
-  for_each_feature_type(*element, [&](const TypedRefOfType& type) {
-    found = mask_admits(subtype_mask_of(Types::PartDefinition), type.kind);
-    return found ? VisitAction::Stop : VisitAction::Continue;
-  });
+  for_each_feature_type(*element, part_definition(found));
+  if (!found) {
+    context.report(detail::args_at(*element), no_part_definition);
+    return;
+  }
+  // The implied subsetting of the library's parts makes every part usage typed by a part definition, so a
+  // usage with typings of its own is judged by what it declares: those typings and the features it declares
+  // to subset or redefine. One without typings of its own takes its part definition from what it
+  // specializes, in the end from the library.
+  const auto& heritage = element->heritage_container();
+  const auto kinds = heritage.relationship_types();
+  const auto relationships = heritage.relationships();
+  bool typed = false;
+  for (std::size_t i = 0; i < kinds.size() && !typed; ++i) {
+    typed =
+        kinds[i] == Types::FeatureTyping && !static_cast<const Relationship*>(relationships[i])->is_implied();
+  }
+  if (!typed) return;
+  found = false;
+  for_each_declared_feature_type(*element, part_definition(found));
   if (!found) context.report(detail::args_at(*element), no_part_definition);
 }
 

@@ -11,6 +11,7 @@
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/reference_scope.hpp"
+#include "sysml.model/searches.hpp"
 #include "sysml.model/types/referent_members.hpp"
 #include "sysml.model/types/relationship_accessors.hpp"
 #include "sysml.model/visitable.hpp"
@@ -201,6 +202,26 @@ std::optional<bool> has_boolean_result(const Expression* expression, const stdli
   return specializes_library(*typing.type, cached(cache, &stdlib::Cached::boolean), boolean_path);
 }
 
+constexpr std::array<std::string_view, 2> anything_path{"Base", "Anything"};
+
+// Whether the value's type says anything about its values: a type other than `Base::Anything`, or a
+// feature with a declared type other than it. The types that analysis implies (the library's untyped
+// result of an evaluation, the supertype of an untyped parameter) are no declaration of the value's own.
+bool has_declared_type(const Type& value_type, const stdlib::Cached* cache) {
+  const Element* anything = cached(cache, &stdlib::Cached::anything);
+  const auto is_anything = [&](const Type& type) {
+    return is_library_element(type, anything, anything_path);
+  };
+  const auto* feature = value_type.try_cast<Feature>();
+  if (feature == nullptr) return !is_anything(value_type);
+  bool declared = false;
+  for_each_declared_feature_type(*feature, [&](const TypedRefOfType& type) {
+    declared = type.type != nullptr && !is_anything(*type.type);
+    return declared ? VisitAction::Stop : VisitAction::Continue;
+  });
+  return declared;
+}
+
 // The state of one conformance check: the value's type, the memoised library tests and the targets
 // reported so far.
 class ConformanceChecker {
@@ -255,6 +276,9 @@ class ConformanceChecker {
       const auto boolean = has_boolean_result(value_type_.try_cast<Expression>(), cache_);
       if (boolean.value_or(false)) return;
     }
+    // A value with no declared type has nothing to check.
+    if (!declared_.has_value()) declared_ = has_declared_type(value_type_, cache_);
+    if (!*declared_) return;
     report(segment, value_type_, target);
   }
 
@@ -316,6 +340,7 @@ class ConformanceChecker {
   std::optional<bool> tensor_quantity_;
   std::optional<bool> self_;
   std::optional<bool> that_;
+  std::optional<bool> declared_;
   std::optional<const Type*> context_type_;
   boost::container::small_vector<const Type*, 8> visited_;
 };

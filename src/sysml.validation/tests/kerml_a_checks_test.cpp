@@ -18,6 +18,7 @@
 #include "sysml.validation/generated/rules.hpp"
 #include "sysml.validation/tests/validation_fixture.hpp"
 #include "sysml.validation/validate_ignored.hpp"
+#include "testing/small_stack.hpp"
 
 namespace norvex::sysml {
 namespace {
@@ -370,6 +371,31 @@ TEST_F(KermlAChecks, TopLevelNamesOfOtherDocuments) {
   EXPECT_TRUE(run<GlobalNamespaceDistinguishability>().empty());  // no index, nothing to compare with
   index.clear();
   testing::untie({doc.get(), other_document.get()});
+}
+
+// A specialization chain deeper than a small stack allows, each definition repeating its general's name:
+// each is reported once, against its direct general only, and the inherited-name pass does not recurse
+// on the machine stack.
+TEST_F(KermlAChecks, InheritedNamesOfADeepChain) {
+  constexpr std::size_t depth = 5'000;
+  Class* previous = nullptr;
+  for (std::size_t i = 0; i < depth; ++i) {
+    auto& type = named<Class>("C" + std::to_string(i));
+    named<Feature>("value", &type, Types::FeatureMembership);
+    if (previous != nullptr) relate(type, *previous, Types::Subclassification);
+    previous = &type;
+  }
+  std::vector<testing::Reported> reports;
+  norvex::testing::run_with_stack(norvex::testing::small_stack_bytes,
+                                  [&] { reports = run<NamespaceDistinguishability>(); });
+  ASSERT_EQ(reports.size(), depth - 1);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].message, fmt::format("Member name 'value' shadows C{}::value", i));
+    EXPECT_EQ(
+        notes_of(reports[i]),
+        (std::vector<std::string>{"Inherited from here",
+                                  fmt::format("Because C{} is specialized through Subclassification", i)}));
+  }
 }
 
 }  // namespace
