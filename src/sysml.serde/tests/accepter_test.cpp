@@ -9,7 +9,9 @@
 #include <cmath>
 #include <limits>
 
+#include "sysml.model/element_children.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/tests/model_fixture.hpp"
 #include "sysml.sema/tests/sema_fixture.hpp"
 #include "sysml.serde/generated/attribute_keys.hpp"
 #include "sysml.serde/tests/recording_writer.hpp"
@@ -145,7 +147,7 @@ TEST_F(AccepterTest, HeadAttributesFollowTheOptions) {
   };
   EXPECT_EQ(qualified(*unnamed), "qualifiedName: null");
   EXPECT_EQ(qualified(*unnamed->parent_element()), "qualifiedName: null");
-  EXPECT_EQ(qualified(*find(doc, "P")->cast<Namespace>().children().related_elements()[2]),
+  EXPECT_EQ(qualified(*find(doc, "P")->cast<Namespace>().children().related_elements()[3]),
             "qualifiedName: null");
   EXPECT_EQ(qualified(*doc.root()), "qualifiedName: null");
   EXPECT_EQ(qualified(*find(doc, "P")), "qualifiedName: \"P\"");
@@ -427,7 +429,7 @@ TEST_F(AccepterTest, MessagesNameTheDocumentPositionAndElement) {
   EXPECT_TRUE(message({&a, 4}).starts_with("/models/my app/main.sysml:2:3: serialization hint for"));
   EXPECT_TRUE(message({&a, 7}).starts_with("/models/my app/main.sysml:2:3: serialization unknown for"));
   // No path, and no source anywhere up the owners.
-  Ref<SysMLDocument> untitled = sysml::testing::new_document("untitled:");
+  Ref<SysMLDocument> untitled = sysml::testing::new_document("");
   Package& floating = untitled->create<Package>();
   EXPECT_EQ(message({&floating, 2}),
             fmt::format("<source>:1:1: serialization warning for Package:{}: one 2", floating.element_id()));
