@@ -1,6 +1,7 @@
 // Fuzz target: two URLs, one per line (the first line is the base). When `relative_uri` gives a relative
 // reference from the base to the target, the reference parses and resolves against the base to the
-// target's very text.
+// target: the same text once both are normalized, since resolution may decode an encoded unreserved
+// character (Boost.URL turns "%41" into "A").
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 #include <cstddef>
@@ -34,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(reference.has_value());
   boost::urls::url resolved;
   check(boost::urls::resolve(*base, *reference, resolved).has_value());
-  check(resolved.buffer() == target->buffer());
+  boost::urls::url expected(*target);
+  expected.normalize();
+  resolved.normalize();
+  check(resolved.buffer() == expected.buffer());
   return 0;
 }

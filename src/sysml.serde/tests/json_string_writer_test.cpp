@@ -319,6 +319,9 @@ TEST(RelativeUri, SharedDirectoriesBecomeRelativeReferences) {
       {"file:///a/b", "file:///a/b/c", "b/c"},
       {"file:///a/b/c", "file:///a/", "../"},
       {"file:///a/b/c", "file:///a/?q", "../?q"},
+      // An encoded dot anywhere, which resolvers may decode and then take for a dot segment.
+      {"https://h:8/a/b/c", "https://h:8/a/name%2E/b:c", ""},
+      {"https://h:8/a/b/c", "https://h:8/a/%2efile/b", ""},
       // Nothing but the root in common, or another scheme or authority: the whole URL.
       {"file:///x/a.sysml", "file:///y/b.sysml", ""},
       {"file:///a/b/c.sysml", "https:///a/b/d.sysml", ""},
@@ -332,6 +335,9 @@ TEST(RelativeUri, SharedDirectoriesBecomeRelativeReferences) {
       {"file:///a/b/c", "file:///a/b/?q", ""},
       {"file:///a/b/c", "file:///a/b/x:y", ""},
       {"file:///a/b", "file:///a//x", ""},
+      // An empty segment, which resolvers climb over differently.
+      {"https://h:8/a/x//h:8/a/b/c", "https://h:8/a/y/b:c", ""},
+      {"https://h/a/b/c", "https://h/a/x//d", ""},
       // Dot segments would be removed by the resolution.
       {"file:///a/b/c", "file:///a/b/./d", ""},
       {"file:///a/./b/c", "file:///a/./b/d", ""},
