@@ -39,9 +39,12 @@ bool has_dot_segment(std::string_view path) noexcept {
   return false;
 }
 
-bool has_encoded_dot(std::string_view path) noexcept {
+// Whether a path has an encoded "." or "/".
+bool has_encoded_dot_or_slash(std::string_view path) noexcept {
   for (std::size_t i = path.find('%'); i != std::string_view::npos; i = path.find('%', i + 1)) {
-    if (path.size() - i >= 3 && path[i + 1] == '2' && (path[i + 2] == 'e' || path[i + 2] == 'E')) return true;
+    if (path.size() - i < 3 || path[i + 1] != '2') continue;
+    const char c = path[i + 2];
+    if (c == 'e' || c == 'E' || c == 'f' || c == 'F') return true;
   }
   return false;
 }
@@ -67,10 +70,11 @@ std::optional<RelativeUri> relative_uri(boost::urls::url_view base, boost::urls:
       std::string_view(base.encoded_authority()) != std::string_view(target.encoded_authority()))
     return std::nullopt;
   if (has_dot_segment(base_path) || has_dot_segment(target_path)) return std::nullopt;
-  // Resolvers disagree on "../" over an empty segment (Boost.URL keeps it) and on encoded dots (Boost.URL
-  // decodes them and may then take them for dot segments): such paths get the whole URL.
+  // Resolvers disagree on "../" over an empty segment (Boost.URL keeps it) and over encoded dots and
+  // slashes (Boost.URL decodes them, then takes them for dot segments or separators): such paths get the
+  // whole URL.
   for (const std::string_view path : {base_path, target_path}) {
-    if (path.find("//") != std::string_view::npos || has_encoded_dot(path)) return std::nullopt;
+    if (path.find("//") != std::string_view::npos || has_encoded_dot_or_slash(path)) return std::nullopt;
   }
   std::size_t m = 0;
   while (m < base_path.size() && m < target_path.size() && base_path[m] == target_path[m]) ++m;

@@ -20,6 +20,8 @@
 
 #include "sysml.linker/tests/link_fixture.hpp"
 #include "sysml.sema/tests/sema_fixture.hpp"
+#include "sysml.serde/accepter.hpp"
+#include "sysml.serde/generated/attribute_keys.hpp"
 #include "sysml.serde/id_map.hpp"
 #include "sysml.serde/json_string_writer.hpp"
 #include "sysml.serde/serializer.hpp"
@@ -92,15 +94,40 @@ TEST_F(JsonOutputTest, RecordIdentifiersLeadBackToTheirElementsThroughTheMap) {
 }
 
 TEST_F(JsonOutputTest, TwoThreadsWritingOneDocumentGetTheSameText) {
-  const std::string expected = write(*main->root(), everything);
+  // Every record also refers to an element of the other document that has no identifier yet, so that
+  // both runs make and store it while the other reads it.
+  const Element& meter = *sysml::testing::find(*library, "Units::Meter");
+  ASSERT_TRUE(meter.stored_element_id().is_nil());
+  const auto write_referencing = [&] {
+    JsonStringWriter writer;
+    Serializer serializer;
+    Accepter accepter(serializer.context(), writer, everything);
+    auto step = [&](Accepter& a, const Element& element) {
+      a.write_reference(element, keys::Annotation::annotated_element, meter);
+      a.flush_attributes();
+    };
+    EXPECT_TRUE(accepter.serialize(
+        *main->root(), Accepter::AttributeStep{[](void* user, Accepter& a, const Element& element) {
+                                                 (*static_cast<decltype(step)*>(user))(a, element);
+                                               },
+                                               &step}));
+    return std::string(writer.result());
+  };
   std::string first;
   std::string second;
-  std::thread one([&] { first = write(*main->root(), everything); });
-  std::thread two([&] { second = write(*main->root(), everything); });
+  std::thread one([&] { first = write_referencing(); });
+  std::thread two([&] { second = write_referencing(); });
   one.join();
   two.join();
+  EXPECT_FALSE(meter.stored_element_id().is_nil());
+  const std::string expected = write_referencing();
+  EXPECT_NE(
+      expected.find(fmt::format(R"("annotatedElement": {{ "@id": "{}", "@uri": "../lib/units.sysml" }})",
+                                meter.stored_element_id())),
+      std::string::npos);
   EXPECT_EQ(first, expected);
   EXPECT_EQ(second, expected);
+  EXPECT_EQ(write(*main->root(), everything), write(*main->root(), everything));
 }
 
 // Reads each file with Python's json module under the strictest settings and prints, per record, "@type"

@@ -319,9 +319,12 @@ TEST(RelativeUri, SharedDirectoriesBecomeRelativeReferences) {
       {"file:///a/b", "file:///a/b/c", "b/c"},
       {"file:///a/b/c", "file:///a/", "../"},
       {"file:///a/b/c", "file:///a/?q", "../?q"},
-      // An encoded dot anywhere, which resolvers may decode and then take for a dot segment.
+      // An encoded dot, which resolvers may decode and then take for a dot segment.
       {"https://h:8/a/b/c", "https://h:8/a/name%2E/b:c", ""},
       {"https://h:8/a/b/c", "https://h:8/a/%2efile/b", ""},
+      // An encoded slash, which resolvers may decode and then count as a separator.
+      {"memory:/r/7/%2fx/b", "memory:/r/z", ""},
+      {"memory:/r/7/b", "memory:/r/%2Fz", ""},
       // Nothing but the root in common, or another scheme or authority: the whole URL.
       {"file:///x/a.sysml", "file:///y/b.sysml", ""},
       {"file:///a/b/c.sysml", "https:///a/b/d.sysml", ""},
