@@ -7,6 +7,7 @@ headers:
 
   core/detail/width_table.hpp          display-width classes of code-point ranges
   core/detail/grapheme_break_table.hpp grapheme-cluster break properties (UAX #29)
+  core/detail/printable_table.hpp      printable code points (what JSON text writes without escaping)
   fs/detail/case_folding_table.hpp     full case folding (statuses C and F)
 
 Usage: gen_unicode_tables.py <unicode data dir> <output include dir>
@@ -27,6 +28,9 @@ OVERRIDES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "unico
 # Unassigned code points of these blocks default to wide (header of EastAsianWidth.txt).
 WIDE_DEFAULT_BLOCKS = [(0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
                        (0x20000, 0x2FFFD), (0x30000, 0x3FFFD)]
+
+# Code points of these categories are not printable; the space is the one exception.
+NOT_PRINTABLE_CATEGORIES = {"Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp", "Zs"}
 
 GRAPHEME_PROPERTIES = ["Other", "CR", "LF", "Control", "Extend", "ZWJ", "Regional_Indicator",
                        "Prepend", "SpacingMark", "L", "V", "T", "LV", "LVT"]
@@ -116,6 +120,17 @@ def width_ranges(data_dir):
     return merge(classified)
 
 
+def printable_ranges(data_dir):
+    """Maximal ranges of printable code points: assigned, not a control, format, surrogate, private-use or
+    separator character, the space excepted."""
+    categories = general_categories(data_dir)
+
+    def printable(cp):
+        return cp == 0x20 or categories.get(cp, "Cn") not in NOT_PRINTABLE_CATEGORIES
+
+    return [(first, last) for first, last, value in merge((cp, printable(cp)) for cp in range(0x110000)) if value]
+
+
 def grapheme_ranges(data_dir):
     properties = {}
     path = os.path.join(data_dir, "auxiliary", "GraphemeBreakProperty.txt")
@@ -194,6 +209,20 @@ def grapheme_header(data_dir, version):
     return "\n".join(lines)
 
 
+def printable_header(data_dir, version):
+    ranges = printable_ranges(data_dir)
+    lines = [HEADER.format(version=version), "#pragma once\n", "#include <cstdint>\n",
+             "namespace norvex::detail {\n",
+             "struct PrintableRange {\n  char32_t first;\n  char32_t last;\n};\n",
+             f"inline constexpr std::uint32_t printable_range_count = {len(ranges)};\n",
+             "inline constexpr PrintableRange printable_ranges[printable_range_count] = {"]
+    for first, last in ranges:
+        lines.append(f"  {{0x{first:X}, 0x{last:X}}},")
+    lines.append("};\n")
+    lines.append("}  // namespace norvex::detail\n")
+    return "\n".join(lines)
+
+
 def case_folding_header(data_dir, version):
     foldings = case_foldings(data_dir)
     lines = [HEADER.format(version=version), "#pragma once\n", "#include <cstdint>\n",
@@ -219,6 +248,8 @@ def main(argv):
                      width_header(data_dir, version))
     write_text(os.path.join(out_dir, "core", "detail", "grapheme_break_table.hpp"),
                      grapheme_header(data_dir, version))
+    write_text(os.path.join(out_dir, "core", "detail", "printable_table.hpp"),
+                     printable_header(data_dir, version))
     write_text(os.path.join(out_dir, "fs", "detail", "case_folding_table.hpp"),
                      case_folding_header(data_dir, version))
     return 0

@@ -2,14 +2,17 @@
 """Generates the reflection property tables and accessors of src/sysml.interpreter from its data file.
 
 Inputs:
-  src/sysml.interpreter/reflection/properties.txt  per metaclass (in build order) its accepted kinds, its
-                                                   model class and, per property, its family and reader
-  src/sysml.model/metaclasses.json                 metaclass identifiers and the subtype trees
+  src/sysml.model/properties.txt    the one property table (tools/property_table.py reads it): per
+                                    metaclass (in build order) its accepted kinds, its model class and,
+                                    per property, its family and reader
+  src/sysml.model/metaclasses.json  metaclass identifiers and the subtype trees
 
-The data file holds one block per metaclass:
+The table holds one block per metaclass:
 
   = <Metaclass> <group> [class=<model class>] [accepts=<Kind>+,<Kind>,...]
-  <camelCaseName> <family>[<option>] <C++ expression over `e`, the element as its model class>
+  <camelCaseName> <family>[<option>] {<key columns>} <C++ expression over `e`, the element as its model class>
+
+The key columns are the JSON writer's; rows whose expression is "-" are not reflected and are left out here.
 
 `<Kind>+` stands for the metaclass and all its subtypes, `<Kind>` for the metaclass alone; accepts
 defaults to the block's metaclass and its subtypes. Families: flag, string, optional_string,
@@ -31,109 +34,31 @@ Files are rewritten only when their content changes.
 
 import argparse
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate_metaclasses as metaclasses  # noqa: E402
+import property_table  # noqa: E402
 
-HEADER = "// Generated from src/sysml.interpreter/reflection/properties.txt and src/sysml.model/metaclasses.json " \
+HEADER = "// Generated from src/sysml.model/properties.txt and src/sysml.model/metaclasses.json " \
          "by tools/generate_reflection.py; do not edit.\n"
-GROUPS = ["root", "core", "kernel", "sysml"]
-FAMILIES = {"flag", "string", "optional_string", "identifier", "qualified_name", "string_list", "enumeration",
-            "number", "operator_name", "element", "elements", "visited", "type_walk", "first_type"}
-CPP_KEYWORDS = {"operator", "do", "if", "else", "for", "while", "default", "return", "private", "public",
-                "protected", "class", "struct", "union", "namespace", "template", "this", "new", "delete"}
-NAME = re.compile(r"^[a-z][A-Za-z0-9]*$")
+GROUPS = property_table.GROUPS
 # Bytes of the map's storage per table: groups of fifteen 16-byte entries and 16 bytes of metadata,
 # two groups from the first entry, doubling when an insertion would fill every slot. Growth abandons the
 # old storage to the monotonic resource, so each size counts.
 GROUP_BYTES = 256
 
-
-class DataError(Exception):
-    pass
+DataError = property_table.DataError
 
 
-def snake(name):
-    s = metaclasses.snake(name)
-    return s + "_" if s in CPP_KEYWORDS else s
-
-
-def parse_kinds(text, data, where):
-    ids = set()
-    for item in text.split(","):
-        item = item.strip()
-        subtree = item.endswith("+")
-        kind = item[:-1] if subtree else item
-        if kind not in data["by_name"]:
-            raise DataError(f"{where}: unknown metaclass '{kind}'")
-        m = data["by_name"][kind]
-        ids.update(m["subtypes"] if subtree else [m["id"]])
-    return metaclasses.mask(ids, len(data["metaclasses"]))
+snake = property_table.member_name
 
 
 def parse(text, data):
-    """The blocks of the data file: [{name, id, group, cls, mask, rows: [{name, family, option, source}]}]."""
-    blocks = []
-    for number, line in enumerate(text.split("\n"), 1):
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        if line.startswith("="):
-            fields = line[1:].split()
-            if len(fields) < 2:
-                raise DataError(f"line {number}: a block needs a metaclass and a group")
-            name, group = fields[0], fields[1]
-            if name not in data["by_name"]:
-                raise DataError(f"line {number}: unknown metaclass '{name}'")
-            if group not in GROUPS:
-                raise DataError(f"{name}: unknown group '{group}'")
-            options = dict(f.split("=", 1) for f in fields[2:] if "=" in f)
-            if len(options) != len(fields) - 2 or set(options) - {"class", "accepts"}:
-                raise DataError(f"{name}: malformed block options {fields[2:]}")
-            blocks.append({"name": name, "id": data["by_name"][name]["id"], "group": group,
-                           "cls": options.get("class", name),
-                           "mask": parse_kinds(options.get("accepts", name + "+"), data, name), "rows": []})
-            continue
-        if not blocks:
-            raise DataError(f"line {number}: a property before the first metaclass")
-        block = blocks[-1]
-        fields = line.split(None, 2)
-        where = f"{block['name']}.{fields[0]}"
-        if len(fields) < 3:
-            raise DataError(f"{where}: a property needs a family and a reader")
-        name, family, source = fields
-        if not NAME.match(name):
-            raise DataError(f"{where}: '{name}' is not a camelCase property name")
-        option = None
-        m = re.match(r"^(\w+)\[(.*)\]$", family)
-        if m:
-            family, option = m.group(1), m.group(2)
-        if family not in FAMILIES:
-            raise DataError(f"{where}: unknown family '{family}'")
-        if option is not None and family not in ("visited", "type_walk", "first_type"):
-            raise DataError(f"{where}: the family {family} takes no option")
-        if family == "visited" and option not in (None, "relation"):
-            raise DataError(f"{where}: unknown visited option '{option}'")
-        if family == "first_type" and not option:
-            raise DataError(f"{where}: first_type needs its kinds")
-        kinds = parse_kinds(option, data, where) if family in ("type_walk", "first_type") and option else None
-        if any(r["name"] == name for r in block["rows"]):
-            raise DataError(f"{where}: listed twice")
-        block["rows"].append({"name": name, "family": family, "relation": option == "relation", "kinds": kinds,
-                              "source": source})
-    seen = {}
+    """The blocks of the table with their reflected rows only: [{name, id, group, cls, mask, rows}]."""
+    blocks = property_table.parse(text, data, metaclasses.mask)
     for b in blocks:
-        if b["name"] in seen:
-            raise DataError(f"{b['name']}: two blocks")
-        seen[b["name"]] = b
-    missing = [m["name"] for m in data["metaclasses"] if m["name"] not in seen]
-    if missing:
-        raise DataError(f"metaclasses without a block: {', '.join(missing)}")
-    order = [b["group"] for b in blocks]
-    if order != sorted(order, key=GROUPS.index):
-        raise DataError("blocks must come group by group: " + ", ".join(GROUPS))
+        b["rows"] = property_table.reflected_rows(b)
     return blocks
 
 

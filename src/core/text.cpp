@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/detail/printable_table.hpp"
 #include "core/detail/width_table.hpp"
 #include "core/grapheme.hpp"
 
@@ -85,6 +86,17 @@ std::uint8_t code_point_width(char32_t cp) {
   }
   const auto& range = *(after - 1);
   return cp <= range.last ? class_width(range.width_class) : 1;
+}
+
+bool is_printable(char32_t cp) noexcept {
+  if (cp < 0x80) return cp >= 0x20 && cp != 0x7F;
+  const auto* begin = std::begin(detail::printable_ranges);
+  const auto* end = std::end(detail::printable_ranges);
+  // The last range that starts at or below cp.
+  const auto* after = std::upper_bound(
+      begin, end, cp,
+      [](char32_t value, const detail::PrintableRange& range) { return value < range.first; });
+  return after != begin && cp <= (after - 1)->last;
 }
 
 std::uint8_t grapheme_width(std::string_view cluster) {

@@ -34,6 +34,10 @@ std::size_t text_width(std::string_view utf8);
 // hexadecimal digits), so that text quoting foreign bytes stays UTF-8; well-formed text is left as it is.
 void escape_invalid_utf8(std::string& text);
 
+// Whether a code point shows as itself: false for the general categories Cc, Cf, Cs, Co, Cn, Zl, Zp
+// and Zs (the space U+0020 excepted), true for every other code point up to U+10FFFF.
+bool is_printable(char32_t cp) noexcept;
+
 namespace detail {
 
 inline constexpr char32_t replacement_character = 0xFFFD;

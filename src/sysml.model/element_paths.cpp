@@ -100,20 +100,21 @@ std::optional<StringID> path_name_segment(const Element& element) {
   return name_segment(element);
 }
 
+bool takes_position(const Element& parent, Types type, const Element& child) {
+  if (parent.is(Types::Relationship)) return type != Types::Annotation;
+  if (!is_subtype_of(type, Types::Relationship)) return false;
+  const bool counted = is_subtype_of(type, Types::Membership) || is_subtype_of(type, Types::Import) ||
+                       is_subtype_of(type, Types::Annotation) || is_type_relationship(type);
+  return counted && detail::related_element_of(child) != nullptr;
+}
+
 std::int32_t position_index(const Element& element) {
   const Element* parent = element.parent_element();
   if (parent == nullptr) return 1;
   std::int32_t index = 1;
-  const bool through_relationship = parent->is(Types::Relationship);
   for_each_child(*parent, [&](Types type, Element* child) {
     if (child == &element) return VisitAction::Stop;
-    if (through_relationship) {
-      if (type != Types::Annotation) ++index;
-    } else if (is_subtype_of(type, Types::Relationship)) {
-      const bool counted = is_subtype_of(type, Types::Membership) || is_subtype_of(type, Types::Import) ||
-                           is_subtype_of(type, Types::Annotation) || is_type_relationship(type);
-      if (counted && detail::related_element_of(*child) != nullptr) ++index;
-    }
+    if (takes_position(*parent, type, *child)) ++index;
     return VisitAction::Continue;
   });
   return index;

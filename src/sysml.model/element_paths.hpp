@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "core/string_id.hpp"
+#include "sysml.model/generated/types.hpp"
 
 namespace norvex::sysml {
 
@@ -45,6 +46,8 @@ Path element_path_of(const Element& element);
 std::optional<StringID> path_name_segment(const Element& element);
 // The 1-based position of the element among the children of its parent.
 std::int32_t position_index(const Element& element);
+// Whether a child of `parent` counts towards the positions of the siblings after it.
+bool takes_position(const Element& parent, Types type, const Element& child);
 
 void write_qualified_name(fmt::memory_buffer& out, const QualifiedName& name);
 std::string to_string(const QualifiedName& name);

@@ -39,12 +39,18 @@ class Walk {
   void run(Element& start) {
     Path& path = walker_.path;
     path.to_owning_membership = false;
-    Element* parent = start.parent_element();
-    if (parent != nullptr && parent->is(Types::OwningMembership)) parent = parent->parent_element();
-    if (parent == nullptr) {
+    // The start's path without its own segment, which the visit adds; a start below the root keeps
+    // its place among its siblings, so that the texts of its subtree are those of element paths.
+    start_index_ = 1;
+    if (start.parent_element() == nullptr) {
       path.segments.clear();
     } else {
-      path.segments = element_path_of(*parent).segments;
+      path.segments = element_path_of(start).segments;
+      if (!path.segments.empty()) {
+        if (const auto* index = std::get_if<std::int32_t>(&path.segments.back()))
+          start_index_ = static_cast<std::uint32_t>(*index);
+        path.segments.pop_back();
+      }
       write_path(text_, Path{path.segments, false});
     }
     walker_.frames.clear();
@@ -54,6 +60,7 @@ class Walk {
     ids_.top_level_namespace = top_level_namespace(start.document_ref());
     ids_.base.reset();
 
+    start_ = &start;
     if (visit(start)) push_children(start);
     while (!lists_.empty()) {
       ChildList& top = lists_.back();
@@ -93,8 +100,9 @@ class Walk {
     ids_.current = &x;
     PathWalker::Frame& parent = walker_.frames.back();
     PathWalker::Frame frame{text_.size(), path.segments.size(), 1, parent.named};
+    const Element* owner = x.parent_element();
     if (&x != x.document_ref().root()) {
-      const std::uint32_t index = parent.next_position;
+      const std::uint32_t index = &x == start_ ? start_index_ : parent.next_position;
       std::optional<StringID> name;
       if (parent.named) {
         const Element* subject = &x;
@@ -114,7 +122,7 @@ class Walk {
         frame.named = false;
       }
     }
-    ++parent.next_position;
+    if (owner == nullptr || takes_position(*owner, x.type_id(), x)) ++parent.next_position;
     walker_.frames.push_back(frame);
     const bool to_membership = path.to_owning_membership;
     if (to_membership) text_.append(membership_suffix);
@@ -131,6 +139,8 @@ class Walk {
   }
 
   PathWalker& walker_;
+  const Element* start_ = nullptr;
+  std::uint32_t start_index_ = 1;
   PathWalker::Callback callback_;
   bool include_implied_;
   fmt::memory_buffer text_;

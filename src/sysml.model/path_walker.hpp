@@ -54,7 +54,6 @@ class PathWalker {
       : resource(resource), frames(resource) {}
 
   // Calls the callback for `start` and every element below it that the walk reaches, in pre-order.
-  // The start takes position 1 whatever its place among its siblings.
   void walk(Element& start, Callback callback, bool include_implied);
 
   template <class F>

@@ -12,7 +12,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import generate_reflection as gen  # noqa: E402
 
-DATA = os.path.join(ROOT, "src", "sysml.interpreter", "reflection", "properties.txt")
+DATA = os.path.join(ROOT, "src", "sysml.model", "properties.txt")
 METACLASSES = os.path.join(ROOT, "src", "sysml.model", "metaclasses.json")
 SHARED = os.environ.get("NORVEX_SHARED_DATA", "/work/shared/data")
 
@@ -30,8 +30,9 @@ def blocks(mcs):
 
 def small(mcs, extra=""):
     """A data file with a block for every metaclass: two rows on Element and Comment, the rest empty."""
-    lines = ["= Element root", "name optional_string e.name()", "owner element e.owner()",
-             "= Comment root accepts=Comment", "body string e.body()"]
+    lines = ["= Element root", "name optional_string {name derived optional} e.name()",
+             "owner element {owner derived optional} e.owner()",
+             "= Comment root accepts=Comment", "body string {body} e.body()"]
     for m in mcs["metaclasses"]:
         if m["name"] not in ("Element", "Comment"):
             lines.append(f"= {m['name']} root")
@@ -67,25 +68,38 @@ def test_reserved_words_take_a_trailing_underscore():
 
 
 def test_a_bad_row_is_refused_with_its_name(mcs):
-    text = small(mcs).replace("owner element e.owner()", "owner element e.owner()\nbogus flagz e.x()")
+    text = small(mcs).replace("owner element {owner derived optional} e.owner()",
+                              "owner element {owner derived optional} e.owner()\nbogus flagz {bogus} e.x()")
     with pytest.raises(gen.DataError, match=r"Element\.bogus: unknown family 'flagz'"):
         gen.parse(text, mcs)
     with pytest.raises(gen.DataError, match="Class: unknown metaclass .Nowhere."):
         gen.parse(small(mcs).replace("= Class root", "= Class root accepts=Nowhere+"), mcs)
 
 
+OWNER = "owner element {owner derived optional} e.owner()"
+
+
 @pytest.mark.parametrize("replace, message", [
-    ("owner element e.owner()", r"Element\.owner: a property needs a family and a reader"),
-    ("owner first_type e.owner()", r"Element\.owner: first_type needs its kinds"),
-    ("owner element[x] e.owner()", r"Element\.owner: the family element takes no option"),
-    ("owner type_walk[Nothing+] &e", r"Element\.owner: unknown metaclass 'Nothing'"),
-    ("owner element e.owner()\nowner element e.owner()", r"Element\.owner: listed twice"),
-    ("owner element e.owner()\nOwner element e.owner()", r"Element\.Owner: 'Owner' is not a camelCase"),
+    ("owner element", r"Element\.owner: a property needs a family, its key columns and a reader"),
+    ("owner first_type {owner} e.owner()", r"Element\.owner: first_type needs its kinds"),
+    ("owner element[x] {owner} e.owner()", r"Element\.owner: the family element takes no option"),
+    ("owner type_walk[Nothing+] {owners} &e", r"Element\.owner: unknown metaclass 'Nothing'"),
+    (OWNER + "\n" + OWNER, r"Element\.owner: listed twice"),
+    (OWNER + "\nOwner element {owner} e.owner()", r"Element\.Owner: 'Owner' is not a camelCase"),
+    ("owner element e.owner()", r"Element\.owner: the key columns between braces must follow the family"),
+    ("owner element {owner}", r"Element\.owner: a property needs a reader"),
 ])
 def test_malformed_rows_are_refused(mcs, replace, message):
-    text = small(mcs).replace("owner element e.owner()", replace if "needs a family" not in message else "owner element")
+    text = small(mcs).replace(OWNER, replace)
     with pytest.raises(gen.DataError, match=message):
         gen.parse(text, mcs)
+
+
+def test_rows_only_the_writer_has_are_not_reflected(mcs):
+    blocks = gen.parse(small(mcs).replace(OWNER, OWNER + "\nisHidden flag {is_hidden derived} -"), mcs)
+    element = next(b for b in blocks if b["name"] == "Element")
+    assert [r["name"] for r in element["rows"]] == ["name", "owner"]
+    assert "is_hidden" not in gen.gen_names_cpp(blocks)
 
 
 def test_missing_blocks_and_bad_order_are_refused(mcs):

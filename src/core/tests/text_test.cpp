@@ -89,6 +89,26 @@ TEST(CodePointWidth, ClassesAndFastPaths) {
   }
 }
 
+TEST(Printable, CategoriesThatShowAsThemselves) {
+  struct Case {
+    char32_t cp;
+    bool printable;
+  };
+  const Case cases[] = {
+      {U' ', true},     {U'~', true},     {U'a', true},      {0x00, false},     {0x1F, false},
+      {0x7F, false},    {0x85, false},    {0xA0, false},     {0xAD, false},     {0xE9, true},
+      {0x2028, false},  {0x2029, false},  {0x3000, false},   {0x200B, false},   {0xFEFF, false},
+      {0xD800, false},  {0xDFFF, false},  {0xE000, false},   {0xF8FF, false},   {0xFFFD, true},
+      {0xFFFE, false},  {0x0378, false},  {0x1F600, true},   {0x1F6DC, true},   {0x4E00, true},
+      {0x2FFFF, false}, {0xE0001, false}, {0x10FFFD, false}, {0x10FFFF, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_printable(c.cp), c.printable) << std::hex << static_cast<std::uint32_t>(c.cp);
+  }
+  // Past the last code point nothing is printable.
+  EXPECT_FALSE(is_printable(0x110000));
+}
+
 TEST(WidthTable, RangesAreSortedAndDisjoint) {
   const auto& ranges = detail::width_ranges;
   for (std::size_t i = 0; i < detail::width_range_count; ++i) {

@@ -75,8 +75,20 @@ TEST_F(PathWalkTest, TextsAgreeWithElementPaths) {
   add_member(*A, dup);
   auto& note = doc->create<Comment>();
   add_member(*anonymous, note);
-  for (const auto& [element, text] : walk_texts(*root))
-    EXPECT_EQ(text, to_string(element_path_of(*element))) << element_path(*element);
+  // A specialization that owns nothing takes no position among A's children.
+  RelatedElementsAdapter<Type::HeritageContainer> heritage{*A, A->heritage_container()};
+  heritage.push_back(named<PartDefinition>(*doc, "Base"), Types::Subclassification);
+  auto& later = doc->create<PartUsage>();
+  add_member(*A, later);
+  std::size_t compared = 0;
+  for (Element* start :
+       {static_cast<Element*>(root), static_cast<Element*>(anonymous), static_cast<Element*>(&later)}) {
+    for (const auto& [element, text] : walk_texts(*start)) {
+      EXPECT_EQ(text, to_string(element_path_of(*element))) << element_path(*element);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 15u);
 }
 
 TEST_F(PathWalkTest, OrderIsPreOrderInVisitingOrder) {
@@ -99,10 +111,10 @@ TEST_F(PathWalkTest, StartsBelowTheRoot) {
   EXPECT_EQ(text_of(named_start, b), "P::A::b");
   EXPECT_EQ(text_of(named_start, pm), "<not visited>");
 
-  // An anonymous start takes position 1, whatever its place among its siblings.
+  // An anonymous start keeps its place among its siblings.
   auto anonymous_start = walk_texts(*anonymous);
-  EXPECT_EQ(text_of(anonymous_start, anonymous), "P::A/1");
-  EXPECT_EQ(text_of(anonymous_start, c), "P::A/1/1/1");
+  EXPECT_EQ(text_of(anonymous_start, anonymous), "P::A/3/1");
+  EXPECT_EQ(text_of(anonymous_start, c), "P::A/3/1/1/1");
 }
 
 TEST_F(PathWalkTest, PrunedSubtreesKeepSiblingTextsRight) {
