@@ -3,8 +3,6 @@ held from Python and collected again and again. Every collection ends, keeps eve
 everything it depends on, and resets nothing."""
 
 import gc
-import os
-import pathlib
 import re
 
 import pytest
@@ -13,9 +11,7 @@ from norvex import core
 from norvex.core import (
     Document,
     DocumentOptions,
-    DocumentTier,
     Executor,
-    IOSchedule,
     PipelineOptions,
     ScheduleOptions,
     TextDocument,
@@ -24,8 +20,8 @@ from norvex.core import (
     make_pipeline,
 )
 
-DATA = pathlib.Path(os.environ.get("NORVEX_SHARED_DATA", pathlib.Path(__file__).resolve().parents[3] / "shared" / "data"))
-LANGUAGES = {".kerml": "kerml", ".sysml": "sysml"}
+from shared_library import library_documents
+
 DONE = re.compile(r"GC: done, (\d+) reachable, (\d+) unreachable, (\d+) collected")
 COLLECTIONS = 50
 
@@ -86,23 +82,6 @@ def test_a_dense_import_graph_below_a_held_document_stays_whole(capfd):
     core.gc.collect()
     (reachable, unreachable, collected), = [tuple(int(n) for n in m) for m in DONE.findall(capfd.readouterr().err)]
     assert unreachable == 120 and collected == 120
-
-
-def library_documents():
-    files = sorted(p for p in (DATA / "sysml.library").rglob("*") if p.suffix in LANGUAGES)
-    schedule = IOSchedule.make_empty_schedule(True)
-    for path in files:
-        schedule.add_file(path, LANGUAGES[path.suffix], DocumentTier.StandardLibrary)
-    _, texts = Executor().run(schedule)
-    handles = []
-    for path, text_handle in zip(files, texts):
-        with text_handle.lock() as text:
-            options = DocumentOptions(text.url, LANGUAGES[path.suffix], DocumentTier.StandardLibrary)
-        handle = Document.create_mt(options)
-        with handle.lock() as document:
-            document.text_document = text_handle
-        handles.append(handle)
-    return handles
 
 
 def test_the_library_held_from_python_stays_whole(capfd):

@@ -1,8 +1,6 @@
 """Pipelines, schedules and their results from Python, and the interpreter lock during runs."""
 
 import datetime
-import os
-import pathlib
 import threading
 
 import pytest
@@ -16,7 +14,6 @@ from norvex.core import (
     DocumentState,
     DocumentTier,
     Executor,
-    IOSchedule,
     ModelLanguage,
     PipelineOptions,
     Schedule,
@@ -27,8 +24,7 @@ from norvex.core import (
     make_pipeline,
 )
 
-DATA = pathlib.Path(os.environ.get("NORVEX_SHARED_DATA", pathlib.Path(__file__).resolve().parents[3] / "shared" / "data"))
-LANGUAGES = {".kerml": "kerml", ".sysml": "sysml"}
+from shared_library import library_documents
 
 
 @pytest.fixture(scope="module")
@@ -42,23 +38,6 @@ def sysml_document(text, url="file:///doc.sysml", mt=True):
     with handle.lock() as document:
         document.text_document = text_handle
     return handle
-
-
-def library_documents(mt=True, limit=None):
-    files = sorted(p for p in (DATA / "sysml.library").rglob("*") if p.suffix in LANGUAGES)[:limit]
-    schedule = IOSchedule.make_empty_schedule(mt)
-    for path in files:
-        schedule.add_file(path, LANGUAGES[path.suffix], DocumentTier.StandardLibrary)
-    _, texts = Executor().run(schedule)
-    documents = []
-    for path, text_handle in zip(files, texts):
-        with text_handle.lock() as text:
-            options = DocumentOptions(text.url, LANGUAGES[path.suffix], DocumentTier.StandardLibrary)
-        handle = (Document.create_mt if mt else Document.create_st)(options)
-        with handle.lock() as document:
-            document.text_document = text_handle
-        documents.append(handle)
-    return documents
 
 
 def test_schedule_options():

@@ -1,8 +1,6 @@
 """Models built and analysed by hand: the index of exported names, the library cache, `Sema.resolve`,
 `build_model`, `collect_exports` and `sema_reset`, and pipeline options that share an index and a cache."""
 
-import os
-import pathlib
 
 import pytest
 
@@ -11,7 +9,6 @@ from norvex.core import (
     BuildState,
     Document,
     DocumentOptions,
-    DocumentTier,
     Executor,
     ModelLanguage,
     PipelineOptions,
@@ -26,7 +23,6 @@ from norvex.core import (
     sema_reset,
 )
 
-DATA = pathlib.Path(os.environ.get("NORVEX_SHARED_DATA", pathlib.Path(__file__).resolve().parents[3] / "shared" / "data"))
 
 BASE = "package B {\n  part def Base {\n    attribute w;\n  }\n}\n"
 USER = "package U {\n  part def X :> B::Base {\n    attribute q :> w;\n    attribute r :> nowhere;\n  }\n}\n"

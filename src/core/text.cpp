@@ -144,9 +144,9 @@ void escape_invalid_utf8(std::string& text) {
       continue;
     }
     const std::size_t start = pos;
-    // A well-formed U+FFFD decodes as the replacement too, and stays.
-    if (detail::decode_utf8(text, pos) != detail::replacement_character ||
-        std::string_view(text).substr(start, pos - start) == "\xEF\xBF\xBD") {
+    const Utf8Sequence sequence = read_utf8_sequence(text, pos);
+    pos += sequence.length;
+    if (sequence.well_formed) {
       continue;
     }
     escaped.append(text, copied, start - copied);
@@ -163,14 +163,11 @@ void escape_invalid_utf8(std::string& text) {
   text = std::move(escaped);
 }
 
-namespace detail {
-
-char32_t decode_utf8(std::string_view text, std::size_t& pos) {
+Utf8Sequence read_utf8_sequence(std::string_view text, std::size_t pos) noexcept {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
+  const unsigned char lead = byte(pos);
   if (lead < 0x80) {
-    ++pos;
-    return lead;
+    return {lead, 1, true};
   }
   std::size_t length = 0;
   unsigned char low = 0x80;
@@ -190,8 +187,7 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    ++pos;
-    return replacement_character;
+    return {detail::replacement_character, 1, false};
   }
   std::size_t i = 1;
   for (; i < length; ++i) {
@@ -206,8 +202,18 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) {
     high = 0xBF;
     cp = (cp << 6) | (next & 0x3F);
   }
-  pos += i;
-  return i == length ? cp : replacement_character;
+  if (i != length) {
+    return {detail::replacement_character, i, false};
+  }
+  return {cp, length, true};
+}
+
+namespace detail {
+
+char32_t decode_utf8(std::string_view text, std::size_t& pos) {
+  const Utf8Sequence sequence = read_utf8_sequence(text, pos);
+  pos += sequence.length;
+  return sequence.cp;
 }
 
 std::size_t encode_utf8(char32_t cp, char* out) {

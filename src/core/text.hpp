@@ -34,6 +34,18 @@ std::size_t text_width(std::string_view utf8);
 // hexadecimal digits), so that text quoting foreign bytes stays UTF-8; well-formed text is left as it is.
 void escape_invalid_utf8(std::string& text);
 
+// One UTF-8 sequence as read at a position: its code point and length when well-formed (no overlong
+// forms, no surrogates, nothing above U+10FFFF); else U+FFFD and the length of its maximal ill-formed
+// subpart (at least one byte).
+struct Utf8Sequence {
+  char32_t cp;
+  std::size_t length;
+  bool well_formed;
+};
+
+// Reads the sequence that starts at `pos`, which must be within `text`.
+Utf8Sequence read_utf8_sequence(std::string_view text, std::size_t pos) noexcept;
+
 // Whether a code point shows as itself: false for the general categories Cc, Cf, Cs, Co, Cn, Zl, Zp
 // and Zs (the space U+0020 excepted), true for every other code point up to U+10FFFF.
 bool is_printable(char32_t cp) noexcept;

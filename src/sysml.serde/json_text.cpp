@@ -18,46 +18,6 @@ constexpr std::array<bool, 128> ascii_escapes = [] {
   return table;
 }();
 
-struct Decoded {
-  char32_t cp;
-  // 0 for a byte that does not start a well-formed sequence.
-  std::size_t length;
-};
-
-// Decodes the non-ASCII sequence at `pos` (its first byte is 0x80 or above) by the table of well-formed
-// UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-Decoded decode_sequence(std::string_view text, std::size_t pos) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {0, 0};
-  }
-  if (text.size() - pos < length) return {0, 0};
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char c = byte(i);
-    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return {0, 0};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return {cp, length};
-}
-
 void write_u_escape(fmt::memory_buffer& out, std::uint32_t unit) {
   const char text[6] = {'\\',
                         'u',
@@ -124,13 +84,13 @@ void write_json_string(fmt::memory_buffer& out, std::string_view text) {
       run = ++pos;
       continue;
     }
-    const Decoded decoded = decode_sequence(text, pos);
-    if (decoded.length != 0 && is_printable(decoded.cp)) {
+    const Utf8Sequence decoded = read_utf8_sequence(text, pos);
+    if (decoded.well_formed && is_printable(decoded.cp)) {
       pos += decoded.length;
       continue;
     }
     out.append(text.substr(run, pos - run));
-    if (decoded.length == 0) {
+    if (!decoded.well_formed) {
       // A malformed byte stands for itself.
       write_u_escape(out, c);
       ++pos;

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace norvex::testing {
@@ -50,5 +52,15 @@ class DoublingTimes {
  private:
   std::vector<double> fastest_;
 };
+
+// Writes into a benchmark's counters the fastest time of each size in milliseconds (named by the size in
+// KiB, "ms_<n>k") and both growth figures.
+template <class Counters, class Sizes>
+void write_growth_counters(Counters& counters, const Sizes& sizes, const DoublingTimes& times) {
+  for (std::size_t i = 0; i < std::size(sizes); ++i)
+    counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = times.fastest(i) * 1e3;
+  counters["growth_per_doubling"] = times.growth_per_doubling();
+  counters["largest_doubling_growth"] = times.largest_doubling_growth();
+}
 
 }  // namespace norvex::testing

@@ -143,10 +143,7 @@ void build_feature_chain(benchmark::State& state) {
     }
     state.SetIterationTime(total);
   }
-  for (std::size_t i = 0; i < std::size(sizes); ++i)
-    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = times.fastest(i) * 1e3;
-  state.counters["growth_per_doubling"] = times.growth_per_doubling();
-  state.counters["largest_doubling_growth"] = times.largest_doubling_growth();
+  norvex::testing::write_growth_counters(state.counters, sizes, times);
 }
 
 }  // namespace

@@ -244,10 +244,7 @@ void ParseHostileShape(benchmark::State& state, const HostileShape& shape) {
     }
     state.SetIterationTime(total);
   }
-  for (std::size_t i = 0; i < std::size(sizes); ++i)
-    state.counters["ms_" + std::to_string(sizes[i] / 1024) + "k"] = times.fastest(i) * 1e3;
-  state.counters["growth_per_doubling"] = times.growth_per_doubling();
-  state.counters["largest_doubling_growth"] = times.largest_doubling_growth();
+  norvex::testing::write_growth_counters(state.counters, sizes, times);
 }
 
 [[maybe_unused]] const bool registered = [] {
