@@ -296,6 +296,11 @@ TypedElements::iterator& TypedElements::iterator::operator++() {
   return *this;
 }
 
+std::size_t element_size_of(Types type) noexcept {
+  const PoolDescriptor* d = descriptor_of(type);
+  return d == nullptr ? 0 : d->element_size;
+}
+
 bool in_placeholder_document(const Element& element) noexcept {
   return element.document()->url().buffer() == "memory://placeholders.sysml";
 }

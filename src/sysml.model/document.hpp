@@ -206,6 +206,9 @@ namespace detail {
 class TypeRelationship;
 }
 
+// The bytes of one slot of a concrete metaclass's pool; 0 for an abstract or invalid identifier.
+std::size_t element_size_of(Types type) noexcept;
+
 // Whether the element lives in the internal placeholder document, whose ends lead nowhere.
 bool in_placeholder_document(const Element& element) noexcept;
 
