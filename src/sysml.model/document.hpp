@@ -183,7 +183,10 @@ class GeneratedDocument : public BasicDocument {
  private:
   friend class TypedElements::iterator;
 
-  ::norvex::detail::GenericArenaStorage* pool_storage(Types type) const noexcept;
+  // The pool at a pool index, or a shared empty one while the metaclass has no element here.
+  const ::norvex::detail::GenericArenaStorage& pool_at(std::uint8_t index) const noexcept;
+  // The pool at the descriptor's index, made on first use.
+  ::norvex::detail::GenericArenaStorage& pool_for_write(const detail::PoolDescriptor& descriptor);
   void release_by_type(Element& element, Types type);
   void reuse_by_type(Element& element, Types type);
   void clear_pools() noexcept;
@@ -197,7 +200,9 @@ class GeneratedDocument : public BasicDocument {
     return !hollow_slots_.empty() && hollow_slots_.contains(hollow_key(pool, index));
   }
 
-  ::norvex::detail::GenericArenaStorage* pools_ = nullptr;
+  // One pointer per concrete metaclass, null until the document makes an element of it: a document uses a
+  // few dozen of the pools, and an empty pool costs more than its pointer.
+  ::norvex::detail::GenericArenaStorage** pools_ = nullptr;
   // Slots whose element failed to construct: released, holding no object, skipped by teardown.
   std::pmr::unordered_set<std::uint64_t> hollow_slots_;
 };
