@@ -1,8 +1,9 @@
 #pragma once
 // Model documents: the per-metaclass storage of elements.
 //
-// Shape: BasicDocument <- GeneratedDocument (an array of 165 element pools, one per concrete metaclass
-// in identifier order, allocated once from the document's memory resource) <- Document<SysMLTraits>
+// Shape: BasicDocument <- GeneratedDocument (an array of 165 pointers to element pools, one per concrete
+// metaclass in identifier order, each pool made from the document's memory resource when the document
+// makes its first element of that metaclass) <- Document<SysMLTraits>
 // (plus the redefined-name-list arena) <- detail::ProtectedDocument<SysMLTraits, M> (plus its lock). Elements
 // are created by identifier (`construct`), taking the lowest released slot of their pool before a new
 // one; they never move, so NodeRefs and element keys stay valid while an element occupies its slot. A
