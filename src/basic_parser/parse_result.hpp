@@ -3,7 +3,10 @@
 // name segments, the syntax-error nodes and the map from syntax nodes to what was built from them.
 // Everything is allocated from the document's memory resource; ids are dense 32-bit indexes.
 
+#include <boost/container_hash/hash.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory_resource>
 #include <optional>
 #include <unordered_map>
@@ -148,7 +151,11 @@ struct ParseResult {
   std::pmr::vector<Reference> references;
   std::pmr::vector<ReferenceSegment> segments;
   std::pmr::vector<TSNode> error_nodes;
-  std::pmr::unordered_map<const void*, NodeLink> cst_map;
+  // Open addressing: a document has an entry for almost every syntax node it built from, and a node-based
+  // map adds a node link and a bucket to each 16-byte entry.
+  boost::unordered_flat_map<const void*, NodeLink, boost::hash<const void*>, std::equal_to<>,
+                            std::pmr::polymorphic_allocator<std::pair<const void* const, NodeLink>>>
+      cst_map;
   std::uint32_t source_version = 0;
 };
 

@@ -24,6 +24,11 @@ const PoolDescriptor* descriptor_of(Types type) noexcept {
   return index == detail::no_pool ? nullptr : detail::pool_descriptor_table[index];
 }
 
+const GenericArenaStorage& empty_pool() noexcept {
+  static const GenericArenaStorage pool{std::pmr::new_delete_resource()};
+  return pool;
+}
+
 Element* element_at(const PoolDescriptor& d, const GenericArenaStorage& pool, size_type flat) noexcept {
   return d.element_at(pool.blocks()[flat / d.items_per_block], flat % d.items_per_block);
 }
@@ -49,30 +54,42 @@ ArenaItems::iterator::value_type ArenaItems::iterator::operator*() const {
 
 GeneratedDocument::GeneratedDocument(DocumentOptions options)
     : BasicDocument{std::move(options)}, hollow_slots_{memory_resource()} {
-  auto* resource = memory_resource();
-  void* memory = resource->allocate(sizeof(GenericArenaStorage) * concrete_metaclass_count, 8);
-  std::memset(memory, 0, sizeof(GenericArenaStorage) * concrete_metaclass_count);
-  auto* pools = static_cast<GenericArenaStorage*>(memory);
-  for (std::size_t i = 0; i < concrete_metaclass_count; ++i) std::construct_at(pools + i, resource);
-  pools_ = pools;
+  void* memory = memory_resource()->allocate(sizeof(GenericArenaStorage*) * concrete_metaclass_count,
+                                             alignof(GenericArenaStorage*));
+  std::memset(memory, 0, sizeof(GenericArenaStorage*) * concrete_metaclass_count);
+  pools_ = static_cast<GenericArenaStorage**>(memory);
 }
 
 GeneratedDocument::~GeneratedDocument() {
   detach_references();
   destroy_nodes();
   destroy_pools();
-  memory_resource()->deallocate(pools_, sizeof(GenericArenaStorage) * concrete_metaclass_count, 8);
+  memory_resource()->deallocate(pools_, sizeof(GenericArenaStorage*) * concrete_metaclass_count,
+                                alignof(GenericArenaStorage*));
   pools_ = nullptr;
 }
 
 const std::type_info& GeneratedDocument::model_type() const noexcept { return typeid(SysMLTraits); }
 
-GenericArenaStorage* GeneratedDocument::pool_storage(Types type) const noexcept {
-  auto index = pool_index_of(type);
-  return index == detail::no_pool ? nullptr : pools_ + index;
+const GenericArenaStorage& GeneratedDocument::pool_at(std::uint8_t index) const noexcept {
+  const GenericArenaStorage* pool = pools_[index];
+  return pool != nullptr ? *pool : empty_pool();
 }
 
-const GenericArenaStorage* GeneratedDocument::pool(Types type) const noexcept { return pool_storage(type); }
+GenericArenaStorage& GeneratedDocument::pool_for_write(const PoolDescriptor& d) {
+  GenericArenaStorage*& pool = pools_[d.pool_index];
+  if (pool == nullptr) {
+    auto* resource = memory_resource();
+    void* memory = resource->allocate(sizeof(GenericArenaStorage), alignof(GenericArenaStorage));
+    pool = std::construct_at(static_cast<GenericArenaStorage*>(memory), resource);
+  }
+  return *pool;
+}
+
+const GenericArenaStorage* GeneratedDocument::pool(Types type) const noexcept {
+  auto index = pool_index_of(type);
+  return index == detail::no_pool ? nullptr : &pool_at(index);
+}
 
 Namespace* GeneratedDocument::root() const noexcept { return static_cast<Namespace*>(root_node_ptr()); }
 
@@ -82,7 +99,7 @@ void GeneratedDocument::ensure_root() {
 }
 
 Element& GeneratedDocument::construct_in_pool(const PoolDescriptor& d, Types type) {
-  GenericArenaStorage& pool = pools_[d.pool_index];
+  GenericArenaStorage& pool = pool_for_write(d);
   void* slot;
   size_type flat;
   if (auto free = pool.take_free(d.items_per_block)) {
@@ -122,7 +139,7 @@ Element* GeneratedDocument::try_construct(Types type) {
 
 std::optional<size_type> GeneratedDocument::slot_of(const PoolDescriptor& d,
                                                     const Element& element) const noexcept {
-  const GenericArenaStorage& pool = pools_[d.pool_index];
+  const GenericArenaStorage& pool = pool_at(d.pool_index);
   auto block = pool.find_block(&element, d.block_bytes());
   if (!block) return std::nullopt;
   auto offset =
@@ -134,13 +151,16 @@ std::optional<size_type> GeneratedDocument::slot_of(const PoolDescriptor& d,
 void GeneratedDocument::release_by_type(Element& element, Types type) {
   const PoolDescriptor* d = descriptor_of(type);
   if (d == nullptr) return;
-  pools_[d->pool_index].vrelease(GenericArenaStorage::assert_idx(slot_of(*d, element)));
+  // An element of this document has its slot, so its pool exists once the slot is found.
+  const size_type slot = GenericArenaStorage::assert_idx(slot_of(*d, element));
+  pools_[d->pool_index]->vrelease(slot);
 }
 
 void GeneratedDocument::reuse_by_type(Element& element, Types type) {
   const PoolDescriptor* d = descriptor_of(type);
   if (d == nullptr) return;
-  pools_[d->pool_index].claim(GenericArenaStorage::assert_idx(slot_of(*d, element)), d->items_per_block);
+  const size_type slot = GenericArenaStorage::assert_idx(slot_of(*d, element));
+  pools_[d->pool_index]->claim(slot, d->items_per_block);
   element.mark_alive();
 }
 
@@ -193,10 +213,11 @@ const GeneratedDocument* GeneratedDocument::document_of(const Element& element) 
 
 void GeneratedDocument::clear_pools() noexcept {
   for (const PoolDescriptor* d : detail::pool_descriptor_table) {
-    GenericArenaStorage& pool = pools_[d->pool_index];
-    for (auto it = pool.items(d->items_per_block); it != std::default_sentinel; ++it)
+    GenericArenaStorage* pool = pools_[d->pool_index];
+    if (pool == nullptr) continue;
+    for (auto it = pool->items(d->items_per_block); it != std::default_sentinel; ++it)
       d->element_at(it.block().get(), it.item())->release();
-    pool.release_all(d->items_per_block);
+    pool->release_all(d->items_per_block);
   }
 }
 
@@ -208,8 +229,9 @@ void GeneratedDocument::clear() {
 
 void GeneratedDocument::detach_all_elements() noexcept {
   for (const PoolDescriptor* d : detail::pool_descriptor_table) {
-    GenericArenaStorage& pool = pools_[d->pool_index];
-    for (auto it = pool.items(d->items_per_block); it != std::default_sentinel; ++it)
+    const GenericArenaStorage* pool = pools_[d->pool_index];
+    if (pool == nullptr) continue;
+    for (auto it = pool->items(d->items_per_block); it != std::default_sentinel; ++it)
       d->element_at(it.block().get(), it.item())->release();
   }
 }
@@ -219,13 +241,17 @@ void GeneratedDocument::detach_all() noexcept { detach_all_elements(); }
 // Destroys every element ever handed out, live or released, except hollow slots, and frees the blocks.
 void GeneratedDocument::destroy_pools() noexcept {
   for (const PoolDescriptor* d : detail::pool_descriptor_table) {
-    GenericArenaStorage& pool = pools_[d->pool_index];
-    auto blocks = pool.blocks();
-    auto size = pool.size(d->items_per_block);
+    GenericArenaStorage* pool = pools_[d->pool_index];
+    if (pool == nullptr) continue;
+    auto blocks = pool->blocks();
+    auto size = pool->size(d->items_per_block);
     for (size_type flat = 0; flat < size; ++flat)
-      if (!is_hollow(d->pool_index, flat)) d->destroy(element_at(*d, pool, flat));
-    for (void* block : blocks) pool.resource()->deallocate(block, d->block_bytes(), 8);
-    std::destroy_at(&pool);
+      if (!is_hollow(d->pool_index, flat)) d->destroy(element_at(*d, *pool, flat));
+    auto* resource = pool->resource();
+    for (void* block : blocks) resource->deallocate(block, d->block_bytes(), 8);
+    std::destroy_at(pool);
+    resource->deallocate(pool, sizeof(GenericArenaStorage), alignof(GenericArenaStorage));
+    pools_[d->pool_index] = nullptr;
   }
 }
 
@@ -240,7 +266,7 @@ std::optional<ElementKey> GeneratedDocument::element_key(const Element& element)
 const Element* GeneratedDocument::element_at_key_const(ElementKey key) const noexcept {
   const PoolDescriptor* d = descriptor_of(key.type);
   if (d == nullptr) return nullptr;
-  const GenericArenaStorage& pool = pools_[d->pool_index];
+  const GenericArenaStorage& pool = pool_at(d->pool_index);
   if (!pool.contains(key.position, d->items_per_block)) return nullptr;
   void* block = pool.blocks()[key.position.block];
   if (block == nullptr) return nullptr;
@@ -257,7 +283,7 @@ Element* GeneratedDocument::element_at_key(ElementKey key) noexcept {
 ArenaItems GeneratedDocument::elements_of_type(Types type) const {
   const PoolDescriptor* d = descriptor_of(type);
   if (d == nullptr) return {};
-  return ArenaItems{pools_[d->pool_index].items(d->items_per_block), d->element_size};
+  return ArenaItems{pool_at(d->pool_index).items(d->items_per_block), d->element_size};
 }
 
 TypedElements GeneratedDocument::elements_with_subtypes(Types type) const {
@@ -277,7 +303,7 @@ void TypedElements::iterator::find_next_pool() {
     ArenaItems items = document_->elements_of_type(type);
     if (items.empty()) continue;
     const PoolDescriptor* d = descriptor_of(type);
-    it_ = document_->pools_[d->pool_index].items(d->items_per_block);
+    it_ = document_->pool_at(d->pool_index).items(d->items_per_block);
     element_size_ = d->element_size;
     current_ = type;
     return;
@@ -294,6 +320,11 @@ TypedElements::iterator& TypedElements::iterator::operator++() {
   ++it_;
   if (it_ == std::default_sentinel) find_next_pool();
   return *this;
+}
+
+std::size_t element_size_of(Types type) noexcept {
+  const PoolDescriptor* d = descriptor_of(type);
+  return d == nullptr ? 0 : d->element_size;
 }
 
 bool in_placeholder_document(const Element& element) noexcept {

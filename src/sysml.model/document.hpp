@@ -1,8 +1,9 @@
 #pragma once
 // Model documents: the per-metaclass storage of elements.
 //
-// Shape: BasicDocument <- GeneratedDocument (an array of 165 element pools, one per concrete metaclass
-// in identifier order, allocated once from the document's memory resource) <- Document<SysMLTraits>
+// Shape: BasicDocument <- GeneratedDocument (an array of 165 pointers to element pools, one per concrete
+// metaclass in identifier order, each pool made from the document's memory resource when the document
+// makes its first element of that metaclass) <- Document<SysMLTraits>
 // (plus the redefined-name-list arena) <- detail::ProtectedDocument<SysMLTraits, M> (plus its lock). Elements
 // are created by identifier (`construct`), taking the lowest released slot of their pool before a new
 // one; they never move, so NodeRefs and element keys stay valid while an element occupies its slot. A
@@ -183,7 +184,10 @@ class GeneratedDocument : public BasicDocument {
  private:
   friend class TypedElements::iterator;
 
-  ::norvex::detail::GenericArenaStorage* pool_storage(Types type) const noexcept;
+  // The pool at a pool index, or a shared empty one while the metaclass has no element here.
+  const ::norvex::detail::GenericArenaStorage& pool_at(std::uint8_t index) const noexcept;
+  // The pool at the descriptor's index, made on first use.
+  ::norvex::detail::GenericArenaStorage& pool_for_write(const detail::PoolDescriptor& descriptor);
   void release_by_type(Element& element, Types type);
   void reuse_by_type(Element& element, Types type);
   void clear_pools() noexcept;
@@ -197,7 +201,9 @@ class GeneratedDocument : public BasicDocument {
     return !hollow_slots_.empty() && hollow_slots_.contains(hollow_key(pool, index));
   }
 
-  ::norvex::detail::GenericArenaStorage* pools_ = nullptr;
+  // One pointer per concrete metaclass, null until the document makes an element of it: a document uses a
+  // few dozen of the pools, and an empty pool costs more than its pointer.
+  ::norvex::detail::GenericArenaStorage** pools_ = nullptr;
   // Slots whose element failed to construct: released, holding no object, skipped by teardown.
   std::pmr::unordered_set<std::uint64_t> hollow_slots_;
 };
@@ -205,6 +211,9 @@ class GeneratedDocument : public BasicDocument {
 namespace detail {
 class TypeRelationship;
 }
+
+// The bytes of one slot of a concrete metaclass's pool; 0 for an abstract or invalid identifier.
+std::size_t element_size_of(Types type) noexcept;
 
 // Whether the element lives in the internal placeholder document, whose ends lead nowhere.
 bool in_placeholder_document(const Element& element) noexcept;

@@ -162,11 +162,11 @@ TEST_F(DocumentTest, RootLivesInTheFirstNamespaceSlot) {
   EXPECT_EQ(bare->pool(Types::Namespace)->blocks().size(), 2u);
 }
 
-TEST_F(DocumentTest, BlocksHoldSixteenOrFourElements) {
+TEST_F(DocumentTest, BlocksHoldEightOrFourElements) {
   auto doc = new_document();
-  Element* seventeenth = nullptr;
-  for (int i = 0; i < 17; ++i) seventeenth = &doc->construct(Types::Comment);
-  EXPECT_EQ(position_of(*doc, *seventeenth), (BlockPosition{1, 0}));
+  Element* ninth = nullptr;
+  for (int i = 0; i < 9; ++i) ninth = &doc->construct(Types::Comment);
+  EXPECT_EQ(position_of(*doc, *ninth), (BlockPosition{1, 0}));
   Element* fifth = nullptr;
   for (int i = 0; i < 5; ++i) fifth = &doc->construct(Types::Dependency);
   EXPECT_EQ(position_of(*doc, *fifth), (BlockPosition{1, 0}));

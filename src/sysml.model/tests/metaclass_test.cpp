@@ -171,20 +171,20 @@ TEST(Metaclass, Formatting) {
 
 TEST(Metaclass, PoolLayout) {
   const std::tuple<Types, int, int> cases[] = {{Types::Dependency, 0, 4},
-                                               {Types::Membership, 1, 16},
-                                               {Types::OwningMembership, 2, 16},
+                                               {Types::Membership, 1, 8},
+                                               {Types::OwningMembership, 2, 8},
                                                {Types::Namespace, 3, 4},
-                                               {Types::Comment, 4, 16},
-                                               {Types::Type, 12, 16},
-                                               {Types::Feature, 14, 16},
-                                               {Types::LiteralString, 40, 16},
-                                               {Types::InvocationExpression, 44, 16},
-                                               {Types::Usage, 74, 16},
-                                               {Types::OccurrenceUsage, 75, 16},
-                                               {Types::ActionUsage, 94, 16},
-                                               {Types::JoinNode, 141, 16},
-                                               {Types::MembershipExpose, 152, 16},
-                                               {Types::CrossSubsetting, 164, 16}};
+                                               {Types::Comment, 4, 8},
+                                               {Types::Type, 12, 8},
+                                               {Types::Feature, 14, 8},
+                                               {Types::LiteralString, 40, 8},
+                                               {Types::InvocationExpression, 44, 8},
+                                               {Types::Usage, 74, 8},
+                                               {Types::OccurrenceUsage, 75, 8},
+                                               {Types::ActionUsage, 94, 8},
+                                               {Types::JoinNode, 141, 8},
+                                               {Types::MembershipExpose, 152, 8},
+                                               {Types::CrossSubsetting, 164, 8}};
   for (auto [type, pool, items] : cases) {
     EXPECT_EQ(pool_index_of(type), pool) << type_name(type);
     EXPECT_EQ(items_per_block_of(type), items) << type_name(type);

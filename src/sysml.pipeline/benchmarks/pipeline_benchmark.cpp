@@ -1,4 +1,4 @@
-// The pipeline over the shared standard library and example models with 1, 2 and all hardware threads
+// The pipeline over the shared standard library and example models with 1, 2, 4 and 8 threads
 // (wall time, the run's stage times, peak resident memory), the library alone up to linking, the
 // re-check of a one-line edit of a user model and of library files (the pipeline bringing in every
 // document downstream of the edit), one collection of the document collector over the library, the
@@ -125,7 +125,8 @@ BENCHMARK(BM_Build)
     ->ArgNames({"workers", "models", "cutoff"})
     ->Args({1, 1, static_cast<int>(BuildState::Validated)})
     ->Args({2, 1, static_cast<int>(BuildState::Validated)})
-    ->Args({0, 1, static_cast<int>(BuildState::Validated)})
+    ->Args({4, 1, static_cast<int>(BuildState::Validated)})
+    ->Args({8, 1, static_cast<int>(BuildState::Validated)})
     ->Args({1, 0, static_cast<int>(BuildState::Built)})
     ->Args({2, 0, static_cast<int>(BuildState::Built)})
     ->Args({0, 0, static_cast<int>(BuildState::Built)})
