@@ -16,16 +16,6 @@ std::size_t StringIDHash::operator()(const StringID& s) const noexcept {
   return static_cast<std::size_t>(detail::mix_hash64(reinterpret_cast<std::uintptr_t>(s.entry())));
 }
 
-namespace {
-
-// Only small blocks are pooled. Element slot blocks are never freed before the document, and vectors that
-// grow leave their old blocks behind: pooled, those blocks stay in their size class's free list for
-// good, and a block a little above a class's size wastes most of the next one.
-constexpr std::pmr::pool_options document_pool_options{.max_blocks_per_chunk = 0,
-                                                       .largest_required_pool_block = 512};
-
-}  // namespace
-
 BasicDocument::BasicDocument(DocumentOptions options)
     : tracking_{options.reference_tracking},
       tier_{options.tier},
@@ -33,7 +23,6 @@ BasicDocument::BasicDocument(DocumentOptions options)
       owning_library_{options.owning_library ? options.owning_library->value : no_library},
       language_key_{options.language.entry()},
       language_{std::move(options.language)},
-      resource_{document_pool_options},
       names_{&resource_},
       exported_{&resource_},
       incoming_{&resource_},
