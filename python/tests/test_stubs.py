@@ -1,6 +1,7 @@
 """The type stubs that the build writes for norvex.core and its submodules."""
 
 import ast
+import json
 import pathlib
 import re
 import subprocess
@@ -107,6 +108,17 @@ def test_type_variables_and_submodules():
     assert "class _ControlBlock" in (PACKAGE / "core/_internal.pyi").read_text()
 
 
+def test_model_classes_with_their_bases(core_stub):
+    rows = json.loads((ROOT / "bindings/python/data/classes.json").read_text())["classes"]
+    assert len(rows) == 175
+    for row in rows:
+        assert [ast.unparse(base) for base in core_stub[row["name"]].bases] == [row["base"]], row["name"]
+    assert core_stub["AstNode"].bases == []
+    source = (PACKAGE / "core/__init__.pyi").read_text()
+    assert 'TNode = TypeVar("TNode", bound=AstNode)' in source
+    assert 'TElement = TypeVar("TElement", bound=Element)' in source
+
+
 def run_module(*arguments, cwd):
     return subprocess.run([sys.executable, "-m", *arguments], capture_output=True, text=True, cwd=cwd, timeout=900)
 
@@ -124,6 +136,9 @@ MACHINERY = [
     # Classes that Python cannot construct: nanobind's __init__ takes anything and raises TypeError.
     (r"\.__init__ is inconsistent, stub does not have \*args parameter \"args\"\n(.*\n)*"
      r"def \(self, /, \*args, \*\*kwargs\)", "no constructor"),
+    # The model classes refuse Python subclasses (nanobind makes a class with a type supplement final),
+    # while in the stubs they are each other's bases, which @final would forbid.
+    (r"cannot be subclassed at runtime, but isn't marked with @final in the stub", "final model classes"),
     # How nanobind implements enumerations and generic classes, and where it keeps its state.
     (r"\.(__nb_enum__|__nb_signature__|__class_getitem__) is not present in stub", "nanobind attribute"),
     (r"^error: norvex\.core\.__nanobind_internals__ is not present in stub", "nanobind state"),

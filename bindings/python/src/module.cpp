@@ -85,7 +85,7 @@ void build_core(nb::module_& core) {
   norvex::py::bind_model_document(core, basic_document);
   norvex::py::bind_sema_services(core);
   norvex::py::bind_pipeline_options(core);
-  norvex::py::bind_lazy_iterator(core);
+  norvex::py::bind_sysml(core);
   norvex::py::bind_gc(core);
 
   nb::module_ ide = core.def_submodule("ide", "Submodule for IDE related functions.");

@@ -27,6 +27,10 @@
 #include "shared/locks.hpp"
 #include "shared/refcount_block.hpp"
 #include "shared/type_erasure/views.hpp"
+#include "sysml.model/document.hpp"
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/metaclass.hpp"
+#include "sysml/metaclass_classes.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace nb = nanobind;
@@ -224,6 +228,30 @@ struct norvex::py::ItemConversion<TestElement*> {
   }
 };
 
+namespace {
+
+// Model elements --------------------------------------------------------------------------------------
+
+// Collects a node and all its descendants through the untyped child visit.
+struct Descendants final : norvex::AstNodeVisitor<norvex::BasicAstNode> {
+  std::vector<norvex::BasicAstNode*> nodes;
+  norvex::VisitAction visit(std::span<norvex::BasicAstNode* const> children) override {
+    for (norvex::BasicAstNode* child : children) {
+      nodes.push_back(child);
+      Descendants nested;
+      child->do_visit(nested);
+      nodes.insert(nodes.end(), nested.nodes.begin(), nested.nodes.end());
+    }
+    return norvex::VisitAction::Continue;
+  }
+  norvex::VisitAction visit_typed(std::span<const std::uint8_t>,
+                                  std::span<norvex::BasicAstNode* const> children) override {
+    return visit(children);
+  }
+};
+
+}  // namespace
+
 NB_MODULE(_norvex_testing, m) {
   nb::module_::import_("norvex.core");
 
@@ -277,6 +305,26 @@ NB_MODULE(_norvex_testing, m) {
                              [&] { return norvex::Ref<norvex::AtomicIntrusiveBase>(document); });
   });
   m.def("destroyed_documents", [] { return destroyed_documents; });
+
+  // The model classes' supplement byte and the model's own subtype test, for comparing with Python's.
+  m.def("metaclass_id", [](nb::type_object cls) { return py::metaclass_id_of(cls); });
+  m.def("is_model_subtype", [](std::uint8_t kind, std::uint8_t super) {
+    return norvex::sysml::is_subtype_of(static_cast<norvex::sysml::Types>(kind),
+                                        static_cast<norvex::sysml::Types>(super));
+  });
+  // The root and every element below it, as wrappers whose keep-alive parent is the document object.
+  m.def("model_elements", [](nb::handle document_object) {
+    auto& document = nb::cast<norvex::SysMLDocument&>(document_object);
+    Descendants all;
+    all.nodes.push_back(document.root());
+    static_cast<const norvex::BasicAstNode&>(*document.root()).do_visit(all);
+    nb::list out;
+    for (norvex::BasicAstNode* node : all.nodes) {
+      auto* element = static_cast<norvex::sysml::Element*>(node);
+      out.append(nb::cast(element, nb::rv_policy::reference_internal, document_object));
+    }
+    return out;
+  });
 
   m.def("make_shared_mutex", [](nb::object value, bool multithreaded) {
     auto holder = std::make_shared<ProtectedValue>();

@@ -260,6 +260,37 @@ TEST_F(VisitorTest, UntypedVisitsSeeTheSameChildren) {
   EXPECT_EQ(nodes.types, (std::vector<std::uint8_t>{4, 4}));
 }
 
+// An untyped visitor that stops on the first range is not called again, and no range it sees is empty.
+TEST_F(VisitorTest, UntypedVisitsStopAfterTheFirstRangeAndSkipEmptyOnes) {
+  auto doc = new_document();
+  auto& type = doc->create<Type>();
+  type.prefixes().push_back(doc->create<OwningMembership>(), doc->create<MetadataUsage>());
+  RelatedElementsAdapter<Type::HeritageContainer> heritage{type, type.heritage_container()};
+  heritage.push_back(doc->create<Type>(), Types::Specialization);
+  add_new_member<Feature>(type, Types::FeatureMembership);
+  struct Ranges final : AstNodeVisitor<BasicAstNode> {
+    std::vector<std::size_t> sizes;
+    VisitAction answer = VisitAction::Continue;
+    VisitAction visit(std::span<BasicAstNode* const> nodes) override {
+      sizes.push_back(nodes.size());
+      return answer;
+    }
+    VisitAction visit_typed(std::span<const std::uint8_t>, std::span<BasicAstNode* const> nodes) override {
+      return visit(nodes);
+    }
+  };
+  Ranges all;
+  EXPECT_EQ(static_cast<const BasicAstNode&>(type).do_visit(all), VisitAction::Continue);
+  ASSERT_GE(all.sizes.size(), 3u);
+  for (std::size_t size : all.sizes) EXPECT_GT(size, 0u);
+
+  Ranges first;
+  first.answer = VisitAction::Stop;
+  EXPECT_EQ(static_cast<const BasicAstNode&>(type).do_visit(first), VisitAction::Stop);
+  EXPECT_EQ(first.sizes.size(), 1u);
+  EXPECT_EQ(first.action, VisitAction::Stop);
+}
+
 TEST_F(VisitorTest, ShippedCallables) {
   auto doc = new_document();
   Namespace& root = *doc->root();

@@ -1,0 +1,54 @@
+// `bind_sysml`: the model API of norvex.core in its one order, so that every enumeration and base class
+// exists before a class or signature names it; and the finishing steps of the metaclass classes.
+#include <fmt/format.h>
+#include <nanobind/nanobind.h>
+
+#include <iterator>
+
+#include "../binders.hpp"
+#include "py_model/classes.hpp"
+#include "py_model/docs.hpp"
+#include "sysml.model/element_paths.hpp"
+#include "sysml.model/types/element.hpp"
+#include "sysml/binders.hpp"
+#include "sysml/metaclass_classes.hpp"
+
+namespace norvex::py {
+
+void set_cpp_name(nb::handle cls, std::string_view cpp_name) {
+  cls.attr("__cpp_name__") = nb::str(cpp_name.data(), cpp_name.size());
+}
+
+void finish_element_class(nb::handle cls, std::string_view cpp_name) {
+  nb::class_<sysml::Element> element = nb::borrow<nb::class_<sysml::Element>>(cls);
+  element.def("__str__", [](const sysml::Element& self) {
+    fmt::memory_buffer text;
+    fmt::format_to(std::back_inserter(text), "{}", self);
+    return nb::str(text.data(), text.size());
+  });
+  set_cpp_name(cls, cpp_name);
+}
+
+nb::object make_type_var(const char* name, nb::handle bound) {
+  return nb::module_::import_("typing").attr("TypeVar")(name, nb::arg("bound") = bound);
+}
+
+void bind_sysml(nb::module_& core) {
+  bind_lazy_iterator(core);
+  bind_model_enumerations(core);
+  bind_sema_state(core);
+
+  nb::class_<AstNode<sysml::SysMLTraits>> ast_node(core, "AstNode", nb::supplement<std::uint8_t>(),
+                                                   docs::AstNode::doc().data());
+  core.attr("TNode") = make_type_var("TNode", ast_node);
+
+  generated::ClassHandles classes;
+  generated::register_element_class(core, classes, ast_node);
+  core.attr("TElement") = make_type_var("TElement", classes[0]);
+  generated::register_metaclass_classes_0(core, classes);
+  generated::register_metaclass_classes_1(core, classes);
+  generated::register_metaclass_classes_2(core, classes);
+  generated::register_metaclass_classes_3(core, classes);
+}
+
+}  // namespace norvex::py

@@ -1,0 +1,15 @@
+#pragma once
+
+// The conversion of enumeration literals as a metamodel or protocol writes them ("as-needed",
+// "typeParameter") into the member names that Python enumerations show ("AsNeeded", "TypeParameter").
+
+#include <string>
+
+namespace norvex {
+
+// In place: upper-cases an ASCII first letter; removes every run of '-' and '_' and upper-cases the ASCII
+// letter that follows it; a trailing separator is dropped. Other characters keep their case. Throws
+// std::out_of_range for an empty string.
+void to_pascal_case(std::string& text);
+
+}  // namespace norvex
