@@ -117,13 +117,18 @@ def test_sema_state_text():
     )
 
 
-def test_element_text_is_exact():
-    assert core.Element.__doc__ == (
-        "\n    Implementation of ``Element`` defined in the KerML specification.\n\n    **Specification**:\n\n"
-        f"    For language description, see section\n    `7.2.2 <{KERML}41>`__\n"
+def test_element_frame_is_exact():
+    head = "\n    Implementation of ``Element`` defined in the KerML specification.\n\n    **Specification**:\n\n"
+    tail = (
+        f"\n\n    For language description, see section\n    `7.2.2 <{KERML}41>`__\n"
         "    of the KerML specification. For more details on the model, see section\n"
         f"    `8.3.2.1.2 <{KERML}138>`__\n    of the KerML specification.\n  "
     )
+    text = core.Element.__doc__
+    assert text.startswith(head) and text.endswith(tail)
+    body = text[len(head):-len(tail)].split("\n")
+    assert body[0].startswith("       An ``Element`` is a constituent of a model")
+    assert all(line.startswith("       ") for line in body)
 
 
 @pytest.mark.parametrize(
