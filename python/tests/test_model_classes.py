@@ -34,6 +34,13 @@ def test_every_metaclass_has_its_class_with_base_and_id():
         assert testing.metaclass_id(cls) == meta["id"]
 
 
+def test_classes_are_created_in_the_table_order():
+    # The module dictionary keeps the order in which the classes were set on the module.
+    created = [name for name, value in vars(core).items() if isinstance(value, type) and name in METACLASSES]
+    assert created == NAMES
+    assert NAMES.index("SuccessionFlow") < NAMES.index("Succession") and NAMES.index("OccurrenceUsage") == 91
+
+
 @pytest.mark.parametrize(
     ("name", "mro"),
     [

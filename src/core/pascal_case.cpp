@@ -26,4 +26,13 @@ void to_pascal_case(std::string& text) {
   }
 }
 
+void enum_member_name(std::string_view literal, std::string& out) {
+  if (literal == "none" || literal == "None") {
+    out = "none";
+    return;
+  }
+  out.assign(literal);
+  to_pascal_case(out);
+}
+
 }  // namespace norvex

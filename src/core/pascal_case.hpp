@@ -4,6 +4,7 @@
 // "typeParameter") into the member names that Python enumerations show ("AsNeeded", "TypeParameter").
 
 #include <string>
+#include <string_view>
 
 namespace norvex {
 
@@ -11,5 +12,9 @@ namespace norvex {
 // letter that follows it; a trailing separator is dropped. Other characters keep their case. Throws
 // std::out_of_range for an empty string.
 void to_pascal_case(std::string& text);
+
+// The Python member name of an enumeration literal into `out`: exactly "none" or "None" give "none" (a
+// member may not be called None), every other literal goes through `to_pascal_case`.
+void enum_member_name(std::string_view literal, std::string& out);
 
 }  // namespace norvex

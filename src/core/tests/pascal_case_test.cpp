@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,21 @@ TEST(PascalCase, ConvertsLiterals) {
 TEST(PascalCase, RefusesAnEmptyLiteral) {
   std::string empty;
   EXPECT_THROW(norvex::to_pascal_case(empty), std::out_of_range);
+  std::string out = "kept";
+  EXPECT_THROW(norvex::enum_member_name("", out), std::out_of_range);
+}
+
+// Only the two exact spellings of the word stay "none"; every other literal is converted.
+TEST(PascalCase, EnumMemberNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"none", "none"},          {"None", "none"},     {"NONE", "NONE"}, {"nOne", "NOne"},
+      {"none-left", "NoneLeft"}, {"public", "Public"}, {"do", "Do"},
+  };
+  std::string out;
+  for (const auto& [literal, expected] : cases) {
+    norvex::enum_member_name(literal, out);
+    EXPECT_EQ(out, expected) << literal;
+  }
 }
 
 }  // namespace

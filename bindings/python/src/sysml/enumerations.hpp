@@ -2,7 +2,7 @@
 
 // `register_enum`: the Python enumeration of a native enumeration, built from the enumeration's table of
 // literals (`EnumLiterals<E>`, generated for the model's enumerations) with member names by
-// `to_pascal_case`.
+// `enum_member_name`.
 
 #include <nanobind/nanobind.h>
 
@@ -26,22 +26,13 @@ struct EnumLiteral {
 template <class E>
 struct EnumLiterals;
 
-// The Python member name of a literal: "none" and "None" stay "none" (a member may not be called None).
-inline void member_name(std::string_view literal, std::string& out) {
-  out.assign(literal);
-  if (literal != "none" && literal != "None")
-    to_pascal_case(out);
-  else
-    out = "none";
-}
-
 // Creates the enumeration `name` of `E` in `scope`, its members in declaration order, and returns it.
 template <class E>
 nb::object register_enum(nb::handle scope, const char* name, const char* doc) {
   nb::enum_<E> cls(scope, name, doc);
   std::string member;
   for (const EnumLiteral& literal : EnumLiterals<E>::literals) {
-    member_name(literal.name, member);
+    enum_member_name(literal.name, member);
     cls.value(member.c_str(), static_cast<E>(literal.value));
   }
   return std::move(cls);
