@@ -135,8 +135,6 @@ class EntityStorage {
     index_.reindex(0, count);
   }
 
-  std::size_t memory_bytes() const noexcept { return index_.memory_bytes(); }
-
  private:
   detail::SparseIndex<E> index_;
   std::size_t live_ = 0;
@@ -169,7 +167,6 @@ class BasicStorage {
   virtual void clear() = 0;
   // Exchanges the positions of two entities' components.
   virtual void swap_elements(E a, E b) noexcept = 0;
-  virtual std::size_t memory_bytes() const noexcept = 0;
 
  protected:
   explicit BasicStorage(Registry<E>& owner) noexcept : owner_(&owner) {}
@@ -224,9 +221,9 @@ class Storage final : public BasicStorage<E> {
     }
     T* payload = slot(position);
     if constexpr (std::is_aggregate_v<T>) {
-      std::construct_at(payload, T{std::forward<Args>(args)...});
+      ::new (static_cast<void*>(payload)) T{std::forward<Args>(args)...};
     } else {
-      std::construct_at(payload, std::forward<Args>(args)...);
+      ::new (static_cast<void*>(payload)) T(std::forward<Args>(args)...);
     }
     try {
       this->index_.push_back(e);
@@ -275,11 +272,6 @@ class Storage final : public BasicStorage<E> {
       swap(*slot(pa), *slot(pb));
     }
     this->index_.swap_positions(pa, pb);
-  }
-
-  std::size_t memory_bytes() const noexcept override {
-    return this->index_.memory_bytes() + pages_.capacity() * sizeof(T*) +
-           pages_.size() * page_size * sizeof(T);
   }
 
  private:
@@ -424,16 +416,6 @@ class Registry {
   std::size_t remove(E e) {
     const std::size_t type = detail::storage_type_index<T>();
     return type < by_type_.size() && by_type_[type] != nullptr && by_type_[type]->remove(e) ? 1 : 0;
-  }
-
-  // Heap bytes of the ids and every storage (payload pages included, heap owned by payloads not).
-  std::size_t memory_bytes() const noexcept {
-    std::size_t bytes =
-        entities_.memory_bytes() + by_type_.capacity() * sizeof(void*) + storages_.capacity() * sizeof(void*);
-    for (const auto& pool : storages_) {
-      bytes += pool->memory_bytes();
-    }
-    return bytes;
   }
 
  private:

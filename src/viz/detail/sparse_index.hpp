@@ -93,15 +93,6 @@ class SparseIndex {
     packed_.clear();
   }
 
-  // Heap bytes held by the set itself.
-  std::size_t memory_bytes() const noexcept {
-    std::size_t pages = 0;
-    for (const auto& page : pages_) {
-      pages += page ? page_size * sizeof(std::uint32_t) : 0;
-    }
-    return packed_.capacity() * sizeof(E) + pages_.capacity() * sizeof(PagePtr) + pages;
-  }
-
  private:
   using PageAllocator = typename std::allocator_traits<Allocator>::template rebind_alloc<std::uint32_t>;
   struct PageDeleter {

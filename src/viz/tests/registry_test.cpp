@@ -242,9 +242,9 @@ class CountingResource : public std::pmr::memory_resource {
 };
 
 TEST(Storage, ChildrenKeepTheResourceOfTheirCreation) {
-  Registry<Node> nodes;
-  CountingResource first;
+  CountingResource first;  // outlive the registry, whose lists they hold
   CountingResource second;
+  Registry<Node> nodes;
   const Node a = nodes.create();
   const Node b = nodes.create();
   std::pmr::memory_resource* previous = std::pmr::set_default_resource(&first);

@@ -89,6 +89,9 @@ TEST(Walks, PreorderVisitsEveryRootsSubtree) {
 }
 
 TEST(Walks, EnterAndLeaveNestLikeBrackets) {
+  NamedGraph lone({"z"}, {});
+  EXPECT_EQ(lone.preorder(), Trace{"z"});
+  EXPECT_EQ(lone.scoped(), (Trace{"+z", "-z"}));
   NamedGraph g = two_trees();
   EXPECT_EQ(g.scoped(),
             (Trace{"+r1", "+a", "+c", "-c", "+d", "-d", "-a", "+b", "-b", "-r1", "+r2", "+e", "-e", "-r2"}));
