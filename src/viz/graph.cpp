@@ -177,6 +177,7 @@ void BasicGraph::visit_subtree(Node root, ScopedGraphVisitor visitor, VisitStack
 }
 
 void BasicGraph::visit(GraphVisitor visitor, VisitStack& stack) const {
+  NORVEX_PRECONDITION(stack.empty());
   for (const Node root : roots()) {
     visit_subtree(root, visitor, stack);
   }
@@ -186,6 +187,7 @@ void BasicGraph::visit(GraphVisitor visitor, VisitStack& stack) const {
 }
 
 void BasicGraph::visit(ScopedGraphVisitor visitor, VisitStack& stack) const {
+  NORVEX_PRECONDITION(stack.empty());
   for (const Node root : roots()) {
     visit_subtree(root, visitor, stack);
   }

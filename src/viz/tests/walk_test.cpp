@@ -173,12 +173,20 @@ TEST(Walks, DeepChainsWalkWithoutRecursionAndTheStackKeepsItsCapacity) {
 using WalkContracts = norvex::testing::ContractCapture;
 
 TEST_F(WalkContracts, AWalkNeedsAnEmptyStack) {
-  NamedGraph g({"x"}, {});
-  g.stack.push_back({g.ids["x"], {}});
-  const auto failure = norvex::testing::expect_contract_failure([&] {
-    g.graph.visit(GraphVisitor{[](Node) {}, [](Edge) {}}, g.stack);
-  });
-  EXPECT_EQ(failure.condition, "Precondition failed: stack.empty()");
+  // Also where no subtree is walked: a graph with an edge and no node.
+  NamedGraph g({}, {});
+  (void)g.graph.edges().create();
+  g.stack.push_back({null_node, {}});
+  for (const auto& walk : std::vector<std::function<void()>>{
+           [&] {
+             g.graph.visit(GraphVisitor{[](Node) {}, [](Edge) {}}, g.stack);
+           },
+           [&] {
+             g.graph.visit(ScopedGraphVisitor{[](Node) { return true; }, [](Node) {}, [](Edge) {}}, g.stack);
+           },
+       }) {
+    EXPECT_EQ(norvex::testing::expect_contract_failure(walk).condition, "Precondition failed: stack.empty()");
+  }
 }
 
 // Layers --------------------------------------------------------------------------------------------
