@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -193,6 +196,80 @@ TEST(BasicGraph, AChildIsTakenBackWhenItsParentCannotBeAttached) {
   // The Parent itself stayed (the signal runs after it is attached): the caller sees the exception.
   graph.nodes().remove<Parent>(n[2]);
   expect_consistent_hierarchy(graph);
+}
+
+// A long run of random edits against a plain model of the hierarchy: after every step the store
+// agrees with the model and with itself, and add_child accepts exactly what the model allows.
+TEST(BasicGraph, RandomEditsAgreeWithAPlainModel) {
+  BasicGraph graph;
+  std::mt19937 random(83);
+  std::vector<Node> live;
+  std::map<Node, Node> parent_of;
+  std::map<Node, Nodes> children_of;
+  const auto is_ancestor = [&](Node candidate, Node of) {
+    for (auto it = parent_of.find(of); it != parent_of.end(); it = parent_of.find(it->second)) {
+      if (it->second == candidate) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto pick = [&]() {
+    return live[std::uniform_int_distribution<std::size_t>(0, live.size() - 1)(random)];
+  };
+  std::map<std::string, int> outcomes;
+  for (int step = 0; step < 3000; ++step) {
+    const int action = std::uniform_int_distribution<int>(0, 8)(random);
+    if (step % 1000 == 999) {
+      graph.clear();
+      live.clear();
+      parent_of.clear();
+      children_of.clear();
+      ++outcomes["clear"];
+    } else if (live.size() < 2 || action < 2) {
+      live.push_back(graph.nodes().create());
+    } else if (action < 6) {
+      const Node parent = pick();
+      const Node child = pick();
+      std::pair<Node, bool> expected{child, true};
+      if (child == parent) {
+        expected = {child, false};
+        ++outcomes["self"];
+      } else if (parent_of.contains(child)) {
+        expected = {parent_of[child], false};
+        ++outcomes["second parent"];
+      } else if (is_ancestor(child, parent)) {
+        expected = {null_node, false};
+        ++outcomes["cycle"];
+      } else {
+        ++outcomes["added"];
+        parent_of[child] = parent;
+        children_of[parent].push_back(child);
+      }
+      ASSERT_EQ(graph.node(parent).add_child(child), expected) << "step " << step;
+    } else if (action < 9) {
+      const Node parent = pick();
+      const Node child = pick();
+      auto& list = children_of[parent];
+      const auto found = std::find(list.begin(), list.end(), child);
+      ASSERT_EQ(graph.node(parent).remove_child(child), found != list.end()) << "step " << step;
+      if (found != list.end()) {
+        list.erase(found);
+        parent_of.erase(child);
+        ++outcomes["removed"];
+      }
+    }
+    for (const Node node : live) {
+      ASSERT_EQ(graph.node(node).parent(),
+                parent_of.contains(node) ? std::optional<Node>(parent_of[node]) : std::nullopt);
+      const auto& list = children_of[node];
+      ASSERT_EQ(collect(graph.node(node).children()), list) << "step " << step;
+    }
+    expect_consistent_hierarchy(graph);
+  }
+  for (const char* outcome : {"clear", "self", "second parent", "cycle", "added", "removed"}) {
+    EXPECT_GT(outcomes[outcome], 0) << outcome;
+  }
 }
 
 // Edges ---------------------------------------------------------------------------------------------
