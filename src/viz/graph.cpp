@@ -46,10 +46,8 @@ void RootsGroup::on_parent_removed(void* group, Registry<Node>&, Node node) {
 
 // Handles ----------------------------------------------------------------------------------------
 
-template <class G>
-requires std::same_as<std::remove_const_t<G>, BasicGraph> std::pair<Node, bool> NodeHandle<G>::add_child(
-    Node child)
-const requires is_mutable {
+template <GraphForm G>
+std::pair<Node, bool> NodeHandle<G>::add_child(Node child) const requires is_mutable {
   NORVEX_PRECONDITION(children_ != nullptr);
   if (child == node_) {
     return {child, false};
@@ -83,8 +81,7 @@ const requires is_mutable {
   return {child, true};
 }
 
-template <class G>
-requires std::same_as<std::remove_const_t<G>, BasicGraph>
+template <GraphForm G>
 bool NodeHandle<G>::remove_child(Node child) const requires is_mutable {
   Children* list = children_ != nullptr ? children_->try_get(node_) : nullptr;
   if (list == nullptr) {

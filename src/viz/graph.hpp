@@ -21,6 +21,10 @@ namespace norvex::viz {
 
 class BasicGraph;
 
+// The two forms of a handle: over a mutable graph, or read-only over a const one.
+template <class G>
+concept GraphForm = std::same_as<std::remove_const_t<G>, BasicGraph>;
+
 // The nodes that carry a Parent, held in the front positions of the node entity storage and of the
 // Parent storage, in the same order in both: a node moves into the group when it gets a Parent and
 // out when it loses it, through the Parent storage's signals. The live ids behind the group are the
@@ -68,8 +72,7 @@ class RootsGroup {
 // A node of one graph, with the graph's Children storage looked up once. `G` is BasicGraph for the
 // form that changes the hierarchy, const BasicGraph for the read-only form. A handle owns nothing
 // and must not outlive its graph.
-template <class G>
-requires std::same_as<std::remove_const_t<G>, BasicGraph>
+template <GraphForm G>
 class NodeHandle {
  public:
   static constexpr bool is_mutable = !std::is_const_v<G>;
@@ -115,8 +118,7 @@ class NodeHandle {
 };
 
 // An edge of one graph, with the graph's BinaryEdge storage looked up once; forms as for NodeHandle.
-template <class G>
-requires std::same_as<std::remove_const_t<G>, BasicGraph>
+template <GraphForm G>
 class EdgeHandle {
  public:
   static constexpr bool is_mutable = !std::is_const_v<G>;
@@ -238,9 +240,8 @@ class BasicGraph {
   RootsGroup roots_group_;
 };
 
-template <class G>
-requires std::same_as<std::remove_const_t<G>, BasicGraph> NodeHandle<G>::NodeHandle(G& graph, Node node)
-    : graph_(&graph), node_(node) {
+template <GraphForm G>
+NodeHandle<G>::NodeHandle(G& graph, Node node) : graph_(&graph), node_(node) {
   if constexpr (is_mutable) {
     children_ = &graph.nodes().template storage<Children>();
   } else {
@@ -248,13 +249,13 @@ requires std::same_as<std::remove_const_t<G>, BasicGraph> NodeHandle<G>::NodeHan
   }
 }
 
-template <class G>
-requires std::same_as<std::remove_const_t<G>, BasicGraph> std::optional<Node> NodeHandle<G>::parent()
-const noexcept { return graph_->roots_group().parent(node_); }
+template <GraphForm G>
+std::optional<Node> NodeHandle<G>::parent() const noexcept {
+  return graph_->roots_group().parent(node_);
+}
 
-template <class G>
-requires std::same_as<std::remove_const_t<G>, BasicGraph> EdgeHandle<G>::EdgeHandle(G& graph, Edge edge)
-    : graph_(&graph), edge_(edge) {
+template <GraphForm G>
+EdgeHandle<G>::EdgeHandle(G& graph, Edge edge) : graph_(&graph), edge_(edge) {
   if constexpr (is_mutable) {
     ends_ = &graph.edges().template storage<BinaryEdge>();
   } else {

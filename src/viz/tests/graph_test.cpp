@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,22 @@ TEST(BasicGraph, ReadOnlyHandlesOnAGraphWithoutChildren) {
   graph.node(lone).add_child(other);
   EXPECT_EQ(collect(view.node(lone).children()), Nodes{other});
   EXPECT_EQ(handle.with(other).parent(), lone);
+}
+
+// A graph that adds members of its own gets the base's handles, also when named by deduction.
+struct DerivedGraph : BasicGraph {
+  int extra = 0;
+};
+
+TEST(BasicGraph, ADerivedGraphUsesTheBaseHandles) {
+  DerivedGraph graph;
+  const Nodes n = make_nodes(graph, 2);
+  NodeHandle handle(graph, n[0]);
+  static_assert(std::is_same_v<decltype(handle), NodeHandle<BasicGraph>>);
+  NodeHandle read_only(std::as_const(graph), n[0]);
+  static_assert(std::is_same_v<decltype(read_only), NodeHandle<const BasicGraph>>);
+  EXPECT_TRUE(handle.add_child(n[1]).second);
+  EXPECT_EQ(collect(read_only.children()), Nodes{n[1]});
 }
 
 // Parent attachment that throws leaves the child list as it was.
