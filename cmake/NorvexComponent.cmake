@@ -1,7 +1,7 @@
 # One static library per component directory under src/.
 #
 #   norvex_add_component(<dir> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
-#                        [TEST_DEPENDS <target>...] [SOURCES <file>...])
+#                        [TEST_DEPENDS <target>...] [SOURCES <file>...] [PCH_HOST <dir>])
 #
 # builds norvex_<id> (dots in <dir> become underscores) from every .cpp/.c below src/<dir>,
 # except those under tests/, benchmarks/ and fuzz/, and from the given (generated) SOURCES.
@@ -43,8 +43,9 @@ file(MAKE_DIRECTORY "${NORVEX_GENERATED_INCLUDE}")
 # build the two headers, and the libraries and test programs of the components after them reuse
 # those, so a build holds few: the core's at first; a component declared with PCH_SHARED (the model)
 # hosts, with its own heavy headers added, for every component after it. A component with PCH alone
-# builds its own, with its heavy headers, for its library and tests. The compiler refuses a header
-# built with other options, and the build treats that as an error.
+# builds its own, with its heavy headers, for its library and tests. A component that sits above a
+# host whose headers it doesn't use names an earlier host with PCH_HOST (`core`) and reuses that one's.
+# The compiler refuses a header built with other options, and the build treats that as an error.
 set(NORVEX_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <expected> <filesystem> <functional> <map>
   <memory> <memory_resource> <mutex> <optional> <span> <stdexcept> <string> <string_view> <thread>
@@ -100,7 +101,7 @@ function(norvex_component_id dir out)
 endfunction()
 
 function(norvex_add_component dir)
-  cmake_parse_arguments(ARG "PCH_SHARED" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;SOURCES;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "PCH_SHARED" "PCH_HOST" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;SOURCES;PCH" ${ARGN})
   norvex_component_id("${dir}" id)
   set(root "${PROJECT_SOURCE_DIR}/src/${dir}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.c")
@@ -119,7 +120,12 @@ function(norvex_add_component dir)
   target_link_libraries(norvex_${id} ${scope} ${ARG_DEPENDS})
   if(sources)
     target_link_libraries(norvex_${id} PRIVATE norvex_warnings ${ARG_PRIVATE_DEPENDS})
-    norvex_component_pch(norvex_${id} NORVEX_PCH_LIBRARY_HOST "${ARG_PCH_SHARED}" ${ARG_PCH})
+    if(ARG_PCH_HOST)
+      norvex_component_id("${ARG_PCH_HOST}" host_id)
+      norvex_precompile_headers(norvex_${id} norvex_${host_id})
+    else()
+      norvex_component_pch(norvex_${id} NORVEX_PCH_LIBRARY_HOST "${ARG_PCH_SHARED}" ${ARG_PCH})
+    endif()
   endif()
 
   if(NORVEX_BUILD_TESTS)
@@ -137,7 +143,12 @@ function(norvex_add_component dir)
       target_link_libraries(norvex_${id}_tests PRIVATE
         norvex_${id} ${ARG_PRIVATE_DEPENDS} ${test_depends} norvex_build_paths norvex_warnings GTest::gtest
         GTest::gmock GTest::gtest_main)
-      norvex_component_pch(norvex_${id}_tests NORVEX_PCH_TEST_HOST "${ARG_PCH_SHARED}" ${ARG_PCH})
+      if(ARG_PCH_HOST)
+        norvex_component_id("${ARG_PCH_HOST}" host_id)
+        norvex_precompile_headers(norvex_${id}_tests norvex_${host_id}_tests)
+      else()
+        norvex_component_pch(norvex_${id}_tests NORVEX_PCH_TEST_HOST "${ARG_PCH_SHARED}" ${ARG_PCH})
+      endif()
       # Programs that the tests start as child processes (to watch a crash or an exit code):
       # each tests/programs/<name>.cpp becomes norvex_<id>_<name> beside the test binary.
       file(GLOB programs CONFIGURE_DEPENDS "${root}/tests/programs/*.cpp")
