@@ -46,13 +46,16 @@ const std::pmr::vector<MappedSymbol>& sysml_map_storage() {
 
 const Element& element_of(const BasicAstNode& node) { return static_cast<const Element&>(node); }
 
-bool is_exactly(const Element* element, Types type) { return element != nullptr && element->type_id() == type; }
+bool is_exactly(const Element* element, Types type) {
+  return element != nullptr && element->type_id() == type;
+}
 
 // A name inside an argument list that names the parameter it binds (`f(x = 1)`).
 bool is_named_argument(const Element& context) {
   if (context.type_id() != Types::Redefinition) return false;
   const Element* feature = context.parent_element();
-  return is_exactly(feature, Types::Feature) && is_exactly(feature->scoped_owner(), Types::InvocationExpression);
+  return is_exactly(feature, Types::Feature) &&
+         is_exactly(feature->scoped_owner(), Types::InvocationExpression);
 }
 
 // Whether an unresolved name stands where an invocation names what it invokes.
@@ -78,7 +81,8 @@ bool is_call_site(const Element& context) {
 
 SemanticHighlight highlight_unresolved(Types expected, const Element& context) {
   if (expected == Types::Namespace)
-    return highlight(::norvex::ide::symbol_kind_to_semantic_token_type(symbol_kind_of(Types::Namespace, nullptr)));
+    return highlight(
+        ::norvex::ide::symbol_kind_to_semantic_token_type(symbol_kind_of(Types::Namespace, nullptr)));
   if (is_call_site(context)) return highlight(TokenType::Function);
   if (is_named_argument(context)) return highlight(TokenType::Parameter);
   return highlight(::norvex::ide::symbol_kind_to_semantic_token_type(symbol_kind_of(expected, nullptr)));
@@ -119,7 +123,8 @@ SymbolMapBuilder make_symbol_map(const tree_sitter::LanguageRef& language) {
       .set_keyword("SINGLE_LINE_NOTE", TokenType::Comment, true)
       .set_keyword("MULTILINE_NOTE", TokenType::Comment, true)
       .set_keyword("REGULAR_COMMENT", TokenType::String, true);
-  for (std::string_view name : {"null", "true", "false"}) builder.set_keyword(name, TokenType::Keyword, false);
+  for (std::string_view name : {"null", "true", "false"})
+    builder.set_keyword(name, TokenType::Keyword, false);
   builder.set("=>", MappedSymbol::ignored(), false);
   for (std::string_view name : {"metadata", "not", "all", "#", "<", ">"})
     builder.set(name, MappedSymbol::dynamic(), false);
@@ -144,7 +149,8 @@ void highlight_ast_node(SemanticHighlight& result, const tree_sitter::Node& /*le
   const Element& context_element = element_of(context);
   if (const auto* id = std::get_if<std::uint8_t>(&association)) {
     result = highlight_unresolved(static_cast<Types>(*id), context_element);
-  } else if (const auto* node = std::get_if<const BasicAstNode*>(&association); node != nullptr && *node != nullptr) {
+  } else if (const auto* node = std::get_if<const BasicAstNode*>(&association);
+             node != nullptr && *node != nullptr) {
     result = highlight_element(&element_of(**node), context_element);
   }
 }

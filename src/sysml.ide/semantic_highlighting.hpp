@@ -24,7 +24,7 @@ std::span<const ::norvex::ide::MappedSymbol> sysml_symbol_map();
 
 void highlight_ast_node(::norvex::ide::SemanticHighlight& result, const tree_sitter::Node& leaf,
                         const ::norvex::ide::AstAssociation& association, const BasicAstNode& context);
-void resolve_dynamic_keyword(std::optional<::norvex::ide::SemanticHighlight>& result, const tree_sitter::Node& leaf,
-                             const BasicAstNode& context);
+void resolve_dynamic_keyword(std::optional<::norvex::ide::SemanticHighlight>& result,
+                             const tree_sitter::Node& leaf, const BasicAstNode& context);
 
 }  // namespace norvex::sysml::ide

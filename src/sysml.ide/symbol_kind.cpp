@@ -15,7 +15,8 @@ SymbolKind feature_kind(const Element* element) {
   if (element == nullptr || !element->is(Types::Feature)) return SymbolKind::Variable;
   const auto& feature = static_cast<const Feature&>(*element);
   const Element* relationship = feature.parent_element();
-  if (relationship != nullptr && relationship->type_id() == Types::VariantMembership) return SymbolKind::EnumMember;
+  if (relationship != nullptr && relationship->type_id() == Types::VariantMembership)
+    return SymbolKind::EnumMember;
   if (feature.is_constant()) return SymbolKind::Constant;
   if (feature.owning_type() == nullptr) return SymbolKind::Variable;
   return feature.direction() ? SymbolKind::Variable : SymbolKind::Property;

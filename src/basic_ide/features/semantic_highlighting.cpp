@@ -2,6 +2,7 @@
 // built from it, asks the language's configuration for the colour of each leaf and appends the tokens in
 // the requested position encoding, counting code units incrementally along each line.
 
+#include <exception>
 #include <gsl/narrow>
 #include <limits>
 
@@ -90,7 +91,8 @@ class Emitter {
       end = convert(end_point, end_byte, &start);
       if (options_.multiline_tokens) {
         append(start.line, start.character,
-               start.line == end.line ? end.character - start.character : units(start.byte, end.byte), highlight);
+               start.line == end.line ? end.character - start.character : units(start.byte, end.byte),
+               highlight);
         state = end;
         return;
       }
@@ -127,10 +129,12 @@ class Emitter {
       current.byte = text_.offset_at(PositionUtf8{current.line, 0});
     }
     append(end.line, current.character,
-           current.line == end.line ? end.character - current.character : units(current.byte, end.byte), highlight);
+           current.line == end.line ? end.character - current.character : units(current.byte, end.byte),
+           highlight);
   }
 
-  void append(std::uint64_t line, std::uint64_t character, std::uint64_t length, SemanticHighlight highlight) {
+  void append(std::uint64_t line, std::uint64_t character, std::uint64_t length,
+              SemanticHighlight highlight) {
     impl_.append({line, character, length, highlight.type, highlight.modifiers});
   }
 
@@ -191,16 +195,23 @@ AstAssociation association_of(const BasicDocument& document, const tree_sitter::
   return enclosing_element(stack);
 }
 
+// The maps live as long as the process: a builder without storage cannot go on.
+std::pmr::memory_resource* required(std::pmr::memory_resource* resource) noexcept {
+  if (resource == nullptr) std::terminate();
+  return resource;
+}
+
 }  // namespace
 
 // --- SymbolMapBuilder -------------------------------------------------------------------------------
 
-SymbolMapBuilder::SymbolMapBuilder(const tree_sitter::LanguageRef& language, std::pmr::memory_resource* resource)
+SymbolMapBuilder::SymbolMapBuilder(const tree_sitter::LanguageRef& language,
+                                   std::pmr::memory_resource* resource)
     : SymbolMapBuilder(language, {}, resource) {}
 
-SymbolMapBuilder::SymbolMapBuilder(const tree_sitter::LanguageRef& language, std::span<const Pair> character_sets,
-                                   std::pmr::memory_resource* resource)
-    : language_(language), entries_((resource != nullptr ? resource : (std::terminate(), nullptr))) {
+SymbolMapBuilder::SymbolMapBuilder(const tree_sitter::LanguageRef& language,
+                                   std::span<const Pair> character_sets, std::pmr::memory_resource* resource)
+    : language_(language), entries_(required(resource)) {
   const std::uint32_t count = language_.symbol_count();
   entries_.assign(count, MappedSymbol::ignored());
   for (std::uint32_t id = 0; id < count; ++id) {
@@ -221,7 +232,8 @@ void SymbolMapBuilder::assign(std::optional<tree_sitter::Symbol> symbol, MappedS
   if (symbol) set(static_cast<std::uint16_t>(*symbol), mapping);
 }
 
-SymbolMapBuilder& SymbolMapBuilder::set(std::string_view name, MappedSymbol mapping, std::optional<bool> named) {
+SymbolMapBuilder& SymbolMapBuilder::set(std::string_view name, MappedSymbol mapping,
+                                        std::optional<bool> named) {
   if (named) {
     assign(language_.symbol_for_name(name, *named), mapping);
   } else {
@@ -249,11 +261,13 @@ SymbolMapBuilder& SymbolMapBuilder::set_keyword(std::uint16_t symbol, lsp::Seman
 
 // --- The walk ---------------------------------------------------------------------------------------
 
-void SemanticTokensBuilder::Impl::highlight_cst_nodes(const BasicDocument& document, const tree_sitter::Node& node,
+void SemanticTokensBuilder::Impl::highlight_cst_nodes(const BasicDocument& document,
+                                                      const tree_sitter::Node& node,
                                                       const BasicSemanticHighlighter& highlighter,
                                                       const BasicAstNode* context,
                                                       SemanticTokensBuildOptions options) {
-  NORVEX_PRECONDITION(document.text_document() != nullptr, "Invalid document: has tree but not text document!");
+  NORVEX_PRECONDITION(document.text_document() != nullptr,
+                      "Invalid document: has tree but not text document!");
   NORVEX_POSTCONDITION(highlighter.symbol_map.size() == node.language().symbol_count(),
                        "Highlighter doesn't match the input language!");
   if (cursor) {
@@ -289,7 +303,8 @@ void SemanticTokensBuilder::Impl::highlight_cst_nodes(const BasicDocument& docum
       if (mapped.is_keyword) {
         result = SemanticHighlight{mapped.type, mapped.modifiers};
       } else {
-        if (highlighter.resolve_dynamic != nullptr) highlighter.resolve_dynamic(result, current, *leaf_context);
+        if (highlighter.resolve_dynamic != nullptr)
+          highlighter.resolve_dynamic(result, current, *leaf_context);
         if (!result) result = fallback_highlight(current);
       }
     } else {
@@ -322,37 +337,46 @@ void SemanticTokensBuilder::Impl::highlight_cst_nodes(const BasicDocument& docum
 
 // --- Entry points -----------------------------------------------------------------------------------
 
-SemanticTokensBuilder* build_full_semantic_tokens(SemanticTokensBuilder& builder, const BasicDocument& document,
+SemanticTokensBuilder* build_full_semantic_tokens(SemanticTokensBuilder& builder,
+                                                  const BasicDocument& document,
                                                   const BasicSemanticHighlighter& highlighter,
                                                   SemanticTokensBuildOptions options) {
   const tree_sitter::Tree* tree = document.cst();
   if (tree == nullptr) return nullptr;
   builder.impl().reset();
-  builder.impl().highlight_cst_nodes(document, tree->root_node(), highlighter, &document.root_node(), options);
+  builder.impl().highlight_cst_nodes(document, tree->root_node(), highlighter, &document.root_node(),
+                                     options);
   return &builder;
 }
 
-SemanticTokensBuilder* build_delta_semantic_tokens(SemanticTokensBuilder& builder, const BasicDocument& document,
+SemanticTokensBuilder* build_delta_semantic_tokens(SemanticTokensBuilder& builder,
+                                                   const BasicDocument& document,
                                                    const BasicSemanticHighlighter& highlighter,
-                                                   std::uint64_t previous_id, SemanticTokensBuildOptions options) {
+                                                   std::uint64_t previous_id,
+                                                   SemanticTokensBuildOptions options) {
   const tree_sitter::Tree* tree = document.cst();
   if (tree == nullptr) return nullptr;
   builder.impl().previous_result(previous_id);
-  builder.impl().highlight_cst_nodes(document, tree->root_node(), highlighter, &document.root_node(), options);
+  builder.impl().highlight_cst_nodes(document, tree->root_node(), highlighter, &document.root_node(),
+                                     options);
   return &builder;
 }
 
-SemanticTokensBuilder* build_delta_semantic_tokens(SemanticTokensBuilder& builder, const BasicDocument& document,
+SemanticTokensBuilder* build_delta_semantic_tokens(SemanticTokensBuilder& builder,
+                                                   const BasicDocument& document,
                                                    const BasicSemanticHighlighter& highlighter,
-                                                   std::string_view previous_id, SemanticTokensBuildOptions options) {
+                                                   std::string_view previous_id,
+                                                   SemanticTokensBuildOptions options) {
   const std::optional<std::uint64_t> id = read_result_id(previous_id);
   if (!id) return nullptr;
   return build_delta_semantic_tokens(builder, document, highlighter, *id, options);
 }
 
-SemanticTokensBuilder* build_range_semantic_tokens(SemanticTokensBuilder& builder, const BasicDocument& document,
+SemanticTokensBuilder* build_range_semantic_tokens(SemanticTokensBuilder& builder,
+                                                   const BasicDocument& document,
                                                    const BasicSemanticHighlighter& highlighter,
-                                                   const Range<Utf8Tag>& range, SemanticTokensBuildOptions options) {
+                                                   const Range<Utf8Tag>& range,
+                                                   SemanticTokensBuildOptions options) {
   const tree_sitter::Tree* tree = document.cst();
   if (tree == nullptr) return nullptr;
   SemanticTokensBuilder::Impl& impl = builder.impl();
@@ -362,11 +386,13 @@ SemanticTokensBuilder* build_range_semantic_tokens(SemanticTokensBuilder& builde
   } else {
     impl.cursor.emplace(root);
   }
-  const TSPoint start{gsl::narrow<std::uint32_t>(range.start.line), gsl::narrow<std::uint32_t>(range.start.character)};
+  const TSPoint start{gsl::narrow<std::uint32_t>(range.start.line),
+                      gsl::narrow<std::uint32_t>(range.start.character)};
   tree_sitter::TreeCursor& cursor = *impl.cursor;
   while (true) {
     const TSPoint node_end = cursor.current_node().end_point();
-    if (node_end.row < range.end.line || (node_end.row == range.end.line && node_end.column < range.end.character)) {
+    if (node_end.row < range.end.line ||
+        (node_end.row == range.end.line && node_end.column < range.end.character)) {
       cursor.goto_parent();
       break;
     }

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -42,7 +43,8 @@ class SemanticTokenModifiersSet {
   constexpr bool test(::norvex::protocol::lsp::SemanticTokenModifiers modifier) const noexcept {
     return (bits_ >> static_cast<unsigned>(modifier) & 1u) != 0;
   }
-  constexpr SemanticTokenModifiersSet& set(::norvex::protocol::lsp::SemanticTokenModifiers modifier) noexcept {
+  constexpr SemanticTokenModifiersSet& set(
+      ::norvex::protocol::lsp::SemanticTokenModifiers modifier) noexcept {
     bits_ |= std::uint64_t{1} << static_cast<unsigned>(modifier);
     return *this;
   }
@@ -95,7 +97,8 @@ std::optional<SemanticTokensArrayEdit> compute_semantic_tokens_edit(std::span<co
 std::optional<std::uint64_t> read_result_id(std::string_view text) noexcept;
 
 struct SemanticTokensBuildOptions {
-  ::norvex::protocol::lsp::PositionEncodingKind encoding = ::norvex::protocol::lsp::PositionEncodingKind::UTF16;
+  ::norvex::protocol::lsp::PositionEncodingKind encoding =
+      ::norvex::protocol::lsp::PositionEncodingKind::UTF16;
   bool multiline_tokens = false;
 };
 
@@ -120,7 +123,9 @@ struct MappedSymbol {
   static constexpr MappedSymbol ignored() noexcept { return {}; }
   // Decided per occurrence by the configuration's dynamic resolver.
   static constexpr MappedSymbol dynamic() noexcept { return {true, 0, false, {}}; }
-  static constexpr MappedSymbol keyword(SemanticHighlight h) noexcept { return {true, h.type, true, h.modifiers}; }
+  static constexpr MappedSymbol keyword(SemanticHighlight h) noexcept {
+    return {true, h.type, true, h.modifiers};
+  }
 
   friend constexpr bool operator==(const MappedSymbol&, const MappedSymbol&) = default;
 };
@@ -159,7 +164,8 @@ class SymbolMapBuilder {
 
   // By name: among the named (true) or anonymous (false) symbols, or anonymous first, then named. A
   // name that the grammar does not have is skipped.
-  SymbolMapBuilder& set(std::string_view name, MappedSymbol mapping, std::optional<bool> named = std::nullopt);
+  SymbolMapBuilder& set(std::string_view name, MappedSymbol mapping,
+                        std::optional<bool> named = std::nullopt);
   SymbolMapBuilder& set_keyword(std::string_view name, ::norvex::protocol::lsp::SemanticTokenTypes type,
                                 std::optional<bool> named = std::nullopt);
   SymbolMapBuilder& set(std::uint16_t symbol, MappedSymbol mapping);
@@ -209,8 +215,8 @@ class SemanticTokensBuilder {
   void previous_result(std::string_view id);
 
   ::norvex::protocol::lsp::SemanticTokens build(std::pmr::memory_resource* resource);
-  std::variant<::norvex::protocol::lsp::SemanticTokens, ::norvex::protocol::lsp::SemanticTokensDelta> build_edits(
-      std::pmr::memory_resource* resource);
+  std::variant<::norvex::protocol::lsp::SemanticTokens, ::norvex::protocol::lsp::SemanticTokensDelta>
+  build_edits(std::pmr::memory_resource* resource);
 
   Impl& impl() noexcept { return *impl_; }
 
@@ -219,21 +225,28 @@ class SemanticTokensBuilder {
 };
 
 // Highlighting entry points; each returns the builder, or null when the document was never parsed.
-SemanticTokensBuilder* build_full_semantic_tokens(SemanticTokensBuilder& builder, const BasicDocument& document,
+SemanticTokensBuilder* build_full_semantic_tokens(SemanticTokensBuilder& builder,
+                                                  const BasicDocument& document,
                                                   const BasicSemanticHighlighter& highlighter,
                                                   SemanticTokensBuildOptions options);
-SemanticTokensBuilder* build_delta_semantic_tokens(SemanticTokensBuilder& builder, const BasicDocument& document,
+SemanticTokensBuilder* build_delta_semantic_tokens(SemanticTokensBuilder& builder,
+                                                   const BasicDocument& document,
                                                    const BasicSemanticHighlighter& highlighter,
-                                                   std::uint64_t previous_id, SemanticTokensBuildOptions options);
+                                                   std::uint64_t previous_id,
+                                                   SemanticTokensBuildOptions options);
 // An id text that does not read as a number returns null without touching the builder.
-SemanticTokensBuilder* build_delta_semantic_tokens(SemanticTokensBuilder& builder, const BasicDocument& document,
+SemanticTokensBuilder* build_delta_semantic_tokens(SemanticTokensBuilder& builder,
+                                                   const BasicDocument& document,
                                                    const BasicSemanticHighlighter& highlighter,
-                                                   std::string_view previous_id, SemanticTokensBuildOptions options);
+                                                   std::string_view previous_id,
+                                                   SemanticTokensBuildOptions options);
 // The tokens of the smallest subtree that covers the range, whole (nothing is clipped). A start line or
 // character of 2^32 or more throws gsl::narrowing_error.
-SemanticTokensBuilder* build_range_semantic_tokens(SemanticTokensBuilder& builder, const BasicDocument& document,
+SemanticTokensBuilder* build_range_semantic_tokens(SemanticTokensBuilder& builder,
+                                                   const BasicDocument& document,
                                                    const BasicSemanticHighlighter& highlighter,
-                                                   const Range<Utf8Tag>& range, SemanticTokensBuildOptions options);
+                                                   const Range<Utf8Tag>& range,
+                                                   SemanticTokensBuildOptions options);
 
 }  // namespace norvex::ide
 
@@ -275,5 +288,17 @@ struct fmt::formatter<norvex::ide::SemanticHighlight>
   static void fields(norvex::detail::RecordFormatter& out, const norvex::ide::SemanticHighlight& value) {
     out.field("{}", "type", static_cast<unsigned>(value.type));
     out.field("{}", "modifiers", value.modifiers);
+  }
+};
+
+template <>
+struct fmt::formatter<norvex::ide::MappedSymbol> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  auto format(const norvex::ide::MappedSymbol& value, fmt::format_context& ctx) const {
+    if (value.is_keyword)
+      return fmt::format_to(ctx.out(), "MappedSymbol::keyword( {:#} )",
+                            norvex::ide::SemanticHighlight{value.type, value.modifiers});
+    const std::string_view text = value.highlighted ? "MappedSymbol::dynamic()" : "MappedSymbol::ignored()";
+    return std::copy(text.begin(), text.end(), ctx.out());
   }
 };

@@ -16,7 +16,8 @@ namespace {
 
 namespace lsp = ::norvex::protocol::lsp;
 
-static_assert(std::is_standard_layout_v<DeltaSemanticToken> && std::is_trivially_copyable_v<DeltaSemanticToken>);
+static_assert(std::is_standard_layout_v<DeltaSemanticToken> &&
+              std::is_trivially_copyable_v<DeltaSemanticToken>);
 
 // The decimal text of a 64-bit value: 20 characters always suffice.
 struct uint_str_t {
@@ -188,7 +189,9 @@ SemanticTokensBuilder& SemanticTokensBuilder::operator=(SemanticTokensBuilder&& 
 SemanticTokensBuilder::~SemanticTokensBuilder() = default;
 
 void SemanticTokensBuilder::append(const AbsoluteSemanticToken& token) { impl_->append(token); }
-std::span<const AbsoluteSemanticToken> SemanticTokensBuilder::absolute_tokens() { return impl_->absolute_tokens(); }
+std::span<const AbsoluteSemanticToken> SemanticTokensBuilder::absolute_tokens() {
+  return impl_->absolute_tokens();
+}
 std::span<const DeltaSemanticToken> SemanticTokensBuilder::delta_tokens() { return impl_->delta_tokens(); }
 std::span<const DeltaSemanticToken> SemanticTokensBuilder::previous_tokens() const noexcept {
   return impl_->previous;

@@ -19,35 +19,35 @@ struct Translation {
 };
 
 constexpr std::array<Translation, symbol_kind_count> translations{{
-    {LspKind::Module, TokenType::Namespace, ItemKind::Module},                  // Module
-    {LspKind::Namespace, TokenType::Namespace, ItemKind::Module},               // Namespace
-    {LspKind::Class, TokenType::Type, ItemKind::Class},                         // Type
-    {LspKind::Package, TokenType::Namespace, ItemKind::Module},                 // Package
-    {LspKind::Class, TokenType::Class, ItemKind::Class},                        // Class
-    {LspKind::Method, TokenType::Method, ItemKind::Method},                      // Method
-    {LspKind::Property, TokenType::Property, ItemKind::Property},               // Property
-    {LspKind::Field, TokenType::Property, ItemKind::Field},                     // Field
-    {LspKind::Constructor, TokenType::Method, ItemKind::Constructor},           // Constructor
-    {LspKind::Enum, TokenType::Enum, ItemKind::Enum},                           // Enum
-    {LspKind::Interface, TokenType::Interface, ItemKind::Interface},            // Interface
-    {LspKind::Function, TokenType::Function, ItemKind::Function},               // Function
-    {LspKind::Variable, TokenType::Variable, ItemKind::Variable},               // Variable
-    {LspKind::Variable, TokenType::Parameter, ItemKind::Variable},              // Parameter
-    {LspKind::Constant, TokenType::Variable, ItemKind::Constant},               // Constant
-    {LspKind::String, TokenType::String, ItemKind::Value},                      // String
-    {LspKind::Number, TokenType::Number, ItemKind::Value},                      // Number
-    {LspKind::Boolean, TokenType::Keyword, ItemKind::Value},                    // Boolean
-    {LspKind::Array, TokenType::Variable, ItemKind::Value},                     // Array
-    {LspKind::Object, TokenType::Variable, ItemKind::Value},                    // Object
-    {LspKind::Key, TokenType::Variable, ItemKind::Value},                       // Key
-    {LspKind::Null, TokenType::Keyword, ItemKind::Constant},                    // Null
-    {LspKind::EnumMember, TokenType::EnumMember, ItemKind::EnumMember},         // EnumMember
-    {LspKind::Struct, TokenType::Struct, ItemKind::Struct},                     // Struct
-    {LspKind::Event, TokenType::Event, ItemKind::Event},                        // Event
-    {LspKind::Operator, TokenType::Operator, ItemKind::Operator},               // Operator
+    {LspKind::Module, TokenType::Namespace, ItemKind::Module},                    // Module
+    {LspKind::Namespace, TokenType::Namespace, ItemKind::Module},                 // Namespace
+    {LspKind::Class, TokenType::Type, ItemKind::Class},                           // Type
+    {LspKind::Package, TokenType::Namespace, ItemKind::Module},                   // Package
+    {LspKind::Class, TokenType::Class, ItemKind::Class},                          // Class
+    {LspKind::Method, TokenType::Method, ItemKind::Method},                       // Method
+    {LspKind::Property, TokenType::Property, ItemKind::Property},                 // Property
+    {LspKind::Field, TokenType::Property, ItemKind::Field},                       // Field
+    {LspKind::Constructor, TokenType::Method, ItemKind::Constructor},             // Constructor
+    {LspKind::Enum, TokenType::Enum, ItemKind::Enum},                             // Enum
+    {LspKind::Interface, TokenType::Interface, ItemKind::Interface},              // Interface
+    {LspKind::Function, TokenType::Function, ItemKind::Function},                 // Function
+    {LspKind::Variable, TokenType::Variable, ItemKind::Variable},                 // Variable
+    {LspKind::Variable, TokenType::Parameter, ItemKind::Variable},                // Parameter
+    {LspKind::Constant, TokenType::Variable, ItemKind::Constant},                 // Constant
+    {LspKind::String, TokenType::String, ItemKind::Value},                        // String
+    {LspKind::Number, TokenType::Number, ItemKind::Value},                        // Number
+    {LspKind::Boolean, TokenType::Keyword, ItemKind::Value},                      // Boolean
+    {LspKind::Array, TokenType::Variable, ItemKind::Value},                       // Array
+    {LspKind::Object, TokenType::Variable, ItemKind::Value},                      // Object
+    {LspKind::Key, TokenType::Variable, ItemKind::Value},                         // Key
+    {LspKind::Null, TokenType::Keyword, ItemKind::Constant},                      // Null
+    {LspKind::EnumMember, TokenType::EnumMember, ItemKind::EnumMember},           // EnumMember
+    {LspKind::Struct, TokenType::Struct, ItemKind::Struct},                       // Struct
+    {LspKind::Event, TokenType::Event, ItemKind::Event},                          // Event
+    {LspKind::Operator, TokenType::Operator, ItemKind::Operator},                 // Operator
     {LspKind::TypeParameter, TokenType::TypeParameter, ItemKind::TypeParameter},  // TypeParameter
-    {LspKind::Operator, TokenType::Macro, ItemKind::Reference},                 // Macro
-    {LspKind::Operator, TokenType::Decorator, ItemKind::Reference},             // Decorator
+    {LspKind::Operator, TokenType::Macro, ItemKind::Reference},                   // Macro
+    {LspKind::Operator, TokenType::Decorator, ItemKind::Reference},               // Decorator
 }};
 
 const Translation& translation_of(SymbolKind kind) {

@@ -227,16 +227,18 @@ TEST(SemanticTokensBuilder, BuildEditsCarriesTheInsertedIntegers) {
 TEST(SemanticTokenTexts, ModifiersInBinaryAndTokensAsRecords) {
   EXPECT_EQ(fmt::format("{}", SemanticTokenModifiersSet(0b101)), "0b101");
   EXPECT_EQ(fmt::format("{}", SemanticTokenModifiersSet()), "0b0");
-  EXPECT_THROW((void)fmt::format("{}", SemanticTokenModifiersSet(std::uint64_t{1} << 40)), std::overflow_error);
+  EXPECT_THROW((void)fmt::format("{}", SemanticTokenModifiersSet(std::uint64_t{1} << 40)),
+               std::overflow_error);
   const std::string text = fmt::format("{}", token(1, 2, 3, 4, 5));
   EXPECT_NE(text.find(".line = 1"), std::string::npos) << text;
   EXPECT_NE(text.find(".modifiers = 5"), std::string::npos) << text;
   EXPECT_THROW((void)fmt::format("{}", token(0, 0, 1, 1, std::uint64_t{1} << 33)), std::overflow_error);
   const std::string delta = fmt::format("{}", DeltaSemanticToken{1, 2, 3, 4, SemanticTokenModifiersSet(1)});
   EXPECT_NE(delta.find(".delta_character = 2"), std::string::npos) << delta;
-  EXPECT_EQ(fmt::format("{}", SemanticHighlight{21, SemanticTokenModifiersSet(2)}).find(".modifiers = 0b10") !=
-                std::string::npos,
-            true);
+  EXPECT_EQ(
+      fmt::format("{}", SemanticHighlight{21, SemanticTokenModifiersSet(2)}).find(".modifiers = 0b10") !=
+          std::string::npos,
+      true);
 }
 
 }  // namespace

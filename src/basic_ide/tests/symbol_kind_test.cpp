@@ -1,11 +1,11 @@
 // The translations of the IDE symbol kinds, at the rows where they do not follow the names, and past the
 // end of the table.
 
+#include "basic_ide/features/symbol_kind.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "basic_ide/features/symbol_kind.hpp"
 
 namespace norvex::ide {
 namespace {
@@ -20,24 +20,30 @@ TEST(SymbolKindTranslations, RowsThatShareOrRenameTheirTargets) {
     lsp::CompletionItemKind item;
   };
   const Case cases[] = {
-      {SymbolKind::Module, lsp::SymbolKind::Module, lsp::SemanticTokenTypes::Namespace, lsp::CompletionItemKind::Module},
-      {SymbolKind::Type, lsp::SymbolKind::Class, lsp::SemanticTokenTypes::Type, lsp::CompletionItemKind::Class},
+      {SymbolKind::Module, lsp::SymbolKind::Module, lsp::SemanticTokenTypes::Namespace,
+       lsp::CompletionItemKind::Module},
+      {SymbolKind::Type, lsp::SymbolKind::Class, lsp::SemanticTokenTypes::Type,
+       lsp::CompletionItemKind::Class},
       {SymbolKind::Package, lsp::SymbolKind::Package, lsp::SemanticTokenTypes::Namespace,
        lsp::CompletionItemKind::Module},
-      {SymbolKind::Field, lsp::SymbolKind::Field, lsp::SemanticTokenTypes::Property, lsp::CompletionItemKind::Field},
+      {SymbolKind::Field, lsp::SymbolKind::Field, lsp::SemanticTokenTypes::Property,
+       lsp::CompletionItemKind::Field},
       {SymbolKind::Constructor, lsp::SymbolKind::Constructor, lsp::SemanticTokenTypes::Method,
        lsp::CompletionItemKind::Constructor},
       {SymbolKind::Parameter, lsp::SymbolKind::Variable, lsp::SemanticTokenTypes::Parameter,
        lsp::CompletionItemKind::Variable},
       {SymbolKind::Constant, lsp::SymbolKind::Constant, lsp::SemanticTokenTypes::Variable,
        lsp::CompletionItemKind::Constant},
-      {SymbolKind::Boolean, lsp::SymbolKind::Boolean, lsp::SemanticTokenTypes::Keyword, lsp::CompletionItemKind::Value},
-      {SymbolKind::Null, lsp::SymbolKind::Null, lsp::SemanticTokenTypes::Keyword, lsp::CompletionItemKind::Constant},
+      {SymbolKind::Boolean, lsp::SymbolKind::Boolean, lsp::SemanticTokenTypes::Keyword,
+       lsp::CompletionItemKind::Value},
+      {SymbolKind::Null, lsp::SymbolKind::Null, lsp::SemanticTokenTypes::Keyword,
+       lsp::CompletionItemKind::Constant},
       {SymbolKind::EnumMember, lsp::SymbolKind::EnumMember, lsp::SemanticTokenTypes::EnumMember,
        lsp::CompletionItemKind::EnumMember},
       {SymbolKind::TypeParameter, lsp::SymbolKind::TypeParameter, lsp::SemanticTokenTypes::TypeParameter,
        lsp::CompletionItemKind::TypeParameter},
-      {SymbolKind::Macro, lsp::SymbolKind::Operator, lsp::SemanticTokenTypes::Macro, lsp::CompletionItemKind::Reference},
+      {SymbolKind::Macro, lsp::SymbolKind::Operator, lsp::SemanticTokenTypes::Macro,
+       lsp::CompletionItemKind::Reference},
       {SymbolKind::Decorator, lsp::SymbolKind::Operator, lsp::SemanticTokenTypes::Decorator,
        lsp::CompletionItemKind::Reference},
   };

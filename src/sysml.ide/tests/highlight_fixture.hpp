@@ -51,26 +51,27 @@ inline BuiltDocuments build_documents(std::vector<Ref<SysMLDocument>> documents)
 // One document of the given language built from text alone.
 inline BuiltDocuments build_text(const std::string& text, std::string_view extension = ".sysml") {
   std::vector<Ref<SysMLDocument>> documents;
-  documents.push_back(sysml::testing::model_document(std::filesystem::path("/test/model").concat(extension), text,
-                                                     DocumentTier::Project));
+  documents.push_back(sysml::testing::model_document(std::filesystem::path("/test/model").concat(extension),
+                                                     text, DocumentTier::Project));
   return build_documents(std::move(documents));
 }
 
 inline ::norvex::ide::BasicSemanticHighlighter highlighter_for(const BasicDocument& document) {
-  return document.language() == kerml_language_id() ? kerml_semantic_highlighter() : sysml_semantic_highlighter();
+  return document.language() == kerml_language_id() ? kerml_semantic_highlighter()
+                                                    : sysml_semantic_highlighter();
 }
 
 inline std::string_view type_name(std::uint64_t type) {
   static constexpr std::string_view names[] = {
-      "namespace", "type",     "class",    "enum",     "interface", "struct",   "typeParameter", "parameter",
+      "namespace", "type",     "class",      "enum",   "interface", "struct",   "typeParameter", "parameter",
       "variable",  "property", "enumMember", "event",  "function",  "method",   "macro",         "keyword",
-      "modifier",  "comment",  "string",   "number",   "regexp",    "operator", "decorator"};
+      "modifier",  "comment",  "string",     "number", "regexp",    "operator", "decorator"};
   return type < std::size(names) ? names[type] : std::string_view("?");
 }
 
 inline std::string modifier_names(::norvex::ide::SemanticTokenModifiersSet modifiers) {
-  static constexpr std::string_view names[] = {"declaration", "definition", "readonly",     "static",
-                                               "deprecated",  "abstract",   "async",        "modification",
+  static constexpr std::string_view names[] = {"declaration",   "definition",    "readonly", "static",
+                                               "deprecated",    "abstract",      "async",    "modification",
                                                "documentation", "defaultLibrary"};
   std::string out;
   for (std::size_t bit = 0; bit < std::size(names); ++bit)

@@ -25,9 +25,11 @@ constexpr SemanticTokensBuildOptions utf8{lsp::PositionEncodingKind::UTF8, false
 constexpr SemanticTokensBuildOptions utf16{lsp::PositionEncodingKind::UTF16, false};
 constexpr SemanticTokensBuildOptions utf32{lsp::PositionEncodingKind::UTF32, false};
 
-std::vector<AbsoluteSemanticToken> full_tokens(const BasicDocument& document, SemanticTokensBuildOptions options) {
+std::vector<AbsoluteSemanticToken> full_tokens(const BasicDocument& document,
+                                               SemanticTokensBuildOptions options) {
   SemanticTokensBuilder builder;
-  EXPECT_NE(::norvex::ide::build_full_semantic_tokens(builder, document, testing::highlighter_for(document), options),
+  EXPECT_NE(::norvex::ide::build_full_semantic_tokens(builder, document, testing::highlighter_for(document),
+                                                      options),
             nullptr);
   const auto tokens = builder.absolute_tokens();
   return {tokens.begin(), tokens.end()};
@@ -68,8 +70,8 @@ TEST(SemanticHighlighting, TokensOfSmallModels) {
        {"action:keyword", "act:variable+declaration+static", "if:keyword", "true:keyword", "metadata:keyword",
         "def:keyword", "M:struct+declaration"}},
       {"part def X;\nattribute m = X.metadata;",
-       {"part:keyword", "def:keyword", "X:struct+declaration", "attribute:keyword", "m:variable+declaration+static",
-        "=:operator", "X:struct", ".:operator", "metadata:operator"}},
+       {"part:keyword", "def:keyword", "X:struct+declaration", "attribute:keyword",
+        "m:variable+declaration+static", "=:operator", "X:struct", ".:operator", "metadata:operator"}},
       {"feature f = if true ? 1 else 2;",
        {"feature:keyword", "f:variable+declaration+static", "=:operator", "if:operator", "true:keyword",
         "?:operator", "1:number", "else:operator", "2:number"},
@@ -80,7 +82,6 @@ TEST(SemanticHighlighting, TokensOfSmallModels) {
     EXPECT_EQ(describe_text(c.text, c.extension), c.tokens);
   }
 }
-
 
 struct Tok {
   std::uint64_t line, character, length, type;
@@ -100,7 +101,9 @@ constexpr std::uint64_t keyword = 15, comment = 17, string = 18, number = 19, op
 
 TEST(SemanticHighlighting, CodePointsAboveTheBasicPlaneInEachEncoding) {
   // The literal holds "a", U+1F600 and "b"; the tokens after it on the line move by the same amount.
-  const std::string text = "attribute s = \"a\xF0\x9F\x98\x80" "b\" + 1;";
+  const std::string text =
+      "attribute s = \"a\xF0\x9F\x98\x80"
+      "b\" + 1;";
   const auto built = testing::build_text(text);
   const BasicDocument& document = *built.documents.front();
   struct Case {
@@ -118,7 +121,9 @@ TEST(SemanticHighlighting, CodePointsAboveTheBasicPlaneInEachEncoding) {
 }
 
 TEST(SemanticHighlighting, InvalidByteCountsAsOneUnitInEachEncoding) {
-  const std::string text = "attribute s = \"a\xFF" "b\";";
+  const std::string text =
+      "attribute s = \"a\xFF"
+      "b\";";
   const auto built = testing::build_text(text);
   for (const auto options : {utf8, utf16, utf32}) {
     const auto tokens = positions(full_tokens(*built.documents.front(), options));
@@ -137,19 +142,35 @@ TEST(SemanticHighlighting, MultiLineNotesSplitPerLineOrWhole) {
     std::vector<Tok> tokens;
   };
   const Case cases[] = {
-      {utf8, {{0, 0, 9, comment}, {1, 0, 0, comment}, {2, 0, 9, comment}, {2, 10, 4, keyword}, {2, 15, 3, keyword},
-              {2, 19, 1, structure}}},
-      {utf16, {{0, 0, 9, comment}, {1, 0, 0, comment}, {2, 0, 7, comment}, {2, 8, 4, keyword}, {2, 13, 3, keyword},
-               {2, 17, 1, structure}}},
-      {utf32, {{0, 0, 9, comment}, {1, 0, 0, comment}, {2, 0, 6, comment}, {2, 7, 4, keyword}, {2, 12, 3, keyword},
-               {2, 16, 1, structure}}},
+      {utf8,
+       {{0, 0, 9, comment},
+        {1, 0, 0, comment},
+        {2, 0, 9, comment},
+        {2, 10, 4, keyword},
+        {2, 15, 3, keyword},
+        {2, 19, 1, structure}}},
+      {utf16,
+       {{0, 0, 9, comment},
+        {1, 0, 0, comment},
+        {2, 0, 7, comment},
+        {2, 8, 4, keyword},
+        {2, 13, 3, keyword},
+        {2, 17, 1, structure}}},
+      {utf32,
+       {{0, 0, 9, comment},
+        {1, 0, 0, comment},
+        {2, 0, 6, comment},
+        {2, 7, 4, keyword},
+        {2, 12, 3, keyword},
+        {2, 16, 1, structure}}},
       {{lsp::PositionEncodingKind::UTF8, true},
        {{0, 0, 20, comment}, {2, 10, 4, keyword}, {2, 15, 3, keyword}, {2, 19, 1, structure}}},
       {{lsp::PositionEncodingKind::UTF16, true},
        {{0, 0, 18, comment}, {2, 8, 4, keyword}, {2, 13, 3, keyword}, {2, 17, 1, structure}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::describe(full_tokens(document, {lsp::PositionEncodingKind::UTF8, false}), text).size());
+    SCOPED_TRACE(
+        testing::describe(full_tokens(document, {lsp::PositionEncodingKind::UTF8, false}), text).size());
     EXPECT_EQ(positions(full_tokens(document, c.options)), c.tokens)
         << "encoding " << static_cast<int>(c.options.encoding) << " whole " << c.options.multiline_tokens;
   }
@@ -157,10 +178,10 @@ TEST(SemanticHighlighting, MultiLineNotesSplitPerLineOrWhole) {
 
 TEST(SemanticHighlighting, NamesOfInvocationsAndTheirArguments) {
   EXPECT_EQ(describe_text("calc def F { in x; }\nattribute y = F(x = 1);\nattribute z = g(2);"),
-            (Strings{"calc:keyword", "def:keyword", "F:function+declaration", "in:keyword", "x:parameter+declaration",
-                     "attribute:keyword", "y:variable+declaration+static", "=:operator", "F:function",
-                     "x:parameter", "=:operator", "1:number", "attribute:keyword", "z:variable+declaration+static",
-                     "=:operator", "g:function", "2:number"}));
+            (Strings{"calc:keyword", "def:keyword", "F:function+declaration", "in:keyword",
+                     "x:parameter+declaration", "attribute:keyword", "y:variable+declaration+static",
+                     "=:operator", "F:function", "x:parameter", "=:operator", "1:number", "attribute:keyword",
+                     "z:variable+declaration+static", "=:operator", "g:function", "2:number"}));
 }
 
 TEST(SemanticHighlighting, ErrorRecoveryNodesGiveNoTokenAndKeepTheContext) {
@@ -193,8 +214,8 @@ TEST(SemanticHighlighting, RangeGivesTheWholeSmallestCoveringSubtree) {
             nullptr);
   EXPECT_EQ(testing::describe(builder.absolute_tokens(), text),
             (Strings{"package:keyword", "P:namespace+declaration", "part:keyword", "def:keyword",
-                     "A:struct+declaration", "part:keyword", "def:keyword", "B:struct+declaration", "part:keyword",
-                     "c:property+declaration"}));
+                     "A:struct+declaration", "part:keyword", "def:keyword", "B:struct+declaration",
+                     "part:keyword", "c:property+declaration"}));
 
   const std::uint64_t id = builder.id();
   const std::size_t count = builder.absolute_tokens().size();
@@ -206,15 +227,17 @@ TEST(SemanticHighlighting, RangeGivesTheWholeSmallestCoveringSubtree) {
 }
 
 TEST(SemanticHighlighting, DocumentWithoutParseDataGivesNothing) {
-  const auto document = sysml::testing::model_document("/test/unparsed.sysml", "part def P;", DocumentTier::Project);
+  const auto document =
+      sysml::testing::model_document("/test/unparsed.sysml", "part def P;", DocumentTier::Project);
   SemanticTokensBuilder builder;
   builder.append({0, 0, 1, 1, {}});
   const std::uint64_t id = builder.id();
   const auto highlighter = sysml_semantic_highlighter();
   EXPECT_EQ(::norvex::ide::build_full_semantic_tokens(builder, *document, highlighter, utf8), nullptr);
   EXPECT_EQ(::norvex::ide::build_delta_semantic_tokens(builder, *document, highlighter, id, utf8), nullptr);
-  EXPECT_EQ(::norvex::ide::build_range_semantic_tokens(builder, *document, highlighter, Range<Utf8Tag>{}, utf8),
-            nullptr);
+  EXPECT_EQ(
+      ::norvex::ide::build_range_semantic_tokens(builder, *document, highlighter, Range<Utf8Tag>{}, utf8),
+      nullptr);
   EXPECT_EQ(builder.id(), id);
   EXPECT_EQ(builder.absolute_tokens().size(), 1u);
   EXPECT_FALSE(builder.can_build_edits());
@@ -230,10 +253,12 @@ TEST(SemanticHighlighting, DeltaByStringIdMatchesTheLastResult) {
   std::pmr::monotonic_buffer_resource resource;
   const auto full = builder.build(&resource);
   const std::string id(*full.resultId);
-  EXPECT_EQ(::norvex::ide::build_delta_semantic_tokens(builder, document, highlighter, "x" + id, utf16), nullptr);
-  EXPECT_EQ(builder.id(), std::stoull(id));
-  ASSERT_NE(::norvex::ide::build_delta_semantic_tokens(builder, document, highlighter, std::string_view(id), utf16),
+  EXPECT_EQ(::norvex::ide::build_delta_semantic_tokens(builder, document, highlighter, "x" + id, utf16),
             nullptr);
+  EXPECT_EQ(builder.id(), std::stoull(id));
+  ASSERT_NE(
+      ::norvex::ide::build_delta_semantic_tokens(builder, document, highlighter, std::string_view(id), utf16),
+      nullptr);
   const auto delta = builder.build_edits(&resource);
   ASSERT_EQ(delta.index(), 1u);
   EXPECT_TRUE(std::get<1>(delta).edits.empty());

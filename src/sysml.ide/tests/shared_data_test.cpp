@@ -47,7 +47,8 @@ std::uint64_t units(std::string_view text, lsp::PositionEncodingKind encoding) {
   return count;
 }
 
-Position<Utf8Tag> position_in(const TextDocument& text, std::uint64_t offset, lsp::PositionEncodingKind encoding) {
+Position<Utf8Tag> position_in(const TextDocument& text, std::uint64_t offset,
+                              lsp::PositionEncodingKind encoding) {
   switch (encoding) {
     case lsp::PositionEncodingKind::UTF16: {
       const auto p = text.utf16_position_at(offset);
@@ -70,7 +71,8 @@ std::vector<tree_sitter::Node> name_leaves(const tree_sitter::Tree& tree) {
   tree_sitter::TreeCursor cursor(tree.root_node());
   while (true) {
     const tree_sitter::Node node = cursor.current_node();
-    if (node.child_count() == 0 && static_cast<std::uint16_t>(node.symbol()) == 1 && node.start_byte() < node.end_byte())
+    if (node.child_count() == 0 && static_cast<std::uint16_t>(node.symbol()) == 1 &&
+        node.start_byte() < node.end_byte())
       out.push_back(node);
     if (cursor.goto_first_child()) continue;
     while (!cursor.goto_next_sibling()) {
@@ -84,8 +86,8 @@ std::vector<std::string> check_tokens(const BasicDocument& document, SemanticTok
   std::vector<std::string> problems;
   const TextDocument& text = document.text_document()->unsafe_get();
   SemanticTokensBuilder builder;
-  if (::norvex::ide::build_full_semantic_tokens(builder, document, testing::highlighter_for(document), options) ==
-      nullptr)
+  if (::norvex::ide::build_full_semantic_tokens(builder, document, testing::highlighter_for(document),
+                                                options) == nullptr)
     return {"no tokens"};
   const auto tokens = builder.absolute_tokens();
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> starts;
@@ -97,15 +99,16 @@ std::vector<std::string> check_tokens(const BasicDocument& document, SemanticTok
     }
     const std::uint64_t line_start = text.line_starts()[t.line];
     const std::uint64_t line_end = text.offset_at(PositionUtf8{t.line, ~std::uint64_t{0}});
-    const std::uint64_t width = units(text.text().substr(line_start, line_end - line_start), options.encoding);
+    const std::uint64_t width =
+        units(text.text().substr(line_start, line_end - line_start), options.encoding);
     if (t.character + t.length > width)
-      problems.push_back(fmt::format("token {} at {}:{} length {} past the line's {} units", i, t.line, t.character,
-                                     t.length, width));
+      problems.push_back(fmt::format("token {} at {}:{} length {} past the line's {} units", i, t.line,
+                                     t.character, t.length, width));
     if (i > 0) {
       const AbsoluteSemanticToken& p = tokens[i - 1];
       if (p.line > t.line || (p.line == t.line && p.character + p.length > t.character))
-        problems.push_back(fmt::format("token {} at {}:{} overlaps or precedes the one before", i, t.line,
-                                       t.character));
+        problems.push_back(
+            fmt::format("token {} at {}:{} overlaps or precedes the one before", i, t.line, t.character));
     }
     starts[{t.line, t.character}] = t.length;
   }
@@ -123,7 +126,8 @@ std::vector<std::string> check_tokens(const BasicDocument& document, SemanticTok
   ::norvex::ide::build_delta_semantic_tokens(builder, document, testing::highlighter_for(document),
                                              std::string_view(*full.resultId), options);
   const auto delta = builder.build_edits(&resource);
-  if (delta.index() != 1 || !std::get<1>(delta).edits.empty()) problems.push_back("a delta without change has edits");
+  if (delta.index() != 1 || !std::get<1>(delta).edits.empty())
+    problems.push_back("a delta without change has edits");
   return problems;
 }
 
@@ -134,15 +138,14 @@ TEST(SharedDataHighlighting, EveryNameHasOneTokenInsideTheTextInEachEncoding) {
   for (const auto& document : built.documents) {
     if (document->cst() == nullptr) continue;
     ++checked;
-    for (const auto encoding :
-         {lsp::PositionEncodingKind::UTF8, lsp::PositionEncodingKind::UTF16, lsp::PositionEncodingKind::UTF32}) {
+    for (const auto encoding : {lsp::PositionEncodingKind::UTF8, lsp::PositionEncodingKind::UTF16,
+                                lsp::PositionEncodingKind::UTF32}) {
       const auto problems = check_tokens(*document, {encoding, false});
-      EXPECT_TRUE(problems.empty()) << document->url().buffer() << " encoding " << static_cast<int>(encoding)
-                                    << ":\n"
-                                    << fmt::format("{}", fmt::join(problems.begin(),
-                                                                   problems.begin() + std::min<std::size_t>(
-                                                                                          problems.size(), 10),
-                                                                   "\n"));
+      EXPECT_TRUE(problems.empty())
+          << document->url().buffer() << " encoding " << static_cast<int>(encoding) << ":\n"
+          << fmt::format("{}",
+                         fmt::join(problems.begin(),
+                                   problems.begin() + std::min<std::size_t>(problems.size(), 10), "\n"));
     }
   }
   EXPECT_EQ(checked, built.documents.size());
@@ -152,11 +155,11 @@ TEST(SharedDataHighlighting, EveryNameHasOneTokenInsideTheTextInEachEncoding) {
   EXPECT_GT(counts.resolved, counts.references * 9 / 10) << counts.resolved << " of " << counts.references;
 }
 
-
 TEST(SharedDataHighlighting, PartsTreeMatchesItsGoldenTokens) {
-  const std::filesystem::path model = shared / "models" / "sysml-validation" / "01-Parts Tree" / "1a-Parts Tree.sysml";
-  const std::filesystem::path golden =
-      std::filesystem::path(NORVEX_SOURCE_DIR) / "src" / "sysml.ide" / "tests" / "data" / "parts_tree_1a.tokens";
+  const std::filesystem::path model =
+      shared / "models" / "sysml-validation" / "01-Parts Tree" / "1a-Parts Tree.sysml";
+  const std::filesystem::path golden = std::filesystem::path(NORVEX_SOURCE_DIR) / "src" / "sysml.ide" /
+                                       "tests" / "data" / "parts_tree_1a.tokens";
   std::vector<std::string> expected;
   std::ifstream in(golden);
   for (std::string line; std::getline(in, line);)

@@ -1,12 +1,13 @@
 // The symbol kind of KerML/SysML elements: the table over metaclasses, the variation override and the
 // feature and callable rules, on elements built from text.
 
+#include "sysml.ide/symbol_kind.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "highlight_fixture.hpp"
-#include "sysml.ide/symbol_kind.hpp"
 #include "sysml.model/metaclass.hpp"
 #include "sysml.model/types/element.hpp"
 #include "testing/contract_capture.hpp"
@@ -50,13 +51,13 @@ TEST(SymbolKindOf, ElementsBuiltFromText) {
       "}\n");
   const BasicDocument& document = *built.documents.front();
   const std::pair<std::string_view, SymbolKind> cases[] = {
-      {"Pkg", SymbolKind::Namespace},   {"E", SymbolKind::Enum},        {"a", SymbolKind::EnumMember},
-      {"VP", SymbolKind::Enum},         {"vp1", SymbolKind::EnumMember}, {"PD", SymbolKind::Struct},
-      {"c", SymbolKind::Constant},      {"p", SymbolKind::Property},    {"m", SymbolKind::Method},
-      {"vu", SymbolKind::Enum},         {"vu1", SymbolKind::EnumMember}, {"i", SymbolKind::Variable},
-      {"g", SymbolKind::Variable},      {"f", SymbolKind::Function},    {"CD", SymbolKind::Function},
-      {"ID", SymbolKind::Interface},    {"MD", SymbolKind::Struct},     {"AtD", SymbolKind::Type},
-      {"SD", SymbolKind::Class},        {"C", SymbolKind::Decorator},
+      {"Pkg", SymbolKind::Namespace}, {"E", SymbolKind::Enum},         {"a", SymbolKind::EnumMember},
+      {"VP", SymbolKind::Enum},       {"vp1", SymbolKind::EnumMember}, {"PD", SymbolKind::Struct},
+      {"c", SymbolKind::Constant},    {"p", SymbolKind::Property},     {"m", SymbolKind::Method},
+      {"vu", SymbolKind::Enum},       {"vu1", SymbolKind::EnumMember}, {"i", SymbolKind::Variable},
+      {"g", SymbolKind::Variable},    {"f", SymbolKind::Function},     {"CD", SymbolKind::Function},
+      {"ID", SymbolKind::Interface},  {"MD", SymbolKind::Struct},      {"AtD", SymbolKind::Type},
+      {"SD", SymbolKind::Class},      {"C", SymbolKind::Decorator},
   };
   for (const auto& [name, kind] : cases) {
     SCOPED_TRACE(std::string(name));
@@ -70,13 +71,14 @@ class SymbolKindWithoutElement : public norvex::testing::ContractCapture {};
 
 TEST_F(SymbolKindWithoutElement, FollowsTheMetaclassOrBreaksTheContractForCallables) {
   const std::pair<Types, SymbolKind> cases[] = {
-      {Types::PartUsage, SymbolKind::Variable},       {Types::PartDefinition, SymbolKind::Struct},
-      {Types::OwningMembership, SymbolKind::Type},    {Types::FeatureTyping, SymbolKind::Type},
-      {Types::MetadataUsage, SymbolKind::Decorator},  {Types::Comment, SymbolKind::Decorator},
+      {Types::PartUsage, SymbolKind::Variable},          {Types::PartDefinition, SymbolKind::Struct},
+      {Types::OwningMembership, SymbolKind::Type},       {Types::FeatureTyping, SymbolKind::Type},
+      {Types::MetadataUsage, SymbolKind::Decorator},     {Types::Comment, SymbolKind::Decorator},
       {Types::EnumerationUsage, SymbolKind::EnumMember}, {Types::Namespace, SymbolKind::Namespace},
   };
   for (const auto& [type, kind] : cases) EXPECT_EQ(symbol_kind_of(type, nullptr), kind) << type_name(type);
-  const auto failure = norvex::testing::expect_contract_failure([] { (void)symbol_kind_of(Types::Expression, nullptr); });
+  const auto failure =
+      norvex::testing::expect_contract_failure([] { (void)symbol_kind_of(Types::Expression, nullptr); });
   EXPECT_TRUE(failure.condition.starts_with("Postcondition failed: ")) << failure.condition;
 }
 

@@ -36,8 +36,10 @@ struct SemanticTokensBuilder::Impl {
   void reset();
   void previous_result(std::uint64_t result_id);
 
-  static void delta_decode_to(std::span<AbsoluteSemanticToken> result, std::span<const DeltaSemanticToken> delta_data);
-  void sort_and_delta_encode_to(std::span<DeltaSemanticToken> result, std::span<const AbsoluteSemanticToken> tokens);
+  static void delta_decode_to(std::span<AbsoluteSemanticToken> result,
+                              std::span<const DeltaSemanticToken> delta_data);
+  void sort_and_delta_encode_to(std::span<DeltaSemanticToken> result,
+                                std::span<const AbsoluteSemanticToken> tokens);
 
   // Appends the tokens of the subtree rooted at `node`; `context` is the model node around it.
   void highlight_cst_nodes(const BasicDocument& document, const tree_sitter::Node& node,
