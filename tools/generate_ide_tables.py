@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Generates the per-metaclass tables of the IDE features (src/sysml.ide) from the model's catalogue.
+
+Input:
+  src/sysml.model/metaclasses.json   per metaclass its `symbol_kind`: the name of a value of
+                                     `norvex::ide::SymbolKind`, or one of the two rules decided per element:
+                                     "feature" (variant, constant, owned or directed feature) and
+                                     "callable" (method when owned by a type, else function)
+
+Output (under --include-dir):
+  sysml.ide/generated/symbol_kinds.hpp   one entry per metaclass id, read by `symbol_kind_of`
+
+The file is rewritten only when its content changes.
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_metaclasses as metaclasses  # noqa: E402
+
+HEADER = "// Generated from src/sysml.model/metaclasses.json by tools/generate_ide_tables.py; do not edit.\n"
+
+# The values of norvex::ide::SymbolKind, in value order.
+SYMBOL_KINDS = ["Module", "Namespace", "Type", "Package", "Class", "Method", "Property", "Field", "Constructor",
+                "Enum", "Interface", "Function", "Variable", "Parameter", "Constant", "String", "Number",
+                "Boolean", "Array", "Object", "Key", "Null", "EnumMember", "Struct", "Event", "Operator",
+                "TypeParameter", "Macro", "Decorator"]
+# Rules that look at the element, with the metaclass every metaclass using them must specialize.
+RULES = {"feature": "Feature", "callable": "Feature"}
+
+
+class DataError(Exception):
+    pass
+
+
+def load(path):
+    try:
+        data = metaclasses.load(path)
+    except metaclasses.DataError as e:
+        raise DataError(str(e)) from e
+    return check(data)
+
+
+def check(data):
+    """Checks the symbol_kind column and returns one (rule, kind) pair per metaclass id."""
+    by_name = data["by_name"]
+    entries = []
+    for m in data["metaclasses"]:
+        value = m.get("symbol_kind")
+        if value is None:
+            raise DataError(f"{m['name']}: no symbol_kind")
+        if value in RULES:
+            base = by_name.get(RULES[value])
+            if base is None or base["id"] not in m["ancestors"]:
+                raise DataError(f"{m['name']}: the {value} rule applies to kinds of {RULES[value]} only")
+            entries.append((value, None))
+        elif value in SYMBOL_KINDS:
+            entries.append(("fixed", value))
+        else:
+            raise DataError(f"{m['name']}: unknown symbol_kind {value!r}")
+    return {"names": [m["name"] for m in data["metaclasses"]], "entries": entries}
+
+
+def gen_header(table):
+    out = [HEADER, "#pragma once\n// The symbol kind of each metaclass id: a fixed kind, or the rule that decides per element.\n\n",
+           "#include <array>\n#include <cstdint>\n\n#include \"basic_ide/features/symbol_kind.hpp\"\n\n",
+           "namespace norvex::sysml::ide::detail {\n\n",
+           "enum class SymbolKindRule : std::uint8_t { Fixed = 0, Feature = 1, Callable = 2 };\n\n",
+           "struct SymbolKindEntry {\n  SymbolKindRule rule;\n  ::norvex::ide::SymbolKind kind;\n};\n\n",
+           f"inline constexpr std::array<SymbolKindEntry, {len(table['entries'])}> symbol_kind_entries{{{{\n"]
+    for name, (rule, kind) in zip(table["names"], table["entries"]):
+        if rule == "fixed":
+            out.append(f"    {{SymbolKindRule::Fixed, ::norvex::ide::SymbolKind::{kind}}},  // {name}\n")
+        else:
+            enumerator = "Feature" if rule == "feature" else "Callable"
+            out.append(f"    {{SymbolKindRule::{enumerator}, ::norvex::ide::SymbolKind::Variable}},  // {name}\n")
+    out.append("}};\n\n}  // namespace norvex::sysml::ide::detail\n")
+    return "".join(out)
+
+
+def outputs(table, include_dir):
+    inc = os.path.join(include_dir, "sysml.ide", "generated")
+    return {os.path.join(inc, "symbol_kinds.hpp"): lambda: gen_header(table)}
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--metaclasses", required=True, help="metaclasses.json")
+    p.add_argument("--include-dir", required=True)
+    p.add_argument("--list", action="store_true", help="print the output files (';'-separated) and stop")
+    p.add_argument("--stamp", help="file touched after a successful run")
+    args = p.parse_args()
+    files = outputs(None, args.include_dir)
+    if args.list:
+        sys.stdout.write(";".join(files))
+        return 0
+    try:
+        table = load(args.metaclasses)
+    except (DataError, KeyError) as e:
+        sys.stderr.write(f"generate_ide_tables.py: {e}\n")
+        return 1
+    for path, make in outputs(table, args.include_dir).items():
+        metaclasses.write_if_changed(path, make())
+    if args.stamp:
+        with open(args.stamp, "w", encoding="utf-8") as f:
+            f.write("")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
