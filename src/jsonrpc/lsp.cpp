@@ -77,8 +77,14 @@ MessageDecoder::result_type MessageDecoder::decode(std::string_view chunk) {
     }
     buffer_.append(chunk);
   }
-  if (content_length_) return decode_body();
-  return decode_with_headers();
+  for (;;) {
+    const std::size_t before = buffered();
+    auto result = content_length_ ? decode_body() : decode_with_headers();
+    // Nothing after consuming bytes was an empty frame (or a header block whose body has yet to come):
+    // the bytes after it may already hold the next message, and the caller, told that nothing is
+    // buffered, would wait for input that its peer may never send.
+    if (!result || *result || buffered() == before) return result;
+  }
 }
 
 MessageDecoder::result_type MessageDecoder::decode_with_headers() {

@@ -49,7 +49,8 @@ class MessageDecoder {
                           DecoderLimits limits = {});
 
   // Appends `chunk` (which may be empty) and decodes at most one message; call again with an empty
-  // chunk to take a further message that is already buffered.
+  // chunk to take a further message that is already buffered. Empty frames are skipped, so nothing
+  // means that no complete message is buffered.
   result_type decode(std::string_view chunk);
 
   // Bytes received and not yet consumed.

@@ -1,7 +1,8 @@
-// Fuzz target of the message decoder. The first byte of an input picks how the rest is cut into chunks
-// (from empty chunks to the whole rest at once); the rest is the byte stream. After every chunk the
-// decoder is drained with empty chunks as the transport does. Every call must return a message,
-// nothing, or one of the decoder's or the JSON parser's errors; a call that returns something must
+// Fuzz target of the message decoder. The first byte of an input picks the decoder's limits (its lowest
+// bit: limits that inputs of a few dozen bytes exceed, or roomier ones) and how the rest is cut into
+// chunks (the other bits: from empty chunks to the whole rest at once); the rest is the byte stream. After
+// every chunk the decoder is drained with empty chunks as the transport does. Every call must return a
+// message, nothing, or one of the decoder's or the JSON parser's errors; a call that returns something must
 // consume input (so draining ends); once drained, the buffer must lie within the decoder's limits. Every
 // decoded message, framed again, must decode to a value of the same kind.
 #include <algorithm>
@@ -19,8 +20,9 @@ namespace {
 using norvex::jsonrpc::DecoderError;
 using norvex::jsonrpc::MessageDecoder;
 
-// Small limits, so that short inputs reach them.
-constexpr norvex::jsonrpc::DecoderLimits limits{.max_content_length = 512, .max_header_size = 128};
+// Both small, so that short inputs reach them.
+constexpr norvex::jsonrpc::DecoderLimits tight_limits{.max_content_length = 16, .max_header_size = 24};
+constexpr norvex::jsonrpc::DecoderLimits roomy_limits{.max_content_length = 512, .max_header_size = 128};
 
 bool is_listed_error(const boost::system::error_code& error) {
   if (error.category() == make_error_code(DecoderError::invalid_utf8).category()) {
@@ -57,6 +59,7 @@ void drain(MessageDecoder& decoder, std::string_view chunk) {
     before = after;
     result = decoder.decode({});
   }
+  const auto& limits = decoder.limits();
   if (decoder.buffered() > std::max(limits.max_header_size, limits.max_content_length)) std::abort();
 }
 
@@ -64,13 +67,14 @@ void drain(MessageDecoder& decoder, std::string_view chunk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::uint32_t state = data[0] * 2654435761u + 1;
+  const unsigned chunking = data[0] >> 1;
+  std::uint32_t state = chunking * 2654435761u + 1;
   std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
-  MessageDecoder decoder(std::pmr::get_default_resource(), limits);
-  // Seed 0 feeds everything at once; others cut chunks of 0 to 63 bytes, now and then a larger one.
+  MessageDecoder decoder(std::pmr::get_default_resource(), (data[0] & 1) != 0 ? tight_limits : roomy_limits);
+  // Chunking 0 feeds everything at once; others cut chunks of 0 to 63 bytes, now and then a larger one.
   while (!stream.empty()) {
     std::size_t length = stream.size();
-    if (data[0] != 0) {
+    if (chunking != 0) {
       state = state * 1664525u + 1013904223u;
       length = (state >> 24) % 64;
       if ((state & 0xF) == 0) length = (state >> 8) % 1024;

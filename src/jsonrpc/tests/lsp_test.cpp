@@ -128,6 +128,7 @@ TEST(MessageDecoder, DecodesFramesAndReportsBadInput) {
        {"Content-Length: 2\r\nContent-Type: text/plain\r\n\r\n[]Content-Length: 1\r\n\r\n3", ""},
        {invalid_type, "3"}},
       {"the last length decides", {"Content-Length: x\r\nContent-Length: 1\r\n\r\n4"}, {"4"}},
+      {"an empty frame is skipped", {"Content-Length: 0\r\n\r\nContent-Length: 1\r\n\r\n5"}, {"5"}, {}, 0},
       {"an empty frame is no message",
        {"Content-Length: 0\r\n\r\n", "Content-Length: 1\r\n\r\n5"},
        {"-", "5"},
