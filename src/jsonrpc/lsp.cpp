@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/parse_options.hpp>
 #include <boost/json/serialize.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -55,6 +57,29 @@ bool is_utf8_content_type(std::string_view value) {
     }
   }
   return false;
+}
+
+// Calls `visit` with every non-finite number of a value, until it returns false.
+template <class Value, class Visit>
+void for_each_non_finite(Value& root, Visit visit) {
+  boost::container::small_vector<Value*, 32> pending{&root};
+  while (!pending.empty()) {
+    Value& value = *pending.back();
+    pending.pop_back();
+    if (value.is_double()) {
+      if (!std::isfinite(value.get_double()) && !visit(value)) return;
+    } else if (auto* array = value.if_array()) {
+      for (auto& element : *array) pending.push_back(&element);
+    } else if (auto* object = value.if_object()) {
+      for (auto& member : *object) pending.push_back(&member.value());
+    }
+  }
+}
+
+bool is_finite_throughout(const boost::json::value& message) {
+  bool finite = true;
+  for_each_non_finite(message, [&](const boost::json::value&) { return finite = false; });
+  return finite;
 }
 
 }  // namespace
@@ -186,7 +211,19 @@ MessageDecoder::result_type MessageDecoder::decode_body() {
 }
 
 std::pmr::string encode_message(const boost::json::value& message, std::pmr::memory_resource* memory) {
-  const std::string body = boost::json::serialize(message);
+  // JSON has no infinities or NaN (a big enough exponent reads as infinity) and the serializer would
+  // write them as words no peer parses; they go out as null, as JavaScript writes them.
+  std::string body;
+  if (is_finite_throughout(message)) {
+    body = boost::json::serialize(message);
+  } else {
+    boost::json::value finite = message;
+    for_each_non_finite(finite, [](boost::json::value& number) {
+      number = nullptr;
+      return true;
+    });
+    body = boost::json::serialize(finite);
+  }
   const fmt::format_int length(body.size());
   constexpr std::string_view head = "Content-Length: ";
   constexpr std::string_view separator = "\r\n\r\n";

@@ -82,6 +82,7 @@ class MessageDecoder {
 };
 
 // Frames a message: "Content-Length: <bytes>\r\n\r\n" and the compact JSON text, on `memory`.
+// Infinities and NaN, which JSON cannot hold, are written as null.
 std::pmr::string encode_message(const boost::json::value& message,
                                 std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 

@@ -4,7 +4,8 @@
 // every chunk the decoder is drained with empty chunks as the transport does. Every call must return a
 // message, nothing, or one of the decoder's or the JSON parser's errors; a call that returns something must
 // consume input (so draining ends); once drained, the buffer must lie within the decoder's limits. Every
-// decoded message, framed again, must decode to a value of the same kind.
+// decoded message, framed again, must decode to a value of the same kind (a number beyond the range of
+// a double reads as infinity, which is framed as null).
 #include <algorithm>
 #include <boost/json/error.hpp>
 #include <cstddef>
@@ -35,7 +36,10 @@ bool is_listed_error(const boost::system::error_code& error) {
 void check_round_trip(const boost::json::value& message) {
   MessageDecoder decoder;
   const auto again = decoder.decode(norvex::jsonrpc::encode_message(message));
-  if (!again || !*again || (*again)->kind() != message.kind()) std::abort();
+  if (!again || !*again) std::abort();
+  // Infinities go out as null.
+  const bool same_kind = (*again)->kind() == message.kind() || (message.is_double() && (*again)->is_null());
+  if (!same_kind) std::abort();
 }
 
 void check(const MessageDecoder::result_type& result) {

@@ -262,6 +262,14 @@ TEST(EncodeMessage, FramesCompactJsonWithItsByteLength) {
     MessageDecoder decoder;
     EXPECT_EQ(outcome(decoder.decode(frame)), boost::json::serialize(boost::json::parse(json)));
   }
+  // A number beyond the range of a double reads as infinity; framed again, it must still be JSON.
+  MessageDecoder decoder;
+  const auto huge = decoder.decode(frame("[1e400,-1e400,{\"a\":1.5}]"));
+  ASSERT_TRUE(huge && *huge);
+  boost::json::value with_nan = **huge;
+  with_nan.as_array().push_back(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(std::string_view(encode_message(with_nan)), frame("[null,null,{\"a\":1.5E0},null]"));
+
   const std::string large(5000, 'y');
   EXPECT_EQ(std::string_view(encode_message(boost::json::value(large))),
             "Content-Length: 5002\r\n\r\n\"" + large + "\"");
