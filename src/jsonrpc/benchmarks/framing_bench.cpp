@@ -58,6 +58,18 @@ void EncodeMessage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
+// The JSON serializer alone on the same messages: the floor under EncodeMessage.
+void SerializeMessage(benchmark::State& state) {
+  const boost::json::value message = response(static_cast<std::size_t>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto text = boost::json::serialize(message);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+
 // The JSON parser alone on the same bodies, with the decoder's options: the floor under DecodeFrame.
 void ParseBody(benchmark::State& state) {
   const std::string body = boost::json::serialize(response(static_cast<std::size_t>(state.range(0))));
@@ -90,5 +102,6 @@ BENCHMARK(DecodeFrame)
     ->Args({1 << 20, 0})
     ->Args({1 << 20, 1 << 16});
 BENCHMARK(EncodeMessage)->Arg(1 << 10)->Arg(1 << 20);
+BENCHMARK(SerializeMessage)->Arg(1 << 10)->Arg(1 << 20);
 BENCHMARK(ParseBody)->Arg(1 << 10)->Arg(1 << 20);
 BENCHMARK(ValidateUtf8)->Arg(1 << 20);
