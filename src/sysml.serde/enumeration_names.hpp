@@ -58,26 +58,18 @@ inline std::string_view data_attribute_name(DataAttribute a) noexcept {
 }
 inline std::string_view node_slot_name(NodeSlot s) noexcept { return enumeration_name(s, node_slot_names); }
 
-namespace detail {
-// A formatter that writes a name with the standard string specification (fill, alignment, width,
-// precision, also from arguments).
-template <class E, auto Name>
-struct NameFormatter : fmt::formatter<std::string_view> {
-  template <class Context>
-  auto format(E value, Context& ctx) const {
-    return fmt::formatter<std::string_view>::format(Name(value), ctx);
-  }
-};
-}  // namespace detail
-
 }  // namespace norvex::sysml::serde
 
-#define NORVEX_SERDE_NAME_FORMATTER(Type, expression)                                               \
-  template <>                                                                                       \
-  struct fmt::formatter<Type>                                                                       \
-      : norvex::sysml::serde::detail::NameFormatter<Type, [](Type v) noexcept -> std::string_view { \
-        return expression;                                                                          \
-      }> {};
+// Each writes the name with the standard string specification (fill, alignment, width, precision, also
+// from arguments).
+#define NORVEX_SERDE_NAME_FORMATTER(Type, expression)                   \
+  template <>                                                           \
+  struct fmt::formatter<Type> : fmt::formatter<std::string_view> {      \
+    template <class Context>                                            \
+    auto format(Type v, Context& ctx) const {                           \
+      return fmt::formatter<std::string_view>::format(expression, ctx); \
+    }                                                                   \
+  };
 
 NORVEX_SERDE_NAME_FORMATTER(norvex::sysml::serde::DataAttribute, norvex::sysml::serde::data_attribute_name(v))
 NORVEX_SERDE_NAME_FORMATTER(norvex::sysml::serde::NodeSlot, norvex::sysml::serde::node_slot_name(v))

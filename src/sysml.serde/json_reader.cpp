@@ -15,11 +15,13 @@ const json::value* member(const json::object& object, std::string_view key) {
   return object.if_contains(key);
 }
 
+std::string_view text_of(const json::string& s) noexcept { return {s.data(), s.size()}; }
+
 // The text of a string member, or none when it is absent or not a string.
 std::optional<std::string_view> string_member(const json::object& object, std::string_view key) {
   const json::value* v = member(object, key);
   if (v == nullptr || !v->is_string()) return std::nullopt;
-  return std::string_view{v->get_string()};
+  return text_of(v->get_string());
 }
 
 bool has_owner_relationship(const json::object& object) {
@@ -79,7 +81,7 @@ std::expected<RootElement, std::string> Reader::read(DeserializationAccepter& ac
     const json::value* id = member(object, "@id");
     if (id == nullptr) return fail("Invalid JSON - '/{}' does not contain \"@id\" value", i);
     if (!id->is_string()) return fail("Invalid JSON - '/{}/@id' is not a string", i);
-    const std::string_view type_name = type->get_string();
+    const std::string_view type_name = text_of(type->get_string());
 
     Element* element = nullptr;
     if (root_namespace == nullptr && type_name == "Namespace" && !has_owner_relationship(object)) {
@@ -91,7 +93,7 @@ std::expected<RootElement, std::string> Reader::read(DeserializationAccepter& ac
       if (element == nullptr)
         return fail("Invalid '/{}/@type' - unexpected abstract type \"{}\"", i, type_name);
     }
-    if (auto uuid = accepter.parse_uuid_reported(id->get_string(), Location::member(i, "@id"))) {
+    if (auto uuid = accepter.parse_uuid_reported(text_of(id->get_string()), Location::member(i, "@id"))) {
       accepter.register_element(*uuid, *element, i);
     }
     accepter.append_element(*element);
@@ -227,7 +229,7 @@ void Reader::parse_item(DeserializationAccepter& accepter, const json::object& o
         accepter.accept_real(key, value.get_double(), location);
         break;
       case json::kind::string:
-        accepter.accept_string(key, value.get_string(), location);
+        accepter.accept_string(key, text_of(value.get_string()), location);
         break;
       case json::kind::array:
         if (auto code = accepter.lookup_attribute(key, location))
@@ -275,7 +277,8 @@ void Reader::parse_array(DeserializationAccepter& accepter, std::uint64_t index,
     if (item.is_object()) {
       parse_reference(accepter, ItemSource{index, key, j}, item.get_object(), *attribute);
     } else {
-      const std::string_view kind = json::to_string(item.kind());
+      const json::string_view kind_name = json::to_string(item.kind());
+      const std::string_view kind{kind_name.data(), kind_name.size()};
       accepter.error(Location::member(index, key).at(j), "Unexpected {} - expected a reference object", kind);
     }
   }
@@ -299,9 +302,9 @@ void Reader::parse_reference(DeserializationAccepter& accepter, const ItemSource
       accepter.error(location.with_field("@uri"), "Invalid element reference - expected a string value");
       return;
     }
-    uri = u->get_string();
+    uri = text_of(u->get_string());
   }
-  const std::string_view id_text = id->get_string();
+  const std::string_view id_text = text_of(id->get_string());
   if (uri.empty()) {
     auto uuid = accepter.parse_uuid_reported(id_text, location);
     // An identifier that does not parse cannot be deferred either: it is reported once and dropped.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sysml.model/document_factories.hpp"
+#include "sysml.model/document.hpp"
 #include "sysml.serde/json_reader.hpp"
 
 namespace {
@@ -23,7 +23,7 @@ norvex::Ref<norvex::SysMLDocument> fresh_document() {
   norvex::DocumentOptions options;
   options.url = boost::urls::url("file:///fuzz/model.sysml");
   options.language = norvex::StringID("sysml");
-  return make_document_st(options);
+  return norvex::make_document_st(options);
 }
 
 }  // namespace

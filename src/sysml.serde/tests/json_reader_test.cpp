@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/uuid/string_generator.hpp>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,10 @@ std::string expand(std::string_view text) {
   return out;
 }
 
-// One closed frame: the element and the child records collected for it.
+// One closed frame: the element, the slot its frame carried and the child records collected for it.
 struct Accepted {
   Element* element;
+  std::optional<NodeSlot> slot;
   std::vector<ChildRecord> children;
 };
 
@@ -66,22 +69,27 @@ class JsonReaderTest : public ::testing::Test {
                     fmt::format_args args) {
       result.messages.push_back(format_deserialization_message(context, format, args));
     };
-    deserializer.accepter().set_accept_hook(
-        &result,
-        [](void* object, DeserializationAccepter&, Element& element, std::span<const ChildRecord> children) {
-          static_cast<Read*>(object)->accepted.push_back({&element, {children.begin(), children.end()}});
-        });
+    deserializer.accepter().set_accept_hook(&result, [](void* object, DeserializationAccepter& accepter,
+                                                        Element& element,
+                                                        std::span<const ChildRecord> children) {
+      const ElementFrame& frame = accepter.current();
+      std::optional<NodeSlot> slot;
+      if ((frame.flags & record_flags::has_slot) != 0) slot = frame.slot;
+      static_cast<Read*>(object)->accepted.push_back({&element, slot, {children.begin(), children.end()}});
+    });
     JsonReader::Reader reader{stack, array};
     result.model = deserializer.accept(reader, map, {}, sink);
     return result;
   }
 
+ public:
   // The element of the object with identifier n in the last read.
   Element* element(int n) {
     auto entry = deserializer.accepter().find_element(id(n));
     return entry ? entry->element : nullptr;
   }
 
+ protected:
   Ref<SysMLDocument> document = new_document("file:///models/a.sysml");
   Deserializer deserializer{document};
   std::vector<WalkFrame> stack;
@@ -224,9 +232,21 @@ struct MessageCase {
   std::vector<std::string> messages;
 };
 
+// "@n" in an expected message stands for the identifier of the element of object #n, which the element
+// derives for itself: "@id" only names the object in the array.
 void expect_messages(JsonReaderTest& test, const MessageCase& c, const Read& result) {
   ASSERT_TRUE(result.model) << c.json << ": " << result.model.error();
-  EXPECT_EQ(result.messages, c.messages) << c.json;
+  std::vector<std::string> expected;
+  for (std::string m : c.messages) {
+    for (std::size_t at = m.find('@'); at != std::string::npos; at = m.find('@', at + 1)) {
+      if (at + 1 < m.size() && m[at + 1] >= '0' && m[at + 1] <= '9') {
+        Element* e = test.element(m[at + 1] - '0');
+        m.replace(at, 2, e != nullptr ? fmt::format("{}", e->element_id()) : std::string{"?"});
+      }
+    }
+    expected.push_back(m);
+  }
+  EXPECT_EQ(result.messages, expected) << c.json;
 }
 
 // The messages of the walk, each with the JSON pointer of what it is about.
@@ -248,7 +268,7 @@ TEST_F(JsonReaderTest, ProblemsOfTheWalkAreMessages) {
        {"/0/ownedRelationship/0: deserialization error: Unexpected int64 - expected a reference object",
         "/0/ownedRelationship/1: deserialization error: Unexpected string - expected a reference object",
         "/0/ownedRelationship/3: deserialization error: Unexpected null - expected a reference object",
-        "/0: deserialization error: Cycle of owned references: Package (" + id_text(1) + ") owns itself"}},
+        "/0: deserialization error: Cycle of owned references: Package (@1) owns itself"}},
       {R"([{"@type": "Package", "@id": "#1", "ownedRelationship": [{"id": 1}, {"@id": 2}, {"@id": "#1", "@uri": 3}]}])",
        {"/0/ownedRelationship/0/@id: deserialization error: Invalid element reference - missing field",
         "/0/ownedRelationship/1/@id: deserialization error: Invalid element reference - expected a string "
@@ -268,25 +288,23 @@ TEST_F(JsonReaderTest, ProblemsOfTheWalkAreMessages) {
        {}},
       // An object that no owned reference reaches keeps its element and is reported.
       {R"([{"@type": "Package", "@id": "#1"}, {"@type": "PartUsage", "@id": "#2", "declaredName": "p"}])",
-       {"/1: deserialization warning: PartUsage (" + id_text(2) +
+       {"/1: deserialization warning: PartUsage (@2"
         ") is not reached from the root through owned references; its attributes are not read"}},
       // Owned twice: the second owner does not read it again.
       {R"([{"@type": "Namespace", "@id": "#1", "ownedRelationship": [{"@id": "#2"}, {"@id": "#3"}]},
           {"@type": "OwningMembership", "@id": "#2", "ownedRelatedElement": [{"@id": "#4"}]},
           {"@type": "OwningMembership", "@id": "#3", "ownedRelatedElement": [{"@id": "#4"}]},
           {"@type": "Package", "@id": "#4"}])",
-       {"/2: deserialization error: Package (" + id_text(4) + ") is owned more than once"}},
+       {"/2: deserialization error: Package (@4) is owned more than once"}},
       // A cycle through children ends the descent with an error.
       {R"([{"@type": "Namespace", "@id": "#1", "ownedRelationship": [{"@id": "#2"}]},
           {"@type": "OwningMembership", "@id": "#2", "ownedRelatedElement": [{"@id": "#3"}]},
           {"@type": "Package", "@id": "#3", "ownedRelationship": [{"@id": "#2"}]}])",
-       {"/2: deserialization error: Cycle of owned references: OwningMembership (" + id_text(2) +
-        ") owns itself"}},
+       {"/2: deserialization error: Cycle of owned references: OwningMembership (@2) owns itself"}},
       {R"([{"@type": "Namespace", "@id": "#1", "ownedRelationship": [{"@id": "#2"}, {"@id": "#2"}]},
           {"@type": "OwningMembership", "@id": "#2"}])",
-       {"Namespace (" + id_text(1) + "): deserialization warning: Applying ownership to OwningMembership (" +
-            id_text(2) + ") multiple times",
-        "/0: deserialization error: OwningMembership (" + id_text(2) + ") is owned more than once"}},
+       {"Namespace (@1): deserialization warning: Applying ownership to OwningMembership (@2) multiple times",
+        "/0: deserialization error: OwningMembership (@2) is owned more than once"}},
   };
   for (const auto& c : cases) {
     document = new_document("file:///models/a.sysml");
@@ -447,10 +465,9 @@ TEST_F(JsonReaderTest, DataAttributesReachTheElement) {
   result = read(R"([{"@type": "Namespace", "@id": "#1", "ownedRelationship": [{"@id": "#2"}]},
     {"@type": "TransitionFeatureMembership", "@id": "#2", "kind": "guard"}])");
   ASSERT_TRUE(result.model);
-  const auto* root = result.of(document->root());
-  ASSERT_NE(root, nullptr);
-  ASSERT_EQ(root->children.size(), 1u);
-  EXPECT_EQ(root->children[0].optional_slot(), NodeSlot::guard);
+  const auto* membership = result.of(element(2));
+  ASSERT_NE(membership, nullptr);
+  EXPECT_EQ(membership->slot, NodeSlot::guard);
 }
 
 TEST_F(JsonReaderTest, ReferencesAreRecordedOrReported) {
@@ -478,12 +495,13 @@ TEST_F(JsonReaderTest, ResolvedAndPendingReferencesAndNullsAreChildRecords) {
       "supplier": [{"@id": "#6", "@uri": "memory://x.sysml"}]},
     {"@type": "CrossSubsetting", "@id": "#2", "crossedFeature": null}])");
   ASSERT_TRUE(result.model);
-  EXPECT_EQ(result.messages,
-            (std::vector<std::string>{
-                "/0/client/1: deserialization warning: Could not find reference to \"" + id_text(7) + "\"",
-                "/1: deserialization warning: CrossSubsetting (" + id_text(2) +
-                    ") is not reached from the root through owned references; its attributes "
-                    "are not read"}));
+  EXPECT_EQ(
+      result.messages,
+      (std::vector<std::string>{
+          "/0/client/1: deserialization warning: Could not find reference to \"" + id_text(7) + "\"",
+          "/1: deserialization warning: CrossSubsetting (" + fmt::format("{}", element(2)->element_id()) +
+              ") is not reached from the root through owned references; its attributes "
+              "are not read"}));
   const auto* dependency = result.of(element(1));
   ASSERT_NE(dependency, nullptr);
   const auto& records = dependency->children;
