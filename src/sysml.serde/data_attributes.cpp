@@ -18,7 +18,6 @@
 namespace norvex::sysml::serde {
 namespace {
 
-using DecodeResult = std::expected<void, std::string_view>;
 constexpr auto fail(std::string_view message) { return std::unexpected(message); }
 
 bool is_any(Types t, std::initializer_list<Types> kinds) {
@@ -215,7 +214,10 @@ DecodeResult decode_real_attribute(ElementFrame& frame, DataAttribute a, double 
   return decode_literal_real(*frame.element, v);
 }
 
-DecodeResult set_visibility_kind(ElementFrame& frame, std::optional<VisibilityKind> v) {
+// The enumeration setters: each checks that it is given its own attribute and an element of a metaclass
+// that has it, then stores the value; where the metaclass fixes the value, only that value is accepted.
+DecodeResult visibility_to(ElementFrame& frame, DataAttribute a, std::optional<VisibilityKind> v) {
+  if (a != DataAttribute::visibility) return fail("invalid visibility kind attribute");
   if (!is_subtype_of(frame.type, Types::Relationship)) return fail("not a Relationship");
   auto& r = frame.element->cast<Relationship>();
   if (!r.set_visibility(v) && (!v || r.visibility() != *v)) {
@@ -224,38 +226,89 @@ DecodeResult set_visibility_kind(ElementFrame& frame, std::optional<VisibilityKi
   return {};
 }
 
+DecodeResult direction_to(ElementFrame& frame, DataAttribute a, std::optional<FeatureDirectionKind> v) {
+  if (a != DataAttribute::direction) return fail("invalid feature direction kind attribute");
+  if (!is_subtype_of(frame.type, Types::Feature)) return fail("not a Feature");
+  frame.element->cast<Feature>().set_direction(v);
+  return {};
+}
+
+DecodeResult portion_kind_to(ElementFrame& frame, DataAttribute a, std::optional<PortionKind> v) {
+  if (a != DataAttribute::portion_kind) return fail("invalid portion kind attribute");
+  if (!is_occurrence_usage(frame.type)) return fail("not an OccurrenceUsage");
+  sysml::set_portion_kind(*frame.element, v);
+  return {};
+}
+
+DecodeResult trigger_kind_to(ElementFrame& frame, DataAttribute a, TriggerKind v) {
+  if (a != DataAttribute::kind) return fail("invalid trigger kind attribute");
+  if (frame.type != Types::TriggerInvocationExpression) return fail("not a TriggerInvocationExpression");
+  sysml::set_trigger_kind(frame.element->cast<TriggerInvocationExpression>(), v);
+  return {};
+}
+
+DecodeResult requirement_constraint_kind_to(ElementFrame& frame, DataAttribute a,
+                                            RequirementConstraintKind v) {
+  if (a != DataAttribute::kind) return fail("invalid requirement constraint kind attribute");
+  if (!is_subtype_of(frame.type, Types::RequirementConstraintMembership)) {
+    return fail("not a RequirementConstraintMembership");
+  }
+  auto& m = frame.element->cast<RequirementConstraintMembership>();
+  if (!sysml::set_requirement_constraint_kind(m, v) && requirement_constraint_kind(m) != v) {
+    return fail("invalid constraint kind value, does not match default");
+  }
+  return {};
+}
+
+DecodeResult state_subaction_kind_to(ElementFrame& frame, DataAttribute a, StateSubactionKind v) {
+  if (a != DataAttribute::kind) return fail("invalid state subaction kind attribute");
+  if (frame.type != Types::StateSubactionMembership) return fail("not a StateSubactionMembership");
+  sysml::set_state_subaction_kind(frame.element->cast<StateSubactionMembership>(), v);
+  return {};
+}
+
+DecodeResult transition_feature_kind_to(ElementFrame& frame, DataAttribute a, TransitionFeatureKind v) {
+  if (a != DataAttribute::kind) return fail("invalid transition feature kind attribute");
+  if (frame.type != Types::TransitionFeatureMembership) return fail("not a TransitionFeatureMembership");
+  // The membership keeps no kind of its own: it is attached to its transition in the slot of the kind.
+  frame.flags |= record_flags::has_slot;
+  frame.slot =
+      static_cast<NodeSlot>(static_cast<std::uint8_t>(NodeSlot::trigger) + static_cast<std::uint8_t>(v));
+  return {};
+}
+
+DecodeResult operator_to(ElementFrame& frame, DataAttribute a, Operator v) {
+  if (a != DataAttribute::operator_) return fail("invalid operator attribute");
+  if (!is_subtype_of(frame.type, Types::OperatorExpression)) return fail("not an OperatorExpression");
+  auto& expression = frame.element->cast<OperatorExpression>();
+  if (!expression.set_operator_kind(v) && expression.operator_kind() != v) {
+    return fail("invalid operator value, does not match default");
+  }
+  return {};
+}
+
+// `kind` names one of four enumerations, by the metaclass of the element.
 DecodeResult decode_kind(ElementFrame& frame, std::string_view text) {
-  Element& e = *frame.element;
   const Types t = frame.type;
   if (t == Types::TriggerInvocationExpression) {
     auto kind = parse_enumeration<TriggerKind>(text, trigger_kind_names);
     if (!kind) return fail("invalid TriggerKind value");
-    set_trigger_kind(e.cast<TriggerInvocationExpression>(), *kind);
-    return {};
+    return trigger_kind_to(frame, DataAttribute::kind, *kind);
   }
   if (is_subtype_of(t, Types::RequirementConstraintMembership)) {
     auto kind = parse_enumeration<RequirementConstraintKind>(text, requirement_constraint_kind_names);
     if (!kind) return fail("invalid RequirementConstraintKind value");
-    auto& m = e.cast<RequirementConstraintMembership>();
-    if (!set_requirement_constraint_kind(m, *kind) && requirement_constraint_kind(m) != *kind) {
-      return fail("invalid constraint kind value, does not match default");
-    }
-    return {};
+    return requirement_constraint_kind_to(frame, DataAttribute::kind, *kind);
   }
   if (t == Types::TransitionFeatureMembership) {
     auto kind = parse_enumeration<TransitionFeatureKind>(text, transition_feature_kind_names);
     if (!kind) return fail("invalid TransitionFeatureKind value");
-    // The membership keeps no kind of its own: it is attached to its transition in the slot of the kind.
-    frame.flags |= record_flags::has_slot;
-    frame.slot = static_cast<NodeSlot>(static_cast<std::uint8_t>(NodeSlot::trigger) +
-                                       static_cast<std::uint8_t>(*kind));
-    return {};
+    return transition_feature_kind_to(frame, DataAttribute::kind, *kind);
   }
   if (t == Types::StateSubactionMembership) {
     auto kind = parse_enumeration<StateSubactionKind>(text, state_subaction_kind_names);
     if (!kind) return fail("invalid StateSubactionKind value");
-    set_state_subaction_kind(e.cast<StateSubactionMembership>(), *kind);
-    return {};
+    return state_subaction_kind_to(frame, DataAttribute::kind, *kind);
   }
   return fail("invalid kind");
 }
@@ -289,8 +342,7 @@ DecodeResult decode_string_attribute(ElementFrame& frame, DataAttribute a, std::
       if (!is_subtype_of(t, Types::Feature)) return fail("not a Feature");
       auto kind = parse_enumeration<FeatureDirectionKind>(v, feature_direction_kind_names);
       if (!kind) return fail("invalid FeatureDirectionKind value");
-      e.cast<Feature>().set_direction(kind);
-      return {};
+      return direction_to(frame, a, kind);
     }
     case DataAttribute::element_id:
       try {
@@ -317,24 +369,19 @@ DecodeResult decode_string_attribute(ElementFrame& frame, DataAttribute a, std::
       if (!is_subtype_of(t, Types::OperatorExpression)) return fail("not an OperatorExpression");
       auto op = parse_operator(v);
       if (!op) return fail("invalid Operator value");
-      auto& expression = e.cast<OperatorExpression>();
-      if (!expression.set_operator_kind(*op) && expression.operator_kind() != *op) {
-        return fail("invalid operator value, does not match default");
-      }
-      return {};
+      return operator_to(frame, a, *op);
     }
     case DataAttribute::portion_kind: {
       if (!is_occurrence_usage(t)) return fail("not an OccurrenceUsage");
       auto kind = parse_enumeration<PortionKind>(v, portion_kind_names);
       if (!kind) return fail("invalid PortionKind value");
-      set_portion_kind(e, kind);
-      return {};
+      return portion_kind_to(frame, a, kind);
     }
     case DataAttribute::visibility: {
-      auto kind = parse_enumeration<VisibilityKind>(v, visibility_kind_names);
       if (!is_subtype_of(t, Types::Relationship)) return fail("not a Relationship");
+      auto kind = parse_enumeration<VisibilityKind>(v, visibility_kind_names);
       if (!kind) return fail("invalid VisibilityKind value");
-      return set_visibility_kind(frame, kind);
+      return visibility_to(frame, a, kind);
     }
     default:
       return fail("expected a boolean value");
@@ -358,19 +405,15 @@ DecodeResult decode_null_attribute(ElementFrame& frame, DataAttribute a) {
       e.set_short_name(std::nullopt);
       return {};
     case DataAttribute::direction:
-      if (!is_subtype_of(t, Types::Feature)) return fail("not a Feature");
-      e.cast<Feature>().set_direction(std::nullopt);
-      return {};
+      return direction_to(frame, a, std::nullopt);
     case DataAttribute::locale:
       if (!is_subtype_of(t, Types::Comment)) return fail("not a Comment");
       e.cast<Comment>().set_locale(std::nullopt);
       return {};
     case DataAttribute::portion_kind:
-      if (!is_occurrence_usage(t)) return fail("not an OccurrenceUsage");
-      set_portion_kind(e, std::nullopt);
-      return {};
+      return portion_kind_to(frame, a, std::nullopt);
     case DataAttribute::visibility:
-      return set_visibility_kind(frame, std::nullopt);
+      return visibility_to(frame, a, std::nullopt);
     default:
       return fail("expected a value");
   }
@@ -399,6 +442,30 @@ std::optional<Operator> parse_operator(std::string_view text) noexcept {
   }
   return std::nullopt;
 }
+
+#define NORVEX_SERDE_ENUMERATION_SETTER(name, Enum, apply)                                            \
+  DecodeResult DeserializationAccepter::name(DataAttribute attribute, Enum value) {                   \
+    return apply(current(), attribute, value);                                                        \
+  }                                                                                                   \
+  void DeserializationAccepter::name(DataAttribute attribute, Enum value, const Location& location) { \
+    if (auto r = apply(current(), attribute, value); !r) {                                            \
+      warning(location, "Invalid attribute value {}::{} ({}): {}", current().type, attribute, value,  \
+              r.error());                                                                             \
+    }                                                                                                 \
+  }
+
+NORVEX_SERDE_ENUMERATION_SETTER(set_visibility_kind, VisibilityKind, visibility_to)
+NORVEX_SERDE_ENUMERATION_SETTER(set_feature_direction, FeatureDirectionKind, direction_to)
+NORVEX_SERDE_ENUMERATION_SETTER(set_portion_kind, PortionKind, portion_kind_to)
+NORVEX_SERDE_ENUMERATION_SETTER(set_trigger_kind, TriggerKind, trigger_kind_to)
+NORVEX_SERDE_ENUMERATION_SETTER(set_requirement_constraint_kind, RequirementConstraintKind,
+                                requirement_constraint_kind_to)
+NORVEX_SERDE_ENUMERATION_SETTER(set_state_subaction_kind, StateSubactionKind, state_subaction_kind_to)
+NORVEX_SERDE_ENUMERATION_SETTER(set_transition_feature_kind, TransitionFeatureKind,
+                                transition_feature_kind_to)
+NORVEX_SERDE_ENUMERATION_SETTER(set_operator, Operator, operator_to)
+
+#undef NORVEX_SERDE_ENUMERATION_SETTER
 
 void DeserializationAccepter::set_null(DataAttribute attribute, const Location& location) {
   if (auto r = decode_null_attribute(current(), attribute); !r) {

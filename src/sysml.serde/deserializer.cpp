@@ -156,6 +156,65 @@ Element* DeserializationAccepter::create_element(std::string_view type_name, con
   return element;
 }
 
+Element* DeserializationAccepter::begin_new_element(std::string_view type_name, std::optional<NodeSlot> slot,
+                                                    const Location& location) {
+  Element* element = create_element(type_name, location);
+  if (element != nullptr) begin_element(*element, slot);
+  return element;
+}
+
+Element* DeserializationAccepter::begin_new_element(Types type, std::optional<NodeSlot> slot,
+                                                    const Location& location) {
+  if (!is_valid_type_id(type)) {
+    error(location, "Invalid element type {:?}", type_name(type));
+    return nullptr;
+  }
+  Element* element = document_->try_construct(type);
+  if (element == nullptr) {
+    error(location, "Invalid element type \"{}\" - is abstract", type);
+    return nullptr;
+  }
+  begin_element(*element, slot);
+  return element;
+}
+
+Element* DeserializationAccepter::begin_new_element(std::string_view type_name, std::string_view key,
+                                                    const Location& location) {
+  auto attribute = node_attribute_of(key, location);
+  if (!attribute) return nullptr;
+  return begin_new_element(type_name, attribute->has_slot ? std::optional{attribute->slot} : std::nullopt,
+                           location);
+}
+
+bool DeserializationAccepter::begin_element(Element& element, std::string_view key,
+                                            const Location& location) {
+  auto attribute = node_attribute_of(key, location);
+  if (!attribute) return false;
+  begin_element(element, attribute->has_slot ? std::optional{attribute->slot} : std::nullopt);
+  return true;
+}
+
+std::optional<NodeAttribute> DeserializationAccepter::node_attribute_of(std::string_view key,
+                                                                        const Location& location) const {
+  auto code = lookup_attribute(key, location);
+  if (!code) return std::nullopt;
+  return visit_node_attribute(*code, key, location);
+}
+
+bool DeserializationAccepter::register_element(std::string_view id, Element& element, std::uint64_t index,
+                                               const Location& location) {
+  auto uuid = parse_uuid_reported(id, location);
+  if (uuid) register_element(*uuid, element, index);
+  return uuid.has_value();
+}
+
+std::optional<IdEntry> DeserializationAccepter::find_reference(std::string_view id,
+                                                               const Location& location) const {
+  auto uuid = parse_uuid_reported(id, location);
+  if (!uuid) return std::nullopt;
+  return find_reference(*uuid, location);
+}
+
 void DeserializationAccepter::register_element(const UUID& id, Element& element, std::uint64_t index) {
   ids_.insert_or_assign(id, IdEntry{&element, index});
 }

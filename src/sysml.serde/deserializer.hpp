@@ -25,11 +25,15 @@
 #include "core/uuid.hpp"
 #include "sysml.model/document.hpp"
 #include "sysml.serde/attribute_map.hpp"
+#include "sysml.serde/enumeration_names.hpp"
 #include "sysml.serde/messages.hpp"
 
 namespace norvex::sysml::serde {
 
 inline constexpr Types no_type = static_cast<Types>(255);
+
+// The outcome of decoding one value: nothing, or the reason it was refused.
+using DecodeResult = std::expected<void, std::string_view>;
 
 // A non-owning reference to a callable taking (const DeserializationMessageContext&, fmt::string_view,
 // fmt::format_args); a default one discards messages.
@@ -243,14 +247,28 @@ class DeserializationAccepter {
   std::span<const ChildRecord> current_children() const;
   LevelRecord& current_level();
 
+  // Creation and opening in one step, for readers that meet elements inside their owners: the element (or
+  // null after the report of `create_element`) with its frame open, in the slot given or in that of the
+  // key's node attribute; a key that gives none creates and opens nothing.
+  Element* begin_new_element(std::string_view type_name, std::optional<NodeSlot> slot,
+                             const Location& location);
+  Element* begin_new_element(Types type, std::optional<NodeSlot> slot, const Location& location);
+  Element* begin_new_element(std::string_view type_name, std::string_view key, const Location& location);
+  // Opens the frame of an existing element in the slot of the key's node attribute; false when the key gives
+  // none.
+  bool begin_element(Element& element, std::string_view key, const Location& location);
+
   // --- elements and identifiers
   // A new element of the metaclass named by the text, or the error "Invalid element type {:?}" (no such
   // metaclass) or "Invalid element type \"{}\" - is abstract", and null.
   Element* create_element(std::string_view type_name, const Location& location);
   void register_element(const UUID& id, Element& element, std::uint64_t index);
+  // The same for an identifier text; nothing is registered when it does not parse (reported).
+  bool register_element(std::string_view id, Element& element, std::uint64_t index, const Location& location);
   std::optional<IdEntry> find_element(const UUID& id) const;
   // The entry, or the warning "Could not find reference to \"{}\"" and none.
   std::optional<IdEntry> find_reference(const UUID& id, const Location& location) const;
+  std::optional<IdEntry> find_reference(std::string_view id, const Location& location) const;
   // The UUID of the text, or the error "Invalid UUID {:?}: {}" and none.
   std::optional<UUID> parse_uuid_reported(std::string_view text, const Location& location) const;
   void append_element(Element& element) { elements_.push_back(&element); }
@@ -275,6 +293,29 @@ class DeserializationAccepter {
   void set_real(DataAttribute attribute, double value, const Location& location);
   void set_string(DataAttribute attribute, std::string_view value, const Location& location);
 
+  // --- enumeration setters (the current element): each refuses another attribute than its own ("invalid
+  // ... attribute"), an element without the attribute ("not a ...") and, where the metaclass fixes the
+  // value, another value ("... does not match default"); the forms with a location report the refusal as
+  // "Invalid attribute value {}::{} ({}): {}". A transition feature kind becomes the frame's slot.
+  DecodeResult set_visibility_kind(DataAttribute attribute, VisibilityKind value);
+  void set_visibility_kind(DataAttribute attribute, VisibilityKind value, const Location& location);
+  DecodeResult set_feature_direction(DataAttribute attribute, FeatureDirectionKind value);
+  void set_feature_direction(DataAttribute attribute, FeatureDirectionKind value, const Location& location);
+  DecodeResult set_portion_kind(DataAttribute attribute, PortionKind value);
+  void set_portion_kind(DataAttribute attribute, PortionKind value, const Location& location);
+  DecodeResult set_trigger_kind(DataAttribute attribute, TriggerKind value);
+  void set_trigger_kind(DataAttribute attribute, TriggerKind value, const Location& location);
+  DecodeResult set_requirement_constraint_kind(DataAttribute attribute, RequirementConstraintKind value);
+  void set_requirement_constraint_kind(DataAttribute attribute, RequirementConstraintKind value,
+                                       const Location& location);
+  DecodeResult set_state_subaction_kind(DataAttribute attribute, StateSubactionKind value);
+  void set_state_subaction_kind(DataAttribute attribute, StateSubactionKind value, const Location& location);
+  DecodeResult set_transition_feature_kind(DataAttribute attribute, TransitionFeatureKind value);
+  void set_transition_feature_kind(DataAttribute attribute, TransitionFeatureKind value,
+                                   const Location& location);
+  DecodeResult set_operator(DataAttribute attribute, Operator value);
+  void set_operator(DataAttribute attribute, Operator value, const Location& location);
+
   // --- references (the current element)
   void set_null_reference(NodeAttribute attribute, const Location& location);
   void accept_reference(std::string_view key, Element& element, std::uint64_t index,
@@ -289,6 +330,8 @@ class DeserializationAccepter {
                                 const Location& location);
   void apply_string_reference(NodeAttribute attribute, const StringReference& reference,
                               const Location& location);
+  void apply_string_reference(std::string_view key, const StringReference& reference,
+                              const Location& location);
   std::expected<void, std::string> apply_ownership(NodeAttribute attribute, Element& element,
                                                    std::uint64_t index);
   std::expected<void, std::string> defer_reference(NodeAttribute attribute, const StringReference& reference);
@@ -299,6 +342,8 @@ class DeserializationAccepter {
   std::pmr::vector<PendingReference> take_pending();
 
  private:
+  // The key looked up and visited into its node attribute (with their reports), or none.
+  std::optional<NodeAttribute> node_attribute_of(std::string_view key, const Location& location) const;
   void report_reference_error(NodeAttribute attribute, const std::string& message,
                               const Location& location) const;
 

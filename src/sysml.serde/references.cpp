@@ -123,9 +123,7 @@ void DeserializationAccepter::report_reference_error(NodeAttribute attribute, co
 
 void DeserializationAccepter::accept_reference(std::string_view key, Element& element, std::uint64_t index,
                                                const Location& location) {
-  auto code = lookup_attribute(key, location);
-  if (!code) return;
-  if (auto attribute = visit_node_attribute(*code, key, location))
+  if (auto attribute = node_attribute_of(key, location))
     apply_reference(*attribute, element, index, location);
 }
 
@@ -150,9 +148,7 @@ std::optional<StringReference> DeserializationAccepter::parse_string_reference(
 
 void DeserializationAccepter::accept_pending_reference(std::string_view key, std::string_view id,
                                                        std::string_view uri, const Location& location) {
-  auto code = lookup_attribute(key, location);
-  if (!code) return;
-  auto attribute = visit_node_attribute(*code, key, location);
+  auto attribute = node_attribute_of(key, location);
   if (!attribute || (!attribute->has_slot && !attribute->owned)) return;
   accept_pending_reference(*attribute, id, uri, location);
 }
@@ -161,6 +157,13 @@ void DeserializationAccepter::accept_pending_reference(NodeAttribute attribute, 
                                                        std::string_view uri, const Location& location) {
   if (auto reference = parse_string_reference(id, uri, location))
     apply_string_reference(attribute, *reference, location);
+}
+
+void DeserializationAccepter::apply_string_reference(std::string_view key, const StringReference& reference,
+                                                     const Location& location) {
+  auto attribute = node_attribute_of(key, location);
+  if (!attribute || (!attribute->has_slot && !attribute->owned)) return;
+  apply_string_reference(*attribute, reference, location);
 }
 
 void DeserializationAccepter::apply_string_reference(NodeAttribute attribute,

@@ -9,6 +9,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/uuid/string_generator.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -595,6 +596,123 @@ TEST(SlotApplicability, SlotsApplyToTheirMetaclassesAndSubtypes) {
             "only applicable to standard Functions and Expressions");
   EXPECT_EQ(check_slot(Types::PartUsage, static_cast<NodeSlot>(40)), "unknown slot");
   EXPECT_EQ(check_slot(static_cast<Types>(200), NodeSlot::value), "only applicable to Features");
+}
+
+
+// The accepter used directly, as a reader that meets elements inside their owners would use it.
+class DeserializationAccepterTest : public ::testing::Test {
+ protected:
+  DeserializationAccepterTest() {
+    accepter.set_attribute_map(standard_attribute_map());
+    accepter.set_sink(sink);
+  }
+
+  Ref<SysMLDocument> document = new_document();
+  DeserializationAccepter accepter{document};
+  std::vector<std::string> messages;
+  std::function<void(const DeserializationMessageContext&, fmt::string_view, fmt::format_args)> sink =
+      [this](const DeserializationMessageContext& context, fmt::string_view format, fmt::format_args args) {
+        messages.push_back(format_deserialization_message(context, format, args));
+      };
+  const Location here = Location::member(0, "k");
+};
+
+TEST_F(DeserializationAccepterTest, EnumerationSettersCheckAttributeMetaclassAndDefault) {
+  auto& transition_membership = document->create<TransitionFeatureMembership>();
+  accepter.begin_element(transition_membership);
+  EXPECT_EQ(accepter.set_visibility_kind(DataAttribute::kind, VisibilityKind::Public),
+            std::unexpected(std::string_view{"invalid visibility kind attribute"}));
+  EXPECT_EQ(accepter.set_trigger_kind(DataAttribute::kind, TriggerKind::at),
+            std::unexpected(std::string_view{"not a TriggerInvocationExpression"}));
+  EXPECT_EQ(accepter.set_operator(DataAttribute::operator_, Operator::Plus),
+            std::unexpected(std::string_view{"not an OperatorExpression"}));
+  EXPECT_TRUE(accepter.set_visibility_kind(DataAttribute::visibility, VisibilityKind::Protected));
+  EXPECT_TRUE(accepter.set_transition_feature_kind(DataAttribute::kind, TransitionFeatureKind::effect));
+  EXPECT_EQ(accepter.current().slot, NodeSlot::effect);
+  accepter.set_state_subaction_kind(DataAttribute::kind, StateSubactionKind::exit, here);
+  accepter.set_portion_kind(DataAttribute::direction, PortionKind::snapshot, here);
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "/0/k: deserialization warning: Invalid attribute value TransitionFeatureMembership::kind "
+                "(exit): not a StateSubactionMembership",
+                "/0/k: deserialization warning: Invalid attribute value "
+                "TransitionFeatureMembership::direction (snapshot): invalid portion kind attribute"}));
+  accepter.end_element();
+
+  auto& verification = document->create<RequirementVerificationMembership>();
+  accepter.begin_element(verification);
+  const auto fixed = requirement_constraint_kind(verification);
+  const auto other = fixed == RequirementConstraintKind::requirement ? RequirementConstraintKind::assumption
+                                                                     : RequirementConstraintKind::requirement;
+  EXPECT_TRUE(accepter.set_requirement_constraint_kind(DataAttribute::kind, fixed));
+  EXPECT_EQ(accepter.set_requirement_constraint_kind(DataAttribute::kind, other),
+            std::unexpected(std::string_view{"invalid constraint kind value, does not match default"}));
+  accepter.end_element();
+}
+
+TEST_F(DeserializationAccepterTest, ElementsAreCreatedAndOpenedInOneStep) {
+  Element* part = accepter.begin_new_element("PartUsage", NodeSlot::value, here);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(accepter.depth(), 1u);
+  EXPECT_EQ(accepter.current().element, part);
+  EXPECT_EQ(accepter.current().slot, NodeSlot::value);
+  // A key that is a reference gives its slot; an ignored key, or a condition that does not hold, opens
+  // nothing; a data key is reported.
+  Element* membership = accepter.begin_new_element("Membership", "memberElement", here);
+  ASSERT_EQ(membership, nullptr);
+  EXPECT_EQ(accepter.begin_new_element("Subsetting", "subsettedFeature", here), nullptr);
+  Element* subsetting = accepter.begin_new_element("Subsetting", "crossedFeature", here);
+  ASSERT_NE(subsetting, nullptr);
+  EXPECT_EQ(accepter.current().slot, NodeSlot::target);
+  EXPECT_FALSE(accepter.begin_element(*part, "declaredName", here));
+  EXPECT_FALSE(accepter.begin_element(*part, "owner", here));
+  EXPECT_TRUE(accepter.begin_element(*part, "ownedRelationship", here));
+  EXPECT_EQ(accepter.depth(), 3u);
+  EXPECT_EQ(accepter.begin_new_element(Types::Element, std::nullopt, here), nullptr);
+  EXPECT_EQ(accepter.begin_new_element(static_cast<Types>(200), std::nullopt, here), nullptr);
+  EXPECT_EQ(accepter.begin_new_element("Nothing", std::nullopt, here), nullptr);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "/0/k: deserialization error: Invalid node attribute \"declaredName\"",
+                          "/0/k: deserialization error: Invalid element type \"Element\" - is abstract",
+                          "/0/k: deserialization error: Invalid element type \"unknown\"",
+                          "/0/k: deserialization error: Invalid element type \"Nothing\""}));
+}
+
+TEST_F(DeserializationAccepterTest, IdentifiersAsTextAndClosingFramesPassWhatTheChildLearned) {
+  auto& package = document->create<Package>();
+  auto& membership = document->create<OwningMembership>();
+  EXPECT_TRUE(accepter.register_element("{00000000-0000-0000-0000-00000000000A}", package, 3, here));
+  EXPECT_FALSE(accepter.register_element("00000000-0000-0000-0000-00000000000", membership, 4, here));
+  auto found = accepter.find_reference("00000000-0000-0000-0000-00000000000a", here);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->element, &package);
+  EXPECT_EQ(found->index, 3u);
+  EXPECT_FALSE(accepter.find_reference("00000000-0000-0000-0000-00000000000b", here));
+  EXPECT_EQ(messages.size(), 2u);
+
+  // A child's frame that learned a related element passes it into the owner's record of the child; a
+  // child that is not among its owner's children changes nothing.
+  accepter.begin_element(package);
+  ASSERT_TRUE(accepter.apply_ownership(NodeAttribute{.owned = true}, membership, 4));
+  accepter.begin_element(membership);
+  accepter.current().related = &package;
+  accepter.current().related_type = Types::Package;
+  accepter.current().flags |= record_flags::related_owned;
+  accepter.end_element();
+  auto& stranger = document->create<Package>();
+  accepter.begin_element(stranger);
+  accepter.current().related = &package;
+  accepter.end_element();
+  ASSERT_EQ(accepter.current_children().size(), 1u);
+  const ChildRecord& record = accepter.current_children()[0];
+  EXPECT_EQ(record.related, &package);
+  EXPECT_EQ(record.related_type, Types::Package);
+  EXPECT_EQ(record.flags, record_flags::owned | record_flags::related_owned);
+  accepter.end_element();
+  // The level is emptied and reused for the next element at that depth.
+  accepter.begin_element(membership);
+  EXPECT_TRUE(accepter.current_children().empty());
+  accepter.end_element();
 }
 
 }  // namespace
