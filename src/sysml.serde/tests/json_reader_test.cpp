@@ -598,7 +598,6 @@ TEST(SlotApplicability, SlotsApplyToTheirMetaclassesAndSubtypes) {
   EXPECT_EQ(check_slot(static_cast<Types>(200), NodeSlot::value), "only applicable to Features");
 }
 
-
 // The accepter used directly, as a reader that meets elements inside their owners would use it.
 class DeserializationAccepterTest : public ::testing::Test {
  protected:
