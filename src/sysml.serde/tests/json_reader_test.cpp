@@ -486,6 +486,10 @@ TEST_F(JsonReaderTest, ReferencesAreRecordedOrReported) {
        {"/0/client/0: deserialization error: Invalid URI \"http://[x\": " +
         boost::urls::parse_uri_reference("http://[x").error().message()}},
       {R"([{"@type": "Subclassification", "@id": "#1", "general": {"@id": "#1"}}])", {}},
+      // A reference and an owned reference to one child: no second-ownership warning.
+      {R"([{"@type": "Dependency", "@id": "#1", "client": [{"@id": "#2"}], "ownedRelationship": [{"@id": "#2"}]},
+          {"@type": "Package", "@id": "#2"}])",
+       {}},
   };
   for (const auto& c : cases) expect_messages(*this, c, read(c.json));
 }
