@@ -18,6 +18,11 @@ describe the property as the JSON writer writes it (tools/generate_attribute_key
 
 A row whose expression is "-" is not reflected: it exists for the writer only (a property that the
 metamodel leaves implicit, such as the complement of a flag).
+
+A keyed row may carry, after its key columns, the reader column <...> that says how the JSON reader
+applies the key (tools/generate_attribute_maps.py documents its forms); `reader` of the row holds its words,
+None without one. Lines "+ <standard key> <internal key>" hold keys that only the reader knows
+(`reader_only_rows`); `parse` skips them.
 """
 
 import os
@@ -105,6 +110,17 @@ def parse_row(line, block, data, mask):
     close = rest.index("}")
     key = parse_key(rest[1:close], where)
     source = rest[close + 1:].strip()
+    reader = None
+    if source.startswith("<"):
+        if ">" not in source:
+            raise DataError(f"{where}: the reader column needs its closing '>'")
+        end = source.index(">")
+        reader = source[1:end].split()
+        source = source[end + 1:].strip()
+        if key is None:
+            raise DataError(f"{where}: an inherited row takes no reader column")
+        if not reader:
+            raise DataError(f"{where}: an empty reader column")
     if not source:
         raise DataError(f"{where}: a property needs a reader (or '-' when it is not reflected)")
     reflected = source != NOT_REFLECTED
@@ -114,7 +130,8 @@ def parse_row(line, block, data, mask):
     if any(r["name"] == name for r in block["rows"]):
         raise DataError(f"{where}: listed twice")
     return {"name": name, "family": family, "relation": option == "relation", "kinds": kinds,
-            "source": source, "reflected": reflected, "key": key, "list": family in LIST_FAMILIES}
+            "source": source, "reflected": reflected, "key": key, "list": family in LIST_FAMILIES,
+            "reader": reader}
 
 
 def parse(text, data, mask):
@@ -124,7 +141,7 @@ def parse(text, data, mask):
     blocks = []
     for number, line in enumerate(text.split("\n"), 1):
         line = line.strip()
-        if not line or line.startswith("#"):
+        if not line or line.startswith("#") or line.startswith("+"):
             continue
         if line.startswith("="):
             fields = line[1:].split()
@@ -182,3 +199,17 @@ def reflected_rows(block):
 def keyed_rows(blocks):
     """(block, row) of every row with a key of its own, in table order."""
     return [(b, r) for b in blocks for r in b["rows"] if r["key"] is not None]
+
+
+def reader_only_rows(text):
+    """The keys that only the reader knows, in table order: [(standard key, internal key)]."""
+    rows = []
+    for number, line in enumerate(text.split("\n"), 1):
+        line = line.strip()
+        if not line.startswith("+"):
+            continue
+        fields = line[1:].split()
+        if len(fields) != 2:
+            raise DataError(f"line {number}: a reader-only key needs its standard and internal forms")
+        rows.append((fields[0], fields[1]))
+    return rows
