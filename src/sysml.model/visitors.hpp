@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -215,14 +216,15 @@ struct IsEnd {
 
 }  // namespace filters
 
-// Accepts a value when both predicates do, the first one first.
-template <class A, class B>
+// Applies every filter left to right, each to what the ones before it passed; the first rejection
+// drops the value, so stateful filters later in the list (Skip) count only values that passed the earlier
+// ones.
+template <class... P>
 struct PredicateJoin {
-  [[no_unique_address]] A first;
-  [[no_unique_address]] B second;
+  std::tuple<P...> predicates;
   template <class V>
-  bool operator()(const V& value) const {
-    return first(value) && second(value);
+  bool operator()(const V& value) {
+    return std::apply([&](auto&... p) { return (p(value) && ...); }, predicates);
   }
 };
 
