@@ -198,11 +198,15 @@ Element* visit_member_feature(const Element& membership, RefCache* cache);
 
 namespace filters {
 
-// Rejects values whose relationship is exactly an Annotation.
+// Rejects values whose relationship (or, for a typed child, whose element) is exactly an Annotation.
 struct NotAnnotation {
   template <class R, class E>
   bool operator()(const RelatedElement<R, E>& value) const noexcept {
     return value.relationship_type != Types::Annotation;
+  }
+  template <class T>
+  bool operator()(const TypedRef<T>& value) const noexcept {
+    return value.type != Types::Annotation;
   }
 };
 

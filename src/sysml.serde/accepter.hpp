@@ -190,6 +190,8 @@ class Accepter {
   // Every element of a related-elements view (the clients or suppliers of a dependency).
   template <class View>
   void write_element_range(const Element& element, const AttributeKey& key, const View& view);
+  // The elements a relationship owns, annotations left out ("ownedRelatedElement", an owned key).
+  void write_owned_related_elements(const Element& relationship, const AttributeKey& key);
   // The body texts of the element's documentation, in order ("text").
   void write_text_list(const Element& element, const AttributeKey& key, const MemberRangeRef& range);
 

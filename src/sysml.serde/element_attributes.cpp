@@ -126,6 +126,15 @@ void Accepter::write_reference_list(const Element& element, const AttributeKey& 
   }
 }
 
+void Accepter::write_owned_related_elements(const Element& relationship, const AttributeKey& key) {
+  auto& list = context_->element_list;
+  detail::ScratchGuard guard{list};
+  Related related{this};
+  auto visitor = wrap_visitor<Element>(related, filters::NotAnnotation{});
+  relationship.do_visit(static_cast<AstNodeVisitor<Element>&>(visitor));
+  write_reference_list(relationship, key, list);
+}
+
 void Accepter::write_text_list(const Element& element, const AttributeKey& key, const MemberRangeRef& range) {
   auto& texts = context_->text_list;
   detail::ScratchGuard guard{texts};

@@ -32,8 +32,6 @@ using Lines = std::vector<std::string>;
 using sysml::testing::build_document;
 using sysml::testing::find;
 
-constexpr std::string_view main_url = "file:///models/app/main.sysml";
-
 struct Reports {
   Lines lines;
   void operator()(const MessageContext&, fmt::string_view format, fmt::format_args args) {
@@ -68,11 +66,13 @@ Lines lists(const Lines& calls) {
   return out;
 }
 
-class ElementWritersTest : public norvex::testing::ContractCapture {
+class ElementWritersTest : public sysml::testing::SemaTest {
  protected:
+  // The text as a new document, analysed against the library.
   SysMLDocument& build(std::string_view text) {
-    documents.push_back(build_document(main_url, text));
-    return *documents.back();
+    SysMLDocument& doc = add(fmt::format("file:///models/app/case{}.sysml", documents.size()), text);
+    (void)analyse(std::span(&documents.back(), 1));
+    return doc;
   }
   const Element& at(const SysMLDocument& doc, std::string_view path) {
     const Element* element = find(doc, path);
@@ -111,7 +111,6 @@ class ElementWritersTest : public norvex::testing::ContractCapture {
     return out;
   }
 
-  std::vector<Ref<SysMLDocument>> documents;
   Serializer serializer;
 };
 
@@ -126,7 +125,8 @@ TEST_F(ElementWritersTest, OwnerAttributesFollowTheOptions) {
   const auto owners = [](const Lines& calls) {
     Lines out;
     for (const auto& call : calls)
-      if (call.starts_with("is") || call.starts_with("own")) out.push_back(call);
+      if ((call.starts_with("is") || call.starts_with("own")) && call.find(": [") == std::string::npos)
+        out.push_back(call);
     return out;
   };
   const Case cases[] = {
@@ -299,6 +299,26 @@ Step owned_elements = [](Accepter& a, const Element& e) {
       Visitable<Relationship, Element, always_true_t, projections::OwnedElements>{e.owned_relationships()});
 };
 
+Step owned_related_elements = [](Accepter& a, const Element& e) {
+  a.write_owned_related_elements(e, keys::Relationship::owned_related_element);
+};
+// The owned related elements of the element's first owned relationship.
+Step owned_related_elements_of_first = [](Accepter& a, const Element& e) {
+  std::optional<const Element*> first;
+  Visitable<Relationship, Element>{e.owned_relationships()}.visit([&](const auto& row) {
+    first = row.relationship;
+    return VisitAction::Stop;
+  });
+  ASSERT_TRUE(first);
+  owned_related_elements(a, **first);
+};
+Step viewpoint_stakeholders = [](Accepter& a, const Element& e) {
+  a.write_related_list<Accepter::Related>(
+      e, keys::ViewpointUsage::viewpoint_stakeholder,
+      Visitable<FramedConcernMembership, ConcernUsage, always_true_t, projections::Stakeholders>{
+          member_ranges::framed_concern(e)});
+};
+
 struct ListCase {
   std::string_view name;
   std::string_view text;
@@ -348,7 +368,12 @@ TEST_F(ElementWritersTest, ListWritersCollectWhatTheirVisitorsPass) {
        "K",
        defaults,
        &association_ends,
-       {"target: [PartUsage b, PartUsage c]", "targetType: [PartDefinition B, PartDefinition C]"}},
+       // Every type of each end's walk: its typing, then the types of the library features it subsets.
+       {"target: [PartUsage b, PartUsage c]",
+        "targetType: [PartDefinition B, PartDefinition Part, ItemDefinition Item, Structure Object, Class "
+        "Occurrence, Classifier Anything, PartDefinition C, PartDefinition Part, ItemDefinition Item, "
+        "Structure "
+        "Object, Class Occurrence, Classifier Anything]"}},
       {"one association end",
        "part def A; connection def K { end part a : A; }",
        "K",
@@ -369,6 +394,19 @@ TEST_F(ElementWritersTest, ListWritersCollectWhatTheirVisitorsPass) {
        &texts,
        {"text: [first, second]"}},
       {"no documentation, no text", "requirement def R;", "R", derived_optional, &texts, {"text: []"}},
+      {"owned related elements",
+       "package P { part def A; }",
+       "P",
+       defaults,
+       &owned_related_elements_of_first,
+       {"ownedRelatedElement: [owned PartDefinition A]"}},
+      {"stakeholders of the framed concerns, concern after concern",
+       "part def S; concern c1 { subject; stakeholder s1 : S; stakeholder s2 : S; } "
+       "concern c2 { subject; stakeholder s3 : S; } viewpoint def V { frame c1; frame c2; }",
+       "V",
+       defaults,
+       &viewpoint_stakeholders,
+       {"viewpointStakeholder: [PartUsage s1, PartUsage s2, PartUsage s3]"}},
       {"owned elements without annotations",
        "package P { comment c about P /* x */ part def A { @M; } metadata def M; }",
        "P::c",
@@ -378,7 +416,6 @@ TEST_F(ElementWritersTest, ListWritersCollectWhatTheirVisitorsPass) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    documents.clear();
     SysMLDocument& doc = build(c.text);
     EXPECT_EQ(lists(stepped(at(doc, c.element), c.options, *c.step)), c.expected);
   }
@@ -390,7 +427,12 @@ TEST_F(ElementWritersTest, RequiredEmptyListsAreReportedOnce) {
   ASSERT_TRUE(dependency.suppliers().remove_at(0));
   EXPECT_EQ(stepped(dependency, defaults, suppliers),
             (Lines{"report Attribute 'Dependency::supplier' cannot be null or empty"}));
+  // Under Diagnose the report silences the run; under Ignore the empty list is written with include_optional.
   EXPECT_EQ(stepped(dependency, optional, suppliers),
+            (Lines{"report Attribute 'Dependency::supplier' cannot be null or empty"}));
+  SerializationOptions ignore = optional;
+  ignore.fail_action = FailAction::Ignore;
+  EXPECT_EQ(stepped(dependency, ignore, suppliers),
             (Lines{"supplier: []", "report Attribute 'Dependency::supplier' cannot be null or empty"}));
   EXPECT_EQ(stepped(dependency, internal, suppliers),
             (Lines{"report Attribute 'Dependency::suppliers' cannot be null or empty"}));
