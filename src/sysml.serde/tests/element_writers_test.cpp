@@ -278,11 +278,29 @@ Step association_ends = [](Accepter& a, const Element& e) {
       Visitable<FeatureMembership, Feature, filters::IsEnd, projections::FeatureTypes>{
           member_ranges::target_type(e)});
 };
+// The operands and the in-arguments of the root's value expression, written for the expression.
 Step operands = [](Accepter& a, const Element& e) {
+  const Element* expression = e.cast<Feature>().feature_value_expression();
+  ASSERT_NE(expression, nullptr);
   a.write_related_list<Accepter::Related>(
-      e, keys::InvocationExpression::operand,
+      *expression, keys::InvocationExpression::operand,
       Visitable<ParameterMembership, Feature, filters::Operand, projections::ArgumentExpression>{
-          member_ranges::operand(e)});
+          member_ranges::operand(*expression)});
+  using Arguments = PredicateJoin<filters::WithDirection, filters::Argument>;
+  a.write_related_list<Accepter::Related>(
+      *expression, keys::InvocationExpression::operand,
+      Visitable<FeatureMembership, Feature, Arguments, projections::ArgumentExpression>{
+          MemberRangeRef{expression, member_selector(MemberGroup::owned_c)},
+          Arguments{{filters::WithDirection{FeatureDirectionKind::in}, {}}}});
+};
+Step constraints = [](Accepter& a, const Element& e) {
+  using Membership = RequirementConstraintMembership;
+  a.write_related_list<Accepter::Related>(e, keys::RequirementDefinition::assumed_constraint,
+                                          Visitable<Membership, ConstraintUsage, filters::ConstraintKind<0>>{
+                                              MemberRangeRef{&e, member_selector(MemberGroup::owned_c)}});
+  a.write_related_list<Accepter::Related>(e, keys::RequirementDefinition::required_constraint,
+                                          Visitable<Membership, ConstraintUsage, filters::ConstraintKind<1>>{
+                                              MemberRangeRef{&e, member_selector(MemberGroup::owned_c)}});
 };
 Step included_use_cases = [](Accepter& a, const Element& e) {
   a.write_related_list<Accepter::Related>(
@@ -380,7 +398,19 @@ TEST_F(ElementWritersTest, ListWritersCollectWhatTheirVisitorsPass) {
        defaults,
        &association_ends,
        {}},
-      {"operands are values of plain parameters", "attribute x = 1 + 2;", "x", defaults, &operands, {}},
+      {"operands are values of plain parameters, the same as the in-arguments",
+       "attribute x = 1 + 2;",
+       "x",
+       defaults,
+       &operands,
+       {"operand: [LiteralInteger, LiteralInteger]", "operand: [LiteralInteger, LiteralInteger]"}},
+      {"assumed and required constraints",
+       "requirement def R { assume constraint a1; require constraint r1; assume constraint a2; }",
+       "R",
+       defaults,
+       &constraints,
+       {"assumedConstraint: [ConstraintUsage a1, ConstraintUsage a2]",
+        "requiredConstraint: [ConstraintUsage r1]"}},
       {"included use cases",
        "use case u; part p; use case def U { include use case inc; include u; include p; }",
        "U",
@@ -409,10 +439,10 @@ TEST_F(ElementWritersTest, ListWritersCollectWhatTheirVisitorsPass) {
        {"viewpointStakeholder: [PartUsage s1, PartUsage s2, PartUsage s3]"}},
       {"owned elements without annotations",
        "package P { comment c about P /* x */ part def A { @M; } metadata def M; }",
-       "P::c",
+       "P",
        defaults,
        &owned_elements,
-       {}},
+       {"ownedElement: [Comment c, PartDefinition A, MetadataDefinition M]"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
