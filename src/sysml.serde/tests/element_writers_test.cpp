@@ -578,6 +578,30 @@ TEST_F(ElementWritersTest, AnElementOfAnAbstractMetaclassGetsTheCommonAttributes
                    "owningRelationship: null", "aliasIds: []", "ownedRelationship: []"}));
 }
 
+TEST(OptionTests, DerivedKeysNeedIncludeDerivedAndRedefinedListsIncludeRedefined) {
+  SerializerContext context;
+  const struct {
+    const AttributeKey* key;
+    bool redefined;
+    SerializationOptions options;
+    bool enabled;
+  } cases[] = {
+      {&keys::Element::owner, false, defaults, false},
+      {&keys::Element::owner, false, derived, true},
+      {&keys::Element::owning_relationship, false, defaults, true},
+      {&keys::Step::behavior, true, derived, false},
+      {&keys::Step::behavior, true, derived.with_options({}, {}, true), true},
+      {&keys::Relationship::target, true, defaults, false},
+      {&keys::Relationship::target, false, defaults, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key->standard_name);
+    Accepter accepter(context, null_writer(), c.options);
+    EXPECT_EQ(accepter.attribute_enabled(*c.key, c.redefined), c.enabled);
+    EXPECT_EQ(accepter.include_default(), c.options.include_default);
+  }
+}
+
 TEST(LibraryJson, EveryDocumentParsesAndEveryOwnedRelationshipHasARecord) {
   const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
   Serializer serializer;
