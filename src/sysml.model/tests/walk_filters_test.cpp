@@ -150,6 +150,26 @@ TEST_F(WalkFiltersTest, StopFromTheCallableEndsTheVisit) {
   EXPECT_EQ(visitor.action, VisitAction::Stop);
 }
 
+// A relationship without a related element is passed over before the filter and the callable.
+TEST_F(WalkFiltersTest, PairsWithoutARelatedElementNeverReachTheFilter) {
+  using Row = RelatedElement<Membership, Element>;
+  auto& empty = doc->create<Membership>();
+  std::size_t filtered = 0;
+  auto counting = [&filtered](const Row&) {
+    ++filtered;
+    return true;
+  };
+  std::size_t called = 0;
+  auto count = [&called](const Row&) { ++called; };
+  auto visitor = wrap_related_visitor<Membership, Element>(count, true, counting);
+  EXPECT_EQ(visit_one(visitor, &empty), VisitAction::Continue);
+  auto& a = named<Feature>(*doc, "a");
+  add_member(owner, a, Types::OwningMembership);
+  visit_member_range(owner, member_selector(MemberGroup::owned_b), true, visitor);
+  EXPECT_EQ(filtered, called);
+  EXPECT_EQ(called, 1u);
+}
+
 // The replacing filters pass exactly the pairs for which their projections find an element, so that a
 // Skip after them counts replaced pairs only.
 TEST_F(WalkFiltersTest, ReplacingFiltersPassWhatTheirProjectionsFind) {
