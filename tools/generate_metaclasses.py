@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Generates the per-metaclass code of the model from the metaclass catalogue.
 
-The catalogue is two files in src/sysml.model: metaclasses.json (identity, supertype, package, pool,
-relationship ends, class header) and members.json (the fields of the flag bytes, and per metaclass its
+The catalogue is two files in src/sysml.model: metaclasses.json (identity, supertype, the metamodel's
+generals in declared order, package, pool, relationship ends, class header) and members.json (the fields of the flag bytes, and per metaclass its
 dedicated member slots, the order of its slot visit, its flag defaults and its member ranges).
 
 Outputs (headers under --include-dir, sources under --source-dir):
@@ -14,8 +14,8 @@ Outputs (headers under --include-dir, sources under --source-dir):
   sysml.model/generated/all_elements.hpp     every metaclass class
   sysml.model/generated/member_slots.hpp     every class with member slots; which slots hold references
   sysml.model/generated/ranges.hpp           the member and heritage ranges of the metaclasses
-  metaclass_tables.cpp                       names, subtype masks, relationship end types, construction
-                                             flags, pool layout
+  metaclass_tables.cpp                       names, subtype masks (the tree's and the metamodel's),
+                                             relationship end types, construction flags, pool layout
   members/<name>.cpp                         slot handles, readers, visits and resets of one class
   member_slots.cpp, ranges.cpp               the definitions behind the two headers above
   pool_descriptors_<k>.cpp                   creation and destruction of the concrete metaclasses, in units
@@ -111,6 +111,7 @@ def check(data, members):
         m["ancestors"] = chain
     for m in mcs:
         m["subtypes"] = sorted(o["id"] for o in mcs if m["id"] in o["ancestors"])
+    check_generals(mcs, by_name)
     if "Relationship" not in by_name:
         raise DataError("the catalogue has no Relationship")
     rel = by_name["Relationship"]["id"]
@@ -139,6 +140,39 @@ def check(data, members):
         m["flags"] = construction_flags(data, m)
     data["ranges"] = merge_ranges(data)
     return data
+
+
+def check_generals(mcs, by_name):
+    """The metamodel's generalizations: `generals` lists every direct general in declared order, the first
+    being the tree's `specializes`. Derives each metaclass's metamodel ancestors and subtypes (closures over
+    all generals), which can be wider than the tree's: a FlowDefinition is an ActionDefinition in the tree
+    and also an Interaction in the metamodel."""
+    for m in mcs:
+        generals = m.get("generals")
+        if not isinstance(generals, list) or not all(isinstance(g, str) for g in generals):
+            raise DataError(f"{m['name']}: generals must be a list of metaclass names")
+        expected_first = [m["specializes"]] if m["specializes"] else []
+        if generals[:1] != expected_first:
+            raise DataError(f"{m['name']}: the first of generals must be specializes ({m['specializes']})")
+        for g in generals:
+            if g not in by_name:
+                raise DataError(f"{m['name']}: unknown general {g}")
+        if len(set(generals)) != len(generals):
+            raise DataError(f"{m['name']}: a general is listed twice")
+    for m in mcs:
+        seen, stack = [], [m["name"]]
+        while stack:
+            n = stack.pop()
+            if n in seen:
+                continue
+            seen.append(n)
+            for g in by_name[n]["generals"]:
+                if g == m["name"]:
+                    raise DataError(f"cycle of generals through {m['name']}")
+                stack.append(g)
+        m["metamodel_ancestors"] = sorted(by_name[n]["id"] for n in seen)
+    for m in mcs:
+        m["metamodel_subtypes"] = sorted(o["id"] for o in mcs if m["id"] in o["metamodel_ancestors"])
 
 
 def is_a(data, m, ancestor_name):
@@ -796,6 +830,9 @@ def gen_tables(data):
     out.append("};\n\n")
     out.append("const char subtype_masks[metaclass_count][metaclass_count + 1]{\n")
     out.extend(f"    {cstr(mask(m['subtypes'], count))},  // {m['name']}\n" for m in mcs)
+    out.append("};\n\n")
+    out.append("const char metamodel_subtype_masks[metaclass_count][metaclass_count + 1]{\n")
+    out.extend(f"    {cstr(mask(m['metamodel_subtypes'], count))},  // {m['name']}\n" for m in mcs)
     out.append("};\n\n")
     out.append(f"const char owning_relationship_mask[metaclass_count + 1]{{\n    "
                f"{cstr(mask([m['id'] for m in mcs if m['owns']], count))}}};\n\n")

@@ -20,6 +20,12 @@ const char* subtype_mask_of(Types t) { return detail::subtype_masks[detail::chec
 
 bool is_subtype_of(Types kind, Types super) { return mask_admits(subtype_mask_of(super), kind); }
 
+const char* metamodel_mask_of(Types t) { return detail::metamodel_subtype_masks[detail::checked_index(t)]; }
+
+bool is_metamodel_subtype_of(Types kind, Types general) {
+  return mask_admits(metamodel_mask_of(general), kind);
+}
+
 bool owns_related_element(Types relationship) noexcept {
   return mask_admits(detail::owning_relationship_mask, relationship);
 }

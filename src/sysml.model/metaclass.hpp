@@ -3,7 +3,8 @@
 //
 // Shape: `Types` (generated from metaclasses.json) names the 175 metaclasses. Sets of metaclasses are
 // "kind masks": 175 characters '0'/'1' where the character at index 174 - k stands for identifier k.
-// Every metaclass has a subtype mask (itself and all its descendants); every relationship metaclass has
+// Every metaclass has a subtype mask (itself and all its descendants in the one-parent tree) and a
+// metamodel mask (the same over all its metamodel generalizations); every relationship metaclass has
 // the masks of its valid source and target metaclasses. Identifiers above 174 are members of no mask;
 // used as a table index they raise std::out_of_range. Everything here is constant data, lock-free and
 // allocation-free.
@@ -41,6 +42,7 @@ struct MetaclassLayout {
 
 extern const std::array<std::string_view, metaclass_count> type_names;
 extern const char subtype_masks[metaclass_count][metaclass_count + 1];
+extern const char metamodel_subtype_masks[metaclass_count][metaclass_count + 1];
 // Relationship metaclasses that own their related element (OwningMembership and below, Annotation).
 extern const char owning_relationship_mask[metaclass_count + 1];
 extern const std::array<MetaclassLayout, metaclass_count> metaclass_layouts;
@@ -78,6 +80,13 @@ std::string_view type_name(Types t) noexcept;
 const char* subtype_mask_of(Types t);
 
 bool is_subtype_of(Types kind, Types super);
+
+// The metamodel mask of a metaclass: itself and every metaclass that specializes it through any of its
+// generalizations (std::out_of_range above 174). Wider than the subtype mask where a metaclass has several
+// generals: a FlowDefinition is an Interaction and a ConnectionDefinition an Association only here.
+const char* metamodel_mask_of(Types t);
+
+bool is_metamodel_subtype_of(Types kind, Types general);
 
 // Whether relationships of this kind own their related element (automatic ownership).
 bool owns_related_element(Types relationship) noexcept;

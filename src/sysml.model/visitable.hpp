@@ -21,11 +21,12 @@ class Visitable {
 
   const MemberRangeRef& range() const noexcept { return range_; }
   const Filter& filter() const noexcept { return filter_; }
+  const Projection& projection() const noexcept { return projection_; }
 
   // Calls `f` with each projected value; `f` may answer VisitAction::Stop to end the walk early.
   template <class F>
   VisitAction visit(F&& f) const {
-    using Chain = PredicateChain<Filter, filters::Skip>;
+    using Chain = PredicateJoin<Filter, filters::Skip>;
     auto visitor = wrap_related_visitor<R, E>(f, range_.include_implied,
                                               Chain{{filter_, filters::Skip{range_.skip}}}, projection_);
     visit_member_range(range_, visitor);

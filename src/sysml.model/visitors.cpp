@@ -2,6 +2,11 @@
 
 #include "sysml.model/generated/class/annotation.hpp"
 #include "sysml.model/generated/class/membership.hpp"
+#include "sysml.model/generated/class/requirement_constraint_membership.hpp"
+#include "sysml.model/generated/ranges.hpp"
+#include "sysml.model/types/comment.hpp"
+#include "sysml.model/types/requirement_accessors.hpp"
+#include "sysml.model/walks/filters.hpp"
 
 namespace norvex::sysml {
 
@@ -43,6 +48,20 @@ Element* related_element_of(const Element& relationship) {
 Element* owned_member_feature(const Element& relationship) {
   Element* member = static_cast<const Membership&>(relationship).owned_member_element();
   return member != nullptr && member->is(Types::Feature) ? member : nullptr;
+}
+
+std::uint8_t constraint_kind_code(const Element& membership) noexcept {
+  const auto* m = membership.try_cast<RequirementConstraintMembership>();
+  return m != nullptr ? static_cast<std::uint8_t>(requirement_constraint_kind(*m)) : 0xFF;
+}
+
+std::string_view comment_body(const Element& comment) noexcept {
+  const auto* c = comment.try_cast<Comment>();
+  return c != nullptr ? c->body() : std::string_view{};
+}
+
+MemberRangeRef stakeholder_range(const Element& concern) noexcept {
+  return member_ranges::stakeholder_parameter(concern);
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -197,11 +198,15 @@ Element* visit_member_feature(const Element& membership, RefCache* cache);
 
 namespace filters {
 
-// Rejects values whose relationship is exactly an Annotation.
+// Rejects values whose relationship (or, for a typed child, whose element) is exactly an Annotation.
 struct NotAnnotation {
   template <class R, class E>
   bool operator()(const RelatedElement<R, E>& value) const noexcept {
     return value.relationship_type != Types::Annotation;
+  }
+  template <class T>
+  bool operator()(const TypedRef<T>& value) const noexcept {
+    return value.type != Types::Annotation;
   }
 };
 
@@ -215,14 +220,15 @@ struct IsEnd {
 
 }  // namespace filters
 
-// Accepts a value when both predicates do, the first one first.
-template <class A, class B>
+// Applies every filter left to right, each to what the ones before it passed; the first rejection
+// drops the value, so stateful filters later in the list (Skip) count only values that passed the earlier
+// ones.
+template <class... P>
 struct PredicateJoin {
-  [[no_unique_address]] A first;
-  [[no_unique_address]] B second;
+  std::tuple<P...> predicates;
   template <class V>
-  bool operator()(const V& value) const {
-    return first(value) && second(value);
+  bool operator()(const V& value) {
+    return std::apply([&](auto&... p) { return (p(value) && ...); }, predicates);
   }
 };
 

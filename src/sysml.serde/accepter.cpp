@@ -154,8 +154,6 @@ void Accepter::begin_element(WorkItem& item) {
     write_optional_string(element, keys::Element::short_name, short_name);
 }
 
-void Accepter::write_attributes(const Element&) { flush_attributes(); }
-
 void Accepter::flush_attributes() { writer_->write_attributes(context_->attribute_queue, *context_); }
 
 bool Accepter::check_presence(const Element& element, const AttributeKey& key, bool null_or_empty) {

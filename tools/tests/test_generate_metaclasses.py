@@ -13,7 +13,8 @@ import generate_metaclasses as gen  # noqa: E402
 
 
 def metaclass(i, name, specializes, abstract=False, **extra):
-    m = {"id": i, "name": name, "package": "KerML::Root", "specializes": specializes, "abstract": abstract}
+    m = {"id": i, "name": name, "package": "KerML::Root", "specializes": specializes,
+         "generals": [specializes] if specializes else [], "abstract": abstract}
     if not abstract:
         m["items_per_block"] = 16
     m.update(extra)
@@ -177,6 +178,20 @@ class GeneratedDeclarations(unittest.TestCase):
         self.assertLess(body.index("Types::ParameterMembership"), body.index("Types::Relationship"))
         self.assertIn("return {&element, member_selector(MemberGroup::all_owned), true};", body)
 
+    def test_metamodel_masks_close_over_every_general_and_tree_masks_over_the_first(self):
+        def mutate(data):
+            # A WhileLoop is also an Expression in the metamodel, not in the tree.
+            data["metaclasses"][9]["generals"] = ["Loop", "Expression"]
+        data = catalogue(mutate_metaclasses=mutate)
+        tables = generated(data)["src/metaclass_tables.cpp"]
+        tree = tables.split("subtype_masks[metaclass_count]")[1].split("};")[0]
+        metamodel = tables.split("metamodel_subtype_masks[metaclass_count]")[1].split("};")[0]
+        expression_row = lambda text: next(line for line in text.split("\n") if line.endswith("// Expression"))
+        self.assertIn('"0010000000"', expression_row(tree))
+        self.assertIn('"1010000000"', expression_row(metamodel))
+        feature_row = lambda text: next(line for line in text.split("\n") if line.endswith("// Feature"))
+        self.assertIn('"1111000000"', feature_row(metamodel))
+
     def test_the_hand_written_element_class_is_included_not_generated(self):
         self.assertEqual(self.file("include/sysml.model/generated/class/element.hpp").splitlines()[-1],
                          '#include "sysml.model/types/element.hpp"')
@@ -192,6 +207,20 @@ class RefusedCatalogues(unittest.TestCase):
         def mutate(data):
             data["metaclasses"][6]["specializes"] = "Typ"
         self.refused("Feature specializes unknown Typ", mutate_metaclasses=mutate)
+
+    def test_generals_that_do_not_start_with_the_supertype_are_unknown_repeated_or_cyclic(self):
+        cases = [
+            (lambda d: d["metaclasses"][7].update(generals=["Loop", "Feature"]),
+             "Expression: the first of generals must be specializes (Feature)"),
+            (lambda d: d["metaclasses"][7].update(generals=["Feature", "Fature"]), "Expression: unknown general Fature"),
+            (lambda d: d["metaclasses"][7].update(generals=["Feature", "Feature"]), "Expression: a general is listed twice"),
+            (lambda d: d["metaclasses"][5].update(generals=["Namespace", "Expression"]), "cycle of generals through"),
+            (lambda d: d["metaclasses"][0].update(generals=["Namespace"]), "Element: the first of generals"),
+            (lambda d: d["metaclasses"][4].pop("generals"), "Namespace: generals must be a list"),
+        ]
+        for mutate, message in cases:
+            with self.subTest(message=message):
+                self.refused(message, mutate_metaclasses=mutate)
 
     def test_duplicate_slot_in_a_subclass(self):
         def mutate(members):
@@ -251,12 +280,50 @@ class RefusedCatalogues(unittest.TestCase):
         self.refused("Namespace: construction flags follow from the flag defaults", mutate_metaclasses=mutate)
 
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
 class RealCatalogue(unittest.TestCase):
     def test_the_catalogue_of_the_tree_is_accepted(self):
         root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
         data = gen.load(os.path.join(root, "src", "sysml.model", "metaclasses.json"))
         self.assertEqual(len(data["metaclasses"]), 175)
         self.assertEqual(data["by_name"]["Element"]["flags"], [0x00, 0x60, 0x04, 0x00, 0xD7, 0x03, 0x00])
+
+    def test_the_kept_sets_of_the_writer_are_metamodel_closures(self):
+        data = gen.load(os.path.join(ROOT, "src", "sysml.model", "metaclasses.json"))
+        by_name = data["by_name"]
+        names = lambda ids: {data["metaclasses"][i]["name"] for i in ids}
+        self.assertEqual(sum(len(m["generals"]) > 1 for m in data["metaclasses"]), 34)
+        cases = [
+            ("Association", {"FlowDefinition", "ConnectionDefinition", "Interaction"}, set()),
+            ("Interaction", {"FlowDefinition"}, {"Association"}),
+            ("AssociationStructure", {"ConnectionDefinition", "InterfaceDefinition", "AllocationDefinition"}, set()),
+            ("Invariant", {"AssertConstraintUsage", "SatisfyRequirementUsage"}, {"ConstraintUsage"}),
+            ("Expose", {"MembershipExpose", "NamespaceExpose"}, {"Import"}),
+        ]
+        for general, kept, left_out in cases:
+            with self.subTest(general=general):
+                subtypes = names(by_name[general]["metamodel_subtypes"])
+                self.assertLessEqual(kept, subtypes)
+                self.assertFalse(left_out & subtypes)
+                self.assertLessEqual(names(by_name[general]["subtypes"]), subtypes)
+
+    def test_hand_written_reflection_kind_sets_equal_the_metamodel_masks(self):
+        sys.path.insert(0, os.path.join(ROOT, "tools"))
+        import property_table
+        data = gen.load(os.path.join(ROOT, "src", "sysml.model", "metaclasses.json"))
+        with open(os.path.join(ROOT, "src", "sysml.model", "properties.txt"), encoding="utf-8") as f:
+            text = f.read()
+        blocks = property_table.parse(text, data, gen.mask)
+        written = {line.split()[1] for line in text.split("\n") if line.startswith("=") and "accepts=" in line}
+        self.assertTrue(written)
+        for block in blocks:
+            if block["name"] not in written:
+                continue
+            with self.subTest(metaclass=block["name"]):
+                m = data["by_name"][block["name"]]
+                self.assertEqual(block["mask"], gen.mask(m["metamodel_subtypes"], len(data["metaclasses"])))
 
 
 if __name__ == "__main__":

@@ -121,13 +121,6 @@ std::vector<const Element*> owned_elements_of(const Element& element);
 // The owning related element of a relationship; associations and connectors have none.
 const Element* owning_related_element_of(const Element& element) noexcept;
 
-// Passes features that are composite.
-struct IsComposite {
-  template <class R, class E>
-  bool operator()(const RelatedElement<R, E>& row) const noexcept {
-    return static_cast<const Feature*>(row.element)->is_composite();
-  }
-};
 // The element's own features with their memberships.
 MemberRangeRef owned_features_of(const Element& element) noexcept;
 // The stakeholders of every concern that a viewpoint frames, concern after concern.

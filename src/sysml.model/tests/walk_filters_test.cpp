@@ -52,10 +52,10 @@ TEST_F(WalkFiltersTest, EndsWithReferencedFeatures) {
   auto& plain = named<Feature>(*doc, "plain");
   add_member(owner, plain, Types::FeatureMembership);
   end("third", &b);
-  using Ends = PredicateChain<filters::IsEnd, filters::ReferencedFeature>;
+  using Ends = PredicateJoin<filters::IsEnd, filters::ReferencedFeature>;
   EXPECT_EQ(referenced(Ends{}), (std::vector<Feature*>{&a, &b}));
   // Skip counts only the pairs that passed the filters before it.
-  using SecondEnd = PredicateChain<filters::IsEnd, filters::ReferencedFeature, filters::Skip>;
+  using SecondEnd = PredicateJoin<filters::IsEnd, filters::ReferencedFeature, filters::Skip>;
   EXPECT_EQ(referenced(SecondEnd{{{}, {}, {1}}}), (std::vector<Feature*>{&b}));
   EXPECT_TRUE(referenced(SecondEnd{{{}, {}, {2}}}).empty());
 }
@@ -124,6 +124,68 @@ TEST_F(WalkFiltersTest, FirstTypeOfTheEnds) {
   std::vector<Type*> all;
   FeatureTypeRange{&typed_through}.visit([&](TypedRefOfType t) { all.push_back(t.type); });
   EXPECT_EQ(all, std::vector<Type*>{&specific});
+}
+
+// A callable that answers Stop ends the visit at its pair: later pairs are not even offered to the filter.
+TEST_F(WalkFiltersTest, StopFromTheCallableEndsTheVisit) {
+  Feature* features[3];
+  for (int i = 0; i < 3; ++i) {
+    features[i] = &named<Feature>(*doc, fmt::format("f{}", i));
+    add_member(owner, *features[i], Types::FeatureMembership);
+  }
+  std::size_t filtered = 0;
+  auto counting = [&filtered](const Pair&) {
+    ++filtered;
+    return true;
+  };
+  std::vector<Feature*> seen;
+  auto stop_at_second = [&](const Pair& value) {
+    seen.push_back(value.element);
+    return value.element == features[1] ? VisitAction::Stop : VisitAction::Continue;
+  };
+  auto visitor = wrap_related_visitor<FeatureMembership, Feature>(stop_at_second, true, counting);
+  visit_member_range(owner, member_selector(MemberGroup::owned_c), true, visitor);
+  EXPECT_EQ(seen, (std::vector<Feature*>{features[0], features[1]}));
+  EXPECT_EQ(filtered, 2u);
+  EXPECT_EQ(visitor.action, VisitAction::Stop);
+}
+
+// A relationship without a related element is passed over before the filter and the callable.
+TEST_F(WalkFiltersTest, PairsWithoutARelatedElementNeverReachTheFilter) {
+  using Row = RelatedElement<Membership, Element>;
+  auto& empty = doc->create<Membership>();
+  std::size_t filtered = 0;
+  auto counting = [&filtered](const Row&) {
+    ++filtered;
+    return true;
+  };
+  std::size_t called = 0;
+  auto count = [&called](const Row&) { ++called; };
+  auto visitor = wrap_related_visitor<Membership, Element>(count, true, counting);
+  EXPECT_EQ(visit_one(visitor, &empty), VisitAction::Continue);
+  auto& a = named<Feature>(*doc, "a");
+  add_member(owner, a, Types::OwningMembership);
+  visit_member_range(owner, member_selector(MemberGroup::owned_b), true, visitor);
+  EXPECT_EQ(filtered, called);
+  EXPECT_EQ(called, 1u);
+}
+
+// The replacing filters pass exactly the pairs for which their projections find an element, so that a
+// Skip after them counts replaced pairs only.
+TEST_F(WalkFiltersTest, ReplacingFiltersPassWhatTheirProjectionsFind) {
+  auto& a = named<Feature>(*doc, "a");
+  Feature& with = end("with", &a);
+  Feature& without = end("without", nullptr);
+  auto row = [](Feature& f) { return Pair{Types::EndFeatureMembership, f.type_id(), nullptr, &f}; };
+  EXPECT_TRUE(filters::ReferencedFeature{}(row(with)));
+  EXPECT_EQ(projections::ReferencedFeature{}(row(with)).element, &a);
+  EXPECT_FALSE(filters::ReferencedFeature{}(row(without)));
+  EXPECT_EQ(projections::ReferencedFeature{}(row(without)).element, nullptr);
+  EXPECT_FALSE(filters::Argument{}(row(with)));
+  // Only a plain parameter membership offers operands; a return parameter's never.
+  using Parameter = RelatedElement<ParameterMembership, Feature>;
+  EXPECT_FALSE(
+      filters::Operand{}(Parameter{Types::ReturnParameterMembership, with.type_id(), nullptr, &with}));
 }
 
 }  // namespace

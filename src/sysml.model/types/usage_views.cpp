@@ -49,17 +49,21 @@ Visitable<FeatureMembership, Usage, ElementIn> owned_actions(const Definition& d
   return {owned_features(definition), ElementIn{action_kinds()}};
 }
 
-Visitable<FeatureMembership, Usage, IsDirected> directed_usages(const Usage& usage) noexcept {
+Visitable<FeatureMembership, Usage, filters::IsDirected> directed_usages(const Usage& usage) noexcept {
   return {features(usage)};
 }
 
-UseCaseUsage* IncludedUseCase::operator()(
-    const RelatedElement<FeatureMembership, IncludeUseCaseUsage>& row) const noexcept {
-  return row.element != nullptr ? use_case_included(*row.element) : nullptr;
+namespace detail {
+
+UseCaseUsage* included_use_case(const Element& include) noexcept {
+  const auto* usage = include.try_cast<IncludeUseCaseUsage>();
+  return usage != nullptr ? use_case_included(*usage) : nullptr;
 }
 
-Visitable<FeatureMembership, IncludeUseCaseUsage, always_true_t, IncludedUseCase> included_use_case_view(
-    const Element& use_case) noexcept {
+}  // namespace detail
+
+Visitable<FeatureMembership, IncludeUseCaseUsage, always_true_t, projections::IncludedUseCase>
+included_use_case_view(const Element& use_case) noexcept {
   return {children(use_case)};
 }
 

@@ -17,14 +17,6 @@ class Definition;
 class Usage;
 class UseCaseUsage;
 
-// Passes features that have a direction.
-struct IsDirected {
-  template <class R, class E>
-  bool operator()(const RelatedElement<R, E>& row) const noexcept {
-    return static_cast<const Feature*>(row.element)->direction().has_value();
-  }
-};
-
 // The kind mask of some metaclasses and all their subtypes, for sets that no one subtree holds.
 struct SubtreeMask {
   char mask[metaclass_count + 1];
@@ -49,15 +41,11 @@ Visitable<FeatureMembership, Usage, ElementIn> nested_actions(const Usage& usage
 Visitable<FeatureMembership, Usage, ElementIn> owned_actions(const Definition& definition) noexcept;
 
 // The usages of a usage that have a direction, owned then inherited.
-Visitable<FeatureMembership, Usage, IsDirected> directed_usages(const Usage& usage) noexcept;
+Visitable<FeatureMembership, Usage, filters::IsDirected> directed_usages(const Usage& usage) noexcept;
 
-// The use case that an owned include-use-case usage includes (null when it includes none).
-struct IncludedUseCase {
-  UseCaseUsage* operator()(const RelatedElement<FeatureMembership, IncludeUseCaseUsage>& row) const noexcept;
-};
 // The use cases included by the own include-use-case usages of a use case definition or usage.
-Visitable<FeatureMembership, IncludeUseCaseUsage, always_true_t, IncludedUseCase> included_use_case_view(
-    const Element& use_case) noexcept;
+Visitable<FeatureMembership, IncludeUseCaseUsage, always_true_t, projections::IncludedUseCase>
+included_use_case_view(const Element& use_case) noexcept;
 // The requirements that the objective of a verification case definition or usage verifies; an empty
 // view when the case has no objective requirement.
 Visitable<RequirementVerificationMembership, RequirementUsage> verified_requirements(

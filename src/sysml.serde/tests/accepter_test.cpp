@@ -54,11 +54,12 @@ class AccepterTest : public norvex::testing::ContractCapture {
     return *documents.back();
   }
 
-  // The calls of a run with the plain attribute step.
+  // The calls of a run whose attribute step hands the head over and writes nothing else (the element
+  // writers' own attributes are the element writers' tests).
   Lines calls(const Element& root, const SerializationOptions& options = {}) {
     RecordingWriter writer;
     Reports reports;
-    EXPECT_TRUE(serializer.accept(root, writer, options, reports));
+    EXPECT_TRUE(run(serializer, root, writer, options, reports, [](Accepter&, const Element&) {}));
     EXPECT_EQ(reports.lines, Lines{});
     return writer.calls;
   }

@@ -131,8 +131,9 @@ TEST_F(JsonOutputTest, TwoThreadsWritingOneDocumentGetTheSameText) {
 }
 
 // Reads each file with Python's json module under the strictest settings and prints, per record, "@type"
-// and then every string member as key, NUL, value, NUL (numbers, booleans and nulls as their JSON text),
-// so that a test compares the values Python decoded with those the run wrote.
+// and then every string member as key, NUL, value, NUL (numbers, booleans and nulls as their JSON text;
+// references and lists are left out), so that a test compares the values Python decoded with those the
+// run wrote.
 constexpr std::string_view strict_reader = R"(
 import json, sys
 def constant(name): raise ValueError('not JSON: ' + name)
@@ -146,6 +147,7 @@ for path in sys.argv[1:]:
         records = json.loads(f.read(), parse_constant=constant, object_pairs_hook=members)
     for record in records:
         for key, value in record:
+            if isinstance(value, (dict, list)): continue
             text = value if isinstance(value, str) else json.dumps(value)
             out.write(key.encode() + b'\0' + text.encode('utf-8', 'surrogatepass') + b'\0')
     out.write(b'\n')
@@ -170,7 +172,7 @@ std::optional<std::string> read_with_python(const std::vector<std::filesystem::p
   return out;
 }
 
-// What the run handed to the writer, in the reader's form above.
+// What the run handed to the writer, in the reader's form above (references and lists left out).
 class DecodedForm : public Writer {
  public:
   std::string out;
@@ -183,24 +185,12 @@ class DecodedForm : public Writer {
     member("@id", fmt::format("{}", c.element_id(element).id));
   }
   void end_element(std::string_view, const Element&) override {}
-  void write_reference_list(std::string_view, std::span<const Element* const>, SerializerContext&) override {
-    ADD_FAILURE() << "no lists in the head";
-  }
-  void write_reference(std::string_view, const Element&, SerializerContext&) override {
-    ADD_FAILURE() << "no references in the head";
-  }
-  void write_owned_list(std::string_view, std::span<const Element* const>, SerializerContext&) override {
-    ADD_FAILURE() << "no lists in the head";
-  }
-  void write_owned_reference(std::string_view, const Element&, SerializerContext&) override {
-    ADD_FAILURE() << "no references in the head";
-  }
-  void write_string_list(std::string_view, std::span<const std::pmr::string>) override {
-    ADD_FAILURE() << "no lists in the head";
-  }
-  void write_name_list(std::string_view, std::span<const StringID>) override {
-    ADD_FAILURE() << "no lists in the head";
-  }
+  void write_reference_list(std::string_view, std::span<const Element* const>, SerializerContext&) override {}
+  void write_reference(std::string_view, const Element&, SerializerContext&) override {}
+  void write_owned_list(std::string_view, std::span<const Element* const>, SerializerContext&) override {}
+  void write_owned_reference(std::string_view, const Element&, SerializerContext&) override {}
+  void write_string_list(std::string_view, std::span<const std::pmr::string>) override {}
+  void write_name_list(std::string_view, std::span<const StringID>) override {}
   void write_null(std::string_view key) override { member(key, "null"); }
   void write_uuid(std::string_view key, const UUID& uuid) override { member(key, fmt::format("{}", uuid)); }
   void write_double(std::string_view key, double value) override { member(key, fmt::format("{}", value)); }

@@ -23,7 +23,7 @@
 namespace norvex::sysml {
 namespace {
 
-using ArgumentFilter = PredicateChain<filters::WithDirection, filters::Argument>;
+using ArgumentFilter = PredicateJoin<filters::WithDirection, filters::Argument>;
 using Arguments = Visitable<FeatureMembership, Feature, ArgumentFilter, projections::ArgumentExpression>;
 // Operands waiting to be judged; arithmetic rarely nests deeper than this.
 using Worklist = boost::container::small_vector<const Expression*, 32>;
