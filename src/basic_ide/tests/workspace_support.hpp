@@ -244,9 +244,11 @@ class WorkspaceTest : public ::testing::Test {
   std::shared_ptr<WorkspaceManagerInternal> manager;
 };
 
-// The failure a completed result holds, as text; empty when it holds a value.
+// The failure a completed result holds, as text: empty when it holds a value, "pending" while it is not
+// complete.
 template <class T>
 std::string failure_of(result<T>& r) {
+  if (r.status() == result_status::idle) return "pending";
   try {
     r.get();
   } catch (const boost::system::system_error& error) {

@@ -356,28 +356,34 @@ TEST_F(WorkspaceTest, AMoveDuringABuildIsAppliedBeforeTheReporterSeesTheResult) 
   }));
 }
 
-// A write that fails before its build runs resumes its requests with the failure, and a later write
-// starts and completes; the manager is not kept alive by requests that were never answered.
-TEST_F(WorkspaceTest, AFailedWriteFailsItsRequestsAndLetsALaterWriteRun) {
-  add("a");
+// A write that fails before its build runs resumes its requests with the failure instead of leaving
+// them waiting for a build that never comes (which also kept the manager alive).
+TEST_F(WorkspaceTest, AWriteThatCannotBeScheduledFailsItsRequests) {
   add("x", "python");
   const TextDocumentEditUtf8 change{"x", std::nullopt};
   manager->change(url_of("x", "python"), std::nullopt, std::span(&change, 1));
+  auto version = manager->wait_for_version(1);
   auto failed = manager->get(url_of("x", "python"), RequestLevel::Built);
   coro_executor->run_all();
   const std::string failure = failure_of(failed);
   EXPECT_NE(failure, "");
+  EXPECT_NE(failure, "pending");
   EXPECT_NE(failure, "cancelled");
+  EXPECT_EQ(failure_of(version), failure);
   EXPECT_EQ(sink->count("Workspace version 1 failed with: "), 1u);
   manager->untrack(store->find(url_of("x", "python"))->unsafe_get());
+}
 
+// The debounce timer starts a write whose lifecycle throws: the failure is logged and reaches the
+// requests of the version, not the executor; the next write runs.
+TEST_F(WorkspaceTest, AFailureInTheTimersWriteReachesItsRequests) {
+  add("a");
   lifecycle->fail_next = true;
   edit("a");
-  auto version = manager->wait_for_version(2);
-  // The debounce timer starts the write; its failure reaches the waiting request, not the executor.
+  auto version = manager->wait_for_version(1);
   tick(5ms);
   EXPECT_EQ(failure_of(version), "lifecycle failed");
-  EXPECT_EQ(sink->count("Workspace version 2 failed with: lifecycle failed"), 1u);
+  EXPECT_EQ(sink->count("Workspace version 1 failed with: lifecycle failed"), 1u);
 
   edit("a");
   auto built = get("a", RequestLevel::Validated);

@@ -209,29 +209,40 @@ TEST(ConcurrentFlatMapStress, ConcurrentOperationsKeepEveryUpdate) {
   EXPECT_LE(map.size(), static_cast<std::size_t>(keys));
 }
 
-// A writer moves one token between keys of different shards, inserting the new key before erasing the
-// old one: a walk that holds every shard at once always sees the token, while a shard-by-shard walk can
-// pass the new key's shard before the insertion and the old key's shard after the erasure.
+// Writers move tokens between keys of different shards, inserting a token's new key before erasing its
+// old one, so the table always holds at least `tokens` keys. A walk that holds every shard at once sees
+// them all; a shard-by-shard walk can pass a new key's shard before the insertion and the old key's
+// shard after the erasure, and miss the token.
 TEST(ConcurrentFlatMapStress, TheLockedWalkSeesOneConsistentTable) {
+  constexpr int tokens = 64;
   ConcurrentFlatMap<int, int> map;
-  map.emplace(0, 0);
+  for (int t = 0; t < tokens; ++t) map.emplace(t, t);
   std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    for (int i = 0; !stop.load(); ++i) {
-      map.emplace(i + 1, 0);
-      map.erase(i);
-    }
-  });
-  int empty_views = 0;
-  for (int round = 0; round < 20000; ++round) {
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w) {
+    writers.emplace_back([&, w] {
+      // Writer w moves the tokens t with t % 2 == w, each to the key `tokens` above its current one.
+      std::vector<int> keys;
+      for (int t = w; t < tokens; t += 2) keys.push_back(t);
+      while (!stop.load()) {
+        for (int& key : keys) {
+          map.emplace(key + tokens, 0);
+          map.erase(key);
+          key += tokens;
+        }
+      }
+    });
+  }
+  int short_views = 0;
+  for (int round = 0; round < 2000; ++round) {
     std::size_t seen = 0;
     const std::size_t visited = map.cvisit_all_locked([&](const auto&) { ++seen; });
     EXPECT_EQ(visited, seen);
-    if (seen == 0) ++empty_views;
+    if (seen < static_cast<std::size_t>(tokens)) ++short_views;
   }
   stop = true;
-  writer.join();
-  EXPECT_EQ(empty_views, 0);
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(short_views, 0);
 }
 
 using Names = ConcurrentFlatSet<std::string, boost::hash<std::string>, std::equal_to<>>;
