@@ -51,7 +51,10 @@ class LogSink final : public spdlog::sinks::base_sink<std::mutex> {
 // set) and throws once when `fail_next` is set.
 class ScriptedLifecycle final : public LifecycleManager {
  public:
-  void on_open(const basic_shared_document_t&) override {}
+  void on_open(const basic_shared_document_t& document) override {
+    std::lock_guard lock(mutex);
+    calls.push_back("open " + name_of(*document.unsafe_get()));
+  }
   void on_move(const boost::urls::url_view_base&, const boost::urls::url_view_base&) override {}
   bool can_close(Ref<BasicDocument>) override { return true; }
   MaybeFuture<void> before_build(WorkspaceLifecycleContext& context,
@@ -67,6 +70,8 @@ class ScriptedLifecycle final : public LifecycleManager {
       fail_next = false;
       throw std::runtime_error("lifecycle failed");
     }
+    if (unload_next) context.unload(std::span(&unload_next, 1));
+    unload_next = nullptr;
     for (int i = 0; i < pairs; ++i) {
       DocumentSetPair pair = context.take_sets();
       if (extra) pair.first.insert(extra);
@@ -85,6 +90,7 @@ class ScriptedLifecycle final : public LifecycleManager {
   bool fail_next = false;
   int pairs = 0;
   Ref<BasicDocument> extra;
+  Ref<BasicDocument> unload_next;
   std::atomic<std::size_t> built{0};
 };
 

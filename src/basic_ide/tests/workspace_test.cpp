@@ -392,6 +392,69 @@ TEST_F(WorkspaceTest, AFailureInTheTimersWriteReachesItsRequests) {
   EXPECT_EQ(reporter->count(), 1u);
 }
 
+// A request for a document whose open is still delayed completes the open at once: the open timer is
+// cancelled, the lifecycle hears of the open and `opened` is raised once, and the write starts without
+// waiting for the debounce.
+TEST_F(WorkspaceTest, ARequestCompletesADelayedOpen) {
+  auto a = add("a");
+  const DocumentHandleT handle = handle_of(*a);
+  int raised = 0;
+  manager->opened->connect([&](const TextDocumentChangeEvent&) { ++raised; });
+  int timer_runs = 0;
+  OpenDocument open;
+  open.text_document = a->text_document();
+  open.document = handle;
+  open.opened_at = std::chrono::steady_clock::now();
+  open.timer = timers->make_one_shot_timer(100ms, coro_executor, [&] { ++timer_runs; });
+  manager->open_documents.try_emplace(handle, std::move(open));
+  const TextDocumentEditUtf8 text{"opened", std::nullopt};
+  manager->tracked.try_emplace(handle, nullptr, false, BuildState::Validated);
+  manager->tracked.visit(handle, [&](auto& entry) {
+    WorkspaceManagerInternal::record_edits(entry.second, 1, std::span(&text, 1));
+  });
+  manager->write_version += 1;
+  auto built = get("a", RequestLevel::Built);
+  EXPECT_EQ(lifecycle->calls, (std::vector<std::string>{"open a", "changed a closed"}));
+  EXPECT_EQ(raised, 1);
+  settle();
+  tick(200ms);
+  EXPECT_EQ(timer_runs, 0);
+  EXPECT_EQ(failure_of(built), "");
+  EXPECT_EQ(a->text_document()->lock_shared()->text(), "opened");
+}
+
+TEST_F(WorkspaceTest, ADocumentTheLifecycleUnloadsLeavesTheStoreAndTheTexts) {
+  auto a = add("a");
+  auto b = add("b");
+  manager->features.text_documents->insert_or_assign(b->text_document());
+  lifecycle->unload_next = b;
+  edit("a");
+  tick(5ms);
+  settle();
+  EXPECT_FALSE(store->contains(url_of("b")));
+  EXPECT_FALSE(manager->features.text_documents->find(url_of("b")).has_value());
+  EXPECT_TRUE(store->contains(url_of("a")));
+}
+
+// A failure inside the run is logged after the run's report; the version completes all the same.
+TEST_F(WorkspaceTest, AFailedRunIsLoggedAndCompletesItsVersion) {
+  script->on_build = [](BasicDocument&) { throw std::runtime_error("parse exploded"); };
+  add("a");
+  edit("a");
+  auto version = manager->wait_for_version(1);
+  auto validated = get("a", RequestLevel::Validated);
+  settle();
+  EXPECT_EQ(failure_of(version), "");
+  EXPECT_NE(failure_of(validated), "pending");
+  const auto messages = sink->messages();
+  const auto report = std::ranges::find_if(
+      messages, [](const std::string& m) { return m.starts_with("Workspace version 1 completed"); });
+  const auto failure =
+      std::ranges::find(messages, std::string("Workspace version 1 failed with: parse exploded"));
+  ASSERT_NE(failure, messages.end());
+  EXPECT_LT(report, failure);
+}
+
 TEST_F(WorkspaceTest, ShutdownFailsEveryQueuedRequest) {
   add("a");
   edit("a");
