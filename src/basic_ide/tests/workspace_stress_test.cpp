@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 TEST(WorkspaceStress, RequestsAtEveryLevelCompleteWhileDocumentsComeAndGo) {
   constexpr int threads = 8;
   constexpr int documents = 50;
-  constexpr int rounds = 6;
+  constexpr int rounds = 20;
   auto script = std::make_shared<FakeScript>();
   auto pipeline = std::move(PipelineBuilder().add_language(StringID("sysml"), [script] {
                     return make_fake_stages(script);
@@ -96,6 +96,8 @@ TEST(WorkspaceStress, RequestsAtEveryLevelCompleteWhileDocumentsComeAndGo) {
   }
   EXPECT_EQ(results.size(), static_cast<std::size_t>(documents * rounds * 3));
   EXPECT_GT(answered, 0u);
+  ::testing::Test::RecordProperty("answered", static_cast<int>(answered));
+  ::testing::Test::RecordProperty("cancelled", static_cast<int>(cancelled));
 
   // The last write runs out; then nothing but its owner holds the manager.
   for (int i = 0; i < 120000; ++i) {
