@@ -41,16 +41,13 @@
 #include "core/signal.hpp"
 #include "core/timer_queue.hpp"
 #include "languageserver.documents/text_documents.hpp"
+#include "protocol.lsp/records.hpp"
 
 namespace norvex::ide {
 
 using DocumentHandleT = basic_shared_document_t;
 
-// A workspace folder as the editor names it.
-struct WorkspaceFolder {
-  boost::urls::url uri;
-  std::string name;
-};
+using protocol::lsp::WorkspaceFolder;
 
 // An extra source of documents, scanned at initialisation.
 class WorkspaceResource {
