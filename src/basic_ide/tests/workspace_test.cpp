@@ -455,6 +455,26 @@ TEST_F(WorkspaceTest, AFailedRunIsLoggedAndCompletesItsVersion) {
   EXPECT_LT(report, failure);
 }
 
+// The lifecycle's open makes the document and its text once; a second open of the same text is nothing
+// new. A new document is tracked and goes into the next build.
+TEST_F(WorkspaceTest, TheContextOpensADocumentForTheComingBuild) {
+  auto& ctx = manager->write_data.ctx;
+  const auto open = [&] {
+    ctx.open(TextDocumentData{url_of("n"), StringID("sysml"), std::pmr::string("new"), 1, nullptr},
+             DocumentTier::Project);
+  };
+  open();
+  const auto found = store->find(url_of("n"));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->unsafe_get()->text_document()->lock_shared()->text(), "new");
+  EXPECT_TRUE(manager->tracked.contains(*found));
+  EXPECT_EQ(ctx.opened.size(), 1u);
+  EXPECT_EQ(lifecycle->calls, (std::vector<std::string>{"open n"}));
+  open();
+  EXPECT_EQ(ctx.opened.size(), 1u);
+  EXPECT_EQ(lifecycle->calls, (std::vector<std::string>{"open n", "open n"}));
+}
+
 TEST_F(WorkspaceTest, ShutdownFailsEveryQueuedRequest) {
   add("a");
   edit("a");
