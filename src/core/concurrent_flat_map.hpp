@@ -1,17 +1,23 @@
 #pragma once
-// ConcurrentFlatMap: a hash map that any number of threads may use at once, with the visitation
-// interface of Boost's `concurrent_flat_map` (same names, same meaning), built on
-// `boost::unordered_flat_map` shards, each under its own `std::shared_mutex`.
+// ConcurrentFlatMap and ConcurrentFlatSet: a hash map and a hash set that any number of threads may use
+// at once, with the visitation interface of Boost's `concurrent_flat_map` and `concurrent_flat_set`
+// (same names, same meaning), built on `boost::unordered_flat_map` / `boost::unordered_flat_set`
+// shards, each under its own `std::shared_mutex`.
 //
 // Elements are never handed out by reference or iterator: a caller reaches an element only inside a
 // visitor, which runs while the element's shard is locked (shared for the `c` forms and the const
 // overloads, exclusive otherwise). A visitor must therefore be short and must never call into the same
 // map (the shard lock is not recursive: that deadlocks). Operations on keys of different shards run in
 // parallel. `size` is exact only while no other thread changes the map.
+//
+// `cvisit_all` locks one shard at a time, so a writer may change shards already walked. `cvisit_all_locked`
+// holds every shard shared for the whole walk: no exclusive visit, insertion or erasure of any key runs
+// meanwhile, which gives the walk one consistent view of the whole table.
 
 #include <array>
 #include <boost/container_hash/hash.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,10 +32,149 @@
 
 namespace norvex {
 
+namespace detail {
+
+// The shards shared by the concurrent map and set: the shard choice, the whole-table operations and the
+// operations that look a key up without handing out its element.
+template <class Table, class Hash>
+class ConcurrentShards {
+ public:
+  using size_type = std::size_t;
+
+  static constexpr std::size_t shard_bits = 4;
+  static constexpr std::size_t shard_count = std::size_t{1} << shard_bits;
+
+  ConcurrentShards(const ConcurrentShards&) = delete;
+  ConcurrentShards& operator=(const ConcurrentShards&) = delete;
+
+  Hash hash_function() const { return hash_; }
+
+  // Visits every element, shard after shard, each held shared; returns the number of elements visited.
+  template <class F>
+  size_type cvisit_all(F&& f) const {
+    size_type visited = 0;
+    for (const auto& shard : shards_) {
+      std::shared_lock lock(shard.mutex);
+      for (const auto& element : shard.table) std::invoke(f, element);
+      visited += shard.table.size();
+    }
+    return visited;
+  }
+
+  // Visits every element with all shards held shared at once, for a consistent view; returns the number
+  // of elements visited. Shards are taken in index order, so two such walks never wait for each other.
+  template <class F>
+  size_type cvisit_all_locked(F&& f) const {
+    std::array<std::shared_lock<std::shared_mutex>, shard_count> locks;
+    for (std::size_t i = 0; i < shard_count; ++i) locks[i] = std::shared_lock(shards_[i].mutex);
+    size_type visited = 0;
+    for (const auto& shard : shards_) {
+      for (const auto& element : shard.table) std::invoke(f, element);
+      visited += shard.table.size();
+    }
+    return visited;
+  }
+
+  size_type size() const {
+    size_type total = 0;
+    for (const auto& shard : shards_) {
+      std::shared_lock lock(shard.mutex);
+      total += shard.table.size();
+    }
+    return total;
+  }
+  bool empty() const { return size() == 0; }
+
+  void clear() {
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      shard.table.clear();
+    }
+  }
+
+  // Spreads the room for `n` elements over the shards.
+  void reserve(size_type n) {
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      shard.table.reserve((n + shard_count - 1) / shard_count);
+    }
+  }
+
+ protected:
+  struct alignas(64) Shard {
+    template <class... Args>
+    explicit Shard(const Args&... args) : table(0, args...) {}
+    mutable std::shared_mutex mutex;
+    Table table;
+  };
+
+  template <class... Args>
+  explicit ConcurrentShards(const Hash& hash, const Args&... args)
+      : hash_(hash), shards_(make_shards(std::make_index_sequence<shard_count>{}, hash, args...)) {}
+  ~ConcurrentShards() = default;
+
+  // The shard comes from the top bits of the mixed hash; the shard's own table uses the hash again,
+  // mixed its own way, so the two choices stay independent.
+  template <class K>
+  std::size_t shard_index(const K& key) const {
+    return static_cast<std::size_t>(detail::mix_hash64(static_cast<std::uint64_t>(hash_(key))) >>
+                                    (64 - shard_bits));
+  }
+  template <class K>
+  Shard& shard_for(const K& key) {
+    return shards_[shard_index(key)];
+  }
+  template <class K>
+  const Shard& shard_for(const K& key) const {
+    return shards_[shard_index(key)];
+  }
+
+  template <class K>
+  size_type erase_key(const K& key) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end()) return 0;
+    shard.table.erase(it);
+    return 1;
+  }
+  template <class F>
+  size_type erase_matching(F& f) {
+    size_type erased = 0;
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      erased +=
+          boost::unordered::erase_if(shard.table, [&](auto& element) { return std::invoke(f, element); });
+    }
+    return erased;
+  }
+  template <class K>
+  size_type count_key(const K& key) const {
+    const auto& shard = shard_for(key);
+    std::shared_lock lock(shard.mutex);
+    return shard.table.contains(key) ? 1 : 0;
+  }
+  Hash hash_;
+  std::array<Shard, shard_count> shards_;
+
+ private:
+  template <std::size_t... I, class... Args>
+  static std::array<Shard, shard_count> make_shards(std::index_sequence<I...>, const Args&... args) {
+    return {{(static_cast<void>(I), Shard(args...))...}};
+  }
+};
+
+}  // namespace detail
+
 template <class Key, class T, class Hash = boost::hash<Key>, class Pred = std::equal_to<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
-class ConcurrentFlatMap {
+class ConcurrentFlatMap
+    : public detail::ConcurrentShards<boost::unordered_flat_map<Key, T, Hash, Pred, Allocator>, Hash> {
   using map_type = boost::unordered_flat_map<Key, T, Hash, Pred, Allocator>;
+  using base = detail::ConcurrentShards<map_type, Hash>;
+  using base::shard_for;
+  using base::shards_;
+  using typename base::Shard;
 
   // Lookups by a type other than `Key` need a transparent hash and key comparison, as in Boost.
   template <class K>
@@ -46,28 +191,24 @@ class ConcurrentFlatMap {
   using key_equal = Pred;
   using allocator_type = Allocator;
   using size_type = std::size_t;
-
-  static constexpr std::size_t shard_bits = 4;
-  static constexpr std::size_t shard_count = std::size_t{1} << shard_bits;
+  using base::shard_bits;
+  using base::shard_count;
 
   ConcurrentFlatMap() : ConcurrentFlatMap(Hash(), Pred(), Allocator()) {}
   explicit ConcurrentFlatMap(const Allocator& allocator) : ConcurrentFlatMap(Hash(), Pred(), allocator) {}
   ConcurrentFlatMap(const Hash& hash, const Pred& equal, const Allocator& allocator = Allocator())
-      : hash_(hash), shards_(make_shards(hash, equal, allocator, std::make_index_sequence<shard_count>{})) {}
-  ConcurrentFlatMap(const ConcurrentFlatMap&) = delete;
-  ConcurrentFlatMap& operator=(const ConcurrentFlatMap&) = delete;
+      : base(hash, equal, allocator) {}
 
-  hasher hash_function() const { return hash_; }
-  key_equal key_eq() const { return shards_[0].map.key_eq(); }
-  allocator_type get_allocator() const { return shards_[0].map.get_allocator(); }
+  key_equal key_eq() const { return shards_[0].table.key_eq(); }
+  allocator_type get_allocator() const { return shards_[0].table.get_allocator(); }
 
   // Visits the element with the key, if any; returns the number of elements visited (0 or 1).
   template <class K, class F>
   requires is_lookup_key_v<K> size_type visit(const K& key, F&& f) {
     auto& shard = shard_for(key);
     std::unique_lock lock(shard.mutex);
-    const auto it = shard.map.find(key);
-    if (it == shard.map.end()) return 0;
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end()) return 0;
     std::invoke(f, *it);
     return 1;
   }
@@ -79,8 +220,8 @@ class ConcurrentFlatMap {
   const {
     const auto& shard = shard_for(key);
     std::shared_lock lock(shard.mutex);
-    const auto it = shard.map.find(key);
-    if (it == shard.map.end()) return 0;
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end()) return 0;
     std::invoke(f, std::as_const(*it));
     return 1;
   }
@@ -91,25 +232,16 @@ class ConcurrentFlatMap {
     size_type visited = 0;
     for (auto& shard : shards_) {
       std::unique_lock lock(shard.mutex);
-      for (auto& element : shard.map) std::invoke(f, element);
-      visited += shard.map.size();
+      for (auto& element : shard.table) std::invoke(f, element);
+      visited += shard.table.size();
     }
     return visited;
   }
   template <class F>
   size_type visit_all(F&& f) const {
-    return cvisit_all(std::forward<F>(f));
+    return this->cvisit_all(std::forward<F>(f));
   }
-  template <class F>
-  size_type cvisit_all(F&& f) const {
-    size_type visited = 0;
-    for (const auto& shard : shards_) {
-      std::shared_lock lock(shard.mutex);
-      for (const auto& element : shard.map) std::invoke(f, element);
-      visited += shard.map.size();
-    }
-    return visited;
-  }
+  using base::cvisit_all;
 
   // Insertions return true when the element was inserted, false when the key was present.
   template <class... Args>
@@ -126,7 +258,7 @@ class ConcurrentFlatMap {
   bool insert_or_assign(K&& key, M&& obj) {
     auto& shard = shard_for(key);
     std::unique_lock lock(shard.mutex);
-    return shard.map.insert_or_assign(std::forward<K>(key), std::forward<M>(obj)).second;
+    return shard.table.insert_or_assign(std::forward<K>(key), std::forward<M>(obj)).second;
   }
 
   // Inserts the element, or visits the element already present under its key (then the given value
@@ -178,102 +310,32 @@ class ConcurrentFlatMap {
 
   // Erases the element with the key; returns the number erased (0 or 1).
   template <class K>
-  requires is_lookup_key_v<K> size_type erase(const K& key) {
-    auto& shard = shard_for(key);
-    std::unique_lock lock(shard.mutex);
-    const auto it = shard.map.find(key);
-    if (it == shard.map.end()) return 0;
-    shard.map.erase(it);
-    return 1;
-  }
+  requires is_lookup_key_v<K> size_type erase(const K& key) { return this->erase_key(key); }
   // Erases the element with the key when the predicate, given the element (mutable, so that it can be
   // moved out), returns true.
   template <class K, class F>
   requires is_lookup_key_v<K> size_type erase_if(const K& key, F&& f) {
     auto& shard = shard_for(key);
     std::unique_lock lock(shard.mutex);
-    const auto it = shard.map.find(key);
-    if (it == shard.map.end() || !std::invoke(f, *it)) return 0;
-    shard.map.erase(it);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end() || !std::invoke(f, *it)) return 0;
+    shard.table.erase(it);
     return 1;
   }
   // Erases every element for which the predicate returns true; returns the number erased.
   template <class F>
   requires std::is_invocable_r_v<bool, F&, value_type&> size_type erase_if(F&& f) {
-    size_type erased = 0;
-    for (auto& shard : shards_) {
-      std::unique_lock lock(shard.mutex);
-      erased +=
-          boost::unordered::erase_if(shard.map, [&](value_type& element) { return std::invoke(f, element); });
-    }
-    return erased;
+    return this->erase_matching(f);
   }
 
   template <class K>
   requires is_lookup_key_v<K> size_type count(const K& key)
-  const {
-    const auto& shard = shard_for(key);
-    std::shared_lock lock(shard.mutex);
-    return shard.map.contains(key) ? 1 : 0;
-  }
+  const { return this->count_key(key); }
   template <class K>
   requires is_lookup_key_v<K>
   bool contains(const K& key) const { return count(key) != 0; }
 
-  size_type size() const {
-    size_type total = 0;
-    for (const auto& shard : shards_) {
-      std::shared_lock lock(shard.mutex);
-      total += shard.map.size();
-    }
-    return total;
-  }
-  bool empty() const { return size() == 0; }
-
-  void clear() {
-    for (auto& shard : shards_) {
-      std::unique_lock lock(shard.mutex);
-      shard.map.clear();
-    }
-  }
-
-  // Spreads the room for `n` elements over the shards.
-  void reserve(size_type n) {
-    for (auto& shard : shards_) {
-      std::unique_lock lock(shard.mutex);
-      shard.map.reserve((n + shard_count - 1) / shard_count);
-    }
-  }
-
  private:
-  struct alignas(64) Shard {
-    Shard(const Hash& hash, const Pred& equal, const Allocator& allocator) : map(0, hash, equal, allocator) {}
-    mutable std::shared_mutex mutex;
-    map_type map;
-  };
-
-  template <std::size_t... I>
-  static std::array<Shard, shard_count> make_shards(const Hash& hash, const Pred& equal,
-                                                    const Allocator& allocator, std::index_sequence<I...>) {
-    return {{(static_cast<void>(I), Shard(hash, equal, allocator))...}};
-  }
-
-  // The shard comes from the top bits of the mixed hash; the shard's own table uses the hash again,
-  // mixed its own way, so the two choices stay independent.
-  template <class K>
-  std::size_t shard_index(const K& key) const {
-    return static_cast<std::size_t>(detail::mix_hash64(static_cast<std::uint64_t>(hash_(key))) >>
-                                    (64 - shard_bits));
-  }
-  template <class K>
-  Shard& shard_for(const K& key) {
-    return shards_[shard_index(key)];
-  }
-  template <class K>
-  const Shard& shard_for(const K& key) const {
-    return shards_[shard_index(key)];
-  }
-
   template <bool Const, class Tuple, std::size_t... I>
   bool emplace_or_visit_impl(Tuple&& args, std::index_sequence<I...>) {
     auto&& f = std::get<sizeof...(I)>(args);
@@ -292,7 +354,7 @@ class ConcurrentFlatMap {
   template <bool Const, class F, class... Args>
   bool emplace_into(Shard& shard, F& f, Args&&... args) {
     std::unique_lock lock(shard.mutex);
-    const auto [it, inserted] = shard.map.emplace(std::forward<Args>(args)...);
+    const auto [it, inserted] = shard.table.emplace(std::forward<Args>(args)...);
     if (!inserted) visit_element<Const>(f, *it);
     return inserted;
   }
@@ -302,7 +364,8 @@ class ConcurrentFlatMap {
     auto&& f = std::get<sizeof...(I)>(args);
     auto& shard = shard_for(key);
     std::unique_lock lock(shard.mutex);
-    const auto [it, inserted] = shard.map.try_emplace(std::forward<K>(key), std::get<I>(std::move(args))...);
+    const auto [it, inserted] =
+        shard.table.try_emplace(std::forward<K>(key), std::get<I>(std::move(args))...);
     if (!inserted) visit_element<Const>(f, *it);
     return inserted;
   }
@@ -315,9 +378,125 @@ class ConcurrentFlatMap {
       std::invoke(f, element);
     }
   }
+};
 
-  Hash hash_;
-  std::array<Shard, shard_count> shards_;
+// The set form: elements are keys, so every visitor sees them const; `visit` and `cvisit` differ only
+// in the lock they take (exclusive and shared), as in Boost.
+template <class Key, class Hash = boost::hash<Key>, class Pred = std::equal_to<Key>,
+          class Allocator = std::allocator<Key>>
+class ConcurrentFlatSet
+    : public detail::ConcurrentShards<boost::unordered_flat_set<Key, Hash, Pred, Allocator>, Hash> {
+  using set_type = boost::unordered_flat_set<Key, Hash, Pred, Allocator>;
+  using base = detail::ConcurrentShards<set_type, Hash>;
+  using base::shard_for;
+  using base::shards_;
+
+  template <class K>
+  static constexpr bool is_lookup_key_v = std::is_same_v<std::remove_cvref_t<K>, Key> ||
+                                          (
+                                              requires { typename Hash::is_transparent; } &&
+                                              requires { typename Pred::is_transparent; });
+
+ public:
+  using key_type = Key;
+  using value_type = Key;
+  using hasher = Hash;
+  using key_equal = Pred;
+  using allocator_type = Allocator;
+  using size_type = std::size_t;
+
+  ConcurrentFlatSet() : ConcurrentFlatSet(Hash(), Pred(), Allocator()) {}
+  explicit ConcurrentFlatSet(const Allocator& allocator) : ConcurrentFlatSet(Hash(), Pred(), allocator) {}
+  ConcurrentFlatSet(const Hash& hash, const Pred& equal, const Allocator& allocator = Allocator())
+      : base(hash, equal, allocator) {}
+
+  key_equal key_eq() const { return shards_[0].table.key_eq(); }
+  allocator_type get_allocator() const { return shards_[0].table.get_allocator(); }
+
+  // Visits the element equal to the key, if any; returns the number visited (0 or 1).
+  template <class K, class F>
+  requires is_lookup_key_v<K> size_type visit(const K& key, F&& f) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end()) return 0;
+    std::invoke(f, *it);
+    return 1;
+  }
+  template <class K, class F>
+  requires is_lookup_key_v<K> size_type cvisit(const K& key, F&& f)
+  const {
+    const auto& shard = shard_for(key);
+    std::shared_lock lock(shard.mutex);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end()) return 0;
+    std::invoke(f, *it);
+    return 1;
+  }
+
+  // Visits every element, shard after shard, each held exclusively.
+  template <class F>
+  size_type visit_all(F&& f) {
+    size_type visited = 0;
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      for (const auto& element : shard.table) std::invoke(f, element);
+      visited += shard.table.size();
+    }
+    return visited;
+  }
+  using base::cvisit_all;
+
+  // Insertions return true when the element was inserted, false when an equal one was present.
+  template <class... Args>
+  bool emplace(Args&&... args) {
+    Key key(std::forward<Args>(args)...);
+    return insert(std::move(key));
+  }
+  bool insert(const Key& key) {
+    return insert_or_cvisit(key, [](const Key&) {});
+  }
+  bool insert(Key&& key) {
+    return insert_or_cvisit(std::move(key), [](const Key&) {});
+  }
+
+  // Inserts the key, or visits the equal element already present.
+  template <class K, class F>
+  requires is_lookup_key_v<K>
+  bool insert_or_visit(K&& key, F&& f) { return insert_or_cvisit(std::forward<K>(key), std::forward<F>(f)); }
+  template <class K, class F>
+  requires is_lookup_key_v<K>
+  bool insert_or_cvisit(K&& key, F&& f) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto [it, inserted] = shard.table.insert(std::forward<K>(key));
+    if (!inserted) std::invoke(f, *it);
+    return inserted;
+  }
+
+  template <class K>
+  requires is_lookup_key_v<K> size_type erase(const K& key) { return this->erase_key(key); }
+  // Erases the element equal to the key when the predicate, given the element, returns true.
+  template <class K, class F>
+  requires is_lookup_key_v<K> size_type erase_if(const K& key, F&& f) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end() || !std::invoke(f, *it)) return 0;
+    shard.table.erase(it);
+    return 1;
+  }
+  template <class F>
+  requires std::is_invocable_r_v<bool, F&, const Key&> size_type erase_if(F&& f) {
+    return this->erase_matching(f);
+  }
+
+  template <class K>
+  requires is_lookup_key_v<K> size_type count(const K& key)
+  const { return this->count_key(key); }
+  template <class K>
+  requires is_lookup_key_v<K>
+  bool contains(const K& key) const { return count(key) != 0; }
 };
 
 }  // namespace norvex

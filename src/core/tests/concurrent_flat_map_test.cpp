@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <boost/container_hash/hash.hpp>
 #include <memory>
 #include <memory_resource>
 #include <random>
@@ -205,6 +207,102 @@ TEST(ConcurrentFlatMapStress, ConcurrentOperationsKeepEveryUpdate) {
   }
   EXPECT_EQ(remaining + erased_total.load(), increments);
   EXPECT_LE(map.size(), static_cast<std::size_t>(keys));
+}
+
+// Writers move tokens between keys of different shards, inserting a token's new key before erasing its
+// old one, so the table always holds at least `tokens` keys. A walk that holds every shard at once sees
+// them all; a shard-by-shard walk can pass a new key's shard before the insertion and the old key's
+// shard after the erasure, and miss the token.
+TEST(ConcurrentFlatMapStress, TheLockedWalkSeesOneConsistentTable) {
+  constexpr int tokens = 64;
+  ConcurrentFlatMap<int, int> map;
+  for (int t = 0; t < tokens; ++t) map.emplace(t, t);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w) {
+    writers.emplace_back([&, w] {
+      // Writer w moves the tokens t with t % 2 == w, each to the key `tokens` above its current one.
+      std::vector<int> keys;
+      for (int t = w; t < tokens; t += 2) keys.push_back(t);
+      while (!stop.load()) {
+        for (int& key : keys) {
+          map.emplace(key + tokens, 0);
+          map.erase(key);
+          key += tokens;
+        }
+      }
+    });
+  }
+  int short_views = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::size_t seen = 0;
+    const std::size_t visited = map.cvisit_all_locked([&](const auto&) { ++seen; });
+    EXPECT_EQ(visited, seen);
+    if (seen < static_cast<std::size_t>(tokens)) ++short_views;
+  }
+  stop = true;
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(short_views, 0);
+}
+
+using Names = ConcurrentFlatSet<std::string, boost::hash<std::string>, std::equal_to<>>;
+
+TEST(ConcurrentFlatSet, InsertVisitAndErase) {
+  Names set;
+  EXPECT_TRUE(set.insert("a"));
+  EXPECT_FALSE(set.insert(std::string("a")));
+  EXPECT_TRUE(set.emplace(3, 'b'));
+  int visits = 0;
+  EXPECT_FALSE(set.insert_or_visit(std::string("bbb"), [&](const std::string& element) {
+    EXPECT_EQ(element, "bbb");
+    ++visits;
+  }));
+  EXPECT_TRUE(set.insert_or_cvisit(std::string("c"), [&](const std::string&) { ++visits; }));
+  EXPECT_EQ(visits, 1);
+  EXPECT_EQ(set.size(), 3u);
+  EXPECT_TRUE(set.contains(std::string("bbb")));
+  EXPECT_EQ(set.cvisit(std::string("zz"), [&](const std::string&) { ++visits; }), 0u);
+  EXPECT_EQ(set.visit(std::string("c"), [&](const std::string&) { ++visits; }), 1u);
+  EXPECT_EQ(visits, 2);
+
+  EXPECT_EQ(set.erase_if(std::string("a"), [](const std::string&) { return false; }), 0u);
+  EXPECT_EQ(set.erase(std::string("a")), 1u);
+  EXPECT_EQ(set.erase(std::string("a")), 0u);
+  EXPECT_EQ(set.erase_if([](const std::string& element) { return element.size() == 3; }), 1u);
+  std::vector<std::string> seen;
+  EXPECT_EQ(set.cvisit_all([&](const std::string& element) { seen.push_back(element); }), 1u);
+  EXPECT_EQ(set.cvisit_all_locked([&](const std::string& element) { seen.push_back(element); }), 1u);
+  EXPECT_EQ(seen, (std::vector<std::string>{"c", "c"}));
+  set.clear();
+  EXPECT_TRUE(set.empty());
+}
+
+// Threads insert and erase overlapping keys: each key ends present exactly when its last operation
+// was an insertion, whichever thread made it.
+TEST(ConcurrentFlatSetStress, ConcurrentInsertsAndErasesKeepTheSetExact) {
+  constexpr int threads = 8;
+  constexpr int keys = 256;
+  ConcurrentFlatSet<int> set;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      // Thread t owns the keys k with k % threads == t, and leaves the odd ones present.
+      for (int round = 0; round < 200; ++round) {
+        for (int k = t; k < keys; k += threads) {
+          set.insert(k);
+          if (round < 199 || k % 2 == 0) set.erase(k);
+        }
+        set.cvisit_all([&](int element) { EXPECT_LT(element, keys); });
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  std::vector<int> present;
+  set.cvisit_all_locked([&](int element) { present.push_back(element); });
+  std::sort(present.begin(), present.end());
+  std::vector<int> expected;
+  for (int k = 1; k < keys; k += 2) expected.push_back(k);
+  EXPECT_EQ(present, expected);
 }
 
 }  // namespace
