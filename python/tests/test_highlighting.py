@@ -151,16 +151,16 @@ def test_a_parsed_document_without_its_text_is_refused_in_every_case(child):
 @pytest.mark.parametrize(
     "call",
     [
-        lambda d, b: build_full_semantic_tokens(None),
-        lambda d, b: build_full_semantic_tokens(d, 3),  # the protocol's Unknown encoding never crosses
-        lambda d, b: build_full_semantic_tokens(d, "utf-16"),
-        lambda d, b: build_full_semantic_tokens(d, multiline_tokens=1),
-        lambda d, b: build_full_semantic_tokens(d, builder=5),
+        lambda d, b: build_full_semantic_tokens(None),  # type: ignore[arg-type]
+        lambda d, b: build_full_semantic_tokens(d, 3),  # type: ignore[arg-type]  # the protocol's Unknown encoding
+        lambda d, b: build_full_semantic_tokens(d, "utf-16"),  # type: ignore[arg-type]
+        lambda d, b: build_full_semantic_tokens(d, multiline_tokens=1),  # type: ignore[arg-type]
+        lambda d, b: build_full_semantic_tokens(d, builder=5),  # type: ignore[arg-type]
         lambda d, b: build_delta_semantic_tokens(d, -1, builder=b),
         lambda d, b: build_delta_semantic_tokens(d, 2**64, builder=b),
-        lambda d, b: build_delta_semantic_tokens(d, None, builder=b),
-        lambda d, b: build_range_semantic_tokens(d, None),
-        lambda d, b: build_range_semantic_tokens(d, (0, 0)),
+        lambda d, b: build_delta_semantic_tokens(d, None, builder=b),  # type: ignore[call-overload]
+        lambda d, b: build_range_semantic_tokens(d, None),  # type: ignore[arg-type]
+        lambda d, b: build_range_semantic_tokens(d, (0, 0)),  # type: ignore[arg-type]
     ],
 )
 def test_arguments_that_do_not_convert(call):

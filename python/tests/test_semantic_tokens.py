@@ -89,13 +89,13 @@ def test_tokens_record_and_its_data_view():
     [
         lambda: SemanticTokens(data=[-1]),
         lambda: SemanticTokens(data=[2**64]),
-        lambda: SemanticTokens(data="12"),
-        lambda: SemanticTokens(data=[1.5]),
-        lambda: SemanticTokens(result_id=5),
+        lambda: SemanticTokens(data="12"),  # type: ignore[arg-type]
+        lambda: SemanticTokens(data=[1.5]),  # type: ignore[list-item]
+        lambda: SemanticTokens(result_id=5),  # type: ignore[arg-type]
         lambda: SemanticTokensEdit(-1, 0),
         lambda: SemanticTokensEdit(0, 2**64),
-        lambda: SemanticTokensDelta(edits=[None]),
-        lambda: SemanticTokensDelta(edits=[SemanticTokens()]),
+        lambda: SemanticTokensDelta(edits=[None]),  # type: ignore[list-item]
+        lambda: SemanticTokensDelta(edits=[SemanticTokens()]),  # type: ignore[list-item]
     ],
 )
 def test_record_arguments_that_do_not_convert(call):
