@@ -177,7 +177,7 @@ def test_range_start_past_32_bits_leaves_the_builder():
     builder = build_full_semantic_tokens(document)
     before = (builder.id, positions(builder))
     far = RangeUtf8(PositionUtf8(2**32, 0), PositionUtf8(2**32, 1))
-    with pytest.raises(Exception):
+    with pytest.raises(RuntimeError, match="narrowing_error"):
         build_range_semantic_tokens(document, far, builder=builder)
     assert (builder.id, positions(builder)) == before
 
