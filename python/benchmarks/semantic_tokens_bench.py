@@ -4,14 +4,16 @@ a reused builder plus `build()`, per encoding, with multi-line tokens split.
 
     PYTHONPATH=build/default/python taskset -c 1-7 python3 python/benchmarks/semantic_tokens_bench.py [runs]
 
-Prints, per encoding, the best and the median time of one call over `runs` timed repetitions (default 7),
-each the mean of a loop long enough to take about 0.2 s, and the token count.
+Prints, per encoding, the median wall time and the median processor time of the calling thread for one
+call over `runs` timed repetitions (default 7), each the mean of a loop long enough to take about 0.2 s, and
+the token count. On a loaded machine compare processor times: wall times then include waiting for a core.
 """
 
 import os
 import pathlib
 import statistics
 import sys
+import time
 import timeit
 
 from norvex.core import (
@@ -66,13 +68,11 @@ def main(runs: int) -> None:
             return builder.build()
 
         tokens = len(once().data) // 5
-        timer = timeit.Timer(once)
-        loops, _ = timer.autorange()
-        loops = max(1, loops)
-        times = [t / loops for t in timer.repeat(repeat=runs, number=loops)]
-        print(f"  {encoding.name}: best {min(times) * 1e3:.3f} ms, median {statistics.median(times) * 1e3:.3f} ms,"
+        loops, _ = timeit.Timer(once).autorange()
+        wall = [t / loops for t in timeit.Timer(once).repeat(repeat=runs, number=loops)]
+        cpu = [t / loops for t in timeit.Timer(once, timer=time.thread_time).repeat(repeat=runs, number=loops)]
+        print(f"  {encoding.name}: wall {statistics.median(wall) * 1e3:.3f} ms, cpu {statistics.median(cpu) * 1e3:.3f} ms,"
               f" {tokens} tokens, {loops} calls per run")
-
 
 if __name__ == "__main__":
     main(int(sys.argv[1]) if len(sys.argv) > 1 else 7)
