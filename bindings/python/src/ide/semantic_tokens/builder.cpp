@@ -270,9 +270,8 @@ constexpr const char* full_doc = R"doc(
       :return:
           Provided ``builder``, or new one otherwise, if there was anything to highlight.
       :raises ValueError:
-          If ``encoding != Utf8 or not multiline_tokens`` and ``document.text_document is None``. Utf8 encoding
-          and ``multiline_tokens`` does not require a text source as all the required information is already
-          contained in the CST.
+          If ``encoding != Utf8 or not multiline_tokens`` and ``document.text_document is None``, and
+          whenever a parsed ``document`` has no ``text_document``: tokens are positioned in its text.
     )doc";
 
 constexpr const char* delta_doc = R"doc(
@@ -299,9 +298,8 @@ constexpr const char* delta_doc = R"doc(
       :return:
           Provided ``builder``, or new one otherwise, if there was anything to highlight.
       :raises ValueError:
-          If ``encoding != Utf8 or not multiline_tokens`` and ``document.text_document is None``. Utf8 encoding
-          and ``multiline_tokens`` does not require a text source as all the required information is already
-          contained in the CST.
+          If ``encoding != Utf8 or not multiline_tokens`` and ``document.text_document is None``, and
+          whenever a parsed ``document`` has no ``text_document``: tokens are positioned in its text.
     )doc";
 
 constexpr const char* range_doc = R"doc(
@@ -328,9 +326,8 @@ constexpr const char* range_doc = R"doc(
       :return:
           Provided ``builder``, or new one otherwise, if there was anything to highlight.
       :raises ValueError:
-          If ``encoding != Utf8 or not multiline_tokens`` and ``document.text_document is None``. Utf8 encoding
-          and ``multiline_tokens`` does not require a text source as all the required information is already
-          contained in the CST.
+          If ``encoding != Utf8 or not multiline_tokens`` and ``document.text_document is None``, and
+          whenever a parsed ``document`` has no ``text_document``: tokens are positioned in its text.
     )doc";
 
 constexpr std::string_view tail_signature =
