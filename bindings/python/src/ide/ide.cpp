@@ -1,9 +1,12 @@
 // The submodule `ide` and its `ide.lsp`.
 #include "binders.hpp"
+#include "ide/semantic_tokens/binders.hpp"
 
 namespace norvex::py {
 
-// The semantic-token types of the language features register into `ide.lsp` once they exist.
-void bind_ide(nb::module_& ide) { ide.def_submodule("lsp", "LSP structures and types."); }
+void bind_ide(nb::module_& ide) {
+  nb::module_ lsp = ide.def_submodule("lsp", "LSP structures and types.");
+  bind_lsp(lsp);
+}
 
 }  // namespace norvex::py

@@ -1,12 +1,13 @@
 #pragma once
 
-// `register_enum`: the Python enumeration of a native enumeration, built from the enumeration's table of
-// literals (`EnumLiterals<E>`, generated for the model's enumerations) with member names by
+// `register_enum`: the Python enumeration of a native enumeration, built from a table of literals (the
+// generated `EnumLiterals<E>` of the model's enumerations, or one the caller builds) with member names by
 // `enum_member_name`.
 
 #include <nanobind/nanobind.h>
 
 #include <cstdint>
+#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -26,16 +27,28 @@ struct EnumLiteral {
 template <class E>
 struct EnumLiterals;
 
-// Creates the enumeration `name` of `E` in `scope`, its members in declaration order, and returns it.
-template <class E>
-nb::object register_enum(nb::handle scope, const char* name, const char* doc) {
-  nb::enum_<E> cls(scope, name, doc);
+// Creates the enumeration `name` of `E` in `scope` with one member per literal, in the given order, and
+// returns it. `extra` are nanobind's enumeration options: `nb::is_flag()` and `nb::is_arithmetic()`
+// together make an `IntFlag`. `str()` and `repr()` of a member both give the base class's `str()`.
+template <class E, std::ranges::input_range Literals, class... Extra>
+nb::object register_enum(nb::handle scope, const char* name, const char* doc, const Literals& literals,
+                         const Extra&... extra) {
+  nb::enum_<E> cls(scope, name, extra..., doc);
   std::string member;
-  for (const EnumLiteral& literal : EnumLiterals<E>::literals) {
+  for (const EnumLiteral& literal : literals) {
     enum_member_name(literal.name, member);
     cls.value(member.c_str(), static_cast<E>(literal.value));
   }
-  return std::move(cls);
+  nb::object base = nb::borrow(cls.attr("__bases__")[0]);
+  cls.attr("__str__") = base.attr("__str__");
+  cls.attr("__repr__") = base.attr("__str__");
+  return cls;
+}
+
+// The same over the generated literal table `EnumLiterals<E>`.
+template <class E, class... Extra>
+nb::object register_enum(nb::handle scope, const char* name, const char* doc, const Extra&... extra) {
+  return register_enum<E>(scope, name, doc, EnumLiterals<E>::literals, extra...);
 }
 
 }  // namespace norvex::py
