@@ -1,0 +1,198 @@
+// Formatting requests on small KerML and SysML texts: input text, selection ("|" marks an empty one, "[" and
+// "]" a range) and options in, the single minimised edit out; then what a document with syntax errors, the
+// editor's and the server's options and the children groups give.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formatting_fixture.hpp"
+#include "sysml.model/generated/all_elements.hpp"
+
+namespace norvex::sysml::ide {
+namespace {
+
+using testing::apply;
+using testing::build_formatted;
+using testing::describe;
+using testing::editor_options;
+using testing::format_request;
+
+// The text without its selection marks, and the selection they give (none: whole document).
+struct Marked {
+  std::string text;
+  std::optional<RangeUtf8> selection;
+};
+
+Marked unmark(std::string_view marked) {
+  Marked out;
+  std::optional<PositionUtf8> start;
+  PositionUtf8 at{0, 0};
+  for (const char c : marked) {
+    if (c == '|') {
+      out.selection = RangeUtf8{at, at};
+    } else if (c == '[') {
+      start = at;
+    } else if (c == ']') {
+      out.selection = RangeUtf8{*start, at};
+    } else {
+      out.text += c;
+      if (c == '\n') {
+        at = {at.line + 1, 0};
+      } else {
+        ++at.character;
+      }
+    }
+  }
+  return out;
+}
+
+struct Case {
+  std::string_view name;
+  bool kerml;
+  std::string_view input;
+  // The request's options; none: four spaces and a final newline.
+  std::function<protocol::lsp::FormattingOptions()> options;
+  std::string_view expected;
+};
+
+void run(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const Marked marked = unmark(c.input);
+  const auto built = build_formatted(marked.text, c.kerml);
+  ASSERT_TRUE(built.diagnostics.diagnostics().empty()) << marked.text;
+  const auto options = c.options ? c.options() : editor_options();
+  const auto edit = format_request(built, c.kerml, marked.selection, options);
+  ASSERT_TRUE(edit.has_value());
+  EXPECT_EQ(describe(*edit), c.expected);
+  // Formatting the result again changes nothing.
+  const std::string formatted = apply(marked.text, *edit);
+  const auto again = build_formatted(formatted, c.kerml);
+  const auto second = format_request(again, c.kerml, std::nullopt, options);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_TRUE(second->new_text.empty() && second->range.start == second->range.end)
+      << formatted << " formats again to " << describe(*second);
+}
+
+const std::function<protocol::lsp::FormattingOptions()> defaults;
+
+TEST(Formatting, Fixtures) {
+  const std::vector<Case> cases{
+      {"formatted document: empty edit at the start", false, "package P {\n    part a;\n}\n", defaults,
+       "0:0-0:0 \"\""},
+      {"whole document", false, "package P{part a;part b;}", defaults,
+       "0:9-0:25 \" {\\n    part a;\\n    part b;\\n}\\n\""},
+      {"final newline off", false, "package P;", [] { return editor_options(4, true, false); },
+       "0:0-0:0 \"\""},
+      {"final newline on", false, "package P;", defaults, "0:10-0:10 \"\\n\""},
+      {"CRLF is kept", false, "package P {\r\n  part a;\r\n}\r\n", defaults, "0:11-1:0 \"\\r\\n  \""},
+      {"tabs", false, "package P {\n  part a;\n}\n", [] { return editor_options(4, false); },
+       "0:11-1:0 \"\\n\\t\""},
+      {"range at a member", false, "package P {\n  part a;\n      part [b] ;\n  part c;\n}\n", defaults,
+       "1:0-2:15 \"X\""},
+      {"range over two members formats both", false,
+       "package P {\n  part a;\n      part [b ;\n  part c ]  ;\n part d;\n}\n", defaults, "X"},
+      {"empty selection at a member's start", false, "package P {\n  part a;\n      |part b  ;\n}\n",
+       defaults, "X"},
+      {"empty selection at the first member formats the package", false,
+       "package P {\n  |part a  ;\n      part b;\n}\n", defaults, "X"},
+      {"on-type after a closing brace", false, "package P {\n  part a {\n  part x;}|\n}\n", defaults, "X"},
+      {"selection over every member and before the first", false,
+       "package [P {\n  part a  ;\n      part b;]\n}\n", defaults, "X"},
+      {"top-level member is not re-indented", false, "  package [P]  ;\n", defaults, "X"},
+      {"KerML hard breaks between a run's members", true,
+       "package P {\n  feature [a; feature b;   feature c];\n  feature d;\n}\n", defaults, "X"},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+// A syntax error anywhere answers null for whole-document, range and on-type requests.
+TEST(Formatting, SyntaxErrorsAnswerNothing) {
+  const auto built = build_formatted("package P {\n    part a;\n    part b : ;\n}\n", false);
+  const std::optional<RangeUtf8> selections[] = {std::nullopt, RangeUtf8{{1, 4}, {1, 11}},
+                                                 RangeUtf8{{1, 4}, {1, 4}}};
+  for (const auto& selection : selections)
+    EXPECT_FALSE(format_request(built, false, selection, editor_options()));
+}
+
+// The server's settings win over the editor's options; an editor's tab size beyond what a tab width holds
+// is clamped, and only the first line's indentation grows with it.
+TEST(Formatting, EditorOptionsAndServerSettings) {
+  const auto built = build_formatted("package P {\n  part a;\n}\n", false);
+  const RangeUtf8 at_a{{1, 2}, {1, 9}};
+  ::norvex::ide::FormattingSettings settings;
+  EXPECT_EQ(describe(*format_request(built, false, at_a, editor_options(2, true), settings)),
+            "1:0-1:2 \"  \"");
+  settings.tab_size = 3;
+  EXPECT_EQ(describe(*format_request(built, false, at_a, editor_options(2, true), settings)),
+            "1:0-1:2 \"   \"");
+  settings.insert_spaces = false;
+  EXPECT_EQ(describe(*format_request(built, false, at_a, editor_options(2, true), settings)),
+            "1:0-1:2 \"\\t\"");
+
+  const auto config = ::norvex::ide::make_format_config({}, editor_options(100000, true));
+  EXPECT_EQ(config.tab_width, 65535);
+
+  // A member 40 bodies deep: its first line gets 40 x 65535 blanks, and the text holds nothing else.
+  constexpr int depth = 40;
+  std::string text;
+  for (int level = 0; level < depth; ++level) text += "package P {";
+  text += "part a;";
+  for (int level = 0; level < depth; ++level) text += "}";
+  const auto deep = build_formatted(text, false);
+  const std::size_t at = text.find("part a;");
+  const auto edit =
+      format_request(deep, false, RangeUtf8{{0, at}, {0, at + 7}}, editor_options(100000, true));
+  ASSERT_TRUE(edit.has_value());
+  EXPECT_EQ(edit->range.start, (PositionUtf8{0, 0}));
+  EXPECT_EQ(edit->new_text.size(), depth * std::size_t{65535} + 7 - at);
+  EXPECT_TRUE(std::string_view(edit->new_text).ends_with(" part a;"));
+}
+
+// The children that a range format chooses from.
+TEST(Formatting, ChildrenGroups) {
+  const auto built =
+      build_formatted("package P { part a : T :> b { part c; } calc f { 1 } }\npackage Q { }\n", false);
+  const auto root_members = body_members(built.root());
+  ASSERT_EQ(root_members.size(), 2u);
+  const auto group_size = [](const std::optional<::norvex::ide::ChildGroup>& group) -> std::size_t {
+    if (!group) return 99;
+    if (std::holds_alternative<const BasicAstNode*>(*group)) return 1;
+    return std::get<std::span<const BasicAstNode* const>>(*group).size();
+  };
+  // Through the owning membership: the package's members, then nothing.
+  EXPECT_EQ(group_size(format_children_of(*root_members[0], 0)), 3u);
+  EXPECT_FALSE(format_children_of(*root_members[0], 1).has_value());
+  // An empty body is an empty group.
+  EXPECT_EQ(group_size(format_children_of(*root_members[1], 0)), 0u);
+  const auto package = static_cast<const Membership*>(root_members[0])->owned_member_element();
+  const auto part_membership = body_members(*package)[0];
+  // The part's own children: its typing, its subsetting and the membership of c.
+  EXPECT_EQ(group_size(format_children_of(*part_membership, 0)), 3u);
+  // The calculation's result expression is a group of its own.
+  const auto calc_membership = body_members(*package)[1];
+  EXPECT_EQ(group_size(format_children_of(*calc_membership, 1)), 1u);
+  const auto result = std::get<const BasicAstNode*>(*format_children_of(*calc_membership, 1));
+  // The expression it owns has no groups at all.
+  EXPECT_FALSE(format_children_of(*static_cast<const Element*>(result), 0).has_value());
+
+  // A range inside the empty body formats the package whole.
+  const auto edit = format_request(built, false, RangeUtf8{{1, 11}, {1, 11}}, editor_options());
+  ASSERT_TRUE(edit.has_value());
+  EXPECT_EQ(describe(*edit), "1:9-1:13 \" {}\"");
+}
+
+// Under the formatter pragma an element keeps its source text, with its notes, when formatted whole.
+TEST(Formatting, PragmaKeepsTheSource) {
+  const std::string text = "package P {\n    // norvex-format ignore\n    part   a  ;\n    part  b;\n}\n";
+  const auto built = build_formatted(text, false);
+  const auto edit = format_request(built, false, std::nullopt, editor_options());
+  ASSERT_TRUE(edit.has_value());
+  EXPECT_EQ(apply(text, *edit),
+            "package P {\n    // norvex-format ignore\n    part   a  ;\n    part b;\n}\n");
+}
+
+}  // namespace
+}  // namespace norvex::sysml::ide
