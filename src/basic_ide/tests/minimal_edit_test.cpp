@@ -100,7 +100,9 @@ TEST(MinimalEdit, AppliedEditGivesTheReplacement) {
 
 TEST(MinimalEdit, TextForm) {
   const TextEdit edit{{{0, 1}, {2, 3}}, std::pmr::string("a\"\n")};
-  EXPECT_EQ(fmt::format("{}", edit), fmt::format("{{.new_text = \"a\\\"\\n\", .range = {}}}", edit.range));
+  EXPECT_EQ(fmt::format("{}", edit),
+            "{ .new_text = \"a\\\"\\n\", .range = { .start = { .line = 0, .character = 1, }, .end = { .line = 2, "
+            ".character = 3, }, }, }");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ inline std::optional<::norvex::ide::TextEdit> format_request(
 }
 
 // The text with the edit applied.
-inline std::string apply(std::string_view text, const ::norvex::ide::TextEdit& edit) {
+inline std::string applied(std::string_view text, const ::norvex::ide::TextEdit& edit) {
   const TextDocument document(TextDocumentData{{}, StringID("sysml"), std::pmr::string(text), 1, nullptr});
   const std::uint64_t start = document.offset_at(edit.range.start);
   const std::uint64_t end = document.offset_at(edit.range.end);

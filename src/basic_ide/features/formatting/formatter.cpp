@@ -198,3 +198,16 @@ TextEdit FormatResult::to_text_edit(const FormatConfig& config, std::pmr::memory
 }
 
 }  // namespace norvex::ide
+
+namespace norvex::ide {
+
+std::optional<TextEdit> FormatResult::minimal_edit(const SharedMutex<TextDocument, SharedMutexRef>& text,
+                                                   const FormatConfig& config,
+                                                   std::pmr::memory_resource* resource) const {
+  TextEdit edit = to_text_edit(config, resource);
+  const auto lock = text.lock_shared();
+  if (lock->version() != version) return std::nullopt;
+  return minimize_text_edit(std::move(edit), *lock);
+}
+
+}  // namespace norvex::ide

@@ -18,6 +18,7 @@
 #include "basic_parser/ast_node.hpp"
 #include "basic_parser/format_target.hpp"
 #include "core/protocol_types.hpp"
+#include "core/shared_mutex.hpp"
 #include "pprinter/doc.hpp"
 #include "pprinter/print.hpp"
 #include "protocol.lsp/records.hpp"
@@ -95,6 +96,11 @@ struct FormatResult {
   // The edit that replaces `range` by the laid-out text; the text lives on the resource.
   TextEdit to_text_edit(const FormatConfig& config,
                         std::pmr::memory_resource* resource = std::pmr::get_default_resource()) const;
+  // The edit minimised against the text document, read under its shared lock; nothing when the text
+  // changed since it was formatted (its version differs).
+  std::optional<TextEdit> minimal_edit(
+      const SharedMutex<TextDocument, SharedMutexRef>& text, const FormatConfig& config,
+      std::pmr::memory_resource* resource = std::pmr::get_default_resource()) const;
 };
 
 class BasicFormatter {
