@@ -100,9 +100,10 @@ TEST(MinimalEdit, AppliedEditGivesTheReplacement) {
 
 TEST(MinimalEdit, TextForm) {
   const TextEdit edit{{{0, 1}, {2, 3}}, std::pmr::string("a\"\n")};
-  EXPECT_EQ(fmt::format("{}", edit),
-            "{ .new_text = \"a\\\"\\n\", .range = { .start = { .line = 0, .character = 1, }, .end = { .line = 2, "
-            ".character = 3, }, }, }");
+  EXPECT_EQ(
+      fmt::format("{}", edit),
+      "{ .new_text = \"a\\\"\\n\", .range = { .start = { .line = 0, .character = 1, }, .end = { .line = 2, "
+      ".character = 3, }, }, }");
 }
 
 }  // namespace
