@@ -10,6 +10,7 @@
 
 #include "formatting_fixture.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "testing/contract_capture.hpp"
 
 namespace norvex::sysml::ide {
 namespace {
@@ -220,6 +221,31 @@ TEST(Formatting, PragmaKeepsTheSource) {
   ASSERT_TRUE(edit.has_value());
   EXPECT_EQ(applied(text, *edit),
             "package P {\n    // norvex-format ignore\n    part   a  ;\n    part b;\n}\n");
+}
+
+// A formatter of another language's model: both entries refuse the document by contract.
+class FormattingContract : public norvex::testing::ContractCapture {};
+
+TEST_F(FormattingContract, AnotherModelTypeIsRefused) {
+  struct OtherFormatter final : ::norvex::ide::BasicFormatter {
+    OtherFormatter() : BasicFormatter(typeid(int)) {}
+    pprinter::CommandRef<> print(const ::norvex::ide::PrintRequest& request) override {
+      return request.doc.empty();
+    }
+    std::optional<::norvex::ide::ChildGroup> children(const BasicAstNode&, std::uint32_t) override {
+      return std::nullopt;
+    }
+  };
+  const auto built = build_formatted("package P;", false);
+  OtherFormatter formatter;
+  const auto whole =
+      norvex::testing::expect_contract_failure([&] { formatter.format(*built.document().root_node_ptr()); });
+  EXPECT_EQ(whole.message,
+            fmt::format("Invalid model: {} != {}", typeid(SysMLTraits).name(), typeid(int).name()));
+  const auto range = norvex::testing::expect_contract_failure([&] {
+    formatter.format(built.document(), RangeUtf8{{0, 0}, {0, 1}});
+  });
+  EXPECT_EQ(range.message, whole.message);
 }
 
 }  // namespace
