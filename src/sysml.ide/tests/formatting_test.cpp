@@ -3,6 +3,7 @@
 // editor's and the server's options and the children groups give.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <string>
@@ -20,6 +21,12 @@ using testing::build_formatted;
 using testing::describe;
 using testing::editor_options;
 using testing::format_request;
+
+long peak_memory_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 // The text without its selection marks, and the selection they give (none: whole document).
 struct Marked {
@@ -146,7 +153,7 @@ TEST(Formatting, StaleTextGivesNoEdit) {
 }
 
 // The server's settings win over the editor's options; an editor's tab size beyond what a tab width holds
-// is clamped, and only the first line's indentation grows with it.
+// is clamped.
 TEST(Formatting, EditorOptionsAndServerSettings) {
   const auto built = build_formatted("package P {\n  part a;\n}\n", false);
   const RangeUtf8 at_a{{1, 2}, {1, 9}};
@@ -161,7 +168,11 @@ TEST(Formatting, EditorOptionsAndServerSettings) {
 
   const auto config = ::norvex::ide::make_format_config({}, editor_options(100000, true));
   EXPECT_EQ(config.tab_width, 65535);
+}
 
+// An editor's tab size of 100000 on a member 40 bodies deep: the first line gets 40 x 65535 blanks, and
+// formatting completes with memory bounded by the printed text.
+TEST(Formatting, HugeTabSizeOnADeepMember) {
   // A member 40 bodies deep, on a line of its own: its lines get 40 or more levels of 65535 blanks, and
   // the text holds nothing else.
   constexpr std::size_t depth = 40;
@@ -171,13 +182,19 @@ TEST(Formatting, EditorOptionsAndServerSettings) {
   for (std::size_t level = 0; level < depth; ++level) text += "}";
   const auto deep = build_formatted(text, false);
   const std::size_t length = std::string_view("part a { part b { part c; } part d; }").size();
+  const long peak_before = peak_memory_kib();
   const auto edit = format_request(deep, false, RangeUtf8{{1, 0}, {1, length}}, editor_options(100000, true));
+  const long growth_kib = peak_memory_kib() - peak_before;
   ASSERT_TRUE(edit.has_value());
   EXPECT_EQ(edit->range.start, (PositionUtf8{1, 0}));
   const std::string_view printed = edit->new_text;
   EXPECT_EQ(printed.find_first_not_of(' '), depth * 65535);
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 5);
   EXPECT_LE(printed.size(), 6 * (depth + 2) * 65535);
+  // The layout keeps a pointer per column of every indentation it writes, so memory grows with the text
+  // by a small factor; one indentation record per level would take the square of the depth instead
+  // (measured in a process of its own under CTest; earlier tests in one process only hide growth).
+  EXPECT_LE(growth_kib * 1024, 32 * static_cast<long>(printed.size()));
 }
 
 // The children that a range format chooses from.

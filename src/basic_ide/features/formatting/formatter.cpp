@@ -30,6 +30,8 @@ RangeUtf8 format_range(const BasicAstNode& node, const TextDocument* text) {
   return {text->utf8_position_at(span->offset), text->utf8_position_at(span->end)};
 }
 
+constexpr std::int32_t max_start_levels = std::numeric_limits<std::uint16_t>::max();
+
 bool is_blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 }  // namespace
@@ -126,7 +128,9 @@ std::optional<FormatResult> BasicFormatter::make_result(const BasicAstNode& node
                                                         bool partial) {
   doc_.clear();
   pprinter::CommandRef<> root = print(PrintRequest{doc_, &node, run, text});
-  for (std::int32_t level = 0; level < indent; ++level) root = doc_.indent(root);
+  // The levels are given to the layout as the levels the output starts in (see `render`); only what
+  // a start cannot hold is wrapped in indent commands.
+  for (std::int32_t level = max_start_levels; level < indent; ++level) root = doc_.indent(root);
   FormatResult result;
   result.formatter = this;
   result.doc = doc_;
@@ -160,7 +164,11 @@ std::string_view FormatResult::render(const FormatConfig& config) const {
   layout.use_spaces = config.use_spaces;
   layout.add_final_newline = config.add_final_newline && !partial;
   pprinter::PrintResult printed(doc);
-  formatter->printer_->print(printed, root.resolve(doc), layout);
+  // One indentation of all the levels, rather than one per level: every indentation the layout makes
+  // keeps a piece per column, so nesting them one level at a time would cost the square of the depth
+  // times the tab width, far more than the text (at a tab width of 65535, gigabytes for a few dozen levels).
+  const pprinter::PrintStart start{0, static_cast<std::uint16_t>(std::min(indent, max_start_levels))};
+  formatter->printer_->print(printed, root.resolve(doc), layout, start);
   auto& buffer = formatter->buffer_;
   buffer.clear();
   if (indent_first_line) {
