@@ -7,8 +7,14 @@ Input:
                                      "feature" (variant, constant, owned or directed feature) and
                                      "callable" (method when owned by a type, else function)
 
+                                     per metaclass its `format_children`: which of an element's children the
+                                     formatter can format on their own: "none" (no groups), "namespace" (its
+                                     child relationships, then its result expression), "relationship" (the
+                                     elements the relationship's body holds) or "relationship_without_list"
+
 Output (under --include-dir):
-  sysml.ide/generated/symbol_kinds.hpp   one entry per metaclass id, read by `symbol_kind_of`
+  sysml.ide/generated/symbol_kinds.hpp      one entry per metaclass id, read by `symbol_kind_of`
+  sysml.ide/generated/format_children.hpp   one entry per metaclass id, read by `format_children_of`
 
 The file is rewritten only when its content changes.
 """
@@ -60,7 +66,51 @@ def check(data):
             entries.append(("fixed", value))
         else:
             raise DataError(f"{m['name']}: unknown symbol_kind {value!r}")
-    return {"names": [m["name"] for m in data["metaclasses"]], "entries": entries}
+    return {"names": [m["name"] for m in data["metaclasses"]], "entries": entries, "data": data,
+            "format_children": check_format_children(data)}
+
+
+# The format_children values, in the order of the generated enumeration, with the metaclass every
+# metaclass using them must specialize (None: any).
+FORMAT_CHILDREN = {"none": None, "namespace": "Namespace", "relationship": "Relationship",
+                   "relationship_without_list": "Relationship"}
+
+
+def check_format_children(data):
+    """Checks the format_children column and returns one value per metaclass id."""
+    by_name = data["by_name"]
+    namespace = by_name["Namespace"]["id"]
+    relationship = by_name["Relationship"]["id"]
+    values = []
+    for m in data["metaclasses"]:
+        value = m.get("format_children")
+        if value is None:
+            raise DataError(f"{m['name']}: no format_children")
+        if value not in FORMAT_CHILDREN:
+            raise DataError(f"{m['name']}: unknown format_children {value!r}")
+        base = FORMAT_CHILDREN[value]
+        if base is not None and by_name[base]["id"] not in m["ancestors"]:
+            raise DataError(f"{m['name']}: format_children {value!r} applies to kinds of {base} only")
+        if value == "none" and relationship in m["ancestors"]:
+            raise DataError(f"{m['name']}: a relationship formats the elements of its body")
+        values.append(value)
+    return values
+
+
+def gen_format_children_header(data, values):
+    names = [m["name"] for m in data["metaclasses"]]
+    enumerators = {"none": "None", "namespace": "Namespace", "relationship": "Relationship",
+                   "relationship_without_list": "RelationshipWithoutList"}
+    out = [HEADER, "#pragma once\n// Which children of an element of each metaclass id the formatter can format on their own.\n\n",
+           "#include <array>\n#include <cstdint>\n\n",
+           "namespace norvex::sysml::ide::detail {\n\n",
+           "enum class FormatChildren : std::uint8_t { " +
+           ", ".join(f"{enumerators[v]} = {i}" for i, v in enumerate(FORMAT_CHILDREN)) + " };\n\n",
+           f"inline constexpr std::array<FormatChildren, {len(values)}> format_children_entries{{{{\n"]
+    for name, value in zip(names, values):
+        out.append(f"    FormatChildren::{enumerators[value]},  // {name}\n")
+    out.append("}};\n\n}  // namespace norvex::sysml::ide::detail\n")
+    return "".join(out)
 
 
 def gen_header(table):
@@ -82,7 +132,9 @@ def gen_header(table):
 
 def outputs(table, include_dir):
     inc = os.path.join(include_dir, "sysml.ide", "generated")
-    return {os.path.join(inc, "symbol_kinds.hpp"): lambda: gen_header(table)}
+    return {os.path.join(inc, "symbol_kinds.hpp"): lambda: gen_header(table),
+            os.path.join(inc, "format_children.hpp"):
+                lambda: gen_format_children_header(table["data"], table["format_children"])}
 
 
 def main():

@@ -50,6 +50,15 @@ ModelPrinter ModelPrinter::kerml(ModelPrinterOptions options) {
   return ModelPrinter(kerml_keywords(), PrintMode::KerML, std::move(options));
 }
 
+FormatOptions make_format_options(const FormatterSettings& settings) { return settings.format; }
+
+ModelPrinter ModelPrinter::for_ide(const FormatterSettings& settings, PrintMode mode) {
+  ModelPrinterOptions options = default_options();
+  options.force_formatting = settings.force_formatting;
+  options.format = make_format_options(settings);
+  return mode == PrintMode::SysML ? sysml(std::move(options)) : kerml(std::move(options));
+}
+
 ModelPrinter ModelPrinter::sysml(ModelPrinterOptions options) {
   return ModelPrinter(sysml_keywords(), PrintMode::SysML, std::move(options));
 }
@@ -164,6 +173,36 @@ pprinter::CommandRef<> print_child(const Element& element, ModelPrinterContext& 
 std::optional<pprinter::CommandRef<>> try_print_verbatim(const Element& element, ModelPrinterContext& ctx) {
   if (!detail::has_format_ignore_pragma(element, ctx)) return std::nullopt;
   return detail::print_verbatim_source(element, ctx);
+}
+
+std::span<Element* const> body_members(const Element& element) { return detail::body_members_of(element); }
+
+const Relationship* body_elements_of(const Element& element) {
+  return detail::result_expression_membership_of(element);
+}
+
+pprinter::CommandRef<> attach_comments(const Element& element, const pprinter::CommandRef<>& command,
+                                       ModelPrinterContext& ctx, const Element* previous) {
+  return detail::attach_notes(element, command, ctx, previous);
+}
+
+MemberSequence::MemberSequence() : state_(std::make_unique<detail::BodySequenceState>()) {}
+MemberSequence::MemberSequence(MemberSequence&&) noexcept = default;
+MemberSequence& MemberSequence::operator=(MemberSequence&&) noexcept = default;
+MemberSequence::~MemberSequence() = default;
+
+void MemberSequence::feed(const Element& member, ModelPrinterContext& ctx) {
+  state_->append(member, std::nullopt, ctx);
+}
+
+pprinter::CommandRef<> MemberSequence::pass(const Element& member, const pprinter::CommandRef<>& printed,
+                                            ModelPrinterContext& ctx) {
+  const std::optional<pprinter::CommandRef<>> emitted = state_->append(member, printed, ctx);
+  return emitted ? *emitted : ctx.doc().empty();
+}
+
+std::optional<pprinter::CommandRef<>> MemberSequence::flush(ModelPrinterContext& ctx) {
+  return state_->flush(ctx);
 }
 
 namespace {

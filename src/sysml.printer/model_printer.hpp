@@ -3,13 +3,17 @@
 // the formatter pragma switch, the reference printer and the `FormatOptions`), `ModelPrinterContext` (a
 // printer bound to one command document and the source text for one print), the entries `print` and
 // `print_child`, the reference printers by `NamePreference`, and `print_to_string`, which runs one whole
-// print through the layout engine.
+// print through the layout engine. For callers that print pieces of a body themselves (the IDE's
+// formatter): `FormatterSettings` with `ModelPrinter::for_ide`, the body's members (`body_members`,
+// `body_elements_of`), `attach_comments` and the `MemberSequence` of action-like bodies.
 
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +32,12 @@ struct AstComment;
 namespace norvex::sysml {
 
 class Element;
+class Relationship;
 class ModelPrinterContext;
+
+namespace detail {
+class BodySequenceState;
+}
 
 enum class PrintMode : std::uint8_t { KerML = 0, SysML = 1 };
 
@@ -47,9 +56,22 @@ struct ModelPrinterOptions {
   FormatOptions format;
 };
 
+// The IDE's formatter settings: the printer's options of the one catalogue, and whether elements under
+// the formatter pragma are formatted all the same.
+struct FormatterSettings {
+  FormatOptions format;
+  bool force_formatting = false;
+};
+
+// The printer options that the settings stand for.
+FormatOptions make_format_options(const FormatterSettings& settings);
+
 class ModelPrinter {
  public:
   static ModelPrinter kerml(ModelPrinterOptions options = default_options());
+  // The printer of the IDE's formatter: the keyword set of the mode, the default reference printer and
+  // the options of the settings.
+  static ModelPrinter for_ide(const FormatterSettings& settings, PrintMode mode);
   static ModelPrinter sysml(ModelPrinterOptions options = default_options());
   ModelPrinter(const KeywordSet& keywords, PrintMode mode, ModelPrinterOptions options);
 
@@ -159,6 +181,38 @@ pprinter::CommandRef<> print_child(const Element& element, ModelPrinterContext& 
                                    const Element* previous = nullptr);
 // The element's source text when the formatter pragma applies to it, else nothing.
 std::optional<pprinter::CommandRef<>> try_print_verbatim(const Element& element, ModelPrinterContext& ctx);
+
+// The members a body prints: a namespace's child relationships, a relationship's owned elements.
+std::span<Element* const> body_members(const Element& element);
+// The relationship a body prints after its members (the result expression of a calculation, constraint
+// or expression), or null.
+const Relationship* body_elements_of(const Element& element);
+// Places the element's notes around the command printed for it; `previous` is the sibling printed just
+// before it. A line note just before a `;` is held and written after the element that the `;` ends.
+pprinter::CommandRef<> attach_comments(const Element& element, const pprinter::CommandRef<>& command,
+                                       ModelPrinterContext& ctx, const Element* previous = nullptr);
+
+// The sequence of an action-like body's members as a body prints them: a shorthand succession joins the
+// member after it, and the members after fork and decision nodes are indented. Printing a run of a body's
+// members, feed it the members before the run, then pass each printed member of the run through it.
+class MemberSequence {
+ public:
+  MemberSequence();
+  MemberSequence(MemberSequence&&) noexcept;
+  MemberSequence& operator=(MemberSequence&&) noexcept;
+  ~MemberSequence();
+
+  // A member before the run: it moves the state on, and what it would print is dropped.
+  void feed(const Element& member, ModelPrinterContext& ctx);
+  // The command to use for the printed member (an empty one while a succession waits for the next).
+  pprinter::CommandRef<> pass(const Element& member, const pprinter::CommandRef<>& printed,
+                              ModelPrinterContext& ctx);
+  // The succession still waiting at the end of the run, if any.
+  std::optional<pprinter::CommandRef<>> flush(ModelPrinterContext& ctx);
+
+ private:
+  std::unique_ptr<detail::BodySequenceState> state_;
+};
 
 // Synthetic references written with the shortest qualification that resolves from the referent.
 pprinter::CommandRef<> default_reference_printer(const Element& target, const Element& referent,

@@ -72,8 +72,9 @@ bool is_implied(const Element& relationship);
 bool has_declaration(const Element& element);
 // The relationship held in the element's result-expression slot, for the 42 metaclasses that have one.
 Relationship* result_expression_membership_of(const Element& element);
-// The members of a body: a namespace's children, a relationship's owned elements.
-std::span<Element* const> body_members(const Element& element);
+// The members of a body (`sysml::body_members`, public for the IDE's formatter).
+using ::norvex::sysml::body_members;
+std::span<Element* const> body_members_of(const Element& element);
 bool has_body_elements(const Element& element);
 // The first explicit heritage row, or none.
 std::optional<std::size_t> first_explicit_heritage(const Type& type);
@@ -113,9 +114,11 @@ Cmd print_child_with_comments(const Element& element, Ctx& ctx, const Element* p
 Cmd print_with_comments_using(const Element& element, Ctx& ctx,
                               const std::function<Cmd(const Element&, Ctx&)>& printer,
                               const Element* previous = nullptr);
-// The element's notes around the command. A trailing line note just before a `;` is held in the context
-// and written as the first trailing note of the element whose source holds that `;`.
-Cmd attach_comments(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous = nullptr);
+// The element's notes around the command (`sysml::attach_comments`, public for the IDE's formatter). A
+// trailing line note just before a `;` is held in the context and written as the first trailing note of the
+// element whose source holds that `;`.
+using ::norvex::sysml::attach_comments;
+Cmd attach_notes(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous);
 // Every note still held, as trailing notes after the command (for prints that end inside a statement).
 Cmd append_held_notes(const Cmd& command, Ctx& ctx);
 // The element's inner notes not printed yet are appended (with a report), then its outer notes.

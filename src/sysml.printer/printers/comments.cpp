@@ -327,7 +327,7 @@ Cmd place_notes_around(const Cmd& command, std::span<const AstComment> notes, No
 
 }  // namespace
 
-Cmd attach_comments(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous) {
+Cmd attach_notes(const Element& element, const Cmd& command, Ctx& ctx, const Element* previous) {
   const std::span<const AstComment> notes = notes_of(element);
   Cmd result = command;
   if (!notes.empty()) {

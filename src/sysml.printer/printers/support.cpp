@@ -186,7 +186,7 @@ Relationship* result_expression_membership_of(const Element& element) {
   }
 }
 
-std::span<Element* const> body_members(const Element& element) {
+std::span<Element* const> body_members_of(const Element& element) {
   if (const auto* ns = element.try_cast<Namespace>()) return ns->children().relationships();
   if (const auto* membership = element.try_cast<Membership>()) {
     return membership->owned_relationships_list().elements();
