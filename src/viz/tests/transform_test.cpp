@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory_resource>
 #include <new>
 #include <string>
@@ -136,6 +137,274 @@ TEST_P(Transformations, DumpAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Transformations, ::testing::ValuesIn(dump_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The attributes of the node made for each named element.
+TEST(NodeAttributeValues, FollowTheModel) {
+  const auto document = build_model(
+      "package P { abstract part def A { in attribute i; end part e; derived attribute d; constant attribute "
+      "k; "
+      "ref part r; part c; private part h; } variation part def V { variant part v1; } individual part def "
+      "Ind; "
+      "occurrence def O { timeslice ts; snapshot sn; } assert not constraint neg; "
+      "part def Q { port p1; port p2; } part q : Q; connection con connect q.p1 to q.p2 { part inner; } }");
+  ASSERT_NE(document, nullptr);
+  Graph graph;
+  transform_to(graph, *document->root(), all_options());
+  std::map<std::string, std::string> found;
+  for (Node node : graph.nodes().entities().each()) {
+    if (const auto* name = graph.nodes().try_get<Identifier>(node)) {
+      found[std::string(name->name.view())] =
+          testing::describe_attributes(graph.nodes().get<NodeAttributes>(node));
+    }
+  }
+  const std::map<std::string, std::string> expected{
+      {"P", "Package ref owner 0x2304"},
+      {"A", "PartDefinition abstract ref owner 0x2304"},
+      {"i", "AttributeUsage directed in owner 0x2311"},
+      {"e", "PartUsage end owner 0x2311"},
+      {"d", "AttributeUsage derived owner 0x2311"},
+      {"k", "AttributeUsage constant owner 0x2311"},
+      {"r", "PartUsage ref owner 0x2311"},
+      // Feature memberships of composite features carry the composite bit, private ones visibility 0.
+      {"c", "PartUsage composite owner 0x2711"},
+      {"h", "PartUsage composite owner 0x2411"},
+      {"V", "PartDefinition variation ref owner 0x2304"},
+      {"v1", "PartUsage owner 0x2357"},
+      {"Ind", "PartDefinition ref individual owner 0x2304"},
+      {"O", "OccurrenceDefinition ref owner 0x2304"},
+      // The portion kind also sets the sub-kind of the owning membership: 1 timeslice, 2 snapshot.
+      {"ts", "OccurrenceUsage timeslice composite owner 0x2f11"},
+      {"sn", "OccurrenceUsage snapshot composite owner 0x3711"},
+      {"neg", "AssertConstraintUsage negated owner 0x2304"},
+      {"Q", "PartDefinition ref owner 0x2304"},
+      {"p1", "PortUsage owner 0x2311"},
+      {"p2", "PortUsage owner 0x2311"},
+      {"q", "PartUsage owner 0x2304"},
+      {"con", "ConnectionUsage owner 0x2304"},
+      {"inner", "PartUsage composite owner 0x2711"},
+  };
+  EXPECT_EQ(found.size(), expected.size());
+  for (const auto& [name, attributes] : found)
+    EXPECT_EQ(attributes, expected.contains(name) ? expected.at(name) : "") << name;
+}
+
+TEST(NodeAttributeValues, AnElementWithoutOwningRelationshipHasTheFixedOwner) {
+  const auto document = build_model("package P;");
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(node_attributes(*document->root()).owner().value, EdgeAttributes::no_owner);
+}
+
+// The EdgeAttributes value of each edge, keyed by its metaclass and name.
+TEST(EdgeAttributeValues, FollowTheModel) {
+  const auto document = build_model(
+      "package P { package L { part x; } public import L::**; protected import L::x; part def Q { port p1; "
+      "port "
+      "p2; } part q : Q; flow fp from q.p1 to q.p2; message msg from q.p1 to q.p2; part a { out attribute o; "
+      "} "
+      "part b { in attribute n; } flow fa from a.o to b.n; }");
+  ASSERT_NE(document, nullptr);
+  Graph graph;
+  TransformOptions options = all_options();
+  options.heritage_edges = false;
+  transform_to(graph, *document->root(), options);
+  std::map<std::string, std::uint16_t> found;
+  for (Edge edge : graph.edges().entities().each()) {
+    const auto* name = graph.edges().try_get<Identifier>(edge);
+    const EdgeAttributes attributes = graph.edges().get<EdgeAttributes>(edge);
+    found[fmt::format("{} {}", testing::kind_name(attributes.kind()),
+                      name != nullptr ? name->name.view() : "")] = attributes.value;
+  }
+  const std::map<std::string, std::uint16_t> expected{
+      // Public (2) and recursive.
+      {"MembershipImport ", 0x2600 | static_cast<std::uint8_t>(Types::MembershipImport)},
+      // Protected (1), not recursive.
+      {"", 0},
+      // Between two ports: the composite-or-recursive bit.
+      {"FlowUsage fp", 0x2700 | static_cast<std::uint8_t>(Types::FlowUsage)},
+      // A message: sub-kind 1; its ends are the features written, here chains, which are no ports.
+      {"FlowUsage msg", 0x2B00 | static_cast<std::uint8_t>(Types::FlowUsage)},
+      {"FlowUsage fa", 0x2300 | static_cast<std::uint8_t>(Types::FlowUsage)},
+  };
+  for (const auto& [key, value] : found) {
+    EXPECT_TRUE(expected.contains(key)) << key << fmt::format(" {:#06x}", value);
+  }
+  for (const auto& [key, value] : expected)
+    EXPECT_EQ(fmt::format("{:#06x}", found[key]), fmt::format("{:#06x}", value)) << key;
+}
+
+TEST(ImpliedHeritage, IsDrawnOnlyWhenAsked) {
+  const auto document = build_model("package P { action def A { in x; } action a : A { in y; } }");
+  ASSERT_NE(document, nullptr);
+  const std::string nodes =
+      "0 Package P\n"
+      "  1 ActionDefinition A\n"
+      "    2 ReferenceUsage x\n"
+      "  3 ActionUsage a : A\n"
+      "    4 ReferenceUsage y\n";
+  // The parameter's redefinition of the definition's parameter is implied.
+  EXPECT_EQ(transformed(*document->root()), nodes + "e2 FeatureTyping a -> A\ne4 Redefinition y -> x\n");
+  TransformOptions options = all_options();
+  options.implied = false;
+  EXPECT_EQ(transformed(*document->root(), options), nodes + "e0 FeatureTyping a -> A\n");
+  options.heritage_edges = false;
+  EXPECT_EQ(transformed(*document->root(), options), nodes);
+}
+
+TEST(Transform, TwoRunsOfOneRootIntoOneGraphMakeTwoUnjoinedCopies) {
+  const auto document = build_model("package P { part def A; part a : A; }");
+  ASSERT_NE(document, nullptr);
+  TransformOptions options = all_options();
+  options.implied = false;
+  Graph graph;
+  transform_to(graph, *document->root(), options);
+  transform_to(graph, *document->root(), options);
+  graph.check_invariants();
+  // The roots come last made first.
+  EXPECT_EQ(dump(graph),
+            "3 Package P\n"
+            "  4 PartDefinition A\n"
+            "  5 PartUsage a : A\n"
+            "0 Package P\n"
+            "  1 PartDefinition A\n"
+            "  2 PartUsage a : A\n"
+            "e0 FeatureTyping a -> A\n"
+            "e1 FeatureTyping a -> A\n");
+  const auto& ends0 = graph.edges().get<BinaryEdge>(norvex::viz::EntityTraits::combine<Edge>(0, 0));
+  const auto& ends1 = graph.edges().get<BinaryEdge>(norvex::viz::EntityTraits::combine<Edge>(1, 0));
+  EXPECT_EQ(norvex::viz::EntityTraits::index(ends0.source), 2u);
+  EXPECT_EQ(norvex::viz::EntityTraits::index(ends1.source), 5u);
+  EXPECT_EQ(norvex::viz::EntityTraits::index(ends1.target), 4u);
+}
+
+TEST(Transform, EdgesLeavingTheTransformedSubtreeAreDropped) {
+  const auto document = build_model(
+      "package P { part def A; package Q { part a : A; part b : A; connection c connect a to b; } }");
+  ASSERT_NE(document, nullptr);
+  const Element* q = find_named(*document->root(), "Q");
+  const Element* a = find_named(*document->root(), "A");
+  ASSERT_TRUE(q != nullptr && a != nullptr);
+  EXPECT_EQ(transformed(*q),
+            "0 Package Q\n"
+            "  1 PartUsage a : A\n"
+            "  2 PartUsage b : A\n"
+            "e4 ConnectionUsage c a -> b\n");
+  // Two roots transformed by separate calls into one graph are not joined either.
+  Graph graph;
+  transform_to(graph, *a, all_options());
+  transform_to(graph, *q, all_options());
+  graph.check_invariants();
+  EXPECT_EQ(graph.edges().entities().alive(), 1u);
+}
+
+TEST(Transform, TheRootMustBeANamespace) {
+  const auto document = build_model("package P { alias Z for P; }");
+  ASSERT_NE(document, nullptr);
+  const auto& children = static_cast<const Namespace&>(*find_named(*document->root(), "P")).children();
+  Graph graph;
+  EXPECT_THROW(transform_to(graph, *children.relationships()[0], all_options()), std::invalid_argument);
+}
+
+// Each option makes the storages of its components; switched off, none is made and nothing stored.
+TEST(TransformOptions, SwitchedOffComponentsAreNeitherMadeNorStored) {
+  const auto document =
+      build_model("package P { metadata def M; attribute def <s> S; #M attribute x : S = 1; }");
+  ASSERT_NE(document, nullptr);
+  struct Case {
+    const char* name;
+    bool TransformOptions::*option;
+    bool short_names;
+    bool prefixes;
+    bool declarations;
+  };
+  const Case cases[] = {
+      {"short names", &TransformOptions::short_names, true, false, false},
+      {"prefixes", &TransformOptions::prefixes, false, true, false},
+      {"type declarations", &TransformOptions::type_declarations, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransformOptions options;
+    options.*c.option = true;
+    Graph graph;
+    transform_to(graph, *document->root(), options);
+    const Graph& view = graph;
+    const auto present = [](const auto* storage) { return storage != nullptr && !storage->empty(); };
+    EXPECT_EQ(present(view.nodes().storage<ShortIdentifier>()), c.short_names);
+    EXPECT_EQ(view.edges().storage<ShortIdentifier>() != nullptr, c.short_names);
+    EXPECT_EQ(present(view.nodes().storage<Prefixes>()), c.prefixes);
+    EXPECT_EQ(view.edges().storage<Prefixes>() != nullptr, c.prefixes);
+    EXPECT_EQ(present(view.nodes().storage<TypeDecl>()), c.declarations);
+    EXPECT_EQ(view.edges().storage<TypeDecl>() != nullptr, c.declarations);
+    EXPECT_EQ(graph.edges().entities().alive(), 0u) << "heritage edges are off";
+  }
+}
+
+// A graph that is cleared and filled again holds only what the new transformation printed.
+TEST(GraphClear, EmptiesTheCommandDocument) {
+  const auto document = build_model("package P { part def A; part a : A = A(); attribute v = 1 + 2; }");
+  ASSERT_NE(document, nullptr);
+  Graph graph;
+  TransformationContext context;
+  TransformOptions options = all_options();
+  options.context = &context;
+  transform_to(graph, *document->root(), options);
+  const std::size_t first = graph.command_count();
+  const std::size_t nodes = graph.nodes().entities().alive();
+  ASSERT_GT(first, 0u);
+  for (int round = 0; round < 4; ++round) {
+    graph.clear();
+    EXPECT_EQ(graph.nodes().entities().alive(), 0u);
+    EXPECT_EQ(graph.command_count(), 0u);
+    transform_to(graph, *document->root(), options);
+    graph.check_invariants();
+    EXPECT_EQ(graph.command_count(), first);
+    EXPECT_EQ(graph.nodes().entities().alive(), nodes);
+  }
+  EXPECT_NE(dump(graph).find("a : A = A()"), std::string::npos) << dump(graph);
+}
+
+// A run that fails deep in the walk (a value that cannot be printed) leaves neither walk state nor edges
+// without ends; the node whose declaration failed has none. The same context then serves the next run,
+// into another graph, as a fresh one would.
+TEST(TransformationContext, AFailedRunLeavesNothingBehind) {
+  const char* text =
+      "package P { part def A; part a : A { part b : A { part c; attribute v = 1; part d; } } "
+      "connection k connect a to a.b { part m; } }";
+  const auto damaged = build_model(text);
+  const auto sound = build_model(text);
+  ASSERT_TRUE(damaged != nullptr && sound != nullptr);
+  const auto& v = find_named(*damaged->root(), "v")->cast<Feature>();
+  const_cast<Relationship*>(v.feature_value_member())->remove_target(true);
+  const std::string expected = transformed(*sound->root());
+
+  TransformationContext context;
+  TransformOptions options = all_options();
+  options.context = &context;
+  Graph failed;
+  EXPECT_THROW(transform_to(failed, *damaged->root(), options), std::exception);
+  EXPECT_EQ(context.parent_depth(), 0u);
+  EXPECT_EQ(context.stack_depth(), 0u);
+  EXPECT_TRUE(context.pending_edges().empty());
+  EXPECT_TRUE(context.entity_map().empty());
+  EXPECT_FALSE(failed.printer().is_bound());
+  std::size_t declarations = 0;
+  for (Node node : failed.nodes().entities().each()) {
+    const auto* name = failed.nodes().try_get<Identifier>(node);
+    if (name != nullptr && name->name.view() == "v") {
+      EXPECT_FALSE(failed.nodes().all_of<TypeDecl>(node));
+      ++declarations;
+    }
+  }
+  EXPECT_EQ(declarations, 1u);
+  for (Edge edge : failed.edges().entities().each()) {
+    EXPECT_TRUE(failed.edges().all_of<EdgeAttributes>(edge)) << fmt::format("{}", edge);
+  }
+
+  Graph again;
+  transform_to(again, *sound->root(), options);
+  again.check_invariants();
+  EXPECT_EQ(dump(again), expected);
+}
 
 }  // namespace
 }  // namespace norvex::sysml::viz
