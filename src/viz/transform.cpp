@@ -104,6 +104,9 @@ void TransformationContext::transform(Graph& graph, const Element& root, const T
   auto* edge_prefixes = options.prefixes ? &edges.storage<Prefixes>() : nullptr;
   auto* edge_type_decls = options.type_declarations ? &edges.storage<TypeDecl>() : nullptr;
   auto& notes = nodes.storage<Note>();
+  // KerML declarations only print in KerML: the printer takes the language of the root's document.
+  static const StringID kerml("kerml");
+  graph.printer().set_mode(document.language() == kerml ? PrintMode::KerML : PrintMode::SysML);
   ModelPrinterContext printer_context = graph.printer().bind(graph.doc(), source_text);
 
   Transformer transformer{*this,

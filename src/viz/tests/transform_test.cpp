@@ -296,6 +296,34 @@ TEST(Transform, EdgesLeavingTheTransformedSubtreeAreDropped) {
   EXPECT_EQ(graph.edges().entities().alive(), 1u);
 }
 
+// The graph's printer takes the language of the root's document: KerML declarations only print in KerML,
+// and a SysML model transformed next into the same graph prints in SysML again.
+TEST(Transform, DeclarationsPrintInTheLanguageOfTheDocument) {
+  BuildFromTextOptions options;
+  options.kerml = true;
+  options.index = sysml::testing::analysed_library().index;
+  options.cache = sysml::testing::analysed_library().cache;
+  const auto kerml = build_from_text(options, "package K { type A; type B specializes A; }");
+  ASSERT_TRUE(kerml.success);
+  kerml.document->set_language(StringID("kerml"));
+  const auto sysml = build_model("package S { part def A; part def B specializes A; }");
+  ASSERT_NE(sysml, nullptr);
+  Graph graph;
+  TransformOptions all = all_options();
+  all.implied = false;
+  transform_to(graph, *kerml.document->root(), all);
+  transform_to(graph, *sysml->root(), all);
+  EXPECT_EQ(dump(graph),
+            "3 Package S\n"
+            "  4 PartDefinition A\n"
+            "  5 PartDefinition B specializes A\n"
+            "0 Package K\n"
+            "  1 Type A\n"
+            "  2 Type B specializes A\n"
+            "e0 Specialization B -> A\n"
+            "e1 Subclassification B -> A\n");
+}
+
 TEST(Transform, TheRootMustBeANamespace) {
   const auto document = build_model("package P { alias Z for P; }");
   ASSERT_NE(document, nullptr);
