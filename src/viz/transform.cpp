@@ -22,12 +22,8 @@ Node as_node(std::uint32_t id) noexcept { return static_cast<Node>(id); }
 
 // Context ----------------------------------------------------------------------------------------
 
-TransformationContext::TransformationContext()
-    : pool_(std::pmr::get_default_resource()),
-      entity_map_(&pool_),
-      pending_edges_(&pool_),
-      parents_(&pool_),
-      stack_(&pool_) {}
+TransformationContext::TransformationContext(std::pmr::memory_resource* upstream)
+    : pool_(upstream), entity_map_(&pool_), pending_edges_(&pool_), parents_(&pool_), stack_(&pool_) {}
 
 TransformationContext::~TransformationContext() = default;
 

@@ -107,7 +107,8 @@ class TransformationContext {
       const Element*, MappedEntity, PointerHash, std::equal_to<>,
       std::pmr::polymorphic_allocator<std::pair<const Element* const, MappedEntity>>>;
 
-  TransformationContext();
+  // `upstream` gives the pool its chunks.
+  explicit TransformationContext(std::pmr::memory_resource* upstream = std::pmr::get_default_resource());
   TransformationContext(const TransformationContext&) = delete;
   TransformationContext& operator=(const TransformationContext&) = delete;
   ~TransformationContext();

@@ -120,6 +120,22 @@ const DumpCase dump_cases[] = {
      "e8 FeatureTyping x -> X\n"
      "e11 Annotation #8 -> y\n"
      "e12 Dependency #M x -> y\n"},
+    // A definition known by its short name alone gives that; semantic metadata marks the prefixes.
+    {"SemanticAndShortNamedPrefixes",
+     "package P { private import Metaobjects::SemanticMetadata; part def B; part bs : B; "
+     "metadata def S :> SemanticMetadata { :>> baseType = bs meta SysML::Usage; } "
+     "metadata def <sm>; #S #sm part x; #sm part y; }",
+     "0 Package P\n"
+     "  1 PartDefinition B\n"
+     "  2 PartUsage bs : B\n"
+     "  3 MetadataDefinition S :> SemanticMetadata\n"
+     "    4 ReferenceUsage baseType :>> baseType = bs meta SysML::Usage\n"
+     "  5 MetadataDefinition <sm>\n"
+     "  6 PartUsage x #S #sm (semantic)\n"
+     "  7 PartUsage y #sm\n"
+     "e2 FeatureTyping bs -> B\n"
+     // The semantic metadata's base type gives x an implied subsetting.
+     "e8 Subsetting x -> bs\n"},
     {"Representations", "package P { part def R { rep language \"c\" /* int x; */ } }",
      "0 Package P\n"
      "  1 PartDefinition R\n"
