@@ -20,6 +20,7 @@ Outputs (headers under --include-dir, sources under --source-dir):
   member_slots.cpp, ranges.cpp               the definitions behind the two headers above
   pool_descriptors_<k>.cpp                   creation and destruction of the concrete metaclasses, in units
   pool_descriptor_table.cpp                  the pool-index-ordered table of those descriptors
+  sysml.model/generated/viz_rules.hpp        the visualisation's rule of each metaclass (key viz_rule)
 
 Files are rewritten only when their content changes, so an unchanged catalogue rebuilds nothing, and a
 change to one metaclass's members rewrites only that class's files (and the range or flag tables when
@@ -904,6 +905,64 @@ def gen_descriptor_table(data, units):
     return "".join(out)
 
 
+# The rules of the visualisation, in enumeration order, with the metaclass every element of the rule must
+# be: its walk relies on that (a transparent element hands over its owned member, a node's element has
+# children, a note's element annotates, an edge's relationship has ends).
+VIZ_RULES = {
+    "none": "Element",
+    "transparent": "OwningMembership",
+    "dependency": "Dependency",
+    "relationship": "Relationship",
+    "namespace": "Namespace",
+    "type": "Type",
+    "comment": "Comment",
+    "textual_representation": "TextualRepresentation",
+    "metadata_feature": "MetadataFeature",
+    "metadata_usage": "MetadataUsage",
+    "association": "Type",
+    "connector": "Type",
+    "flow_usage": "FlowUsage",
+}
+
+
+def gen_viz_rules_hpp(data):
+    """The key viz_rule of every concrete metaclass (abstract ones have none), as a table indexed by
+    identifier. An owning membership is always transparent, so the walk never loses owned members. A
+    catalogue without any viz_rule has no table."""
+    mcs = data["metaclasses"]
+
+    def under(m, name):
+        return name in data["by_name"] and is_a(data, m, name)
+
+    names = list(VIZ_RULES)
+    rows = []
+    for m in mcs:
+        rule = m.get("viz_rule")
+        if m["abstract"]:
+            if rule is not None:
+                raise DataError(f"{m['name']}: an abstract metaclass has no viz_rule")
+            rows.append(("none", f"{m['name']} (abstract)"))
+            continue
+        if rule not in VIZ_RULES:
+            raise DataError(f"{m['name']}: viz_rule must be one of {', '.join(names)}, not {rule!r}")
+        if not under(m, VIZ_RULES[rule]):
+            raise DataError(f"{m['name']}: viz_rule {rule} needs a {VIZ_RULES[rule]}")
+        if under(m, "OwningMembership") != (rule == "transparent"):
+            raise DataError(f"{m['name']}: owning memberships and only they are transparent")
+        rows.append((rule, m["name"]))
+    out = [HEADER, "#pragma once\n\n#include <array>\n#include <cstdint>\n\n",
+           '#include "sysml.model/generated/types.hpp"\n\nnamespace norvex::sysml {\n\n',
+           "// What the visualisation makes of an element: the rule chosen by its metaclass.\n",
+           "enum class VizRule : std::uint8_t {\n"]
+    out.extend(f"  {snake(n) if n != 'namespace' else 'namespace_'},\n" for n in names)
+    out.append("};\n\ninline constexpr std::size_t viz_rule_count = " f"{len(names)};\n\n")
+    out.append("inline constexpr std::array<VizRule, metaclass_count> viz_rules{{\n")
+    for rule, comment in rows:
+        out.append(f"    VizRule::{rule if rule != 'namespace' else 'namespace_'},  // {comment}\n")
+    out.append("}};\n\n}  // namespace norvex::sysml\n")
+    return "".join(out)
+
+
 def outputs(data, include_dir, source_dir, unit_count):
     files = {}
     inc = os.path.join(include_dir, "sysml.model", "generated")
@@ -912,6 +971,8 @@ def outputs(data, include_dir, source_dir, unit_count):
     files[os.path.join(inc, "all_elements.hpp")] = lambda: gen_all_elements(data)
     files[os.path.join(inc, "member_slots.hpp")] = lambda: gen_member_slots_hpp(data)
     files[os.path.join(inc, "ranges.hpp")] = lambda: gen_ranges_hpp(data)
+    if any("viz_rule" in m for m in data["metaclasses"]):
+        files[os.path.join(inc, "viz_rules.hpp")] = lambda: gen_viz_rules_hpp(data)
     for m in data["metaclasses"]:
         files[os.path.join(include_dir, class_header_path(m))] = (lambda m=m: gen_class_header(data, m))
         if has_members(m) and "class_header" in m:

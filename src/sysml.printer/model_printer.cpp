@@ -170,6 +170,15 @@ pprinter::CommandRef<> print_child(const Element& element, ModelPrinterContext& 
   return detail::append_held_notes(detail::print_child_with_comments(element, ctx, previous), ctx);
 }
 
+std::optional<pprinter::CommandRef<>> print_declaration_relationships(const Type& type,
+                                                                      ModelPrinterContext& ctx) {
+  return detail::print_declaration_relationships(type, ctx, detail::RelationshipFlags{});
+}
+
+pprinter::CommandRef<> print_feature_value(const Element& value, ModelPrinterContext& ctx) {
+  return detail::print_feature_value(value, ctx);
+}
+
 std::optional<pprinter::CommandRef<>> try_print_verbatim(const Element& element, ModelPrinterContext& ctx) {
   if (!detail::has_format_ignore_pragma(element, ctx)) return std::nullopt;
   return detail::print_verbatim_source(element, ctx);

@@ -33,6 +33,7 @@ namespace norvex::sysml {
 
 class Element;
 class Relationship;
+class Type;
 class ModelPrinterContext;
 
 namespace detail {
@@ -179,6 +180,12 @@ pprinter::CommandRef<> print(const Element& element, ModelPrinterContext& ctx,
 // the dispatch, then with its notes placed around it.
 pprinter::CommandRef<> print_child(const Element& element, ModelPrinterContext& ctx,
                                    const Element* previous = nullptr);
+// The specialization-like relationships of a type's declaration (typings, subsettings, redefinitions and
+// the rest, grouped by kind with their keywords or symbols), printed alone; nothing when it has none.
+std::optional<pprinter::CommandRef<>> print_declaration_relationships(const Type& type,
+                                                                      ModelPrinterContext& ctx);
+// A FeatureValue relationship: its value expression with the keyword or symbol the relationship asks for.
+pprinter::CommandRef<> print_feature_value(const Element& value, ModelPrinterContext& ctx);
 // The element's source text when the formatter pragma applies to it, else nothing.
 std::optional<pprinter::CommandRef<>> try_print_verbatim(const Element& element, ModelPrinterContext& ctx);
 

@@ -280,6 +280,58 @@ class RefusedCatalogues(unittest.TestCase):
         self.refused("Namespace: construction flags follow from the flag defaults", mutate_metaclasses=mutate)
 
 
+class VisualisationRules(unittest.TestCase):
+    RULES = {"Membership": "relationship", "ParameterMembership": "relationship", "Namespace": "namespace",
+             "Type": "type", "Feature": "type", "Expression": "type", "WhileLoop": "type"}
+
+    def with_rules(self, **changes):
+        def mutate(data):
+            rules = {**self.RULES, **changes}
+            for m in data["metaclasses"]:
+                if rules.get(m["name"]) is not None:
+                    m["viz_rule"] = rules[m["name"]]
+        return catalogue(mutate_metaclasses=mutate)
+
+    def test_the_table_has_one_row_per_identifier_and_abstract_ones_draw_nothing(self):
+        table = generated(self.with_rules())["include/sysml.model/generated/viz_rules.hpp"]
+        rows = [line.split("//")[1].strip() for line in table.splitlines() if line.startswith("    VizRule::")]
+        self.assertEqual(len(rows), len(MINIMAL["metaclasses"]))
+        self.assertIn("    VizRule::none,  // Element (abstract)\n", table)
+        self.assertIn("    VizRule::namespace_,  // Namespace\n", table)
+        self.assertIn("    VizRule::relationship,  // ParameterMembership\n", table)
+
+    def test_a_catalogue_without_rules_has_no_table(self):
+        self.assertNotIn("include/sysml.model/generated/viz_rules.hpp", generated(catalogue()))
+
+    def test_refused_rules(self):
+        cases = [
+            ({"Namespace": None}, "Namespace: viz_rule must be one of"),
+            ({"Namespace": "nodes"}, "Namespace: viz_rule must be one of"),
+            ({"Membership": "type"}, "Membership: viz_rule type needs a Type"),
+            ({"Feature": "comment"}, "Feature: viz_rule comment needs a Comment"),
+            ({"Loop": "type"}, "Loop: an abstract metaclass has no viz_rule"),
+        ]
+        for changes, message in cases:
+            with self.subTest(changes=changes):
+                data = self.with_rules(**changes)
+                with self.assertRaises(gen.DataError) as caught:
+                    generated(data)
+                self.assertIn(message, str(caught.exception))
+
+    def test_owning_memberships_and_only_they_are_transparent(self):
+        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        data = gen.load(os.path.join(root, "src", "sysml.model", "metaclasses.json"))
+        data["by_name"]["FeatureValue"]["viz_rule"] = "relationship"
+        with self.assertRaises(gen.DataError) as caught:
+            gen.gen_viz_rules_hpp(data)
+        self.assertIn("FeatureValue: owning memberships and only they are transparent", str(caught.exception))
+        data["by_name"]["FeatureValue"]["viz_rule"] = "transparent"
+        data["by_name"]["Membership"]["viz_rule"] = "transparent"
+        with self.assertRaises(gen.DataError) as caught:
+            gen.gen_viz_rules_hpp(data)
+        self.assertIn("Membership: viz_rule transparent needs a OwningMembership", str(caught.exception))
+
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 

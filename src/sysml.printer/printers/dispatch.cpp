@@ -98,7 +98,7 @@ Cmd print_element(const Element& element, Ctx& ctx, const Element* previous) {
     case Types::MetadataUsage:
       return print_metadata(element, ctx);
     case Types::FeatureValue:
-      return print_feature_value(element, ctx);
+      return detail::print_feature_value(element, ctx);
     case Types::BooleanExpression:
       return print_boolean_expression(element, ctx);
     case Types::ResultExpressionMembership:
