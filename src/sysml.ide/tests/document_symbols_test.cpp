@@ -81,6 +81,32 @@ TEST(DocumentSymbols, TextForm) {
   EXPECT_FALSE(walker.next());
 }
 
+// A language may set the optional fields through the builder; the depth and range stay the walker's.
+TEST(DocumentSymbols, TheBuilderSetsTheOptionalFields) {
+  const auto built = testing::build_text("part def T;\n");
+  tree_sitter::TreeCursor cursor(built.documents.front()->cst()->root_node());
+  const RangeUtf8 selection{{0, 9}, {0, 10}};
+  const auto rich = [&](const BasicAstNode&, const ::norvex::ide::DocumentSymbolAccepter& accepter) {
+    accepter.accept(StringID("T"), protocol::lsp::SymbolKind::Struct)
+        .deprecated(true)
+        .selection_range(selection);
+  };
+  auto walker = ::norvex::ide::collect_document_symbols(
+      cursor, *built.documents.front(), rich, std::pmr::get_default_resource(), document_symbol_filter);
+  const auto symbol = walker.next();
+  ASSERT_TRUE(symbol);
+  DocumentSymbol expected;
+  expected.name = StringID("T");
+  expected.kind = protocol::lsp::SymbolKind::Struct;
+  expected.deprecated = true;
+  expected.range = {{0, 0}, {0, 11}};
+  expected.selection_range = selection;
+  EXPECT_EQ(*symbol, expected);
+  // Names compare by alternative too.
+  expected.name = std::pmr::string("T");
+  EXPECT_NE(*symbol, expected);
+}
+
 class DocumentSymbolsContract : public norvex::testing::ContractCapture {};
 
 TEST_F(DocumentSymbolsContract, ASecondSymbolForOneNodeIsRefused) {

@@ -62,13 +62,20 @@ TEST(FoldingRanges, RangesOfSmallTexts) {
 }
 
 TEST(FoldingRanges, ErrorNodesGiveNoRegionButTheirChildrenAreExamined) {
-  const std::string text =
-      "package P {\n  part a {\n    part b;\n  }\n  ))) (((\n  part c {\n    x;\n  }\n}\n";
-  const tree_sitter::Tree tree = parse(text);
-  ASSERT_TRUE(tree.root_node().has_error());
-  for (const std::string& fold : folds(text)) EXPECT_NE(fold.find("region"), std::string::npos) << fold;
-  const auto ranges = folds(text);
-  EXPECT_NE(std::find(ranges.begin(), ranges.end(), "1-2 region"), ranges.end());
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> expected;
+  };
+  const Case cases[]{
+      // A syntax error over rows 3 to 5 at the top level.
+      {"part def A {\n  part b;\n}\n@@ ]\n ]\n ]\npart c;\n", {"0-1 region"}},
+      // The error over rows 1 to 5 gives nothing, the parenthesised sequence inside it over rows 2 to 5 does.
+      {"package Q {\n  part x = (\n  1, (\n  2,\n  3\n  ), ]]\n}\n", {"0-5 region", "2-4 region"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(parse(c.text).root_node().has_error()) << c.text;
+    EXPECT_EQ(folds(c.text), c.expected) << c.text;
+  }
 }
 
 }  // namespace

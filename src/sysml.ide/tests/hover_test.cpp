@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ide_fixture.hpp"
+#include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/types/membership.hpp"
+#include "sysml.model/visitable.hpp"
 
 namespace norvex::sysml::ide {
 namespace {
@@ -107,6 +109,20 @@ TEST_F(Hover, MembershipsShowTheirMember) {
   EXPECT_EQ(text_of(*alias),
             "**Membership** `Docs::A`  \n  in `/test/model.sysml`  \nAlias for PartDefinition `Docs::Named`"
             "\n\n## Title\n\nnamed body\n");
+}
+
+// A body that ends with a line break gets no second one.
+TEST_F(Hover, NoSecondFinalLineBreak) {
+  const Element& named = declared("Named");
+  Comment* documentation = nullptr;
+  Visitable<Relationship, Documentation>(named.documentation()).visit([&](const auto& row) {
+    documentation = const_cast<Documentation*>(row.element);
+  });
+  ASSERT_NE(documentation, nullptr);
+  documentation->set_body("ends here\n");
+  const std::string text = text_of(named);
+  documentation->set_body("named body");
+  EXPECT_EQ(text, "**PartDefinition** `Docs::Named`  \n  in `/test/model.sysml`\n\n## Title\n\nends here\n");
 }
 
 TEST_F(Hover, HoverWrapsTheTextWithoutRange) {
