@@ -31,7 +31,8 @@ TEST(FunctionRef, CallsEveryKindOfCallable) {
   EXPECT_EQ(calls, 2);
 
   std::string out;
-  FunctionRef<void(const std::string&)> append = [&out](const std::string& text) { out += text; };
+  const auto appender = [&out](const std::string& text) { out += text; };
+  const FunctionRef<void(const std::string&)> append = appender;
   append("a");
   append("b");
   EXPECT_EQ(out, "ab");
