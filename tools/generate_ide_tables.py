@@ -5,7 +5,10 @@ Input:
   src/sysml.model/metaclasses.json   per metaclass its `symbol_kind`: the name of a value of
                                      `norvex::ide::SymbolKind`, or one of the two rules decided per element:
                                      "feature" (variant, constant, owned or directed feature) and
-                                     "callable" (method when owned by a type, else function)
+                                     "callable" (method when owned by a type, else function);
+                                     and its `document_symbol_filter`: "offer" (the outline offers the
+                                     element), "look_through" (only its children) or "skip" (nothing
+                                     of its subtree)
 
                                      per metaclass its `format_children`: which of an element's children the
                                      formatter can format on their own: "none" (no groups), "namespace" (its
@@ -15,6 +18,8 @@ Input:
 Output (under --include-dir):
   sysml.ide/generated/symbol_kinds.hpp      one entry per metaclass id, read by `symbol_kind_of`
   sysml.ide/generated/format_children.hpp   one entry per metaclass id, read by `format_children_of`
+  sysml.ide/generated/document_symbol_filter.hpp
+                                            one byte per metaclass id, `document_symbol_filter`
 
 The file is rewritten only when its content changes.
 """
@@ -46,7 +51,9 @@ def load(path):
         data = metaclasses.load(path)
     except metaclasses.DataError as e:
         raise DataError(str(e)) from e
-    return check(data)
+    table = check(data)
+    table["document_symbol_filter"] = check_document_symbol_filter(data)
+    return table
 
 
 def check(data):
@@ -113,6 +120,35 @@ def gen_format_children_header(data, values):
     return "".join(out)
 
 
+# The values of the document_symbol_filter column, in the order of their byte values.
+DOCUMENT_SYMBOL_FILTERS = ["offer", "look_through", "skip"]
+
+
+def check_document_symbol_filter(data):
+    """Checks the document_symbol_filter column and returns one byte value per metaclass id."""
+    values = []
+    for m in data["metaclasses"]:
+        value = m.get("document_symbol_filter")
+        if value is None:
+            raise DataError(f"{m['name']}: no document_symbol_filter")
+        if value not in DOCUMENT_SYMBOL_FILTERS:
+            raise DataError(f"{m['name']}: unknown document_symbol_filter {value!r}")
+        values.append(DOCUMENT_SYMBOL_FILTERS.index(value))
+    return values
+
+
+def gen_document_symbol_filter(table):
+    values = table["document_symbol_filter"]
+    out = [HEADER, "#pragma once\n// What the outline does with each metaclass id: 0 offer the element, 1 walk only its children,\n",
+           "// 2 leave out its whole subtree.\n\n#include <array>\n#include <cstdint>\n\n",
+           "namespace norvex::sysml::ide {\n\n",
+           f"inline constexpr std::array<std::uint8_t, {len(values)}> document_symbol_filter{{{{\n"]
+    for name, value in zip(table["names"], values):
+        out.append(f"    {value},  // {name}\n")
+    out.append("}};\n\n}  // namespace norvex::sysml::ide\n")
+    return "".join(out)
+
+
 def gen_header(table):
     out = [HEADER, "#pragma once\n// The symbol kind of each metaclass id: a fixed kind, or the rule that decides per element.\n\n",
            "#include <array>\n#include <cstdint>\n\n#include \"basic_ide/features/symbol_kind.hpp\"\n\n",
@@ -134,7 +170,8 @@ def outputs(table, include_dir):
     inc = os.path.join(include_dir, "sysml.ide", "generated")
     return {os.path.join(inc, "symbol_kinds.hpp"): lambda: gen_header(table),
             os.path.join(inc, "format_children.hpp"):
-                lambda: gen_format_children_header(table["data"], table["format_children"])}
+                lambda: gen_format_children_header(table["data"], table["format_children"]),
+            os.path.join(inc, "document_symbol_filter.hpp"): lambda: gen_document_symbol_filter(table)}
 
 
 def main():

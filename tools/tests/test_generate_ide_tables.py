@@ -60,3 +60,32 @@ def test_malformed_column_is_refused(catalogue, name, value, message):
         entry["symbol_kind"] = value
     with pytest.raises(gen.DataError, match=message):
         gen.check(data)
+
+
+def test_document_symbol_filter_of_the_real_catalogue(catalogue):
+    values = gen.check_document_symbol_filter(copy.deepcopy(catalogue))
+    names = [m["name"] for m in catalogue["metaclasses"]]
+    by_value = {v: sorted(n for n, x in zip(names, values) if x == v) for v in (1, 2)}
+    assert len(by_value[1]) == 17 and "OwningMembership" in by_value[1] and "VariantMembership" in by_value[1]
+    assert by_value[2] == sorted(["Import", "NamespaceImport", "MembershipImport", "FeatureValue",
+                                  "ResultExpressionMembership", "Expose", "MembershipExpose", "NamespaceExpose"])
+    assert values[names.index("Membership")] == 0
+    text = gen.gen_document_symbol_filter({"names": names, "document_symbol_filter": values})
+    assert "std::array<std::uint8_t, 175> document_symbol_filter" in text
+    assert "    2,  // FeatureValue\n" in text and "    1,  // FeatureMembership\n" in text
+
+
+@pytest.mark.parametrize("value, message", [
+    (None, "PartUsage: no document_symbol_filter"),
+    ("hide", "unknown document_symbol_filter 'hide'"),
+    (1, "unknown document_symbol_filter 1"),
+])
+def test_malformed_document_symbol_filter_is_refused(catalogue, value, message):
+    data = copy.deepcopy(catalogue)
+    entry = data["by_name"]["PartUsage"]
+    if value is None:
+        del entry["document_symbol_filter"]
+    else:
+        entry["document_symbol_filter"] = value
+    with pytest.raises(gen.DataError, match=message):
+        gen.check_document_symbol_filter(data)

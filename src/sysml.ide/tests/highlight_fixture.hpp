@@ -1,6 +1,6 @@
 #pragma once
-// Documents built and linked by the real pipeline for the highlighting tests and benchmarks, and the
-// tokens of a document in a readable form ("text:type+modifier+...").
+// Documents built and linked by the real pipeline for the IDE feature tests and benchmarks (the shared
+// data's among them), and the tokens of a document in a readable form ("text:type+modifier+...").
 
 #include <fmt/format.h>
 
@@ -18,6 +18,7 @@
 #include "sysml.parser/document_builder.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
 #include "sysml.pipeline/tests/shared_models.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::ide::testing {
 
@@ -54,6 +55,18 @@ inline BuiltDocuments build_text(const std::string& text, std::string_view exten
   documents.push_back(sysml::testing::model_document(std::filesystem::path("/test/model").concat(extension),
                                                      text, DocumentTier::Project));
   return build_documents(std::move(documents));
+}
+
+// The standard library and every model of the shared data in one run, once per process.
+inline const BuiltDocuments& shared_documents() {
+  static const BuiltDocuments built = [] {
+    const std::filesystem::path shared = NORVEX_SHARED_DATA;
+    auto documents = sysml::testing::model_documents(shared / "sysml.library", DocumentTier::StandardLibrary);
+    for (auto& document : sysml::testing::model_documents(shared / "models", DocumentTier::Project))
+      documents.push_back(std::move(document));
+    return build_documents(std::move(documents));
+  }();
+  return built;
 }
 
 inline ::norvex::ide::BasicSemanticHighlighter highlighter_for(const BasicDocument& document) {

@@ -24,17 +24,7 @@ using ::norvex::ide::SemanticTokensBuilder;
 using ::norvex::ide::SemanticTokensBuildOptions;
 
 const std::filesystem::path shared = NORVEX_SHARED_DATA;
-
-// The library and every model in one run, once per process.
-const testing::BuiltDocuments& shared_documents() {
-  static const testing::BuiltDocuments built = [] {
-    auto documents = sysml::testing::model_documents(shared / "sysml.library", DocumentTier::StandardLibrary);
-    for (auto& document : sysml::testing::model_documents(shared / "models", DocumentTier::Project))
-      documents.push_back(std::move(document));
-    return testing::build_documents(std::move(documents));
-  }();
-  return built;
-}
+using testing::shared_documents;
 
 std::uint64_t units(std::string_view text, lsp::PositionEncodingKind encoding) {
   if (encoding == lsp::PositionEncodingKind::UTF8) return text.size();
