@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <boost/json/value_from.hpp>
+#include <boost/json/value_to.hpp>
+#include <boost/system/errc.hpp>
 #include <boost/throw_exception.hpp>
 #include <cmath>
 #include <exception>
@@ -310,28 +312,31 @@ struct Connection::Impl {
                   message_meta{method, id, 0, MessageKind::call, "params"}, &params);
     }
 
-    std::stop_source stop(std::nostopstate);
+    // Emplaced, not assigned: the move assignment of std::stop_source in GCC 12's library drops a
+    // reference too many.
+    std::optional<std::stop_source> stop;
     std::optional<InFlight> registration;
     if (!notification) {
-      stop = std::stop_source();
+      stop.emplace();
       auto key = key_of(id);
-      connection->in_flight_.try_emplace(key, stop);
+      connection->in_flight_.try_emplace(key, *stop);
       registration.emplace(connection, std::move(key));
     }
 
-    auto outcome = co_await connection->dispatcher_.dispatch(
-        notification, method, std::move(params), notification ? std::stop_token() : stop.get_token());
+    // Named: GCC 12 destroys a temporary of a conditional inside an awaited expression twice.
+    std::stop_token token = stop ? stop->get_token() : std::stop_token();
+    auto outcome =
+        co_await connection->dispatcher_.dispatch(notification, method, std::move(params), std::move(token));
 
-    if (!notification && stop.stop_requested()) {
-      co_await reply_error(
-          connection, method, id, arrival,
-          jsonrpc::make_error(jsonrpc::make_error_code(jsonrpc::ErrorCode::request_cancelled),
-                              stop.get_token()));
+    if (stop && stop->stop_requested()) {
+      const auto cancelled = jsonrpc::make_error(
+          jsonrpc::make_error_code(jsonrpc::ErrorCode::request_cancelled), stop->get_token());
+      co_await reply_error(connection, method, id, arrival, cancelled);
       registration->end();
       co_return;
     }
     if (registration) registration->end();
-    stop = std::stop_source(std::nostopstate);
+    stop.reset();
 
     if (notification) {
       // Nothing answers a notification; its failure goes to the log.
@@ -399,9 +404,10 @@ struct Connection::Impl {
     }
     if (const auto* method = object->if_contains("method")) {
       if (!method->is_string()) co_return co_await invalid();
-      const auto* params = object->if_contains("params");
-      co_return co_await process_method(connection, std::move(id), method->get_string(),
-                                        params != nullptr ? *params : boost::json::value(), arrival);
+      const auto* member = object->if_contains("params");
+      auto params = member != nullptr ? *member : boost::json::value();
+      co_return co_await process_method(connection, std::move(id), method->get_string(), std::move(params),
+                                        arrival);
     }
     if (const auto* value = object->if_contains("result")) {
       process_response(connection, id, response_type(*value));
@@ -425,9 +431,10 @@ struct Connection::Impl {
     } count{*connection};
 
     if (!message) {
-      co_await reply_error(connection, "error", id_type{}, arrival,
-                           jsonrpc::error{.code = static_cast<std::int32_t>(jsonrpc::ErrorCode::parse_error),
-                                          .message = message.error().what()});
+      // Named: GCC 12 destroys some temporaries of an awaited expression twice.
+      const jsonrpc::error failure{.code = static_cast<std::int32_t>(jsonrpc::ErrorCode::parse_error),
+                                   .message = message.error().what()};
+      co_await reply_error(connection, "error", id_type{}, arrival, failure);
       co_return;
     }
     auto& value = *message;
@@ -490,6 +497,41 @@ struct Connection::Impl {
     connection.sink_->close();
   }
 
+  // "$/cancelRequest": asks the request in progress under {"id"} to stop; an unknown id is no error.
+  class CancelMethod final : public Dispatcher::Method {
+   public:
+    explicit CancelMethod(Connection& connection) : Method(&bind_call), connection_(connection) {}
+
+   private:
+    class Bound final : public Dispatcher::BoundMethod {
+     public:
+      Bound(const CancelMethod& method, request_key key)
+          : BoundMethod(&method, &invoke_call), key_(std::move(key)) {}
+
+     private:
+      static result<Dispatcher::outcome_type> invoke_call(BoundMethod& bound, std::stop_token) {
+        auto& self = static_cast<Bound&>(bound);
+        static_cast<const CancelMethod*>(self.method)
+            ->connection_.in_flight_.visit(self.key_, [](auto& entry) { entry.second.request_stop(); });
+        return make_ready_result<Dispatcher::outcome_type>(boost::json::value());
+      }
+      request_key key_;
+    };
+
+    static boost::system::result<std::unique_ptr<Dispatcher::BoundMethod>> bind_call(
+        const Method& method, const boost::json::value& params) {
+      const auto* object = params.if_object();
+      const auto* raw = object != nullptr ? object->if_contains("id") : nullptr;
+      auto id = raw != nullptr ? read_id(*raw) : std::nullopt;
+      if (!id || id->index() == 0) return make_error_code(boost::system::errc::invalid_argument);
+      return std::unique_ptr<Dispatcher::BoundMethod>(
+          std::make_unique<Bound>(static_cast<const CancelMethod&>(method), key_of(std::move(*id))));
+    }
+
+    // The dispatcher that calls this lives inside the connection.
+    Connection& connection_;
+  };
+
   static result<void> send(std::shared_ptr<Connection> connection, std::string_view method,
                            boost::json::value params) {
     boost::json::value message =
@@ -514,6 +556,7 @@ Connection::Connection(construct_t, jsonrpc::ConnectionOptions&& options)
   // The connection's tasks run one at a time, whatever the executor given.
   executor_ = std::make_shared<coro::SerialExecutor>(std::move(options.executor), "jsonrpc-connection");
   dispatcher_.set_logger(logger_);
+  dispatcher_.register_method("$/cancelRequest", std::make_shared<Impl::CancelMethod>(*this), 1);
 }
 
 Connection::~Connection() = default;
@@ -625,8 +668,8 @@ result<Connection::response_type> Connection::vsend_request(
   if (stop) on_stop.emplace(*stop, cancel);
 
   const message_meta meta{method, id_type{std::in_place_index<2>, id}, 0, MessageKind::call, "params"};
-  co_await Impl::sink(connection, meta,
-                      make_request_message(method, id_type{std::in_place_index<2>, id}, std::move(params)));
+  auto request = make_request_message(method, id_type{std::in_place_index<2>, id}, std::move(params));
+  co_await Impl::sink(connection, meta, std::move(request));
   auto answer = co_await std::move(response);
   Impl::log_traffic(*connection, spdlog::level::debug, "<-- ",
                     message_meta{method, id_type{std::in_place_index<2>, id}, 0, MessageKind::response, {}},
