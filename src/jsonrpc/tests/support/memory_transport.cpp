@@ -117,6 +117,16 @@ std::vector<boost::json::value> MemoryPeer::wait_written(std::size_t count,
   return outbox_;
 }
 
+bool MemoryPeer::wait_until_written(std::size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return written_changed_.wait_for(lock, timeout, [&] { return outbox_.size() >= count; });
+}
+
+void MemoryPeer::clear_written() {
+  std::lock_guard lock(mutex_);
+  outbox_.clear();
+}
+
 std::vector<boost::json::value> MemoryPeer::written() const {
   std::lock_guard lock(mutex_);
   return outbox_;

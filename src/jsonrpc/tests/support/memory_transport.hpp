@@ -35,6 +35,10 @@ class MemoryPeer {
   std::vector<boost::json::value> wait_written(std::size_t count,
                                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::vector<boost::json::value> written() const;
+  // Waits, copying nothing, until at least `count` messages are written; whether they are.
+  bool wait_until_written(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Drops the messages written so far; the count starts again from 0.
+  void clear_written();
   std::size_t written_count() const;
 
   // The next `count` writes fail with `message` (a std::runtime_error) without writing anything.
