@@ -193,8 +193,9 @@ TEST_F(ConnectionTest, ChecksEnvelopesAndAnswersInMemberOrder) {
 TEST_F(ConnectionTest, SendsRequestsNotificationsAndProgressInMemberOrder) {
   std::vector<result<Connection::response_type>> responses;
   for (int n = 0; n < 3; ++n) {
-    responses.push_back(Connection::vsend_request(coro::executor_tag{}, handlers, connection, "client/ask",
-                                                  boost::json::value{{"n", n}}));
+    // Started on the connection's executor, the senders take their ids in the order of these calls.
+    responses.push_back(Connection::vsend_request(coro::executor_tag{}, connection->executor(), connection,
+                                                  "client/ask", boost::json::value{{"n", n}}));
   }
   auto written = texts(peer->wait_written(3));
   std::ranges::sort(written);
@@ -257,6 +258,26 @@ TEST_F(ConnectionTest, DisposeRejectsPendingRequestsAndStopsRequestsInProgress) 
   EXPECT_TRUE(stopped_seen.load());
   EXPECT_EQ(log_count("Failed to write message: Cannot write to closed writer"), 1U);
   EXPECT_THROW(connection->send_notification("late", nullptr).get(), std::runtime_error);
+}
+
+// Disposal meets senders that are still registering: each ends, rejected or failing in the closed
+// sink, and the table of pending requests is touched on the connection's executor only.
+TEST_F(ConnectionTest, DisposeWhileRequestsAreBeingSent) {
+  std::vector<result<Connection::response_type>> responses;
+  for (int n = 0; n < 200; ++n) {
+    responses.push_back(
+        Connection::vsend_request(coro::executor_tag{}, connection->executor(), connection, "a", nullptr));
+  }
+  peer->wait_until_written(20);
+  connection->dispose();
+  for (auto& response : responses) {
+    try {
+      EXPECT_EQ(response.get().error().at("code"), -32802);
+    } catch (const std::runtime_error& failure) {
+      EXPECT_STREQ(failure.what(), "Cannot write to closed writer");
+    }
+  }
+  EXPECT_TRUE(eventually([&] { return !connection->has_pending_requests(); }));
 }
 
 TEST_F(ConnectionTest, ACancelledRequestIsAnsweredAsCancelled) {

@@ -166,6 +166,8 @@ TEST_F(DispatcherTest, RegistrationReplacesAndTheFlagLivesInTheMethod) {
 class OrderedCalls {
  public:
   explicit OrderedCalls(Dispatcher& dispatcher, std::size_t count) : promises_(count) {
+    // Taken here, so that handlers and the test touch disjoint halves.
+    for (auto& promise : promises_) results_.push_back(promise.get_result());
     dispatcher.register_method(
         "ordered", make_method(
                        [this](boost::json::value params, std::stop_token) -> result<outcome_type> {
@@ -174,7 +176,7 @@ class OrderedCalls {
                            std::lock_guard lock(mutex_);
                            starts_.push_back(static_cast<int>(n));
                          }
-                         return promises_[n].get_result();
+                         return std::move(results_[n]);
                        },
                        [this](const boost::json::value& params) {
                          binds_.fetch_add(1);
@@ -208,6 +210,7 @@ class OrderedCalls {
   mutable std::mutex mutex_;
   std::vector<int> starts_;
   std::vector<result_promise<outcome_type>> promises_;
+  std::vector<result<outcome_type>> results_;
   std::atomic<std::size_t> binds_{0};
   std::atomic<bool> release_{false};
   bool hold_until_released_ = false;
