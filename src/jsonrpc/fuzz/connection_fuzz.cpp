@@ -65,6 +65,22 @@ void expect_reply(const boost::json::value& reply, Expected& seen) {
   }
 }
 
+// Coroutine handlers as plain functions: GCC 12 gives coroutine lambdas of one function clashing names.
+result<Dispatcher::outcome_type> echo(boost::json::value params, std::stop_token) { co_return params; }
+result<Dispatcher::outcome_type> now(boost::json::value, std::stop_token) { co_return boost::json::value(1); }
+result<Dispatcher::outcome_type> fail(boost::json::value, std::stop_token) {
+  throw std::runtime_error("fails");
+  co_return boost::json::value();
+}
+
+void register_methods(Dispatcher& dispatcher) {
+  using norvex::jsonrpc::testing::make_method;
+  dispatcher.register_method(
+      "echo", make_method(&echo, [](const boost::json::value& params) { return !params.is_number(); }));
+  dispatcher.register_method("now", make_method(&now), 1);
+  dispatcher.register_method("fail", make_method(&fail));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,21 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto transport = norvex::jsonrpc::testing::make_memory_transport();
   auto connection = norvex::Connection::create(norvex::jsonrpc::ConnectionOptions(
       std::move(transport.source), std::move(transport.sink), handlers, loop));
-  auto& dispatcher = connection->dispatcher();
-  using norvex::jsonrpc::testing::make_method;
-  dispatcher.register_method(
-      "echo", make_method([](boost::json::value params,
-                             std::stop_token) -> result<Dispatcher::outcome_type> { co_return params; },
-                          [](const boost::json::value& params) { return !params.is_number(); }));
-  dispatcher.register_method(
-      "now", make_method([](boost::json::value, std::stop_token) -> result<Dispatcher::outcome_type> {
-        co_return boost::json::value(1);
-      }),
-      1);
-  dispatcher.register_method(
-      "fail", make_method([](boost::json::value, std::stop_token) -> result<Dispatcher::outcome_type> {
-        throw std::runtime_error("fails");
-      }));
+  register_methods(connection->dispatcher());
   auto listening = connection->listen();
   const auto settle = [&] {
     while (loop->run_all() + handlers->run_all() > 0) {
