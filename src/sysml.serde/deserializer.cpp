@@ -7,6 +7,7 @@
 #include "core/contract.hpp"
 #include "sysml.model/metaclass.hpp"
 #include "sysml.model/types/element.hpp"
+#include "sysml.serde/acceptance.hpp"
 
 namespace norvex::sysml::serde {
 
@@ -269,7 +270,9 @@ std::pmr::vector<PendingReference> DeserializationAccepter::take_pending() {
 }
 
 Deserializer::Deserializer(Ref<SysMLDocument> document)
-    : accepter_(std::make_unique<DeserializationAccepter>(std::move(document))) {}
+    : accepter_(std::make_unique<DeserializationAccepter>(std::move(document))) {
+  install_acceptance(*accepter_);
+}
 
 Deserializer::~Deserializer() = default;
 
