@@ -25,6 +25,7 @@ namespace norvex::sysml::serde {
 namespace {
 
 using detail::RelatedElements;
+using detail::RelatedElementsConfig;
 
 bool is_kind(Types kind, Types super) { return is_valid_type_id(kind) && is_subtype_of(kind, super); }
 bool is_namespace_body_kind(Types kind) {
@@ -97,7 +98,7 @@ class Acceptance {
     accepter_.report(DeserializationMessageContext{&about, 2}, format, fmt::make_format_args(args...));
   }
 
-  RecordName name_of(const ChildRecord& record) const {
+  RecordName name_of(const ChildRecord& record) {
     if (record.child != nullptr) {
       return {std::string(type_name(record.child->type_id())), fmt::format("{}", record.child->element_id())};
     }
@@ -118,8 +119,10 @@ class Acceptance {
     const bool pending = (record.flags & record_flags::pending) != 0;
     // The owned flag is only ever set: a later reference to the same element keeps it owned.
     frame.flags = static_cast<std::uint8_t>(frame.flags & ~record_flags::pending);
-    if (pending) frame.flags |= record_flags::pending;
-    if ((record.flags & record_flags::owned) != 0) frame.flags |= record_flags::related_owned;
+    if (pending) frame.flags = static_cast<std::uint8_t>(frame.flags | record_flags::pending);
+    if ((record.flags & record_flags::owned) != 0) {
+      frame.flags = static_cast<std::uint8_t>(frame.flags | record_flags::related_owned);
+    }
     frame.pending_index = pending ? record.pending_index : 0;
   }
 
@@ -160,10 +163,26 @@ class Acceptance {
   ChildPlacement apply_range(const ChildRecord& record, NodeSlot current);
   std::optional<ChildPlacement> match_end(const ChildRecord& record, NodeSlot current, bool message);
   ChildPlacement apply_connector_child(const ChildRecord& record, NodeSlot current);
+  struct Match {
+    bool matched = false;
+    bool free = false;
+    const ChildRecord* record = nullptr;
+  };
+  Match match_single_member(const ChildRecord& record, NodeSlot current, NodeSlot slot,
+                            bool (*relationship_kinds)(Types), bool (*related_kinds)(Types));
+  Match match_transition_source(const ChildRecord& record, NodeSlot current);
+  struct TransitionState {
+    std::array<Match, 2> parameters{};
+    std::size_t count = 0;
+  };
+  ChildPlacement apply_transition_child(const ChildRecord& record, NodeSlot current, TransitionState& state);
+  void set_parameter(const Match& match, bool payload);
+  void report_dropped(const Match& match);
 
   DeserializationAccepter& accepter_;
   Element& element_;
   std::span<const ChildRecord> records_;
+  TransitionState transition_;
 };
 
 bool Acceptance::refuse_owned(Element& owner, Element& child, Element* related) {
@@ -376,6 +395,8 @@ void Acceptance::accept_type_relationship() {
     return;
   }
   auto ends = collect_relationship_ends(element_.cast<Relationship>());
+  // Ends are written only on a relationship that no type holds yet as its declaration.
+  if (const Element* parent = element_.parent_element(); parent != nullptr && parent->is(Types::Type)) return;
   int index = 0;
   for (const auto& end : {ends.source, ends.target}) {
     if (end) {
@@ -402,7 +423,7 @@ void Acceptance::apply_chained_end(Element& end, int index) {
     return;
   }
   auto result = apply_member_relationship_chaining_to(
-      element_.cast<detail::TypeRelationship>(), end.cast<Feature>(),
+      static_cast<detail::TypeRelationship&>(element_.cast<Relationship>()), end.cast<Feature>(),
       ReferenceInfo{.end = index == 0 ? RelationshipEnd::Source : RelationshipEnd::Target});
   if (!result) error(element_, "Could not apply {} chaining: {}", end_name(index), result.error());
 }
@@ -410,11 +431,12 @@ void Acceptance::apply_chained_end(Element& end, int index) {
 void Acceptance::apply_reference_end(Element* end, int index) {
   Element* referent = end;
   if (referent == nullptr) {
-    referent = element_.type_id() == Types::Subclassification ? placeholder_classifier_reference().get()
-                                                              : placeholder_feature_reference().get();
+    referent = element_.type_id() == Types::Subclassification
+                   ? static_cast<Element*>(placeholder_classifier_reference().get())
+                   : static_cast<Element*>(placeholder_feature_reference().get());
   }
   auto result = apply_member_relationship_reference_to(
-      element_.cast<detail::TypeRelationship>(), *referent,
+      static_cast<detail::TypeRelationship&>(element_.cast<Relationship>()), *referent,
       ReferenceInfo{.end = index == 0 ? RelationshipEnd::Source : RelationshipEnd::Target}, false);
   if (!result) error(element_, "Could not apply {} reference: {}", end_name(index), result.error());
 }
@@ -636,8 +658,145 @@ ChildPlacement Acceptance::apply_connector_child(const ChildRecord& record, Node
   return apply_body_or_report(record);
 }
 
+Acceptance::Match Acceptance::match_single_member(const ChildRecord& record, NodeSlot current, NodeSlot slot,
+                                                  bool (*relationship_kinds)(Types),
+                                                  bool (*related_kinds)(Types)) {
+  if (current >= slot || ((record.flags & record_flags::has_slot) != 0 && record.slot != slot)) return {};
+  if (record.child == nullptr || record.related == nullptr || !relationship_kinds(record.child_type) ||
+      !related_kinds(record.related_type)) {
+    return {};
+  }
+  return {true, !refuse_owned(element_, *record.child, record.related), &record};
+}
+
+bool is_feature_membership_kind(Types kind) { return is_kind(kind, Types::FeatureMembership); }
+bool is_membership_kind(Types kind) { return is_kind(kind, Types::Membership); }
+
+// A referenced source (a plain membership, a placeholder while pending) or an owned feature.
+Acceptance::Match Acceptance::match_transition_source(const ChildRecord& record, NodeSlot current) {
+  const NodeSlot slot = NodeSlot::transition_source;
+  if (current >= slot || ((record.flags & record_flags::has_slot) != 0 && record.slot != slot)) return {};
+  if (record.child == nullptr || !is_membership_kind(record.child_type) ||
+      is_feature_membership_kind(record.child_type)) {
+    return {};
+  }
+  const bool referenced = record.child_type == Types::Membership;
+  if (record.related == nullptr) {
+    // Only a referenced member may wait for linking; an owning membership would own the placeholder.
+    if (!referenced || (record.flags & record_flags::pending) == 0) return {};
+  } else if (referenced ? !is_kind(record.related_type, Types::Feature)
+                        : record.related_type != Types::Feature) {
+    return {};
+  }
+  return {true, !refuse_owned(element_, *record.child, referenced ? nullptr : record.related), &record};
+}
+
+void Acceptance::set_parameter(const Match& match, bool payload) {
+  if (!match.free) return;
+  auto& transition = element_.cast<TransitionUsage>();
+  auto& membership = match.record->child->cast<ParameterMembership>();
+  auto& usage = match.record->related->cast<ReferenceUsage>();
+  if (payload) {
+    payload_member(transition).set_member_element(membership, usage);
+  } else {
+    transition_link_source_member(transition).set_member_element(membership, usage);
+  }
+}
+
+void Acceptance::report_dropped(const Match& match) {
+  error(element_, "Invalid {} parameter {} ({}) - no later member decides whether it is the payload",
+        element_.type_id(), match.record->child_type, id_of(*match.record->child));
+}
+
+bool is_reference_usage(Types kind) { return kind == Types::ReferenceUsage; }
+bool is_transition_feature_membership(Types kind) { return kind == Types::TransitionFeatureMembership; }
+
+ChildPlacement Acceptance::apply_transition_child(const ChildRecord& record, NodeSlot current,
+                                                  TransitionState& state) {
+  auto& transition = element_.cast<TransitionUsage>();
+  if (auto m = match_transition_source(record, current); m.matched) {
+    if (m.free) {
+      auto& membership = record.child->cast<Membership>();
+      if (record.child_type == Types::Membership) {
+        Element* target = resolve_child_target(record, NodeSlot::transition_source, 0);
+        if (target == nullptr) target = record.related;
+        if (target != nullptr && target->is<Feature>()) {
+          source_member(transition).set_member_element(membership, target->cast<Feature>());
+        }
+      } else {
+        source_member(transition).set_member_element(membership, record.related->cast<Feature>());
+      }
+    }
+    return {NodeSlot::transition_source, true};
+  }
+  for (NodeSlot slot : {NodeSlot::transition_link_source, NodeSlot::payload}) {
+    if (auto m = match_single_member(record, current, slot, is_parameter_kind, is_reference_usage);
+        m.matched) {
+      if (state.count < state.parameters.size()) state.parameters[state.count++] = m;
+      return {slot, true};
+    }
+  }
+  if (auto m = match_single_member(record, current, NodeSlot::trigger, is_transition_feature_membership,
+                                   [](Types kind) { return kind == Types::AcceptActionUsage; });
+      m.matched) {
+    if (m.free) {
+      trigger_action_member(transition)
+          .set_member_element(record.child->cast<TransitionFeatureMembership>(),
+                              record.related->cast<AcceptActionUsage>());
+    }
+    if (state.count > 0) set_parameter(state.parameters[--state.count], true);
+    return {NodeSlot::trigger, true};
+  }
+  if (state.count == 2) set_parameter(state.parameters[--state.count], true);
+  if (state.count == 1) set_parameter(state.parameters[--state.count], false);
+  if (auto m = match_single_member(record, current, NodeSlot::guard, is_transition_feature_membership,
+                                   [](Types kind) { return is_kind(kind, Types::Expression); });
+      m.matched) {
+    if (m.free) {
+      guard_expression_member(transition)
+          .set_member_element(record.child->cast<TransitionFeatureMembership>(),
+                              record.related->cast<Expression>());
+    }
+    return {NodeSlot::guard, true};
+  }
+  if (auto m = match_single_member(record, current, NodeSlot::effect, is_transition_feature_membership,
+                                   [](Types kind) { return is_kind(kind, Types::ActionUsage); });
+      m.matched) {
+    if (m.free) {
+      effect_action_member(transition)
+          .set_member_element(record.child->cast<TransitionFeatureMembership>(),
+                              record.related->cast<ActionUsage>());
+    }
+    return {NodeSlot::effect, true};
+  }
+  if (auto m = match_single_member(
+          record, current, NodeSlot::transition_succession,
+          [](Types kind) { return kind == Types::OwningMembership; },
+          [](Types kind) { return kind == Types::SuccessionAsUsage; });
+      m.matched) {
+    if (m.free) {
+      succession_member(transition)
+          .set_member_element(record.child->cast<OwningMembership>(),
+                              record.related->cast<SuccessionAsUsage>());
+    }
+    return {NodeSlot::transition_succession, true};
+  }
+  if (auto m = match_single_member(record, current, NodeSlot::transition_link, is_feature_membership_kind,
+                                   is_reference_usage);
+      m.matched) {
+    if (m.free) {
+      transition_link_member(transition)
+          .set_member_element(record.child->cast<FeatureMembership>(),
+                              record.related->cast<ReferenceUsage>());
+    }
+    return {NodeSlot::transition_link, true};
+  }
+  return apply_body_or_report(record);
+}
+
 ChildPlacement Acceptance::body_step(const ChildRecord& record, NodeSlot current) {
   const Types kind = element_.type_id();
+  if (kind == Types::TransitionUsage) return apply_transition_child(record, current, transition_);
   if (kind == Types::MultiplicityRange) return apply_range(record, current);
   if (element_.is<Connector>() || element_.is<ConnectorAsUsage>())
     return apply_connector_child(record, current);
@@ -744,6 +903,9 @@ void Acceptance::accept_type_children() {
     }
     current = std::max(current, reported);
   }
+  // Parameters whose role no later record decided are not attached; say so rather than lose them quietly.
+  for (std::size_t i = 0; i < transition_.count; ++i) report_dropped(transition_.parameters[i]);
+  transition_.count = 0;
 }
 
 void Acceptance::run() {

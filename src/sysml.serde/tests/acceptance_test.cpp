@@ -3,14 +3,19 @@
 
 #include "sysml.serde/acceptance.hpp"
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/uuid/string_generator.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "sysml.model/placeholders.hpp"
 #include "sysml.model/sexp.hpp"
 #include "sysml.model/tests/model_fixture.hpp"
+#include "sysml.model/type_members.hpp"
 #include "sysml.parser/tests/model_text.hpp"
 #include "sysml.serde/id_map.hpp"
 #include "sysml.serde/json_text_reader.hpp"
@@ -199,6 +204,51 @@ TEST_F(AcceptanceTest, ATextualRepresentationAttachesItsOwnedAnnotations) {
   EXPECT_EQ(element(2)->parent_element(), element(1));
 }
 
+TEST_F(AcceptanceTest, TransitionParametersWaitForTheTrigger) {
+  constexpr std::string_view transition = R"([
+    {"@type": "TransitionUsage", "@id": "#01", "ownedRelationship": [{"@id": "#02"}, {"@id": "#03"}, {"@id": "#05"},
+                                                                     {"@id": "#07"}%s]},
+    {"@type": "Membership", "@id": "#02", "memberElement": {"@id": "#09", "@uri": "memory://b.sysml"}},
+    {"@type": "ParameterMembership", "@id": "#03", "ownedRelatedElement": [{"@id": "#04"}]},
+    {"@type": "ReferenceUsage", "@id": "#04"},
+    {"@type": "ParameterMembership", "@id": "#05", "ownedRelatedElement": [{"@id": "#06"}]},
+    {"@type": "ReferenceUsage", "@id": "#06"},
+    {"@type": "TransitionFeatureMembership", "@id": "#07", "ownedRelatedElement": [{"@id": "#08"}]},
+    {"@type": "AcceptActionUsage", "@id": "#08"},
+    {"@type": "OwningMembership", "@id": "#10", "ownedRelatedElement": [{"@id": "#11"}]},
+    {"@type": "SuccessionAsUsage", "@id": "#11"}])";
+  auto with_tail = [&](std::string_view tail) {
+    std::string text(transition);
+    return text.replace(text.find("%s"), 2, tail);
+  };
+  // Nothing after the trigger: the payload is set, the first parameter's role stays open and is reported.
+  auto model = read(with_tail(""));
+  ASSERT_TRUE(model) << model.error();
+  auto& usage = element(1)->cast<TransitionUsage>();
+  EXPECT_EQ(payload_member(usage).member_element().get(), element(6));
+  EXPECT_EQ(trigger_action_member(usage).member_element().get(), element(8));
+  EXPECT_FALSE(transition_link_source_member(usage).has_value());
+  EXPECT_TRUE(source_member(usage).has_value());
+  EXPECT_EQ(model->pending.at(0).slot, NodeSlot::transition_source);
+  // The succession's objects are not reached in this read and are reported as such beside the dropped
+  // parameter.
+  const std::string dropped =
+      "TransitionUsage (" + id_of(1) +
+      "): deserialization error: Invalid TransitionUsage parameter ParameterMembership (" + id_of(3) +
+      ") - no later member decides whether it is the payload";
+  EXPECT_NE(std::ranges::find(messages, dropped), messages.end())
+      << fmt::format("{}", fmt::join(messages, "\n"));
+
+  // A succession after the trigger decides: the first parameter is the transition link source.
+  model = read(with_tail(R"(, {"@id": "#10"})"));
+  ASSERT_TRUE(model) << model.error();
+  auto& linked = element(1)->cast<TransitionUsage>();
+  EXPECT_EQ(transition_link_source_member(linked).member_element().get(), element(4));
+  EXPECT_EQ(payload_member(linked).member_element().get(), element(6));
+  EXPECT_EQ(succession_member(linked).member_element().get(), element(11));
+  EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
 constexpr std::string_view pending_members = R"([
   {"@type": "Package", "@id": "#01", "ownedRelationship": [{"@id": "#02"}, {"@id": "#03"}]},
   {"@type": "Membership", "@id": "#02", "memberElement": {"@id": "#08", "@uri": "memory://b.sysml"}},
@@ -230,8 +280,10 @@ TEST_F(AcceptanceTest, LinkResolvesPendingReferencesAndReportsTheOthers) {
   EXPECT_EQ(element(2)->cast<Membership>().member_element(), &first);
   ASSERT_EQ(model->pending.size(), 1u);
 
+  first.set_element_id(id(8));
+  second.set_element_id(id(9));
   IdMap ids;
-  ids.insert("memory://b.sysml", id(9), second);
+  ASSERT_TRUE(ids.insert_or_assign(*other).inserted);
   EXPECT_TRUE(model->link(ids, linker_sink));
   EXPECT_TRUE(model->pending.empty());
   EXPECT_EQ(element(3)->cast<Membership>().member_element(), &second);
