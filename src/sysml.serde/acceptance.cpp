@@ -621,15 +621,16 @@ std::optional<ChildPlacement> Acceptance::match_end(const ChildRecord& record, N
   }
   if (refuse_owned(element_, *record.child, record.related)) return ChildPlacement{NodeSlot::ends, true};
   auto* usage = element_.try_cast<ConnectorAsUsage>();
-  auto ends = usage != nullptr ? connector_ends(*usage) : connector_ends(element_.cast<Connector>());
-  const auto kinds = ends.relationship_types();
-  const bool holds_ends = !kinds.empty() && kinds.front() == Types::EndFeatureMembership;
-  if (usage != nullptr && !kinds.empty() && holds_ends == message) {
+  GenericRelatedElements& list = usage != nullptr ? static_cast<GenericRelatedElements&>(usage->ends())
+                                                  : element_.cast<Connector>().ends();
+  const bool holds_ends = !list.empty() && list.relationship_types()[0] == Types::EndFeatureMembership;
+  if (!list.empty() && holds_ends == message) {
     error(element_, "Invalid {} feature {} ({}) - {}", slot, record.child_type, id_of(*record.child),
           message ? "already contains ends" : "already contains messages");
     return ChildPlacement{NodeSlot::ends, true};
   }
-  ends.emplace(record.child->cast<Relationship>(), record.related->cast<Feature>());
+  RelatedElements::attach(element_, list, record.child->cast<Relationship>(), *record.related,
+                          RelatedElementOptions::owning());
   return ChildPlacement{NodeSlot::ends, true};
 }
 
@@ -718,8 +719,12 @@ ChildPlacement Acceptance::apply_transition_child(const ChildRecord& record, Nod
     if (m.free) {
       auto& membership = record.child->cast<Membership>();
       if (record.child_type == Types::Membership) {
-        Element* target = resolve_child_target(record, NodeSlot::transition_source, 0);
-        if (target == nullptr) target = record.related;
+        Element* target = record.related;
+        if ((record.flags & record_flags::pending) != 0) {
+          // The source is referenced as a feature: the feature placeholder waits for linking.
+          resolve_child_target(record, NodeSlot::transition_source, 0);
+          target = placeholder_feature_reference().get();
+        }
         if (target != nullptr && target->is<Feature>()) {
           source_member(transition).set_member_element(membership, target->cast<Feature>());
         }

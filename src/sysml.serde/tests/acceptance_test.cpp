@@ -89,7 +89,8 @@ TEST_F(AcceptanceTest, ATypedUsageWithMultiplicityAndValueDumpsAsItsText) {
   EXPECT_EQ(messages, std::vector<std::string>{});
   auto built = testing::build_text("package P { attribute def T; attribute a : T [1] = 5; }");
   ASSERT_TRUE(built.diagnostics.empty());
-  const SexpOptions options{.include_implicit = false, .print_references = true};
+  // The text is not linked, so references are compared by the roles test below.
+  const SexpOptions options{.include_implicit = false};
   EXPECT_EQ(sexp(*document->root(), options), sexp(built.root(), options));
 }
 
@@ -103,17 +104,23 @@ TEST_F(AcceptanceTest, AppliersReportAgainstTheElementAndSkipTheChild) {
   const std::vector<MessageCase> cases{
       {"a specialization in a package body",
        R"([{"@type": "Package", "@id": "#01", "ownedRelationship": [{"@id": "#02"}, {"@id": "#04"}]},
-           {"@type": "Specialization", "@id": "#02", "general": {"@id": "#03"}, "specific": {"@id": "#03"}},
-           {"@type": "Class", "@id": "#03"},
+           {"@type": "Specialization", "@id": "#02", "general": {"@id": "#05"}, "specific": {"@id": "#05"}},
            {"@type": "OwningMembership", "@id": "#04", "ownedRelatedElement": [{"@id": "#05"}]},
            {"@type": "Class", "@id": "#05"}])",
        {"Package (@01): deserialization error: Invalid namespace body owned relationship type: "
         "Specialization (@02)"}},
-      {"a membership with two targets",
-       R"([{"@type": "Package", "@id": "#01", "ownedRelationship": [{"@id": "#02"}]},
-           {"@type": "Membership", "@id": "#02", "memberElement": [{"@id": "#03"}, {"@id": "#04"}]},
+      {"a membership with extra targets, one of them unresolved",
+       R"([{"@type": "Package", "@id": "#01", "ownedRelationship": [{"@id": "#05"}, {"@id": "#06"}, {"@id": "#02"}]},
+           {"@type": "Membership", "@id": "#02",
+            "memberElement": [{"@id": "#03"}, {"@id": "#04"}, {"@id": "#09", "@uri": "memory://b.sysml"}]},
+           {"@type": "OwningMembership", "@id": "#05", "ownedRelatedElement": [{"@id": "#03"}]},
+           {"@type": "OwningMembership", "@id": "#06", "ownedRelatedElement": [{"@id": "#04"}]},
            {"@type": "Class", "@id": "#03"}, {"@type": "Class", "@id": "#04"}])",
-       {}},
+       {"Membership (@02): deserialization error: Invalid Membership - unexpected extra reference to Class "
+        "(@04)",
+        "Membership (@02): deserialization error: Invalid Membership - unexpected extra reference to "
+        "unresolved "
+        "reference (00000000-0000-0000-0000-000000000009)"}},
       {"a comment that references an element",
        R"([{"@type": "Comment", "@id": "#01", "body": "x", "annotatedElement": [{"@id": "#01"}]}])",
        {}},
@@ -140,13 +147,6 @@ TEST_F(AcceptanceTest, AppliersReportAgainstTheElementAndSkipTheChild) {
        {"FlowUsage (@01): deserialization error: Invalid messages feature ParameterMembership (@02) - "
         "already "
         "contains ends"}},
-      {"an unresolved extra target is named by its id",
-       R"([{"@type": "Package", "@id": "#01", "ownedRelationship": [{"@id": "#02"}]},
-           {"@type": "OwningMembership", "@id": "#02", "ownedRelatedElement": [{"@id": "#03"}],
-            "memberElement": {"@id": "#09", "@uri": "memory://b.sysml"}},
-           {"@type": "Class", "@id": "#03"}])",
-       {"OwningMembership (@02): deserialization warning: Invalid OwningMembership - can only have a single "
-        "target element, but received unresolved reference (00000000-0000-0000-0000-000000000009)"}},
       {"an owning membership without member in a metadata access expression",
        R"([{"@type": "MetadataAccessExpression", "@id": "#01", "ownedRelationship": [{"@id": "#02"}]},
            {"@type": "OwningMembership", "@id": "#02"}])",
@@ -177,7 +177,8 @@ TEST_F(AcceptanceTest, AcceptedChildrenAreAttachedInTheirRoles) {
   auto model = read(typed_usage);
   ASSERT_TRUE(model) << model.error();
   auto& usage = element(7)->cast<AttributeUsage>();
-  EXPECT_EQ(usage.heritage_container().size(), 1u);
+  ASSERT_EQ(usage.heritage_container().size(), 1u);
+  EXPECT_EQ(usage.heritage_container().related_elements()[0], element(5));
   EXPECT_EQ(declared_multiplicity(usage), element(10));
   EXPECT_EQ(feature_value_accessor(usage).member_element().get(), element(14));
   EXPECT_EQ(bounds_expression_member(element(10)->cast<MultiplicityRange>()).member_element().get(),
