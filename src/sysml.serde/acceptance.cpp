@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/metaclass.hpp"
@@ -73,6 +74,42 @@ struct ListTarget {
 template <class Container>
 ListTarget list_of(Element& owner, Container& container, int mode) {
   return {owner, container, Container::config(), mode};
+}
+
+bool is_parameter_kind(Types kind);
+bool is_reference_usage(Types kind) { return kind == Types::ReferenceUsage; }
+bool is_action_kind(Types kind) { return is_kind(kind, Types::ActionUsage); }
+bool is_expression_kind(Types kind) { return is_kind(kind, Types::Expression); }
+bool is_feature_membership_kind(Types kind) { return is_kind(kind, Types::FeatureMembership); }
+
+template <class Owner, auto Accessor, class R, class M>
+void set_single(Element& owner, Relationship& relationship, Element& member) {
+  Accessor(owner.cast<Owner>()).set_member_element(relationship.cast<R>(), member.cast<M>());
+}
+
+using Row =
+    std::tuple<NodeSlot, bool (*)(Types), bool (*)(Types), bool, void (*)(Element&, Relationship&, Element&)>;
+
+// The slots of the action usages that keep single members, in the order of the textual notation.
+template <class Owner, auto Accessor, class M = ReferenceUsage>
+constexpr auto parameter_row(NodeSlot slot, bool (*related)(Types) = is_reference_usage,
+                             bool value_test = false) {
+  return Row{slot, is_parameter_kind, related, value_test,
+             &set_single<Owner, Accessor, ParameterMembership, M>};
+}
+
+// The about list of a metadata feature or usage.
+template <class F>
+bool with_about_list(Element& element, F&& f) {
+  if (auto* usage = element.try_cast<MetadataUsage>()) {
+    f(list_of(*usage, usage->annotations(), 1));
+    return true;
+  }
+  if (auto* feature = element.try_cast<MetadataFeature>()) {
+    f(list_of(*feature, feature->annotations(), 1));
+    return true;
+  }
+  return false;
 }
 
 struct ChildPlacement {
@@ -171,6 +208,16 @@ class Acceptance {
   Match match_single_member(const ChildRecord& record, NodeSlot current, NodeSlot slot,
                             bool (*relationship_kinds)(Types), bool (*related_kinds)(Types));
   Match match_transition_source(const ChildRecord& record, NodeSlot current);
+  struct SingleRow {
+    NodeSlot slot;
+    bool (*relationship_kinds)(Types);
+    bool (*related_kinds)(Types);
+    // The related feature must carry a feature value.
+    bool value_test;
+    void (*set)(Element& owner, Relationship& relationship, Element& member);
+  };
+  ChildPlacement apply_single_rows(std::span<const SingleRow> rows, const ChildRecord& record,
+                                   NodeSlot current);
   struct TransitionState {
     std::array<Match, 2> parameters{};
     std::size_t count = 0;
@@ -474,6 +521,10 @@ PrefixClass classify_prefix(Types kind, const Element* element, bool features) {
                        feature.children().size() == 0 && feature.heritage_container().size() == 0 &&
                        feature.type_relationships_container().size() == 0 &&
                        feature.feature_value_member() == nullptr && feature.prefixes().size() == 0;
+    bool about_empty = true;
+    with_about_list(const_cast<Element&>(*element),
+                    [&](const ListTarget& about) { about_empty = about.container.size() == 0; });
+    if (!about_empty) return PrefixClass::other;
     return empty ? PrefixClass::prefix : PrefixClass::other;
   }
   if (features && is_kind(kind, Types::Feature)) return PrefixClass::feature;
@@ -670,7 +721,6 @@ Acceptance::Match Acceptance::match_single_member(const ChildRecord& record, Nod
   return {true, !refuse_owned(element_, *record.child, record.related), &record};
 }
 
-bool is_feature_membership_kind(Types kind) { return is_kind(kind, Types::FeatureMembership); }
 bool is_membership_kind(Types kind) { return is_kind(kind, Types::Membership); }
 
 // A referenced source (a plain membership, a placeholder while pending) or an owned feature.
@@ -709,7 +759,6 @@ void Acceptance::report_dropped(const Match& match) {
         element_.type_id(), match.record->child_type, id_of(*match.record->child));
 }
 
-bool is_reference_usage(Types kind) { return kind == Types::ReferenceUsage; }
 bool is_transition_feature_membership(Types kind) { return kind == Types::TransitionFeatureMembership; }
 
 ChildPlacement Acceptance::apply_transition_child(const ChildRecord& record, NodeSlot current,
@@ -799,8 +848,104 @@ ChildPlacement Acceptance::apply_transition_child(const ChildRecord& record, Nod
   return apply_body_or_report(record);
 }
 
+ChildPlacement Acceptance::apply_single_rows(std::span<const SingleRow> rows, const ChildRecord& record,
+                                             NodeSlot current) {
+  for (const auto& row : rows) {
+    if (row.value_test && record.related != nullptr) {
+      auto* feature = record.related->try_cast<Feature>();
+      if (feature == nullptr || !feature_value_accessor(*feature).member_element().has_value()) continue;
+    }
+    auto m = match_single_member(record, current, row.slot, row.relationship_kinds, row.related_kinds);
+    if (!m.matched) continue;
+    if (m.free) row.set(element_, record.child->cast<Relationship>(), *record.related);
+    return {row.slot, true};
+  }
+  return apply_body_or_report(record);
+}
+
+template <std::size_t N>
+std::array<Acceptance::SingleRow, N> rows_of(const std::array<Row, N>& rows) {
+  std::array<Acceptance::SingleRow, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    out[i] = {std::get<0>(rows[i]), std::get<1>(rows[i]), std::get<2>(rows[i]), std::get<3>(rows[i]),
+              std::get<4>(rows[i])};
+  }
+  return out;
+}
+
 ChildPlacement Acceptance::body_step(const ChildRecord& record, NodeSlot current) {
   const Types kind = element_.type_id();
+  switch (kind) {
+    case Types::AcceptActionUsage: {
+      static const auto rows = rows_of(std::array{
+          parameter_row<AcceptActionUsage, [](AcceptActionUsage& o) { return payload_member(o); }>(
+              NodeSlot::payload),
+          parameter_row<AcceptActionUsage, [](AcceptActionUsage& o) { return receiver_member(o); }>(
+              NodeSlot::receiver)});
+      return apply_single_rows(rows, record, current);
+    }
+    case Types::SendActionUsage: {
+      static const auto rows = rows_of(
+          std::array{parameter_row<SendActionUsage, [](SendActionUsage& o) { return payload_member(o); }>(
+                         NodeSlot::payload),
+                     parameter_row<SendActionUsage, [](SendActionUsage& o) { return sender_member(o); }>(
+                         NodeSlot::sender),
+                     parameter_row<SendActionUsage, [](SendActionUsage& o) { return receiver_member(o); }>(
+                         NodeSlot::receiver)});
+      return apply_single_rows(rows, record, current);
+    }
+    case Types::IfActionUsage: {
+      static const auto rows = rows_of(std::array{
+          parameter_row<IfActionUsage, [](IfActionUsage& o) { return if_argument_member(o); }, Expression>(
+              NodeSlot::condition, is_expression_kind),
+          parameter_row<IfActionUsage, [](IfActionUsage& o) { return then_action_member(o); }, ActionUsage>(
+              NodeSlot::then, is_action_kind),
+          parameter_row<IfActionUsage, [](IfActionUsage& o) { return else_action_member(o); }, ActionUsage>(
+              NodeSlot::else_, is_action_kind)});
+      return apply_single_rows(rows, record, current);
+    }
+    case Types::WhileLoopActionUsage: {
+      static const auto rows = rows_of(std::array{
+          parameter_row<WhileLoopActionUsage,
+                        [](WhileLoopActionUsage& o) { return while_argument_member(o); }, Expression>(
+              NodeSlot::condition, is_expression_kind),
+          parameter_row<LoopActionUsage, [](LoopActionUsage& o) { return body_action_member(o); },
+                        ActionUsage>(NodeSlot::body, is_action_kind),
+          parameter_row<WhileLoopActionUsage,
+                        [](WhileLoopActionUsage& o) { return until_argument_member(o); }, Expression>(
+              NodeSlot::until, is_expression_kind)});
+      return apply_single_rows(rows, record, current);
+    }
+    case Types::ForLoopActionUsage: {
+      static const auto rows = rows_of(std::array{
+          Row{NodeSlot::variable, is_feature_membership_kind, is_reference_usage, false,
+              &set_single<ForLoopActionUsage, [](ForLoopActionUsage& o) { return loop_variable_member(o); },
+                          FeatureMembership, ReferenceUsage>},
+          parameter_row<ForLoopActionUsage, [](ForLoopActionUsage& o) { return seq_parameter_member(o); }>(
+              NodeSlot::sequence),
+          parameter_row<LoopActionUsage, [](LoopActionUsage& o) { return body_action_member(o); },
+                        ActionUsage>(NodeSlot::body, is_action_kind)});
+      return apply_single_rows(rows, record, current);
+    }
+    case Types::TerminateActionUsage: {
+      static const auto rows =
+          rows_of(std::array{parameter_row<TerminateActionUsage, [](TerminateActionUsage& o) {
+            return terminated_occurrence_member(o);
+          }>(NodeSlot::terminate, is_reference_usage, true)});
+      return apply_single_rows(rows, record, current);
+    }
+    default:
+      break;
+  }
+  if ((kind == Types::MetadataFeature || kind == Types::MetadataUsage) &&
+      record.child_type == Types::Annotation) {
+    with_about_list(element_, [&](const ListTarget& about) {
+      apply_list_child(
+          about, record, "about", NodeSlot::about, [](Types k) { return k == Types::Annotation; },
+          [](Types) { return true; });
+    });
+    return {NodeSlot::about, true};
+  }
   if (kind == Types::TransitionUsage) return apply_transition_child(record, current, transition_);
   if (kind == Types::MultiplicityRange) return apply_range(record, current);
   if (element_.is<Connector>() || element_.is<ConnectorAsUsage>())

@@ -186,6 +186,46 @@ TEST_F(AcceptanceTest, AcceptedChildrenAreAttachedInTheirRoles) {
   EXPECT_EQ(element(3)->parent_element(), element(2));
 }
 
+TEST_F(AcceptanceTest, EmptyMetadataIsAPrefixAndAnnotationsOfMetadataAreItsAboutList) {
+  auto model = read(R"([
+    {"@type": "Package", "@id": "#01", "ownedRelationship": [{"@id": "#02"}, {"@id": "#04"}]},
+    {"@type": "OwningMembership", "@id": "#02", "ownedRelatedElement": [{"@id": "#03"}]},
+    {"@type": "MetadataUsage", "@id": "#03"},
+    {"@type": "OwningMembership", "@id": "#04", "ownedRelatedElement": [{"@id": "#05"}]},
+    {"@type": "MetadataUsage", "@id": "#05", "ownedRelationship": [{"@id": "#06"}]},
+    {"@type": "Annotation", "@id": "#06", "annotatedElement": {"@id": "#01"}}])");
+  ASSERT_TRUE(model) << model.error();
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  auto& package = element(1)->cast<Package>();
+  ASSERT_EQ(package.prefixes().size(), 1u);
+  EXPECT_EQ(package.prefixes().related_elements()[0], element(3));
+  // Metadata that is about something is not a prefix: it is a member of the body.
+  ASSERT_EQ(package.children().size(), 1u);
+  EXPECT_EQ(package.children().related_elements()[0], element(5));
+  const auto& about = element(5)->cast<MetadataUsage>().annotations();
+  ASSERT_EQ(about.size(), 1u);
+  EXPECT_EQ(about.relationships()[0], element(6));
+  EXPECT_EQ(about.related_elements()[0], element(1));
+}
+
+TEST_F(AcceptanceTest, ActionParametersFillTheirSlotsInOrderAndTheRestGoesToTheBody) {
+  auto model = read(R"([
+    {"@type": "AcceptActionUsage", "@id": "#01", "ownedRelationship": [{"@id": "#02"}, {"@id": "#04"}, {"@id": "#06"}]},
+    {"@type": "ParameterMembership", "@id": "#02", "ownedRelatedElement": [{"@id": "#03"}]},
+    {"@type": "ReferenceUsage", "@id": "#03"},
+    {"@type": "ParameterMembership", "@id": "#04", "ownedRelatedElement": [{"@id": "#05"}]},
+    {"@type": "ReferenceUsage", "@id": "#05"},
+    {"@type": "ParameterMembership", "@id": "#06", "ownedRelatedElement": [{"@id": "#07"}]},
+    {"@type": "ReferenceUsage", "@id": "#07"}])");
+  ASSERT_TRUE(model) << model.error();
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  auto& action = element(1)->cast<AcceptActionUsage>();
+  EXPECT_EQ(payload_member(action).member_element().get(), element(3));
+  EXPECT_EQ(receiver_member(action).member_element().get(), element(5));
+  ASSERT_EQ(action.children().size(), 1u);
+  EXPECT_EQ(action.children().relationships()[0], element(6));
+}
+
 TEST_F(AcceptanceTest, AnElementOwnedTwiceIsRefusedTheSecondTime) {
   auto model =
       read(R"([{"@type": "Package", "@id": "#01", "ownedRelationship": [{"@id": "#02"}, {"@id": "#03"}]},
