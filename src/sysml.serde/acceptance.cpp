@@ -16,6 +16,7 @@
 #include "sysml.model/placeholders.hpp"
 #include "sysml.model/reference_application.hpp"
 #include "sysml.model/type_members.hpp"
+#include "sysml.model/types/annotation.hpp"
 #include "sysml.model/types/connector_ends.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/types/detail/type_relationship.hpp"
@@ -208,6 +209,8 @@ class Acceptance {
   Match match_single_member(const ChildRecord& record, NodeSlot current, NodeSlot slot,
                             bool (*relationship_kinds)(Types), bool (*related_kinds)(Types));
   Match match_transition_source(const ChildRecord& record, NodeSlot current);
+
+ public:
   struct SingleRow {
     NodeSlot slot;
     bool (*relationship_kinds)(Types);
@@ -216,6 +219,8 @@ class Acceptance {
     bool value_test;
     void (*set)(Element& owner, Relationship& relationship, Element& member);
   };
+
+ private:
   ChildPlacement apply_single_rows(std::span<const SingleRow> rows, const ChildRecord& record,
                                    NodeSlot current);
   struct TransitionState {
@@ -339,7 +344,7 @@ void Acceptance::apply_owned_related_element(Relationship& relationship, const C
             id_of(*annotating));
       return;
     }
-    if (!body || !is_kind(annotating->type_id(), Types::AnnotatingElement)) {
+    if (!body || !sysml::is_annotating_kind(annotating->type_id())) {
       error(relationship, "Invalid relationship owned annotating element: {} ({})", annotating->type_id(),
             id_of(*annotating));
       return;
@@ -429,7 +434,7 @@ void Acceptance::accept_single_related_element(NodeSlot slot) {
 
 void Acceptance::accept_annotation() {
   const ElementFrame* owner = accepter_.owner_frame();
-  const bool annotated = owner != nullptr && is_kind(owner->type, Types::AnnotatingElement);
+  const bool annotated = owner != nullptr && sysml::is_annotating_kind(owner->type);
   accept_single_related_element(annotated ? NodeSlot::target : NodeSlot::source);
 }
 
@@ -998,8 +1003,7 @@ void Acceptance::accept_type_children() {
                  record.related_type == Types::MultiplicityRange && record.related != nullptr &&
                  !declared_multiplicity_member(type).has_value()) {
         placement = NodeSlot::multiplicity;
-      } else if (is_kind(element_.type_id(), Types::AnnotatingElement) &&
-                 record.child_type == Types::Annotation) {
+      } else if (sysml::is_annotating_kind(element_.type_id()) && record.child_type == Types::Annotation) {
       } else if (current <= NodeSlot::type_relationships && feature != nullptr &&
                  record.child_type == Types::FeatureValue && record.related != nullptr &&
                  is_kind(record.related_type, Types::Expression)) {
