@@ -18,8 +18,6 @@
 #include "sysml.model/type_members.hpp"
 #include "sysml.model/types/annotation.hpp"
 #include "sysml.model/types/connector_ends.hpp"
-#include "sysml.model/types/detail/related_elements_adapter.hpp"
-#include "sysml.model/types/detail/type_relationship.hpp"
 #include "sysml.model/types/relationship_body.hpp"
 #include "sysml.serde/enumeration_names.hpp"
 
