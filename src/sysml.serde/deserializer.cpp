@@ -7,6 +7,7 @@
 #include "core/contract.hpp"
 #include "sysml.model/metaclass.hpp"
 #include "sysml.model/types/element.hpp"
+#include "sysml.serde/acceptance.hpp"
 
 namespace norvex::sysml::serde {
 
@@ -113,8 +114,12 @@ void DeserializationAccepter::begin_element(Element& element, std::optional<Node
 
 void DeserializationAccepter::end_element() {
   NORVEX_PRECONDITION(!frames_.empty(), "end_element without an open frame");
+  if (accept_hook_) {
+    ElementFrame& top = frames_.back();
+    accept_hook_(accept_hook_object_, *this, *top.element, top.level->children);
+  }
+  // Read after the hook: acceptance records in the frame what the owner's record must learn.
   ElementFrame frame = frames_.back();
-  if (accept_hook_) accept_hook_(accept_hook_object_, *this, *frame.element, frame.level->children);
   frame.level->clear();
   frames_.pop_back();
   constexpr std::uint8_t passed = record_flags::pending | record_flags::related_owned;
@@ -269,7 +274,9 @@ std::pmr::vector<PendingReference> DeserializationAccepter::take_pending() {
 }
 
 Deserializer::Deserializer(Ref<SysMLDocument> document)
-    : accepter_(std::make_unique<DeserializationAccepter>(std::move(document))) {}
+    : accepter_(std::make_unique<DeserializationAccepter>(std::move(document))) {
+  install_acceptance(*accepter_);
+}
 
 Deserializer::~Deserializer() = default;
 

@@ -245,6 +245,10 @@ class DeserializationAccepter {
   ElementFrame& current();
   const ElementFrame& current() const;
   std::span<const ChildRecord> current_children() const;
+  // The frame below the top one (the owner of the element being accepted), or null.
+  const ElementFrame* owner_frame() const noexcept {
+    return frames_.size() >= 2 ? &frames_[frames_.size() - 2] : nullptr;
+  }
   LevelRecord& current_level();
 
   // Creation and opening in one step, for readers that meet elements inside their owners: the element (or
@@ -338,6 +342,10 @@ class DeserializationAccepter {
 
   // --- pending references
   std::span<const PendingReference> pending() const noexcept { return pending_; }
+  // The pending reference at the index, or null outside the list.
+  PendingReference* pending_at(std::uint32_t index) noexcept {
+    return index < pending_.size() ? &pending_[index] : nullptr;
+  }
   void replace_pending(std::pmr::vector<PendingReference> pending);
   std::pmr::vector<PendingReference> take_pending();
 
@@ -363,11 +371,34 @@ class DeserializationAccepter {
 // Whether the slot applies to an element of the metaclass: nothing, or the reason it does not.
 std::optional<std::string_view> check_slot(Types type, NodeSlot slot) noexcept;
 
+// Finds the element of a pending reference by (document URI text, element id); null when unknown.
+// A non-owning reference to any callable of that form (`IdMap` is one); it must outlive the call.
+class ReferenceResolver {
+ public:
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, ReferenceResolver>) ReferenceResolver(const F& callable)
+  noexcept  // NOLINT(google-explicit-constructor)
+      : object_(static_cast<const void*>(&callable)),
+        function_([](const void* object, std::string_view uri, const UUID& id) -> Element* {
+          return (*static_cast<const F*>(object))(uri, id);
+        }) {}
+  Element* operator()(std::string_view uri, const UUID& id) const { return function_(object_, uri, id); }
+
+ private:
+  const void* object_;
+  Element* (*function_)(const void*, std::string_view, const UUID&);
+};
+
 // The read model: the document, the root element and the references left pending.
 struct DeserializedModel {
   Ref<SysMLDocument> document;
   Element* root = nullptr;
   std::pmr::vector<PendingReference> pending;
+
+  // Resolves the pending references through the resolver and writes each found element in place of its
+  // placeholder; unresolved ones ("Failed to resolve reference to {}#{}") and refused ones stay, in order.
+  // True when none is left. May be called again, e.g. after more documents are loaded.
+  bool link(ReferenceResolver resolver, DeserializationSink sink = {});
 };
 
 // Deserialization into one bound document, keeping its state and storage from read to read.
