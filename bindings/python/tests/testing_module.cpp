@@ -28,8 +28,12 @@
 #include "shared/refcount_block.hpp"
 #include "shared/type_erasure/views.hpp"
 #include "sysml.model/document.hpp"
+#include "sysml.model/element_children.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/metaclass.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml/conversion.hpp"
+#include "sysml/guards.hpp"
 #include "sysml/metaclass_classes.hpp"
 #include "tree_sitter/languages.hpp"
 
@@ -250,6 +254,29 @@ struct Descendants final : norvex::AstNodeVisitor<norvex::BasicAstNode> {
   }
 };
 
+// The direct children of an element, as the item range of a lazy view.
+struct ChildElements {
+  using item_type = norvex::NodeRef<norvex::sysml::Element>;
+  const norvex::sysml::Element* owner;
+
+  template <class F>
+  void visit(F&& f) const {
+    norvex::sysml::for_each_child(*owner, [&](norvex::sysml::Types, norvex::sysml::Element* child) {
+      return f(item_type(*child)) ? norvex::VisitAction::Continue : norvex::VisitAction::Stop;
+    });
+  }
+};
+
+struct ChildrenOf {
+  ChildElements operator()(norvex::sysml::Element& owner) const { return ChildElements{&owner}; }
+};
+
+std::vector<norvex::sysml::Types> kinds_of(const std::vector<std::uint8_t>& ids) {
+  std::vector<norvex::sysml::Types> kinds;
+  for (std::uint8_t id : ids) kinds.push_back(static_cast<norvex::sysml::Types>(id));
+  return kinds;
+}
+
 }  // namespace
 
 NB_MODULE(_norvex_testing, m) {
@@ -324,6 +351,48 @@ NB_MODULE(_norvex_testing, m) {
       out.append(nb::cast(element, nb::rv_policy::reference_internal, document_object));
     }
     return out;
+  });
+
+  // Element conversion: the root through the one conversion (its document object is found or made),
+  // the document's reference count, and the children of an element as a lazy view.
+  m.def("root_element", [](norvex::SysMLDocument& document) {
+    return py::element_to_python(
+        norvex::NodeRef<norvex::sysml::Element>(*static_cast<norvex::sysml::Element*>(document.root())));
+  });
+  m.def("document_use_count",
+        [](norvex::sysml::Element& element) { return element.document()->use_count(); });
+  m.def("children", [](nb::handle element) {
+    return py::make_lazy_iterator<norvex::sysml::Element, ChildrenOf>(element, nb::rv_policy::reference);
+  });
+  m.def(
+      "to_visit_action", [](nb::handle result) { return py::to_visit_action(result); },
+      nb::arg("result").none());
+
+  // Edit guards.
+  m.def("check_ast_node_type",
+        [](nb::handle cls) { return static_cast<std::uint8_t>(py::check_ast_node_type(cls)); });
+  m.def("check_owner_alive", [](norvex::sysml::Element& owner) { py::check_owner_alive(owner); });
+  m.def("check_ownership", [](norvex::sysml::Element& owner, bool take, norvex::sysml::Element& element) {
+    py::check_ownership(owner, take, element);
+  });
+  m.def("raise_unexpected_type", [](std::uint8_t kind, const std::vector<std::uint8_t>& admitted,
+                                    const std::string& what, bool subtypes, const std::string& detail) {
+    py::raise_unexpected_type(static_cast<norvex::sysml::Types>(kind), kinds_of(admitted), what, subtypes,
+                              detail);
+  });
+  m.def("kind_name", [](int kind) { return fmt::format("{}", static_cast<norvex::sysml::Types>(kind)); });
+  // Releases an element as the document does when it is removed from the model.
+  m.def("release", [](norvex::sysml::Element& element) { element.document_ref().release_element(element); });
+
+  // Edits of a namespace's children as the model's containers make them: a new owned part, or the
+  // removal of a membership with its subtree.
+  m.def("append_part", [](norvex::sysml::Namespace& owner) {
+    norvex::sysml::RelatedElementsAdapter adapter(owner, owner.children());
+    adapter.emplace_back(norvex::sysml::Types::PartUsage, norvex::sysml::Types::OwningMembership);
+  });
+  m.def("remove_membership", [](norvex::sysml::Namespace& owner, norvex::sysml::Relationship& membership) {
+    norvex::sysml::RelatedElementsAdapter adapter(owner, owner.children());
+    adapter.erase_relationship(membership);
   });
 
   m.def("make_shared_mutex", [](nb::object value, bool multithreaded) {
