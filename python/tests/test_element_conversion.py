@@ -247,3 +247,100 @@ def test_for_each_propagates_the_callback_error():
 
         with pytest.raises(KeyError, match="stop here"):
             view.for_each(visit)
+
+
+def test_element_getter_gives_the_one_object_or_none():
+    handle = parsed()
+    with handle.lock() as document:
+        root = testing.root_element(document)
+        assert testing.owner(root) is None
+        pkg = package(root)
+        assert testing.owner(pkg) is root
+        assert all(testing.owner(member) is pkg for member in members(pkg))
+
+
+def test_text_getter_and_setters():
+    handle = parsed()
+    with handle.lock() as document:
+        pkg = package(testing.root_element(document))
+        assert testing.declared_name(pkg) == "P"
+        testing.set_declared_name(pkg, "Q")
+        assert testing.declared_name(pkg) == "Q" and str(pkg) == "Q"
+        testing.set_declared_name(pkg, None)
+        assert testing.declared_name(pkg) is None
+        for bad in (3, b"Q", 1.5):
+            with pytest.raises(TypeError, match="incompatible function arguments"):
+                testing.set_declared_name(pkg, bad)
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            testing.set_declared_name_strict(pkg, None)
+        assert testing.declared_name(pkg) is None
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            testing.declared_name(3)
+
+
+VARIATION_SOURCE = "package P { part def A; enum def E; }"
+
+
+@pytest.mark.parametrize("bad", [1, 0, None, "yes"])
+def test_bool_setter_takes_only_true_and_false(bad):
+    handle = parsed(VARIATION_SOURCE)
+    with handle.lock() as document:
+        part_def = members(package(testing.root_element(document)))[0]
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            testing.set_variation_or_ignore(part_def, bad)
+        assert testing.is_variation(part_def) is False
+        testing.set_variation_or_ignore(part_def, True)
+        assert testing.is_variation(part_def) is True
+
+
+def test_refusing_setter_and_its_try_twin():
+    handle = parsed(VARIATION_SOURCE)
+    with handle.lock() as document:
+        part_def, enum_def = members(package(testing.root_element(document)))
+        assert type(enum_def) is core.EnumerationDefinition
+        assert testing.try_set_is_variation(part_def, True) is True and testing.is_variation(part_def)
+        testing.set_is_variation(part_def, False)
+        assert testing.is_variation(part_def) is False
+        # An enumeration definition is a variation for good.
+        assert testing.is_variation(enum_def) is True
+        assert testing.try_set_is_variation(enum_def, False) is False
+        with pytest.raises(TypeError, match="^Property is_variation is immutable on this object$"):
+            testing.set_is_variation(enum_def, False)
+        assert testing.is_variation(enum_def) is True
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            testing.try_set_is_variation(part_def, 1)
+
+
+def test_deprecated_getter_warns_then_reads():
+    handle = parsed()
+    with handle.lock() as document:
+        pkg = package(testing.root_element(document))
+        with pytest.warns(DeprecationWarning, match="old_declared_name is deprecated"):
+            assert testing.old_declared_name(pkg) == "P"
+
+
+def test_deprecated_getter_raises_the_warning_turned_into_an_error():
+    script = textwrap.dedent(
+        """
+        import warnings
+        import _norvex_testing as testing
+        from norvex import core
+        handle, _ = core.Document.parse_string_st("package P;", core.ModelLanguage.SysML)
+        with handle.lock() as document:
+            root = testing.root_element(document)
+            warnings.simplefilter("error")
+            try:
+                testing.old_declared_name(root)
+            except DeprecationWarning as error:
+                print("raised", error)
+        """
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "raised old_declared_name is deprecated"
+
+
+def test_view_getter_accepts_any_owner_until_used():
+    view = testing.children(3)
+    with pytest.raises(RuntimeError, match="could not cast"):
+        view.count()

@@ -2,6 +2,7 @@
 // the Python tests reach the module frame's views, casters, keep-alive blocks and locks before the
 // parts that really use them exist. Built with the tests, never installed.
 #include <nanobind/nanobind.h>
+#include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -32,9 +33,11 @@
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/metaclass.hpp"
 #include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/types/usage_accessors.hpp"
 #include "sysml/conversion.hpp"
 #include "sysml/guards.hpp"
 #include "sysml/metaclass_classes.hpp"
+#include "sysml/trampolines.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace nb = nanobind;
@@ -271,6 +274,10 @@ struct ChildrenOf {
   ChildElements operator()(norvex::sysml::Element& owner) const { return ChildElements{&owner}; }
 };
 
+void set_variation_or_ignore(norvex::sysml::Element& element, bool value) {
+  (void)norvex::sysml::try_set_is_variation(element, value);
+}
+
 std::vector<norvex::sysml::Types> kinds_of(const std::vector<std::uint8_t>& ids) {
   std::vector<norvex::sysml::Types> kinds;
   for (std::uint8_t id : ids) kinds.push_back(static_cast<norvex::sysml::Types>(id));
@@ -361,12 +368,31 @@ NB_MODULE(_norvex_testing, m) {
   });
   m.def("document_use_count",
         [](norvex::sysml::Element& element) { return element.document()->use_count(); });
-  m.def("children", [](nb::handle element) {
-    return py::make_lazy_iterator<norvex::sysml::Element, ChildrenOf>(element, nb::rv_policy::reference);
-  });
+  m.def("children", &py::visitable_property_getter<norvex::sysml::Element, ChildrenOf>);
   m.def(
       "to_visit_action", [](nb::handle result) { return py::to_visit_action(result); },
       nb::arg("result").none());
+
+  // Trampolines, as plain functions over elements.
+  {
+    using norvex::sysml::Element;
+    namespace sm = norvex::sysml;
+    m.def("owner", &py::element_property_getter<Element, &Element::owner>);
+    m.def("declared_name", &py::property_getter<Element, &Element::declared_name>);
+    m.def("set_declared_name",
+          &py::property_setter<Element, &Element::set_declared_name, std::optional<norvex::StringID>>,
+          nb::arg("self"), nb::arg("value").none());
+    m.def("set_declared_name_strict",
+          &py::property_setter<Element, &Element::set_declared_name, norvex::StringID>);
+    m.def("is_variation", &py::bool_property_getter<Element, &sm::is_variation>);
+    m.def("set_variation_or_ignore", &py::bool_property_setter<Element, &set_variation_or_ignore>);
+    m.def("try_set_is_variation", &py::try_property_setter<Element, &sm::try_set_is_variation>);
+    m.def("set_is_variation",
+          &py::refusing_property_setter<Element, &sm::try_set_is_variation, "is_variation">);
+    m.def(
+        "old_declared_name",
+        &py::deprecated_property_getter<Element, &Element::declared_name, "old_declared_name is deprecated">);
+  }
 
   // Edit guards.
   m.def("check_ast_node_type",
