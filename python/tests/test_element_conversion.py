@@ -5,6 +5,7 @@ import gc
 import subprocess
 import sys
 import textwrap
+import threading
 
 import pytest
 
@@ -344,3 +345,31 @@ def test_view_getter_accepts_any_owner_until_used():
     view = testing.children(3)
     with pytest.raises(RuntimeError, match="could not cast"):
         view.count()
+
+
+def test_reading_elements_under_the_lock_during_a_run():
+    """Element reads take no document lock: a reader that holds the SharedMutex lock runs safely beside a
+    pipeline run on a multi-threaded document."""
+    url = "file:///locked.sysml"
+    handle = core.Document.create_mt(core.DocumentOptions(core.Url(url), "sysml"))
+    text = core.TextDocument.create_mt(core.Url(url), "sysml", "package P { " + "part p; " * 200 + "}")
+    with handle.lock() as document:
+        document.text_document = text
+    reads = []
+    done = threading.Event()
+
+    def read():
+        while not done.is_set():
+            with handle.lock() as document:
+                root = testing.root_element(document)
+                reads.append(None if root is None else testing.children(root).count())
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    pipeline = core.make_pipeline(core.PipelineOptions())
+    result = core.Executor(2).run(pipeline.schedule([handle], core.ScheduleOptions(core.ValidationTiming.Never)))
+    done.set()
+    reader.join()
+    assert bool(result) and reads
+    with handle.lock() as document:
+        assert [str(m) for m in members(package(testing.root_element(document)))][:2] == ["P::p", "P::p"]

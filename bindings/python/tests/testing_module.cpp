@@ -363,8 +363,7 @@ NB_MODULE(_norvex_testing, m) {
   // Element conversion: the root through the one conversion (its document object is found or made),
   // the document's reference count, and the children of an element as a lazy view.
   m.def("root_element", [](norvex::SysMLDocument& document) {
-    return py::element_to_python(
-        norvex::NodeRef<norvex::sysml::Element>(*static_cast<norvex::sysml::Element*>(document.root())));
+    return py::element_to_python(norvex::OptionalNodeRef<norvex::sysml::Element>(document.root()));
   });
   m.def("document_use_count",
         [](norvex::sysml::Element& element) { return element.document()->use_count(); });
