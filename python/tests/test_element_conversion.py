@@ -373,3 +373,58 @@ def test_reading_elements_under_the_lock_during_a_run():
     assert bool(result) and reads
     with handle.lock() as document:
         assert [str(m) for m in members(package(testing.root_element(document)))][:2] == ["P::p", "P::p"]
+
+
+VIEWS = {"members": testing.owned_members, "parts": testing.owned_parts, "memberships": testing.owned_memberships}
+
+
+@pytest.mark.parametrize(
+    ("view", "source", "expected"),
+    [
+        ("members", "package P;", []),
+        ("members", SOURCE, ["P::A", "P::a", "P::b"]),
+        ("parts", SOURCE, ["P::a", "P::b"]),
+        ("parts", "package P { part def A; }", []),
+        ("memberships", SOURCE, ["OwningMembership"] * 3),
+    ],
+)
+def test_member_views(view, source, expected):
+    handle = parsed(source)
+    with handle.lock() as document:
+        pkg = package(testing.root_element(document))
+        items = VIEWS[view](pkg)
+        collected = items.collect()
+        texts = [type(x).__name__ if view == "memberships" else str(x) for x in collected]
+        assert texts == expected
+        assert items.count() == len(expected) and items.empty() == (not expected)
+        assert all(items.at(i) is collected[i] for i in range(len(expected)))
+        assert items.at(len(expected)) is None
+        with pytest.raises(IndexError, match=f"^Index {len(expected)} out of bounds$"):
+            items[len(expected)]
+        if expected:
+            assert items[0] is collected[0]
+        if view == "members":
+            assert all(testing.owner(x) is pkg for x in collected)
+
+
+def test_member_view_stops_and_sees_edits():
+    handle = parsed()
+    with handle.lock() as document:
+        pkg = package(testing.root_element(document))
+        parts = testing.owned_parts(pkg)
+        seen = []
+        parts.for_each(lambda item: seen.append(item) or False)
+        assert seen == parts.collect()[:1]
+        testing.append_part(pkg)
+        assert parts.count() == 3
+        testing.remove_membership(pkg, testing.owned_memberships(pkg).at(1))
+        assert [str(x) for x in parts.collect()][:1] == ["P::b"] and parts.count() == 2
+
+
+def test_member_view_keeps_its_owner_alive():
+    handle = parsed()
+    with handle.lock() as document:
+        parts = testing.owned_parts(package(testing.root_element(document)))
+    del handle, document
+    gc.collect()
+    assert [str(x) for x in parts.collect()] == ["P::a", "P::b"]

@@ -37,6 +37,7 @@
 #include "sysml/conversion.hpp"
 #include "sysml/guards.hpp"
 #include "sysml/metaclass_classes.hpp"
+#include "sysml/model_views.hpp"
 #include "sysml/trampolines.hpp"
 #include "tree_sitter/languages.hpp"
 
@@ -391,6 +392,19 @@ NB_MODULE(_norvex_testing, m) {
     m.def(
         "old_declared_name",
         &py::deprecated_property_getter<Element, &Element::declared_name, "old_declared_name is deprecated">);
+  }
+
+  // Views over a namespace's owned members: every member, only parts, and the memberships.
+  {
+    namespace sm = norvex::sysml;
+    m.def("owned_members",
+          &py::member_view_getter<sm::Namespace, &sm::Namespace::owned_member, sm::Membership, sm::Element>);
+    m.def(
+        "owned_parts",
+        &py::member_view_getter<sm::Namespace, &sm::Namespace::owned_member, sm::Membership, sm::PartUsage>);
+    m.def("owned_memberships",
+          &py::member_view_getter<sm::Namespace, &sm::Namespace::owned_member, sm::Membership, sm::Element,
+                                  sm::always_true_t, py::PairEnd::relationship>);
   }
 
   // Edit guards.
