@@ -6,6 +6,7 @@ import subprocess
 import sys
 import textwrap
 import threading
+import warnings
 
 import pytest
 
@@ -318,6 +319,10 @@ def test_deprecated_getter_warns_then_reads():
         pkg = package(testing.root_element(document))
         with pytest.warns(DeprecationWarning, match="old_declared_name is deprecated"):
             assert testing.old_declared_name(pkg) == "P"
+        with warnings.catch_warnings(record=True) as later:
+            warnings.simplefilter("always")
+            assert testing.old_declared_name(pkg) == "P"
+        assert later == []
 
 
 def test_deprecated_getter_raises_the_warning_turned_into_an_error():
@@ -330,15 +335,16 @@ def test_deprecated_getter_raises_the_warning_turned_into_an_error():
         with handle.lock() as document:
             root = testing.root_element(document)
             warnings.simplefilter("error")
-            try:
-                testing.old_declared_name(root)
-            except DeprecationWarning as error:
-                print("raised", error)
+            for _ in range(2):
+                try:
+                    testing.old_declared_name(root)
+                except DeprecationWarning as error:
+                    print("raised", error)
         """
     )
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=False)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.strip() == "raised old_declared_name is deprecated"
+    assert done.stdout.split("\n")[:2] == ["raised old_declared_name is deprecated"] * 2
 
 
 def test_view_getter_accepts_any_owner_until_used():

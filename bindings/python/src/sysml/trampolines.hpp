@@ -10,6 +10,7 @@
 #include <nanobind/nanobind.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -116,11 +117,18 @@ void refusing_property_setter(Self& self, bool value) {
   }
 }
 
-// A getter kept under an old name: warns with `Message`, then reads. A warning that the warning filters
-// turned into an error ends the read with that error.
+// A getter kept under an old name: the first read in the process warns with `Message`, then every read
+// behaves as `Op`. A warning that the warning filters turned into an error ends the read with that
+// error, and the next read warns again.
 template <class Self, auto Op, FixedText Message>
 nb::object deprecated_property_getter(Self& self) {
-  if (PyErr_WarnEx(PyExc_DeprecationWarning, Message.chars, 1) < 0) throw nb::python_error();
+  static std::atomic<bool> warned{false};
+  if (!warned.exchange(true)) {
+    if (PyErr_WarnEx(PyExc_DeprecationWarning, Message.chars, 1) < 0) {
+      warned.store(false);
+      throw nb::python_error();
+    }
+  }
   return result_to_python(std::invoke(Op, self));
 }
 
