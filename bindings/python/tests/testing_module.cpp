@@ -2,6 +2,7 @@
 // the Python tests reach the module frame's views, casters, keep-alive blocks and locks before the
 // parts that really use them exist. Built with the tests, never installed.
 #include <nanobind/nanobind.h>
+#include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -28,9 +29,16 @@
 #include "shared/refcount_block.hpp"
 #include "shared/type_erasure/views.hpp"
 #include "sysml.model/document.hpp"
+#include "sysml.model/element_children.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/metaclass.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
+#include "sysml.model/types/usage_accessors.hpp"
+#include "sysml/conversion.hpp"
+#include "sysml/guards.hpp"
 #include "sysml/metaclass_classes.hpp"
+#include "sysml/model_views.hpp"
+#include "sysml/trampolines.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace nb = nanobind;
@@ -250,6 +258,33 @@ struct Descendants final : norvex::AstNodeVisitor<norvex::BasicAstNode> {
   }
 };
 
+// The direct children of an element, as the item range of a lazy view.
+struct ChildElements {
+  using item_type = norvex::NodeRef<norvex::sysml::Element>;
+  const norvex::sysml::Element* owner;
+
+  template <class F>
+  void visit(F&& f) const {
+    norvex::sysml::for_each_child(*owner, [&](norvex::sysml::Types, norvex::sysml::Element* child) {
+      return f(item_type(*child)) ? norvex::VisitAction::Continue : norvex::VisitAction::Stop;
+    });
+  }
+};
+
+struct ChildrenOf {
+  ChildElements operator()(norvex::sysml::Element& owner) const { return ChildElements{&owner}; }
+};
+
+void set_variation_or_ignore(norvex::sysml::Element& element, bool value) {
+  (void)norvex::sysml::try_set_is_variation(element, value);
+}
+
+std::vector<norvex::sysml::Types> kinds_of(const std::vector<std::uint8_t>& ids) {
+  std::vector<norvex::sysml::Types> kinds;
+  for (std::uint8_t id : ids) kinds.push_back(static_cast<norvex::sysml::Types>(id));
+  return kinds;
+}
+
 }  // namespace
 
 NB_MODULE(_norvex_testing, m) {
@@ -324,6 +359,79 @@ NB_MODULE(_norvex_testing, m) {
       out.append(nb::cast(element, nb::rv_policy::reference_internal, document_object));
     }
     return out;
+  });
+
+  // Element conversion: the root through the one conversion (its document object is found or made),
+  // the document's reference count, and the children of an element as a lazy view.
+  m.def("root_element", [](norvex::SysMLDocument& document) {
+    return py::element_to_python(norvex::OptionalNodeRef<norvex::sysml::Element>(document.root()));
+  });
+  m.def("document_use_count",
+        [](norvex::sysml::Element& element) { return element.document()->use_count(); });
+  m.def("children", &py::visitable_property_getter<norvex::sysml::Element, ChildrenOf>);
+  m.def(
+      "to_visit_action", [](nb::handle result) { return py::to_visit_action(result); },
+      nb::arg("result").none());
+
+  // Trampolines, as plain functions over elements.
+  {
+    using norvex::sysml::Element;
+    namespace sm = norvex::sysml;
+    m.def("owner", &py::element_property_getter<Element, &Element::owner>);
+    m.def("declared_name", &py::property_getter<Element, &Element::declared_name>);
+    m.def("set_declared_name",
+          &py::property_setter<Element, &Element::set_declared_name, std::optional<norvex::StringID>>,
+          nb::arg("self"), nb::arg("value").none());
+    m.def("set_declared_name_strict",
+          &py::property_setter<Element, &Element::set_declared_name, norvex::StringID>);
+    m.def("is_variation", &py::bool_property_getter<Element, &sm::is_variation>);
+    m.def("set_variation_or_ignore", &py::bool_property_setter<Element, &set_variation_or_ignore>);
+    m.def("try_set_is_variation", &py::try_property_setter<Element, &sm::try_set_is_variation>);
+    m.def("set_is_variation",
+          &py::refusing_property_setter<Element, &sm::try_set_is_variation, "is_variation">);
+    m.def(
+        "old_declared_name",
+        &py::deprecated_property_getter<Element, &Element::declared_name, "old_declared_name is deprecated">);
+  }
+
+  // Views over a namespace's owned members: every member, only parts, and the memberships.
+  {
+    namespace sm = norvex::sysml;
+    m.def("owned_members",
+          &py::member_view_getter<sm::Namespace, &sm::Namespace::owned_member, sm::Membership, sm::Element>);
+    m.def(
+        "owned_parts",
+        &py::member_view_getter<sm::Namespace, &sm::Namespace::owned_member, sm::Membership, sm::PartUsage>);
+    m.def("owned_memberships",
+          &py::member_view_getter<sm::Namespace, &sm::Namespace::owned_member, sm::Membership, sm::Element,
+                                  sm::always_true_t, py::PairEnd::relationship>);
+  }
+
+  // Edit guards.
+  m.def("check_ast_node_type",
+        [](nb::handle cls) { return static_cast<std::uint8_t>(py::check_ast_node_type(cls)); });
+  m.def("check_owner_alive", [](norvex::sysml::Element& owner) { py::check_owner_alive(owner); });
+  m.def("check_ownership", [](norvex::sysml::Element& owner, bool take, norvex::sysml::Element& element) {
+    py::check_ownership(owner, take, element);
+  });
+  m.def("raise_unexpected_type", [](std::uint8_t kind, const std::vector<std::uint8_t>& admitted,
+                                    const std::string& what, bool subtypes, const std::string& detail) {
+    py::raise_unexpected_type(static_cast<norvex::sysml::Types>(kind), kinds_of(admitted), what, subtypes,
+                              detail);
+  });
+  m.def("kind_name", [](int kind) { return fmt::format("{}", static_cast<norvex::sysml::Types>(kind)); });
+  // Releases an element as the document does when it is removed from the model.
+  m.def("release", [](norvex::sysml::Element& element) { element.document_ref().release_element(element); });
+
+  // Edits of a namespace's children as the model's containers make them: a new owned part, or the
+  // removal of a membership with its subtree.
+  m.def("append_part", [](norvex::sysml::Namespace& owner) {
+    norvex::sysml::RelatedElementsAdapter adapter(owner, owner.children());
+    adapter.emplace_back(norvex::sysml::Types::PartUsage, norvex::sysml::Types::OwningMembership);
+  });
+  m.def("remove_membership", [](norvex::sysml::Namespace& owner, norvex::sysml::Relationship& membership) {
+    norvex::sysml::RelatedElementsAdapter adapter(owner, owner.children());
+    adapter.erase_relationship(membership);
   });
 
   m.def("make_shared_mutex", [](nb::object value, bool multithreaded) {

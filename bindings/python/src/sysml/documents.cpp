@@ -121,7 +121,13 @@ void bind_model_document(nb::module_& core, nb::handle basic_document) {
       .value("SysML", ModelLanguage::SysML, "SysML textual notation")
       .value("KerML", ModelLanguage::KerML, "KerML textual notation");
 
-  nb::class_<SysMLDocument, BasicDocument> cls(core, "Document", "KerML and SysML specific document type");
+  nb::class_<SysMLDocument, BasicDocument> cls(core, "Document", R"doc(
+        KerML and SysML specific document type.
+
+        Elements, their properties and views take no lock of the document: where a document is
+        shared between threads (``create_mt``, ``parse_string_mt``), hold its ``SharedMutex`` lock
+        while reading or editing its elements, also while an ``Executor.run`` works on it.
+      )doc");
   def_parse(cls, "parse_string_st", false, R"doc(
         Parse a document from string for single-threaded applications without resolving references.
 

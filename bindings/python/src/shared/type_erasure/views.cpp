@@ -70,6 +70,14 @@ nb::object ContainerIteratorState::next(bool reversed) {
   return *current;
 }
 
+VisitAction to_visit_action(nb::handle result) {
+  if (result.is_none() || result.ptr() == Py_True) return VisitAction::Continue;
+  if (result.ptr() == Py_False) return VisitAction::Stop;
+  VisitAction action{};
+  if (!nb::try_cast(result, action, false)) throw std::runtime_error("bad cast");
+  return action;
+}
+
 namespace {
 
 // The Python visitor as the native callback of `for_each`: `None` and `True` and
@@ -78,12 +86,7 @@ Visitor make_visitor(std::optional<nb::callable> callable) {
   if (!callable) return {};
   return [callable = std::move(*callable)](nb::object item) {
     nb::gil_scoped_acquire gil;
-    nb::object result = callable(std::move(item));
-    if (result.is_none() || result.ptr() == Py_True) return true;
-    if (result.ptr() == Py_False) return false;
-    VisitAction action{};
-    if (!nb::try_cast(result, action, false)) throw std::runtime_error("bad cast");
-    return action == VisitAction::Continue;
+    return to_visit_action(callable(std::move(item))) == VisitAction::Continue;
   };
 }
 

@@ -32,6 +32,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "basic_parser/visitor.hpp"
 #include "core/contract.hpp"
@@ -44,6 +45,10 @@ namespace nb = nanobind;
 // The callback that `for_each` hands to a range: the visitor's answer for one item, true to go on.
 // Empty when Python passed `None`.
 using Visitor = std::function<bool(nb::object item)>;
+
+// What a Python visitor's answer means: `None`, `True` and `VisitAction.Continue` go on, `False` and
+// `VisitAction.Stop` stop; anything else is a bad cast (`RuntimeError`).
+VisitAction to_visit_action(nb::handle result);
 
 namespace vtables {
 
@@ -353,6 +358,24 @@ struct LazyIteratorTable {
   }
 
   static void for_each(nb::handle owner, const Visitor& visitor, nb::rv_policy policy) {
+    if constexpr (requires { Conversion::snapshot_for_each; }) {
+      // The visitor may edit the owner; walking a copy of the items keeps the walk off storage that
+      // the edit moves or frees.
+      std::vector<Item> items = detail::with_range<Owner, Get>(owner, [](Range& range) {
+        std::vector<Item> copied;
+        detail::visit_range(range, [&](auto&& item) {
+          copied.push_back(std::forward<decltype(item)>(item));
+          return true;
+        });
+        return copied;
+      });
+      nb::object block;
+      for (Item& item : items) {
+        if (!visitor) throw std::runtime_error("bad function call");
+        if (!visitor(Conversion::to_python(item, policy, owner, block))) break;
+      }
+      return;
+    }
     detail::with_range<Owner, Get>(owner, [&](Range& range) {
       detail::visit_range(range, [&](auto&& item) {
         if (!visitor) throw std::runtime_error("bad function call");
