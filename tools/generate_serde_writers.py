@@ -14,6 +14,13 @@ Outputs:
                                      abstract identifiers, which only a malformed model carries, get the same
                                      common attributes
 
+The order in which a writer writes the attribute groups of its metaclass and of its generals is computed here,
+at generation time, from the generalizations (`generals`, in declared order) of the catalogue: a breadth-first
+walk that keeps no record of visited metaclasses, so a general reached along several paths is visited once per
+path; each group takes the number of its last visit and the groups come out latest visit first, the
+metaclass's own group last (`group_chain`). Inside a group the attributes come by the byte order of their
+standard names (`sort_group`), whatever names the run writes.
+
 Files are rewritten only when their content changes.
 """
 
@@ -27,6 +34,53 @@ import generate_metaclasses as metaclasses  # noqa: E402
 HEADER = "// Generated from src/sysml.model/metaclasses.json by tools/generate_serde_writers.py; do not edit.\n"
 DECLARATIONS = os.path.join("sysml.serde", "generated", "writers.inc")
 DEFINITIONS = "writers.cpp"
+
+
+class SchemeError(Exception):
+    pass
+
+
+def _check_no_loop(name, generals):
+    """Refuses generalizations that loop back, which would make the walk of group_chain endless."""
+    state = {}
+
+    def visit(m, path):
+        if state.get(m) == "done":
+            return
+        if state.get(m) == "open":
+            raise SchemeError(f"{name}: generalizations loop: {' -> '.join(path[path.index(m):] + [m])}")
+        if m not in generals:
+            raise SchemeError(f"{name}: unknown general '{m}'")
+        state[m] = "open"
+        for g in generals[m]:
+            visit(g, path + [m])
+        state[m] = "done"
+
+    visit(name, [])
+
+
+def group_chain(name, generals):
+    """The attribute groups that the writer of `name` writes, in writing order (the metaclass's own group
+    last). `generals` maps every metaclass name to its direct generals in declared order."""
+    _check_no_loop(name, generals)
+    last_visit = {}
+    queue = [name]
+    visit = 0
+    while visit < len(queue):
+        m = queue[visit]
+        last_visit[m] = visit
+        queue.extend(generals[m])
+        visit += 1
+    return sorted(last_visit, key=lambda m: -last_visit[m])
+
+
+def catalogue_generals(data):
+    return {m["name"]: list(m.get("generals") or []) for m in data["metaclasses"]}
+
+
+def sort_group(names):
+    """A group's attributes by the byte values of their standard names (upper case before lower case)."""
+    return sorted(names, key=lambda n: n.encode())
 
 
 def concrete(data):
