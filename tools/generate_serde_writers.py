@@ -2,8 +2,17 @@
 """Generates the JSON model writer's element-kind dispatch and its per-metaclass writers from the
 metaclass catalogue.
 
-Input:
-  src/sysml.model/metaclasses.json  metaclass identifiers, names and which of them are abstract
+Inputs:
+  src/sysml.model/metaclasses.json  metaclass identifiers, names, which of them are abstract, the
+                                    generalizations, and per metaclass its writer data (`writer`: the
+                                    inherited lists behind the redefinition gate, as "Group.attribute",
+                                    and the form of its `Relationship` group: plain, association or
+                                    connector)
+  src/sysml.model/properties.txt    (--properties) per attribute its key and the writer column: its value
+                                    kind and where the writer reads it (tools/property_table.py)
+  src/sysml.serde/writer_pending.txt (--pending) the own attributes, as "Metaclass.attribute", that have
+                                    no value source yet; any other row without one is refused, and the
+                                    length of the list is printed
 
 Outputs:
   sysml.serde/generated/writers.inc  (under --include-dir) the declarations of `Accepter::write_<metaclass>`,
@@ -30,6 +39,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate_metaclasses as metaclasses  # noqa: E402
+import property_table  # noqa: E402
 
 HEADER = "// Generated from src/sysml.model/metaclasses.json by tools/generate_serde_writers.py; do not edit.\n"
 DECLARATIONS = os.path.join("sysml.serde", "generated", "writers.inc")
@@ -83,6 +93,101 @@ def sort_group(names):
     return sorted(names, key=lambda n: n.encode())
 
 
+RELATIONSHIP_FORMS = ("plain", "association", "connector")
+
+
+def writer_data(m):
+    """The writer data of a catalogue entry: {gates: [(group, attribute)], relationship_form}."""
+    w = m.get("writer") or {}
+    unknown = set(w) - {"gates", "relationship_form"}
+    if unknown:
+        raise SchemeError(f"{m['name']}: unknown writer data {sorted(unknown)}")
+    gates = []
+    for g in w.get("gates", []):
+        group, dot, attribute = g.partition(".")
+        if not dot or not group or not attribute:
+            raise SchemeError(f"{m['name']}: a gate is written Group.attribute, not '{g}'")
+        gates.append((group, attribute))
+    form = w.get("relationship_form", "plain")
+    if form not in RELATIONSHIP_FORMS:
+        raise SchemeError(f"{m['name']}: unknown relationship form '{form}'")
+    return {"gates": gates, "relationship_form": form}
+
+
+def read_pending(text):
+    """The pending list: one "Metaclass.attribute" a line; "#" starts a comment."""
+    entries = []
+    for line in text.split("\n"):
+        line = line.split("#", 1)[0].strip()
+        if line:
+            entries.append(line)
+    if len(set(entries)) != len(entries):
+        raise SchemeError("the pending list names an attribute twice")
+    return entries
+
+
+def writer_plan(data, blocks, pending=()):
+    """Per concrete metaclass, in catalogue order, what its writer writes:
+    {name, form, groups: [{group, scalars: [attr], lists: [attr]}]} with attr = {name, block, row, gated}.
+    The groups follow group_chain, `Element` left out (its attributes are the steps every writer runs);
+    an attribute that a later group of the chain declares again with a key of its own is written there
+    only. Refuses, naming the entry, a row without writer column, a row without value source that is not
+    pending, a pending entry that is unknown or has a source, a gate on a group outside the chain, on an
+    unknown attribute or on a single-valued one, and an association or connector form without a
+    `Relationship` group."""
+    by_block = {b["name"]: b for b in blocks}
+    generals = catalogue_generals(data)
+    pending = set(pending)
+    used_pending = set()
+    for b in blocks:
+        for r in b["rows"]:
+            if r["key"] is None:
+                continue
+            entry = f"{b['name']}.{r['name']}"
+            if r.get("writer") is None:
+                raise SchemeError(f"{entry}: no writer column")
+            if r["writer"]["source"] is None:
+                if entry not in pending:
+                    raise SchemeError(f"{entry}: no value source, and not on the pending list")
+                used_pending.add(entry)
+            elif entry in pending:
+                raise SchemeError(f"{entry}: on the pending list but has a value source")
+    stale = sorted(pending - used_pending)
+    if stale:
+        raise SchemeError(f"{stale[0]}: on the pending list but no such row")
+    plans = []
+    for m in concrete(data):
+        name = m["name"]
+        wd = writer_data(m)
+        chain = [g for g in group_chain(name, generals) if g != "Element"]
+        taken = {}
+        for group in reversed(chain):
+            for r in by_block[group]["rows"]:
+                if r["key"] is not None and r["name"] not in taken:
+                    taken[r["name"]] = group
+        gates = set()
+        for group, attribute in wd["gates"]:
+            if group not in chain:
+                raise SchemeError(f"{name}: gate on '{group}.{attribute}', but {group} is not in its groups")
+            row = next((r for r in by_block[group]["rows"] if r["name"] == attribute and r["key"]), None)
+            if row is None:
+                raise SchemeError(f"{name}: gate on unknown attribute '{group}.{attribute}'")
+            if not row["list"]:
+                raise SchemeError(f"{name}: gate on the single-valued attribute '{group}.{attribute}'")
+            gates.add((group, attribute))
+        if wd["relationship_form"] != "plain" and "Relationship" not in chain:
+            raise SchemeError(f"{name}: a {wd['relationship_form']} form without a Relationship group")
+        groups = []
+        for group in chain:
+            rows = [r for r in by_block[group]["rows"] if r["key"] is not None and taken.get(r["name"]) == group]
+            attrs = [{"name": r["name"], "block": group, "row": r, "gated": (group, r["name"]) in gates}
+                     for r in sorted(rows, key=lambda r: r["name"].encode())]
+            groups.append({"group": group, "scalars": [a for a in attrs if not a["row"]["list"]],
+                           "lists": [a for a in attrs if a["row"]["list"]]})
+        plans.append({"name": name, "form": wd["relationship_form"], "groups": groups})
+    return plans
+
+
 def concrete(data):
     return [m for m in data["metaclasses"] if not m["abstract"]]
 
@@ -112,6 +217,8 @@ def gen_definitions(data):
 def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--metaclasses", required=True, help="metaclasses.json")
+    p.add_argument("--properties", required=True, help="properties.txt")
+    p.add_argument("--pending", required=True, help="the pending list of own attributes")
     p.add_argument("--include-dir", required=True)
     p.add_argument("--source-dir", required=True)
     args = p.parse_args(argv)
@@ -120,6 +227,16 @@ def main(argv=None):
     except (metaclasses.DataError, KeyError, ValueError) as e:
         sys.stderr.write(f"{args.metaclasses}: {e}\n")
         return 1
+    try:
+        with open(args.properties, encoding="utf-8") as f:
+            blocks = property_table.parse(f.read(), data, metaclasses.mask)
+        with open(args.pending, encoding="utf-8") as f:
+            pending = read_pending(f.read())
+        writer_plan(data, blocks, pending)
+    except (property_table.DataError, SchemeError) as e:
+        sys.stderr.write(f"{args.properties}: {e}\n")
+        return 1
+    print(f"JSON writer: {len(pending)} own attributes pending")
     metaclasses.write_if_changed(os.path.join(args.include_dir, DECLARATIONS), gen_declarations(data))
     metaclasses.write_if_changed(os.path.join(args.source_dir, DEFINITIONS), gen_definitions(data))
     return 0
