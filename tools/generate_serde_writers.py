@@ -176,7 +176,7 @@ def writer_plan(data, blocks, pending=()):
                 raise SchemeError(f"{name}: gate on the single-valued attribute '{group}.{attribute}'")
             gates.add((group, attribute))
         if wd["relationship_form"] != "plain" and "Relationship" not in chain:
-            raise SchemeError(f"{name}: a {wd['relationship_form']} form without a Relationship group")
+            raise SchemeError(f"{name}: the {wd['relationship_form']} form without a Relationship group")
         groups = []
         for group in chain:
             rows = [r for r in by_block[group]["rows"] if r["key"] is not None and taken.get(r["name"]) == group]

@@ -10,6 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import generate_metaclasses as metaclasses  # noqa: E402
 import generate_serde_writers as gen  # noqa: E402
+import property_table  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ABSTRACT = {"Element", "Relationship", "Import", "AnnotatingElement", "LiteralExpression",
@@ -122,6 +123,149 @@ class GroupChainsOfTheCatalogue(unittest.TestCase):
         cu = chain("ConstraintUsage")
         self.assertLess(cu.index("Expression"), cu.index("Usage"))
         self.assertLess(cu.index("Step"), cu.index("Usage"))
+
+
+def small_catalogue(generals, writer=None, abstract=()):
+    return {"metaclasses": [{"name": n, "abstract": n in abstract, "generals": g,
+                             **({"writer": writer[n]} if writer and n in writer else {})}
+                            for n, g in generals.items()]}
+
+
+def small_blocks(text):
+    blocks = []
+    for line in text.strip().split("\n"):
+        line = line.strip()
+        if line.startswith("="):
+            blocks.append({"name": line[1:].strip(), "rows": []})
+        elif line:
+            blocks[-1]["rows"].append(property_table.parse_row(line, blocks[-1], None, None))
+    return blocks
+
+
+class WriterPlan(unittest.TestCase):
+    GENERALS = {"Element": [], "Relationship": ["Element"], "Thing": ["Element"],
+                "Link": ["Thing", "Relationship"]}
+    TABLE = """
+        = Element
+        = Relationship
+        target elements {targets} [related_list] e.targets()
+        isImplied flag {is_implied} [bool=false] e.implied()
+        source elements {sources} [related_list] e.sources()
+        = Thing
+        isabel flag {isabel} [bool=false] e.isabel()
+        isZeta element {is_zeta optional} [reference] e.is_zeta()
+        items elements {items derived optional} [related_list] e.items()
+        label optional_string {label optional} [optional_string] e.label()
+        = Link
+        label optional_string {label optional} [optional_string : e.link_label()] -
+        ends elements {ends} [element_list] e.ends()
+    """
+
+    def plan(self, writer=None, table=None, pending=()):
+        data = small_catalogue(self.GENERALS, writer, abstract=("Element", "Relationship"))
+        return gen.writer_plan(data, small_blocks(table or self.TABLE), pending)
+
+    def test_groups_in_chain_order_attributes_by_bytes_and_a_redeclared_attribute_in_the_nearer_group(self):
+        plans = {p["name"]: p for p in self.plan({"Link": {"gates": ["Relationship.source"],
+                                                            "relationship_form": "connector"}})}
+        self.assertEqual(sorted(plans), ["Link", "Thing"])
+        link = plans["Link"]
+        self.assertEqual(link["form"], "connector")
+        self.assertEqual([g["group"] for g in link["groups"]], ["Relationship", "Thing", "Link"])
+        shape = [(g["group"], [a["name"] for a in g["scalars"]], [(a["name"], a["gated"]) for a in g["lists"]])
+                 for g in link["groups"]]
+        self.assertEqual(shape, [
+            ("Relationship", ["isImplied"], [("source", True), ("target", False)]),
+            ("Thing", ["isZeta", "isabel"], [("items", False)]),
+            ("Link", ["label"], [("ends", False)]),
+        ])
+        self.assertEqual(link["groups"][2]["scalars"][0]["row"]["writer"]["source"], "e.link_label()")
+        thing = plans["Thing"]
+        self.assertEqual([a["name"] for g in thing["groups"] for a in g["scalars"]], ["isZeta", "isabel", "label"])
+        self.assertEqual(plans["Thing"]["form"], "plain")
+
+    def test_faulty_writer_data_is_refused_with_the_entry(self):
+        no_source = self.TABLE.replace("[bool=false] e.isabel()", "[bool=false -] e.isabel()")
+        cases = [
+            ({"Link": {"gates": ["Missing.source"]}}, None, (), r"^Link: gate on 'Missing\.source', but Missing "),
+            ({"Thing": {"gates": ["Relationship.source"]}}, None, (), r"^Thing: gate on 'Relationship\.source'"),
+            ({"Link": {"gates": ["Thing.isabel"]}}, None, (), r"^Link: gate on the single-valued attribute 'Thing\.isabel'"),
+            ({"Link": {"gates": ["Thing.nothing"]}}, None, (), r"^Link: gate on unknown attribute 'Thing\.nothing'"),
+            ({"Link": {"gates": ["source"]}}, None, (), r"^Link: a gate is written Group\.attribute"),
+            ({"Link": {"relationship_form": "bridge"}}, None, (), r"^Link: unknown relationship form 'bridge'"),
+            ({"Thing": {"relationship_form": "association"}}, None, (),
+             r"^Thing: the association form without a Relationship group"),
+            ({"Link": {"gated": []}}, None, (), r"^Link: unknown writer data"),
+            (None, no_source, (), r"^Thing\.isabel: no value source, and not on the pending list"),
+            (None, None, ("Thing.isabel",), r"^Thing\.isabel: on the pending list but has a value source"),
+            (None, None, ("Thing.gone",), r"^Thing\.gone: on the pending list but no such row"),
+            (None, self.TABLE.replace(" [related_list] e.items()", " e.items()"), (), r"^Thing\.items: no writer column"),
+        ]
+        for writer, table, pending, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaisesRegex(gen.SchemeError, message):
+                    self.plan(writer, table, pending)
+        self.assertEqual(len(self.plan(None, no_source, ("Thing.isabel",))), 2)
+
+    def test_a_loop_in_the_generalizations_is_refused_with_the_entry(self):
+        data = small_catalogue({"Element": [], "A": ["B"], "B": ["A"]})
+        with self.assertRaisesRegex(gen.SchemeError, r"^A: generalizations loop: A -> B -> A$"):
+            gen.writer_plan(data, small_blocks("= Element\n= A\n= B"))
+
+    def test_the_writer_column_must_fit_the_row(self):
+        block = {"name": "Thing", "rows": []}
+        cases = [
+            ("zeta flag {zeta} [related_list] e.zeta()", r"^Thing\.zeta: the list kind related_list on a single-valued row"),
+            ("items elements {items} [reference] e.items()", r"^Thing\.items: the single-value kind reference on a list row"),
+            ("zeta flag {zeta} [boolean] e.zeta()", r"^Thing\.zeta: unknown writer kind 'boolean'"),
+            ("kind enumeration {kind} [enum] e.kind()", r"^Thing\.kind: the writer kind enum needs a value"),
+            ("label string {label} [text=x] e.label()", r"^Thing\.label: the writer kind text takes no '=' value"),
+            ("items elements {items} [filtered_list] e.items()", r"^Thing\.items: the writer kind filtered_list needs"),
+            ("zeta flag {zeta} [bool=false] -", r"^Thing\.zeta: the writer reads the reflection read, but the row is not"),
+            ("zeta flag {inherited} [bool=false] e.zeta()", r"^Thing\.zeta: an inherited row takes no writer column"),
+            ("zeta flag {zeta} [bool=false e.zeta()", r"^Thing\.zeta: the writer column needs its closing"),
+        ]
+        for line, message in cases:
+            with self.subTest(line=line):
+                with self.assertRaisesRegex(property_table.DataError, message):
+                    property_table.parse_row(line, block, None, None)
+        row = property_table.parse_row("sel elements {sels} [filtered_list=flow_end : pick(e[0])] -", block, None, None)
+        self.assertEqual(row["writer"], {"kind": "filtered_list", "default": None, "instance": "flow_end",
+                                         "source": "pick(e[0])"})
+
+
+class WriterPlanOfTheCatalogue(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        data = metaclasses.load(os.path.join(ROOT, "src", "sysml.model", "metaclasses.json"))
+        with open(os.path.join(ROOT, "src", "sysml.model", "properties.txt"), encoding="utf-8") as f:
+            blocks = property_table.parse(f.read(), data, metaclasses.mask)
+        with open(os.path.join(ROOT, "src", "sysml.serde", "writer_pending.txt"), encoding="utf-8") as f:
+            pending = gen.read_pending(f.read())
+        cls.plans = {p["name"]: p for p in gen.writer_plan(data, blocks, pending)}
+
+    def names(self, metaclass, step):
+        return [a["name"] for g in self.plans[metaclass]["groups"] for a in g[step]]
+
+    def test_one_plan_per_concrete_metaclass(self):
+        self.assertEqual(len(self.plans), 165)
+
+    def test_attribute_order_of_two_writers(self):
+        self.assertEqual(self.names("ActorMembership", "scalars"), [
+            "isImplied", "owningRelatedElement", "memberElement", "memberElementId", "memberName",
+            "memberShortName", "membershipOwningNamespace", "visibility", "ownedMemberElement",
+            "ownedMemberElementId", "ownedMemberName", "ownedMemberShortName", "ownedMemberFeature", "owningType",
+            "ownedMemberParameter", "ownedActorParameter"])
+        self.assertEqual(self.names("ActorMembership", "lists"),
+                         ["ownedRelatedElement", "relatedElement", "source", "target"])
+        self.assertEqual(self.names("AcceptActionUsage", "scalars")[-6:], [
+            "individualDefinition", "isIndividual", "portionKind", "payloadArgument", "payloadParameter",
+            "receiverArgument"])
+        lists = self.names("AcceptActionUsage", "lists")
+        self.assertEqual(lists[lists.index("variantMembership"):],
+                         ["variantMembership", "behavior", "parameter", "occurrenceDefinition", "actionDefinition"])
+        exhibit = self.names("ExhibitStateUsage", "lists")
+        self.assertLess(exhibit.index("occurrenceDefinition"), exhibit.index("behavior"))
 
 
 if __name__ == "__main__":
