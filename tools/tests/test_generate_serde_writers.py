@@ -267,6 +267,29 @@ class WriterPlanOfTheCatalogue(unittest.TestCase):
         exhibit = self.names("ExhibitStateUsage", "lists")
         self.assertLess(exhibit.index("occurrenceDefinition"), exhibit.index("behavior"))
 
+    def test_redefinition_gates_and_relationship_forms_of_the_catalogue(self):
+        def gated(metaclass):
+            return {f"{a['block']}.{a['name']}" for g in self.plans[metaclass]["groups"] for a in g["lists"]
+                    if a["gated"]}
+        cases = [
+            ("Dependency", "plain", set()),
+            ("FeatureTyping", "plain", {"Relationship.source", "Relationship.target"}),
+            ("Association", "association", {"Relationship.source"}),
+            ("ConnectionUsage", "connector", {"Relationship.source"}),
+            ("Expression", "plain", {"Step.behavior"}),
+            ("AnalysisCaseUsage", "plain", {"Step.behavior", "ActionUsage.actionDefinition"}),
+            ("ActionUsage", "plain", set()),
+            ("DecisionNode", "plain", set()),
+            ("ExhibitStateUsage", "plain", set()),
+            ("Documentation", "plain", {"AnnotatingElement.annotatedElement"}),
+            ("Comment", "plain", set()),
+            ("EnumerationUsage", "plain", {"AttributeUsage.attributeDefinition"}),
+        ]
+        for metaclass, form, gates in cases:
+            with self.subTest(metaclass=metaclass):
+                self.assertEqual(self.plans[metaclass]["form"], form)
+                self.assertEqual(gated(metaclass), gates)
+
 
 if __name__ == "__main__":
     unittest.main()
