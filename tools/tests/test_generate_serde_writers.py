@@ -267,6 +267,41 @@ class WriterPlanOfTheCatalogue(unittest.TestCase):
         exhibit = self.names("ExhibitStateUsage", "lists")
         self.assertLess(exhibit.index("occurrenceDefinition"), exhibit.index("behavior"))
 
+    def test_written_down_attribute_sequences_match_the_plans(self):
+        """tools/tests/data/writer_sequences.txt: a "group G" line stands for the next run of attributes of
+        group G (at least one), any other line for exactly the next attribute and its redefinition gate."""
+        sequences = {}
+        with open(os.path.join(ROOT, "tools", "tests", "data", "writer_sequences.txt"), encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if not line or line.startswith("#"):
+                    continue
+                if line.startswith("="):
+                    current = sequences.setdefault(line[1:].strip(), [[], []])
+                    step = 0
+                elif line == "flush":
+                    step = 1
+                else:
+                    current[step].append(line.split())
+        self.assertGreaterEqual(len(sequences), 20)
+        for metaclass, steps in sequences.items():
+            plan = self.plans[metaclass]
+            for step, rows in zip(("scalars", "lists"), steps):
+                attrs = [(a["block"], a["name"], a["gated"]) for g in plan["groups"] for a in g[step]]
+                with self.subTest(metaclass=metaclass, step=step):
+                    at = 0
+                    for row in rows:
+                        if row[0] == "group":
+                            self.assertLess(at, len(attrs), f"group {row[1]} after the last attribute")
+                            self.assertEqual(attrs[at][0], row[1], f"at {attrs[at][1]}")
+                            while at < len(attrs) and attrs[at][0] == row[1]:
+                                at += 1
+                        else:
+                            self.assertLess(at, len(attrs), f"{row[0]} after the last attribute")
+                            self.assertEqual((attrs[at][1], attrs[at][2]), (row[0], row[1] == "R"))
+                            at += 1
+                    self.assertEqual(attrs[at:], [])
+
     def test_redefinition_gates_and_relationship_forms_of_the_catalogue(self):
         def gated(metaclass):
             return {f"{a['block']}.{a['name']}" for g in self.plans[metaclass]["groups"] for a in g["lists"]
