@@ -319,6 +319,9 @@ class WriterPlanOfTheCatalogue(unittest.TestCase):
             ("Documentation", "plain", {"AnnotatingElement.annotatedElement"}),
             ("Comment", "plain", set()),
             ("EnumerationUsage", "plain", {"AttributeUsage.attributeDefinition"}),
+            ("MetadataUsage", "plain", {"ItemUsage.itemDefinition"}),
+            ("RenderingUsage", "plain", {"PartUsage.partDefinition"}),
+            ("PartUsage", "plain", set()),
         ]
         for metaclass, form, gates in cases:
             with self.subTest(metaclass=metaclass):
