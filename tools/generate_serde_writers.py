@@ -17,11 +17,13 @@ Inputs:
 Outputs:
   sysml.serde/generated/writers.inc  (under --include-dir) the declarations of `Accepter::write_<metaclass>`,
                                      one per concrete metaclass, included in the class body
-  writers.cpp                        (under --source-dir) `Accepter::write_attributes`, a switch over the
-                                     metaclass identifier, and the writers. Each writer queues the owner
-                                     attributes, hands the queue over and writes the element attributes;
-                                     abstract identifiers, which only a malformed model carries, get the same
-                                     common attributes
+  writers_dispatch.cpp               (under --source-dir) `Accepter::write_attributes`, a switch over the
+                                     metaclass identifier; abstract identifiers, which only a malformed model
+                                     carries, get the common attributes
+  writers_<k>.cpp, k < WRITER_UNITS  (under --source-dir) the writers, split into units that compile in
+                                     parallel, balanced by the number of attributes each writer writes. Each
+                                     writer today queues the owner attributes, hands the queue over and
+                                     writes the element attributes
 
 The order in which a writer writes the attribute groups of its metaclass and of its generals is computed here,
 at generation time, from the generalizations (`generals`, in declared order) of the catalogue: a breadth-first
@@ -43,7 +45,8 @@ import property_table  # noqa: E402
 
 HEADER = "// Generated from src/sysml.model/metaclasses.json by tools/generate_serde_writers.py; do not edit.\n"
 DECLARATIONS = os.path.join("sysml.serde", "generated", "writers.inc")
-DEFINITIONS = "writers.cpp"
+DISPATCH = "writers_dispatch.cpp"
+WRITER_UNITS = 4
 
 
 class SchemeError(Exception):
@@ -199,7 +202,23 @@ def gen_declarations(data):
     return "".join(out)
 
 
-def gen_definitions(data):
+def unit_name(k):
+    return f"writers_{k}.cpp"
+
+
+def split_units(plans, units=WRITER_UNITS):
+    """The metaclass names of each unit: every writer goes, in catalogue order, to the unit with the fewest
+    attributes so far (the first such unit on a tie), so that the units cost about the same to compile."""
+    names = [[] for _ in range(units)]
+    weight = [0] * units
+    for plan in plans:
+        k = weight.index(min(weight))
+        names[k].append(plan["name"])
+        weight[k] += 1 + sum(len(g["scalars"]) + len(g["lists"]) for g in plan["groups"])
+    return names
+
+
+def gen_dispatch(data):
     out = [HEADER, '#include "sysml.model/generated/all_elements.hpp"\n',
            '#include "sysml.serde/accepter.hpp"\n\nnamespace norvex::sysml::serde {\n\n',
            "void Accepter::write_attributes(const Element& element) {\n  switch (element.type_id()) {\n"]
@@ -207,8 +226,15 @@ def gen_definitions(data):
         out.append(f"    case Types::{m['name']}:\n"
                    f"      return write_{metaclasses.snake(m['name'])}(static_cast<const {m['name']}&>(element));\n")
     out.append("    default:\n      return write_common_attributes(element);\n  }\n}\n")
-    for m in concrete(data):
-        out.append(f"\nvoid Accepter::write_{metaclasses.snake(m['name'])}(const {m['name']}& element) "
+    out.append("\n}  // namespace norvex::sysml::serde\n")
+    return "".join(out)
+
+
+def gen_unit(names):
+    out = [HEADER, '#include "sysml.model/generated/all_elements.hpp"\n',
+           '#include "sysml.serde/accepter.hpp"\n\nnamespace norvex::sysml::serde {\n']
+    for name in names:
+        out.append(f"\nvoid Accepter::write_{metaclasses.snake(name)}(const {name}& element) "
                    "{ write_common_attributes(element); }\n")
     out.append("\n}  // namespace norvex::sysml::serde\n")
     return "".join(out)
@@ -232,13 +258,15 @@ def main(argv=None):
             blocks = property_table.parse(f.read(), data, metaclasses.mask)
         with open(args.pending, encoding="utf-8") as f:
             pending = read_pending(f.read())
-        writer_plan(data, blocks, pending)
+        plans = writer_plan(data, blocks, pending)
     except (property_table.DataError, SchemeError) as e:
         sys.stderr.write(f"{args.properties}: {e}\n")
         return 1
     print(f"JSON writer: {len(pending)} own attributes pending")
     metaclasses.write_if_changed(os.path.join(args.include_dir, DECLARATIONS), gen_declarations(data))
-    metaclasses.write_if_changed(os.path.join(args.source_dir, DEFINITIONS), gen_definitions(data))
+    metaclasses.write_if_changed(os.path.join(args.source_dir, DISPATCH), gen_dispatch(data))
+    for k, names in enumerate(split_units(plans)):
+        metaclasses.write_if_changed(os.path.join(args.source_dir, unit_name(k)), gen_unit(names))
     return 0
 
 

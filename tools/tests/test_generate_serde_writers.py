@@ -21,8 +21,13 @@ class WriterDispatch(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.data = metaclasses.load(os.path.join(ROOT, "src", "sysml.model", "metaclasses.json"))
+        with open(os.path.join(ROOT, "src", "sysml.model", "properties.txt"), encoding="utf-8") as f:
+            blocks = property_table.parse(f.read(), cls.data, metaclasses.mask)
+        with open(os.path.join(ROOT, "src", "sysml.serde", "writer_pending.txt"), encoding="utf-8") as f:
+            cls.plans = gen.writer_plan(cls.data, blocks, gen.read_pending(f.read()))
         cls.declarations = gen.gen_declarations(cls.data)
-        cls.definitions = gen.gen_definitions(cls.data)
+        cls.dispatch = gen.gen_dispatch(cls.data)
+        cls.units = [gen.gen_unit(names) for names in gen.split_units(cls.plans)]
 
     def test_one_writer_per_concrete_metaclass_and_none_for_the_abstract_ones(self):
         declared = re.findall(r"void write_(\w+)\(const (\w+)& element\);", self.declarations)
@@ -30,12 +35,32 @@ class WriterDispatch(unittest.TestCase):
         self.assertFalse({name for _, name in declared} & ABSTRACT)
         self.assertIn(("accept_action_usage", "AcceptActionUsage"), declared)
         self.assertIn(("feature_membership", "FeatureMembership"), declared)
-        cases = re.findall(r"case Types::(\w+):\n\s+return write_(\w+)\(", self.definitions)
+        cases = re.findall(r"case Types::(\w+):\n\s+return write_(\w+)\(", self.dispatch)
         self.assertEqual([c for c, _ in cases], [name for _, name in declared])
         self.assertEqual({metaclasses.snake(c) for c, _ in cases}, {w for _, w in cases})
 
     def test_identifiers_without_a_writer_get_the_common_attributes(self):
-        self.assertRegex(self.definitions, r"default:\n\s+return write_common_attributes\(element\);")
+        self.assertRegex(self.dispatch, r"default:\n\s+return write_common_attributes\(element\);")
+
+    def test_every_writer_is_defined_once_across_units_of_similar_cost(self):
+        defined = [w for unit in self.units for w in re.findall(r"void Accepter::write_(\w+)\(const \w+& ", unit)]
+        declared = re.findall(r"void write_(\w+)\(", self.declarations)
+        self.assertEqual(sorted(defined), sorted(declared))
+        self.assertEqual(len(self.units), gen.WRITER_UNITS)
+        sizes = {p["name"]: 1 + sum(len(g["scalars"]) + len(g["lists"]) for g in p["groups"]) for p in self.plans}
+        weights = [sum(sizes[n] for n in names) for names in gen.split_units(self.plans)]
+        self.assertLess(max(weights) - min(weights), max(sizes.values()))
+
+    def test_the_build_compiles_every_unit(self):
+        with open(os.path.join(ROOT, "src", "sysml.serde", "CMakeLists.txt"), encoding="utf-8") as f:
+            last = re.search(r"foreach\(_unit RANGE 0 (\d+)\)", f.read())
+        self.assertIsNotNone(last)
+        self.assertEqual(int(last.group(1)) + 1, gen.WRITER_UNITS)
+
+    def test_units_split_by_weight_in_catalogue_order(self):
+        plans = [{"name": n, "groups": [{"scalars": [0] * w, "lists": []}]}
+                 for n, w in (("A", 9), ("B", 1), ("C", 1), ("D", 5), ("E", 3))]
+        self.assertEqual(gen.split_units(plans, 2), [["A", "E"], ["B", "C", "D"]])
 
 
 class GroupOrder(unittest.TestCase):
