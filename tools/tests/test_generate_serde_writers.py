@@ -1,9 +1,12 @@
 """The writer dispatch generator: one writer per concrete metaclass of the real catalogue, none for the
 abstract ones, and every identifier without a writer sent to the common attributes."""
 
+import contextlib
+import io
 import os
 import re
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -56,6 +59,29 @@ class WriterDispatch(unittest.TestCase):
             last = re.search(r"foreach\(_unit RANGE 0 (\d+)\)", f.read())
         self.assertIsNotNone(last)
         self.assertEqual(int(last.group(1)) + 1, gen.WRITER_UNITS)
+
+    def test_the_command_prints_the_pending_count_and_refuses_a_row_without_source(self):
+        model = os.path.join(ROOT, "src", "sysml.model")
+        with open(os.path.join(ROOT, "src", "sysml.serde", "writer_pending.txt"), encoding="utf-8") as f:
+            pending = gen.read_pending(f.read())
+        with tempfile.TemporaryDirectory() as out:
+            def run(pending_lines):
+                path = os.path.join(out, "pending.txt")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write("\n".join(pending_lines) + "\n")
+                stdout, stderr = io.StringIO(), io.StringIO()
+                with contextlib.redirect_stdout(stdout), contextlib.redirect_stderr(stderr):
+                    rc = gen.main(["--metaclasses", os.path.join(model, "metaclasses.json"),
+                                   "--properties", os.path.join(model, "properties.txt"), "--pending", path,
+                                   "--include-dir", out, "--source-dir", out])
+                return rc, stdout.getvalue(), stderr.getvalue()
+
+            rc, stdout, _ = run(pending)
+            self.assertEqual((rc, stdout), (0, f"JSON writer: {len(pending)} own attributes pending\n"))
+            self.assertTrue(os.path.exists(os.path.join(out, gen.unit_name(gen.WRITER_UNITS - 1))))
+            rc, _, stderr = run(pending[1:])
+            self.assertEqual(rc, 1)
+            self.assertIn(f"{pending[0]}: no value source, and not on the pending list", stderr)
 
     def test_units_split_by_weight_in_catalogue_order(self):
         plans = [{"name": n, "groups": [{"scalars": [0] * w, "lists": []}]}
