@@ -19,7 +19,23 @@ describe the property as the JSON writer writes it (tools/generate_attribute_key
 A row whose expression is "-" is not reflected: it exists for the writer only (a property that the
 metamodel leaves implicit, such as the complement of a flag).
 
-A keyed row may carry, after its key columns, the reader column <...> that says how the JSON reader
+A keyed row carries, right after its key columns, the writer column [...] that says how the JSON writer
+decides and reads the value (`writer` of the row: {kind, default, instance, source}; None on inherited rows
+and where the column is left out, which only the writer generator refuses):
+
+  [<kind>]                the writer reads the row's reflection model read (the expression at the end)
+  [<kind> : <C++ expr>]   the writer's own model read, over `e`, where the reflection read is another value
+  [<kind> -]              no read for the writer yet: the writer generator accepts the row only while it is
+                          on its pending list
+
+Kinds (WRITER_KINDS): scalar ones for single-valued rows (bool=<default>, bool, derived_bool,
+derived_bool=<default>, enum=<default text>, optional_enum, text, integer, real, optional_string, related_id,
+reference, always_present, always_absent), list steps for list rows (related_list, relationship_list,
+kept_list, element_list, text_list, name_list, filtered_list=<instance>), and common for the attributes of
+Element, which the head, owner and element steps of every writer write. A list kind on a single-valued
+row, or a scalar kind on a list row, is refused.
+
+A keyed row may carry, after its key and writer columns, the reader column <...> that says how the JSON reader
 applies the key (tools/generate_attribute_maps.py documents its forms); `reader` of the row holds its words,
 None without one. Lines "+ <standard key> <internal key>" hold keys that only the reader knows
 (`reader_only_rows`); `parse` skips them.
@@ -40,6 +56,18 @@ KEY_FLAGS = ("derived", "optional", "owned")
 NAME = re.compile(r"^[a-z][A-Za-z0-9]*$")
 INTERNAL_NAME = re.compile(r"^[a-z][a-z0-9_]*$")
 NOT_REFLECTED = "-"
+# The writer's value kinds: name -> (list step?, takes "=<value>"?). A default is given for the kinds that
+# leave a value at its default out; filtered_list names its list instance.
+WRITER_KINDS = {
+    "bool": (False, "optional"), "derived_bool": (False, "optional"), "enum": (False, "required"),
+    "optional_enum": (False, None), "text": (False, None), "integer": (False, None), "real": (False, None),
+    "optional_string": (False, None), "related_id": (False, None), "reference": (False, None),
+    "always_present": (False, None), "always_absent": (False, None), "common": (None, None),
+    "related_list": (True, None), "relationship_list": (True, None), "kept_list": (True, None),
+    "element_list": (True, None), "text_list": (True, None), "name_list": (True, None),
+    "filtered_list": (True, "required"),
+}
+NO_WRITER_SOURCE = "-"
 CPP_KEYWORDS = {"operator", "do", "if", "else", "for", "while", "default", "return", "private", "public",
                 "protected", "class", "struct", "union", "namespace", "template", "this", "new", "delete"}
 
@@ -85,6 +113,52 @@ def parse_key(text, where):
     return {"internal": internal, **{f: f in flags for f in KEY_FLAGS}}
 
 
+def parse_writer(text, where, is_list):
+    """The writer column between brackets: {kind, default, instance, source}; source None when the writer
+    has no read yet, "" when it reads the reflection read."""
+    head, sep, expr = text.partition(" : ")
+    words = head.split()
+    if not words:
+        raise DataError(f"{where}: an empty writer column")
+    kind, _, value = words[0].partition("=")
+    if kind not in WRITER_KINDS:
+        raise DataError(f"{where}: unknown writer kind '{kind}'")
+    list_kind, takes = WRITER_KINDS[kind]
+    if list_kind is None:
+        pass  # written by the steps every writer runs, whatever its shape
+    elif list_kind and not is_list:
+        raise DataError(f"{where}: the list kind {kind} on a single-valued row")
+    elif not list_kind and is_list:
+        raise DataError(f"{where}: the single-value kind {kind} on a list row")
+    if "=" in words[0] and (takes is None or not value):
+        raise DataError(f"{where}: the writer kind {kind} takes no '=' value" if takes is None
+                        else f"{where}: the writer kind {kind} needs a value after '='")
+    if takes == "required" and not value:
+        raise DataError(f"{where}: the writer kind {kind} needs a value after '='")
+    rest = words[1:]
+    if sep:
+        if rest or not expr.strip():
+            raise DataError(f"{where}: the writer's read follows ' : ' alone")
+        source = expr.strip()
+    elif rest == [NO_WRITER_SOURCE]:
+        source = None
+    elif not rest:
+        source = ""
+    else:
+        raise DataError(f"{where}: unexpected writer words {rest}")
+    return {"kind": kind, "default": value if kind != "filtered_list" else None,
+            "instance": value if kind == "filtered_list" else None, "source": source}
+
+
+def _closing_bracket(text):
+    depth = 0
+    for i, c in enumerate(text):
+        depth += {"[": 1, "]": -1}.get(c, 0)
+        if depth == 0:
+            return i
+    return -1
+
+
 def parse_row(line, block, data, mask):
     fields = line.split(None, 2)
     where = f"{block['name']}.{fields[0]}"
@@ -110,6 +184,15 @@ def parse_row(line, block, data, mask):
     close = rest.index("}")
     key = parse_key(rest[1:close], where)
     source = rest[close + 1:].strip()
+    writer = None
+    if source.startswith("["):
+        end = _closing_bracket(source)
+        if end < 0:
+            raise DataError(f"{where}: the writer column needs its closing ']'")
+        if key is None:
+            raise DataError(f"{where}: an inherited row takes no writer column")
+        writer = parse_writer(source[1:end], where, family in LIST_FAMILIES)
+        source = source[end + 1:].strip()
     reader = None
     if source.startswith("<"):
         if ">" not in source:
@@ -126,12 +209,14 @@ def parse_row(line, block, data, mask):
     reflected = source != NOT_REFLECTED
     if not reflected and key is None:
         raise DataError(f"{where}: a row that is not reflected needs a key of its own")
+    if writer is not None and writer["source"] == "" and not reflected:
+        raise DataError(f"{where}: the writer reads the reflection read, but the row is not reflected")
     kinds = parse_kinds(option, data, where, mask) if family in ("type_walk", "first_type") and option else None
     if any(r["name"] == name for r in block["rows"]):
         raise DataError(f"{where}: listed twice")
     return {"name": name, "family": family, "relation": option == "relation", "kinds": kinds,
             "source": source, "reflected": reflected, "key": key, "list": family in LIST_FAMILIES,
-            "reader": reader}
+            "reader": reader, "writer": writer}
 
 
 def parse(text, data, mask):
