@@ -86,14 +86,14 @@ void set_single(Element& owner, Relationship& relationship, Element& member) {
   Accessor(owner.cast<Owner>()).set_member_element(relationship.cast<R>(), member.cast<M>());
 }
 
-using Row =
-    std::tuple<NodeSlot, bool (*)(Types), bool (*)(Types), bool, void (*)(Element&, Relationship&, Element&)>;
+using Row = std::tuple<NodeSlot, bool (*)(Types), bool (*)(Types), bool (*)(Types),
+                       void (*)(Element&, Relationship&, Element&)>;
 
 // The slots of the action usages that keep single members, in the order of the textual notation.
 template <class Owner, auto Accessor, class M = ReferenceUsage>
 constexpr auto parameter_row(NodeSlot slot, bool (*related)(Types) = is_reference_usage,
-                             bool value_test = false) {
-  return Row{slot, is_parameter_kind, related, value_test,
+                             bool (*value_kinds)(Types) = nullptr) {
+  return Row{slot, is_parameter_kind, related, value_kinds,
              &set_single<Owner, Accessor, ParameterMembership, M>};
 }
 
@@ -109,6 +109,21 @@ bool with_about_list(Element& element, F&& f) {
     return true;
   }
   return false;
+}
+
+// The result slot of an owner of a result expression. The calculations and constraints keep it in their
+// own classes, which are not expressions or functions; they are asked first so that no element is cast
+// to a class it does not have.
+std::optional<MemberAccessor<ResultExpressionMembership, Expression, true>> result_slot(Element& element) {
+  if (auto* usage = element.try_cast<CalculationUsage>()) return result_expression_member(*usage);
+  if (auto* usage = element.try_cast<ConstraintUsage>()) return result_expression_member(*usage);
+  if (auto* definition = element.try_cast<CalculationDefinition>())
+    return result_expression_member(*definition);
+  if (auto* definition = element.try_cast<ConstraintDefinition>())
+    return result_expression_member(*definition);
+  if (auto* expression = element.try_cast<Expression>()) return result_expression_member(*expression);
+  if (auto* function = element.try_cast<Function>()) return result_expression_member(*function);
+  return std::nullopt;
 }
 
 struct ChildPlacement {
@@ -206,21 +221,32 @@ class Acceptance {
   };
   Match match_single_member(const ChildRecord& record, NodeSlot current, NodeSlot slot,
                             bool (*relationship_kinds)(Types), bool (*related_kinds)(Types));
-  Match match_transition_source(const ChildRecord& record, NodeSlot current);
+  Match match_optional_member(const ChildRecord& record, NodeSlot current, NodeSlot slot,
+                              bool (*related_kinds)(Types));
+  Match match_member_or_owned_feature(const ChildRecord& record, NodeSlot current, NodeSlot slot);
+  template <class Accessor, class M>
+  void set_optional_member(const Accessor& accessor, const ChildRecord& record, NodeSlot slot,
+                           M& placeholder);
+  ChildPlacement apply_port_definition_child(const ChildRecord& record);
 
  public:
   struct SingleRow {
     NodeSlot slot;
     bool (*relationship_kinds)(Types);
     bool (*related_kinds)(Types);
-    // The related feature must carry a feature value.
-    bool value_test;
+    // When set, the related feature must carry a feature value of these kinds.
+    bool (*value_kinds)(Types);
     void (*set)(Element& owner, Relationship& relationship, Element& member);
   };
 
  private:
+  std::optional<ChildPlacement> match_single_rows(std::span<const SingleRow> rows, const ChildRecord& record,
+                                                  NodeSlot current);
   ChildPlacement apply_single_rows(std::span<const SingleRow> rows, const ChildRecord& record,
-                                   NodeSlot current);
+                                   NodeSlot current) {
+    if (auto placed = match_single_rows(rows, record, current)) return *placed;
+    return apply_body_or_report(record);
+  }
   struct TransitionState {
     std::array<Match, 2> parameters{};
     std::size_t count = 0;
@@ -636,15 +662,10 @@ ChildPlacement Acceptance::apply_result_expression(const ChildRecord& record, No
                     record.related != nullptr && is_kind(record.related_type, Types::Expression);
   if (!fits) return apply_body_or_report(record);
   if (refuse_owned(element_, *record.child, record.related)) return {NodeSlot::result, true};
-  auto& membership = record.child->cast<ResultExpressionMembership>();
-  auto& expression = record.related->cast<Expression>();
-  if (auto* e = element_.try_cast<Expression>()) {
-    result_expression_member(*e).set_member_element(membership, expression);
-  } else if (auto* f = element_.try_cast<Function>()) {
-    result_expression_member(*f).set_member_element(membership, expression);
-  } else {
-    return apply_body_or_report(record);
-  }
+  auto slot = result_slot(element_);
+  if (!slot) return apply_body_or_report(record);
+  slot->set_member_element(record.child->cast<ResultExpressionMembership>(),
+                           record.related->cast<Expression>());
   return {NodeSlot::result, true};
 }
 
@@ -726,23 +747,57 @@ Acceptance::Match Acceptance::match_single_member(const ChildRecord& record, Nod
 
 bool is_membership_kind(Types kind) { return is_kind(kind, Types::Membership); }
 
-// A referenced source (a plain membership, a placeholder while pending) or an owned feature.
-Acceptance::Match Acceptance::match_transition_source(const ChildRecord& record, NodeSlot current) {
-  const NodeSlot slot = NodeSlot::transition_source;
+// A member that may be referenced before it is read: a plain membership whose member is still pending
+// matches and waits on a placeholder. An owning membership must bring its member, or it would own the
+// placeholder that every unresolved reference shares.
+Acceptance::Match Acceptance::match_optional_member(const ChildRecord& record, NodeSlot current,
+                                                    NodeSlot slot, bool (*related_kinds)(Types)) {
   if (current >= slot || ((record.flags & record_flags::has_slot) != 0 && record.slot != slot)) return {};
-  if (record.child == nullptr || !is_membership_kind(record.child_type) ||
-      is_feature_membership_kind(record.child_type)) {
-    return {};
-  }
+  if (record.child == nullptr || !is_membership_kind(record.child_type)) return {};
   const bool referenced = record.child_type == Types::Membership;
   if (record.related == nullptr) {
-    // Only a referenced member may wait for linking; an owning membership would own the placeholder.
     if (!referenced || (record.flags & record_flags::pending) == 0) return {};
-  } else if (referenced ? !is_kind(record.related_type, Types::Feature)
-                        : record.related_type != Types::Feature) {
+  } else if (!related_kinds(record.related_type)) {
     return {};
   }
   return {true, !refuse_owned(element_, *record.child, referenced ? nullptr : record.related), &record};
+}
+
+// A referenced feature (a plain membership) or an owned one; an owned member must be exactly a Feature,
+// and a feature membership is a member of the body instead.
+Acceptance::Match Acceptance::match_member_or_owned_feature(const ChildRecord& record, NodeSlot current,
+                                                            NodeSlot slot) {
+  if (is_feature_membership_kind(record.child_type)) return {};
+  if (record.child_type == Types::OwningMembership && record.related_type != Types::Feature) return {};
+  return match_optional_member(record, current, slot,
+                               [](Types kind) { return is_kind(kind, Types::Feature); });
+}
+
+template <class Accessor, class M>
+void Acceptance::set_optional_member(const Accessor& accessor, const ChildRecord& record, NodeSlot slot,
+                                     M& placeholder) {
+  M* member = &placeholder;
+  if (record.related != nullptr) {
+    member = &record.related->cast<M>();
+  } else {
+    resolve_child_target(record, slot, 0);
+  }
+  accessor.set_member_element(record.child->cast<Membership>(), *member);
+}
+
+// Only a conjugate that the port definition owns is its conjugated port definition; taking it ends the
+// declaration part, so what follows is body.
+ChildPlacement Acceptance::apply_port_definition_child(const ChildRecord& record) {
+  if (record.related_type != Types::ConjugatedPortDefinition ||
+      (record.flags & record_flags::related_owned) == 0 || record.child == nullptr ||
+      record.related == nullptr || !is_kind(record.child_type, Types::OwningMembership)) {
+    return apply_body_or_report(record);
+  }
+  if (!refuse_owned(element_, *record.child, record.related)) {
+    element_.cast<PortDefinition>().set_conjugated_port_definition(
+        record.child->cast<Relationship>(), record.related->cast<ConjugatedPortDefinition>());
+  }
+  return {NodeSlot::children, false};
 }
 
 void Acceptance::set_parameter(const Match& match, bool payload) {
@@ -767,22 +822,10 @@ bool is_transition_feature_membership(Types kind) { return kind == Types::Transi
 ChildPlacement Acceptance::apply_transition_child(const ChildRecord& record, NodeSlot current,
                                                   TransitionState& state) {
   auto& transition = element_.cast<TransitionUsage>();
-  if (auto m = match_transition_source(record, current); m.matched) {
+  if (auto m = match_member_or_owned_feature(record, current, NodeSlot::transition_source); m.matched) {
     if (m.free) {
-      auto& membership = record.child->cast<Membership>();
-      if (record.child_type == Types::Membership) {
-        Element* target = record.related;
-        if ((record.flags & record_flags::pending) != 0) {
-          // The source is referenced as a feature: the feature placeholder waits for linking.
-          resolve_child_target(record, NodeSlot::transition_source, 0);
-          target = placeholder_feature_reference().get();
-        }
-        if (target != nullptr && target->is<Feature>()) {
-          source_member(transition).set_member_element(membership, target->cast<Feature>());
-        }
-      } else {
-        source_member(transition).set_member_element(membership, record.related->cast<Feature>());
-      }
+      set_optional_member(source_member(transition), record, NodeSlot::transition_source,
+                          *placeholder_feature_reference());
     }
     return {NodeSlot::transition_source, true};
   }
@@ -851,19 +894,21 @@ ChildPlacement Acceptance::apply_transition_child(const ChildRecord& record, Nod
   return apply_body_or_report(record);
 }
 
-ChildPlacement Acceptance::apply_single_rows(std::span<const SingleRow> rows, const ChildRecord& record,
-                                             NodeSlot current) {
+std::optional<ChildPlacement> Acceptance::match_single_rows(std::span<const SingleRow> rows,
+                                                            const ChildRecord& record, NodeSlot current) {
   for (const auto& row : rows) {
-    if (row.value_test && record.related != nullptr) {
+    if (row.value_kinds != nullptr && record.related != nullptr) {
       auto* feature = record.related->try_cast<Feature>();
-      if (feature == nullptr || !feature_value_accessor(*feature).member_element().has_value()) continue;
+      const Expression* value =
+          feature != nullptr ? feature_value_accessor(*feature).member_element().get() : nullptr;
+      if (value == nullptr || !row.value_kinds(value->type_id())) continue;
     }
     auto m = match_single_member(record, current, row.slot, row.relationship_kinds, row.related_kinds);
     if (!m.matched) continue;
     if (m.free) row.set(element_, record.child->cast<Relationship>(), *record.related);
-    return {row.slot, true};
+    return ChildPlacement{row.slot, true};
   }
-  return apply_body_or_report(record);
+  return std::nullopt;
 }
 
 template <std::size_t N>
@@ -921,7 +966,7 @@ ChildPlacement Acceptance::body_step(const ChildRecord& record, NodeSlot current
     }
     case Types::ForLoopActionUsage: {
       static const auto rows = rows_of(std::array{
-          Row{NodeSlot::variable, is_feature_membership_kind, is_reference_usage, false,
+          Row{NodeSlot::variable, is_feature_membership_kind, is_reference_usage, nullptr,
               &set_single<ForLoopActionUsage, [](ForLoopActionUsage& o) { return loop_variable_member(o); },
                           FeatureMembership, ReferenceUsage>},
           parameter_row<ForLoopActionUsage, [](ForLoopActionUsage& o) { return seq_parameter_member(o); }>(
@@ -934,9 +979,48 @@ ChildPlacement Acceptance::body_step(const ChildRecord& record, NodeSlot current
       static const auto rows =
           rows_of(std::array{parameter_row<TerminateActionUsage, [](TerminateActionUsage& o) {
             return terminated_occurrence_member(o);
-          }>(NodeSlot::terminate, is_reference_usage, true)});
+          }>(NodeSlot::terminate, is_reference_usage, is_expression_kind)});
       return apply_single_rows(rows, record, current);
     }
+    case Types::AssignmentActionUsage: {
+      using Assignment = AssignmentActionUsage;
+      static const auto targets = rows_of(std::array{
+          parameter_row<Assignment, [](Assignment& o) { return target_member(o); }>(NodeSlot::target)});
+      static const auto values =
+          rows_of(std::array{parameter_row<Assignment, [](Assignment& o) { return value_member(o); }>(
+              NodeSlot::assigned_value)});
+      if (auto placed = match_single_rows(targets, record, current)) return *placed;
+      if (auto m = match_member_or_owned_feature(record, current, NodeSlot::target_member); m.matched) {
+        if (m.free) {
+          set_optional_member(referent_member(element_.cast<Assignment>()), record, NodeSlot::target_member,
+                              *placeholder_feature_reference());
+        }
+        return {NodeSlot::target_member, true};
+      }
+      return apply_single_rows(values, record, current);
+    }
+    case Types::SatisfyRequirementUsage: {
+      using Satisfy = SatisfyRequirementUsage;
+      // The subject's value must reference the satisfying feature.
+      static const auto subjects = rows_of(std::array{
+          Row{NodeSlot::satisfaction_subject, [](Types k) { return k == Types::SubjectMembership; },
+              is_reference_usage, [](Types k) { return k == Types::FeatureReferenceExpression; },
+              &set_single<Satisfy, [](Satisfy& o) { return satisfaction_subject_member(o); },
+                          SubjectMembership, ReferenceUsage>}});
+      if (auto placed = match_single_rows(subjects, record, current)) return *placed;
+      return apply_result_expression(record, current);
+    }
+    case Types::MetadataAccessExpression: {
+      auto m = match_optional_member(record, current, NodeSlot::reference, [](Types) { return true; });
+      if (!m.matched) return apply_body_or_report(record);
+      if (m.free) {
+        set_optional_member(referenced_element_member(element_.cast<MetadataAccessExpression>()), record,
+                            NodeSlot::reference, static_cast<Element&>(*placeholder_namespace_reference()));
+      }
+      return {NodeSlot::reference, true};
+    }
+    case Types::PortDefinition:
+      return apply_port_definition_child(record);
     default:
       break;
   }
@@ -953,9 +1037,7 @@ ChildPlacement Acceptance::body_step(const ChildRecord& record, NodeSlot current
   if (kind == Types::MultiplicityRange) return apply_range(record, current);
   if (element_.is<Connector>() || element_.is<ConnectorAsUsage>())
     return apply_connector_child(record, current);
-  if (element_.is<Expression>() || element_.is<Function>()) {
-    if (kind != Types::MetadataAccessExpression) return apply_result_expression(record, current);
-  }
+  if (result_slot(element_)) return apply_result_expression(record, current);
   return apply_body_or_report(record);
 }
 

@@ -166,8 +166,15 @@ TEST_F(PortConjugateTest, InstallingAConjugateLinksItOnce) {
   auto& port = doc->create<PortDefinition>();
   auto& conjugate = doc->create<ConjugatedPortDefinition>();
   auto& membership = doc->create<OwningMembership>();
+  ConjugatedPortDefinition* created = port.conjugated_port_definition();
+  ASSERT_NE(created, nullptr);
+  // Only an owning membership can hold the conjugate.
+  EXPECT_FALSE(port.set_conjugated_port_definition(doc->create<Membership>(), conjugate));
   ASSERT_TRUE(port.set_conjugated_port_definition(membership, conjugate));
   EXPECT_EQ(port.conjugated_port_membership(), &membership);
+  EXPECT_EQ(membership.parent_element(), &port);
+  EXPECT_EQ(conjugate.parent_element(), &membership);
+  EXPECT_FALSE(created->is_alive());
   ASSERT_EQ(conjugate.heritage_container().size(), 1u);
   EXPECT_EQ(conjugate.heritage_container().related_elements()[0], &port);
 
@@ -177,7 +184,10 @@ TEST_F(PortConjugateTest, InstallingAConjugateLinksItOnce) {
   ASSERT_TRUE(port.set_conjugated_port_definition(membership, linked));
   EXPECT_EQ(linked.heritage_container().size(), 1u);
 
-  EXPECT_FALSE(linked.set_conjugated_port_definition(membership, conjugate));
+  EXPECT_EQ(port.conjugated_port_definition(), &linked);
+  EXPECT_EQ(linked.parent_element(), &membership);
+
+  EXPECT_FALSE(linked.set_conjugated_port_definition(membership, doc->create<ConjugatedPortDefinition>()));
   EXPECT_EQ(linked.conjugated_port_membership(), nullptr);
 }
 

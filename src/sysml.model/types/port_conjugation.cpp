@@ -17,7 +17,7 @@ void PortDefinition::on_name_changed(bool is_name, const StringID& old_name, con
 
 bool PortDefinition::set_conjugated_port_definition(Relationship& membership,
                                                     ConjugatedPortDefinition& conjugate) {
-  if (type_id() != Types::PortDefinition) return false;
+  if (type_id() != Types::PortDefinition || !membership.is(Types::OwningMembership)) return false;
   if (&conjugate != conjugated_port_definition()) {
     const auto& heritage = conjugate.heritage_container();
     bool linked = false;
@@ -29,7 +29,9 @@ bool PortDefinition::set_conjugated_port_definition(Relationship& membership,
       RelatedElementsAdapter<Type::HeritageContainer>{conjugate, conjugate.heritage_container()}.push_back(
           *this, Types::PortConjugation);
   }
-  set_conjugated_port_membership(&membership);
+  // Through the slot's setter: this definition owns the membership, the membership owns the conjugate,
+  // and the conjugate it replaces is released rather than left behind.
+  conjugated_port_definition_member(*this).set_member_element(membership.cast<OwningMembership>(), conjugate);
   return true;
 }
 

@@ -14,8 +14,10 @@ class PortDefinition : public OccurrenceDefinition {
  public:
   PortDefinition(GeneratedDocument& document, Types kind);
 
-  // Installs a conjugate read from a model file; gives it a PortConjugation back to this definition when
-  // it has none. False, and nothing changes, unless this is exactly a PortDefinition.
+  // Installs a conjugate read from a model file: this definition owns `membership`, which owns the
+  // conjugate; the conjugate replaced is released. Gives the conjugate a PortConjugation back to this
+  // definition when it has none. False, and nothing changes, unless this is exactly a PortDefinition and
+  // `membership` an OwningMembership.
   bool set_conjugated_port_definition(Relationship& membership, ConjugatedPortDefinition& conjugate);
 
   // Keeps the conjugate named "~" followed by this definition's name (or short name).
