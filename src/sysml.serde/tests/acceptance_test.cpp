@@ -701,7 +701,8 @@ TEST_F(AcceptanceTest, MalformedTextGivesPositionAndReason) {
         R"([{"@type": "Package", "@id": "#01", "ownedRelationship": [{"@id": "#02"}]},
                                     {"@type": "OwningMembership", "@id": "#02", "ownedRelatedElement": [{"@id": "#01"}]}])",
         R"([{"@type": "Package", "@id": "#01"}, {"@type": "Class", "@id": "#01"}])"}) {
-    (void)read(text);
+    auto model = read(text);
+    EXPECT_TRUE(!model || !messages.empty()) << text;
   }
 }
 
