@@ -112,7 +112,9 @@ void write_node_shape(RenderOutput& output, std::uint8_t kind, std::string_view 
   } else if (is_kind(kind, Types::Package)) {
     append(output, "tab");
   } else {
-    append(output, "record");
+    // A box, not a record: the labels are HTML-like, which records draw as a box anyway, and Graphviz
+    // loses labelled edges between neighbours on one rank when either is a record ("lost edge").
+    append(output, "box");
     if (is_kind(kind, Types::Feature)) {
       append(output, separator);
       append(output, "style=rounded");
@@ -220,7 +222,7 @@ bool write_declaration(RenderContext& context, const StringID* name, const Strin
     }
     LayoutResult result;
     if (column <= context.layout.tab_width) {
-      result = write_layout(context, *slot, column, separator);
+      result = write_layout(context, *slot, column, left_break);
     } else {
       const std::optional<pprinter::CommandRef<>> command = doc.try_resolve(*slot);
       if (command) {

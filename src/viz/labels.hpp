@@ -81,7 +81,7 @@ bool is_annotating_kind(std::uint8_t kind) noexcept;
 // Appends text with `"`, `&`, `<` and `>` as entities, the bytes 8-13 as backslash escapes and every other
 // control byte (0-31 and 127), which HTML-like labels do not accept, as U+FFFD.
 void write_escaped(RenderOutput& output, std::string_view text);
-// "shape=" note, tab or record; features also get the separator and "style=rounded".
+// "shape=" note, tab or box; features also get the separator and "style=rounded".
 void write_node_shape(RenderOutput& output, std::uint8_t kind, std::string_view separator);
 void write_node_label(RenderContext& context, Node node, const NodeAttributes& attributes,
                       std::string_view separator);

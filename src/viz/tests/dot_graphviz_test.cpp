@@ -87,10 +87,16 @@ class GraphvizLayout : public ::testing::Test {
       const DotRun run = run_dot(directory_, text);
       const std::string unexpected = unexpected_messages(run.errors);
       const bool failed = run.status != 0 || unexpected.find("rror") != std::string::npos;
-      EXPECT_FALSE(failed) << what << (nested ? " (nested)" : " (interconnection)") << ": exit " << run.status
-                           << "\n"
-                           << run.errors;
-      if (failed) return false;
+      if (!failed) continue;
+      // The text that failed stays for a look at it with Graphviz.
+      const fs::path kept =
+          fs::temp_directory_path() / ("norvex_viz_failed_" + std::to_string(::getpid()) + ".dot");
+      std::error_code ignored;
+      fs::copy_file(directory_ / "graph.dot", kept, fs::copy_options::overwrite_existing, ignored);
+      ADD_FAILURE() << what << (nested ? " (nested)" : " (interconnection)") << ": exit " << run.status
+                    << " (kept in " << kept.string() << ")\n"
+                    << run.errors;
+      return false;
     }
     return true;
   }

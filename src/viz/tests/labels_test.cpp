@@ -272,7 +272,7 @@ TEST(Renderers, ANodeWithoutAttributes) {
   EXPECT_EQ(InterconnectionRenderer().render(hand.graph),
             "digraph G {\n"
             "  0 [label=<P>,shape=tab];\n"
-            "  2 [label=<«part»<br/>c>,shape=record,style=rounded];\n"
+            "  2 [label=<«part»<br/>c>,shape=box,style=rounded];\n"
             "  1->2 [ltail=1,dir=back,arrowtail=dot];\n"
             "}");
   NestedRenderer nested(1);
@@ -296,7 +296,7 @@ TEST(Renderers, BodiesAndReuse) {
   const std::string body = flat.render_body(hand.graph);
   EXPECT_EQ(body,
             "  0 [label=<P>,shape=tab];\n"
-            "  1 [label=<«part»<br/>a>,shape=record,style=rounded];\n"
+            "  1 [label=<«part»<br/>a>,shape=box,style=rounded];\n"
             "  0->1 [ltail=0,dir=back,arrowtail=dot];\n");
   EXPECT_EQ(flat.render(hand.graph), "digraph G {\n" + body + "}");
   EXPECT_EQ(InterconnectionRenderer().render_body(Graph()), "");
