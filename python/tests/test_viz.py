@@ -1,6 +1,10 @@
 """core.experimental.viz: graphs filled from models and rendered to DOT by the renderer objects and the
 module-level functions."""
 
+import inspect
+import subprocess
+import sys
+
 import pytest
 
 import _norvex_testing as testing
@@ -142,18 +146,61 @@ def test_a_root_that_is_no_namespace_is_refused():
             viz.transform_to(viz.Graph(), membership)
 
 
+def doc(obj) -> str:
+    return inspect.getdoc(obj) or ""
+
+
 def test_documentation():
     assert core.experimental.__unstable__ is True
-    assert "very early stages" in viz.__doc__ and "layouting" in viz.__doc__
-    assert dot.__doc__ == "Submodule for rendering DOT graphs."
-    assert viz.Graph.__doc__.strip().startswith("Data structure for SysML graphs.")
-    assert "unspecified order" in viz.Graph.clear.__doc__
-    assert viz.TransformationContext.__doc__ == "Reusable context for transforming SysML models into graphs."
-    assert "root subtrees" in viz.transform_to.__doc__
-    assert dot.InterconnectionRenderer.__doc__ == "A reusable interconnection renderer to DOT graph."
-    assert "centred" in dot.NestedRenderer.__doc__
-    assert dot.NestedRenderer.indent.__doc__ == "Indentation level"
-    assert "compound=true" in dot.NestedRenderer.render_body.__doc__
+    assert "very early stages" in doc(viz) and "layouting" in doc(viz)
+    assert doc(dot) == "Submodule for rendering DOT graphs."
+    assert doc(viz.Graph).startswith("Data structure for SysML graphs.")
+    assert "unspecified order" in doc(viz.Graph.clear)
+    assert doc(viz.TransformationContext) == "Reusable context for transforming SysML models into graphs."
+    assert "root subtrees" in doc(viz.transform_to)
+    assert doc(dot.InterconnectionRenderer) == "A reusable interconnection renderer to DOT graph."
+    assert "centred" in doc(dot.NestedRenderer)
+    for cls in (dot.InterconnectionRenderer, dot.NestedRenderer):
+        assert doc(getattr(cls, "indent")) == "Indentation level"
+        assert "initial indentation" in doc(cls.__init__)
+    assert "compound=true" in doc(dot.NestedRenderer.render_body)
     for function in (dot.render_interconnection, dot.render_interconnection_body, dot.render_nested,
                      dot.render_nested_body):
-        assert "for performance" in function.__doc__
+        assert "for performance" in doc(function)
+
+WAIT_FOR_TEXT = """
+import threading, time
+import _norvex_testing as testing
+from norvex import core
+from norvex.core.experimental import viz
+from norvex.core.experimental.viz import dot
+
+handle, _ = core.Document.parse_string_mt("package P { part a; }", core.ModelLanguage.SysML)
+with handle.lock() as document:
+    text = document.text_document
+held, calling = threading.Event(), threading.Event()
+
+def writer():
+    with text.lock():
+        held.set()
+        calling.wait()
+        # Still holding the text, this thread needs the interpreter lock to go on: transform_to, waiting
+        # for the text, must have given it up.
+        time.sleep(0.2)
+
+thread = threading.Thread(target=writer)
+thread.start()
+held.wait()
+graph = viz.Graph()
+with handle.lock() as document:
+    calling.set()
+    viz.transform_to(graph, testing.root_element(document))
+thread.join()
+print(dot.render_interconnection_body(graph).count("[label=<"))
+"""
+
+
+def test_transform_waits_for_the_text_without_the_interpreter_lock():
+    done = subprocess.run([sys.executable, "-c", WAIT_FOR_TEXT], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "2"
