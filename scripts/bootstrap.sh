@@ -7,7 +7,7 @@ TREE_SITTER_CLI_VERSION=0.27.1
 DEBIAN_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git nodejs
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev libtbb-dev libfmt-dev libspdlog-dev libasio-dev libre2-dev libssl-dev
-  libzstd-dev librange-v3-dev libmsgsl-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data clang-format
+  libzstd-dev librange-v3-dev libmsgsl-dev libgtest-dev libgmock-dev libbenchmark-dev unicode-data clang-format graphviz
 )
 PYTHON_PACKAGES=(nanobind scikit-build-core pytest mypy)
 PYTHON=${PYTHON:-python3}

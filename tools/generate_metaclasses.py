@@ -21,6 +21,9 @@ Outputs (headers under --include-dir, sources under --source-dir):
   pool_descriptors_<k>.cpp                   creation and destruction of the concrete metaclasses, in units
   pool_descriptor_table.cpp                  the pool-index-ordered table of those descriptors
   sysml.model/generated/viz_rules.hpp        the visualisation's rule of each metaclass (key viz_rule)
+  sysml.model/generated/keywords.hpp         the keyword of each metaclass in the textual notation (key
+                                             keyword: lower-case words, or "" where the notation writes
+                                             none; a metaclass without the key is named by its name)
 
 Files are rewritten only when their content changes, so an unchanged catalogue rebuilds nothing, and a
 change to one metaclass's members rewrites only that class's files (and the range or flag tables when
@@ -963,6 +966,38 @@ def gen_viz_rules_hpp(data):
     return "".join(out)
 
 
+KEYWORD = re.compile(r"([a-z]+( [a-z]+)*)?\Z")
+
+
+def gen_keywords_hpp(data):
+    """The key keyword of every metaclass as a table indexed by identifier: the words the textual notation
+    names an element of the metaclass with, the empty text where it writes no word (a plain feature,
+    package or usage), and the metaclass name where the catalogue gives none. The diagram labels and the
+    printer read the words from here, so the two never disagree."""
+    rows = []
+    for m in data["metaclasses"]:
+        keyword = m.get("keyword")
+        if keyword is None:
+            rows.append((m["name"], m["name"] + " (name)"))
+            continue
+        if not isinstance(keyword, str) or not KEYWORD.match(keyword):
+            raise DataError(f"{m['name']}: keyword must be lower-case words separated by single blanks, "
+                            f"not {keyword!r}")
+        rows.append((keyword, m["name"]))
+    out = [HEADER, "#pragma once\n\n#include <array>\n#include <string_view>\n\n",
+           '#include "sysml.model/generated/types.hpp"\n\nnamespace norvex::sysml {\n\n',
+           "// The words that name an element of each metaclass in the textual notation, by identifier; empty\n",
+           "// where the notation writes none, the metaclass name where it has no keyword of its own.\n",
+           "inline constexpr std::array<std::string_view, metaclass_count> metaclass_keywords{{\n"]
+    for keyword, comment in rows:
+        out.append(f"    {json.dumps(keyword)},  // {comment}\n")
+    out.append("}};\n\n")
+    out.append("constexpr std::string_view metaclass_keyword(Types kind) noexcept {\n"
+               "  return metaclass_keywords[static_cast<std::size_t>(kind)];\n}\n\n")
+    out.append("}  // namespace norvex::sysml\n")
+    return "".join(out)
+
+
 def outputs(data, include_dir, source_dir, unit_count):
     files = {}
     inc = os.path.join(include_dir, "sysml.model", "generated")
@@ -973,6 +1008,7 @@ def outputs(data, include_dir, source_dir, unit_count):
     files[os.path.join(inc, "ranges.hpp")] = lambda: gen_ranges_hpp(data)
     if any("viz_rule" in m for m in data["metaclasses"]):
         files[os.path.join(inc, "viz_rules.hpp")] = lambda: gen_viz_rules_hpp(data)
+    files[os.path.join(inc, "keywords.hpp")] = lambda: gen_keywords_hpp(data)
     for m in data["metaclasses"]:
         files[os.path.join(include_dir, class_header_path(m))] = (lambda m=m: gen_class_header(data, m))
         if has_members(m) and "class_header" in m:

@@ -45,8 +45,19 @@ SUBMODULES = {
     "      Be warned, that any features in this and children submodules are subject to\n"
     "      breakages in both API and behaviour. Features may also be incomplete.\n\n"
     "      Use at your own risk.\n    ",
-    "experimental.viz": None,
-    "experimental.viz.dot": None,
+    # Made without a docstring by the module entry; the visualisation binder gives it its own.
+    "experimental.viz": "\n    Submodule for generating SysML visualisations.\n\n"
+    "    Features here are in very early stages and are subject to change.\n\n"
+    "    Implemented:\n\n"
+    "    - hierarchical nodes and edges\n    - binary edges\n    - n-ary edges\n    - metadata prefixes\n"
+    "    - annotating elements\n    - DOT nested and interconnection diagrams\n"
+    "    - edges from types, such as connections and flows\n"
+    "    - rendering common type declarations, including heritage and feature values\n\n"
+    "    To be implemented:\n\n"
+    "    - type specific declarations, such as connectors\n    - inserting cross-referenced elements\n"
+    "    - inserting and modifying nodes and edges manually\n    - more graph types\n    - more render targets\n"
+    "    - embedded hyperlinks\n    - semantically highlighted SysML text\n    - styling\n    - layouting\n  ",
+    "experimental.viz.dot": "Submodule for rendering DOT graphs.",
 }
 
 

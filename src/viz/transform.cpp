@@ -82,7 +82,12 @@ void TransformationContext::transform(Graph& graph, const Element& root, const T
   std::optional<SharedMutex<TextDocument, SharedMutexRef>::ReadGuard> text_lock;
   std::string_view source_text;
   if (text_document != nullptr) {
-    text_lock.emplace(text_document->lock_shared());
+    const auto wait = [&] { text_lock.emplace(text_document->lock_shared()); };
+    if (options.around_lock_wait != nullptr) {
+      options.around_lock_wait(wait);
+    } else {
+      wait();
+    }
     source_text = text_lock->get().text();
   }
 

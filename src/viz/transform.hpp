@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/hash.hpp"
+#include "fs/function_ref.hpp"
 #include "sysml.model/containers.hpp"
 #include "sysml.model/generated/types.hpp"
 #include "viz/model_components.hpp"
@@ -42,6 +43,10 @@ struct TransformOptions {
   bool implied = false;
   // The context to use, or null for a temporary one.
   class TransformationContext* context = nullptr;
+  // Runs the wait for the reader lock of the root's text document; null waits directly. A caller that
+  // holds a lock which the writer of that document may need (the Python interpreter lock, wanted by
+  // callbacks of a pipeline worker) releases it here for the length of the wait.
+  void (*around_lock_wait)(fs::FunctionRef<void()> wait) = nullptr;
 };
 
 // The mx3 mixer over the element's address; the map takes it as well mixed.

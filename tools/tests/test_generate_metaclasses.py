@@ -280,6 +280,32 @@ class RefusedCatalogues(unittest.TestCase):
         self.refused("Namespace: construction flags follow from the flag defaults", mutate_metaclasses=mutate)
 
 
+class Keywords(unittest.TestCase):
+    def with_keywords(self, keywords):
+        def mutate(data):
+            for m in data["metaclasses"]:
+                if m["name"] in keywords:
+                    m["keyword"] = keywords[m["name"]]
+        return catalogue(mutate_metaclasses=mutate)
+
+    def test_keywords_none_and_names_by_identifier(self):
+        table = generated(self.with_keywords({"Feature": "", "Namespace": "use case def"}))[
+            "include/sysml.model/generated/keywords.hpp"]
+        rows = [line.strip() for line in table.splitlines() if line.startswith('    "')]
+        self.assertEqual(len(rows), len(MINIMAL["metaclasses"]))
+        self.assertEqual(rows[0], '"Element",  // Element (name)')
+        self.assertIn('"use case def",  // Namespace', rows)
+        self.assertIn('"",  // Feature', rows)
+
+    def test_refused_keywords(self):
+        for keyword in ["Part", "part  def", " part", "part ", "part-def", 3]:
+            with self.subTest(keyword=keyword):
+                data = self.with_keywords({"Feature": keyword})
+                with self.assertRaises(gen.DataError) as caught:
+                    generated(data)
+                self.assertIn("Feature: keyword must be lower-case words", str(caught.exception))
+
+
 class VisualisationRules(unittest.TestCase):
     RULES = {"Membership": "relationship", "ParameterMembership": "relationship", "Namespace": "namespace",
              "Type": "type", "Feature": "type", "Expression": "type", "WhileLoop": "type"}

@@ -31,5 +31,10 @@ nb::object bind_basic_parser(nb::module_& core);
 void bind_gc(nb::module_& core);
 // `ide.lsp`.
 void bind_ide(nb::module_& ide);
+// `Graph`, `TransformationContext` and `transform_to` into `core.experimental.viz`, then its submodule
+// `dot` through `bind_dot`.
+void bind_viz(nb::module_& viz);
+// The renderers and render functions into `core.experimental.viz.dot`.
+void bind_dot(nb::module_& dot);
 
 }  // namespace norvex::py

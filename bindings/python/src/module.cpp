@@ -63,8 +63,7 @@ void bind_experimental(nb::module_& core) {
     )doc");
   experimental.attr("__unstable__") = true;
   nb::module_ viz = experimental.def_submodule("viz");
-  // The visualisation binder registers its renderers here.
-  viz.def_submodule("dot");
+  norvex::py::bind_viz(viz);
 }
 
 void build_core(nb::module_& core) {

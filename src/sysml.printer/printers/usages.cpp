@@ -5,6 +5,7 @@
 #include <array>
 
 #include "sysml.model/flag_properties.hpp"
+#include "sysml.model/generated/keywords.hpp"
 #include "sysml.model/type_flags.hpp"
 #include "sysml.model/types/action_accessors.hpp"
 #include "sysml.model/types/connector_ends.hpp"
@@ -517,7 +518,9 @@ Cmd print_connector_as_usage(std::optional<std::string_view> keyword, const Elem
 }
 
 // The SysML definitions and usages whose step is only their keyword: the generic printer that prints
-// them with the element's own value and default body, and for usages the prefix builder it calls.
+// them with the element's own value and default body, and for usages the prefix builder it calls. The
+// words come from the metaclass keyword table that the diagram labels read too; the case and rendering
+// metaclasses, which the labels name by their metaclass names, keep their notation words here.
 enum class GenericPrinter : std::uint8_t { usage, definition, occurrence_definition };
 struct KeywordStep {
   Types kind;
@@ -526,41 +529,68 @@ struct KeywordStep {
   PrefixBuilder prefix;
 };
 constexpr KeywordStep keyword_steps[] = {
-    {Types::Definition, "def", GenericPrinter::definition, nullptr},
-    {Types::ItemUsage, "item", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::PartUsage, "part", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::ActionUsage, "action", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::CalculationUsage, "calc", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::ConstraintUsage, "constraint", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::RequirementUsage, "requirement", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::ConcernUsage, "concern", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::Definition, metaclass_keyword(Types::Definition), GenericPrinter::definition, nullptr},
+    {Types::ItemUsage, metaclass_keyword(Types::ItemUsage), GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::PartUsage, metaclass_keyword(Types::PartUsage), GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::ActionUsage, metaclass_keyword(Types::ActionUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
+    {Types::CalculationUsage, metaclass_keyword(Types::CalculationUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
+    {Types::ConstraintUsage, metaclass_keyword(Types::ConstraintUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
+    {Types::RequirementUsage, metaclass_keyword(Types::RequirementUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
+    {Types::ConcernUsage, metaclass_keyword(Types::ConcernUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
     {Types::CaseUsage, "case", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::AnalysisCaseUsage, "analysis", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::VerificationCaseUsage, "verification", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::UseCaseUsage, "use case", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::ViewUsage, "view", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::ViewpointUsage, "viewpoint", GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::AnalysisCaseUsage, metaclass_keyword(Types::AnalysisCaseUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
+    {Types::VerificationCaseUsage, metaclass_keyword(Types::VerificationCaseUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
+    {Types::UseCaseUsage, metaclass_keyword(Types::UseCaseUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
+    {Types::ViewUsage, metaclass_keyword(Types::ViewUsage), GenericPrinter::usage, occurrence_usage_prefix},
+    {Types::ViewpointUsage, metaclass_keyword(Types::ViewpointUsage), GenericPrinter::usage,
+     occurrence_usage_prefix},
     {Types::RenderingUsage, "rendering", GenericPrinter::usage, occurrence_usage_prefix},
-    {Types::AttributeDefinition, "attribute def", GenericPrinter::definition, nullptr},
-    {Types::EnumerationDefinition, "enum def", GenericPrinter::definition, nullptr},
-    {Types::PortDefinition, "port def", GenericPrinter::definition, nullptr},
-    {Types::ItemDefinition, "item def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::PartDefinition, "part def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::ActionDefinition, "action def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::AllocationDefinition, "allocation def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::ConnectionDefinition, "connection def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::InterfaceDefinition, "interface def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::FlowDefinition, "flow def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::CalculationDefinition, "calc def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::ConstraintDefinition, "constraint def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::RequirementDefinition, "requirement def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::ConcernDefinition, "concern def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::AttributeDefinition, metaclass_keyword(Types::AttributeDefinition), GenericPrinter::definition,
+     nullptr},
+    {Types::EnumerationDefinition, metaclass_keyword(Types::EnumerationDefinition),
+     GenericPrinter::definition, nullptr},
+    {Types::PortDefinition, metaclass_keyword(Types::PortDefinition), GenericPrinter::definition, nullptr},
+    {Types::ItemDefinition, metaclass_keyword(Types::ItemDefinition), GenericPrinter::occurrence_definition,
+     nullptr},
+    {Types::PartDefinition, metaclass_keyword(Types::PartDefinition), GenericPrinter::occurrence_definition,
+     nullptr},
+    {Types::ActionDefinition, metaclass_keyword(Types::ActionDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::AllocationDefinition, metaclass_keyword(Types::AllocationDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::ConnectionDefinition, metaclass_keyword(Types::ConnectionDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::InterfaceDefinition, metaclass_keyword(Types::InterfaceDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::FlowDefinition, metaclass_keyword(Types::FlowDefinition), GenericPrinter::occurrence_definition,
+     nullptr},
+    {Types::CalculationDefinition, metaclass_keyword(Types::CalculationDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::ConstraintDefinition, metaclass_keyword(Types::ConstraintDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::RequirementDefinition, metaclass_keyword(Types::RequirementDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::ConcernDefinition, metaclass_keyword(Types::ConcernDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
     {Types::CaseDefinition, "case def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::AnalysisCaseDefinition, "analysis def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::VerificationCaseDefinition, "verification def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::UseCaseDefinition, "use case def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::ViewDefinition, "view def", GenericPrinter::occurrence_definition, nullptr},
-    {Types::ViewpointDefinition, "viewpoint def", GenericPrinter::occurrence_definition, nullptr},
+    {Types::AnalysisCaseDefinition, metaclass_keyword(Types::AnalysisCaseDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::VerificationCaseDefinition, metaclass_keyword(Types::VerificationCaseDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::UseCaseDefinition, metaclass_keyword(Types::UseCaseDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
+    {Types::ViewDefinition, metaclass_keyword(Types::ViewDefinition), GenericPrinter::occurrence_definition,
+     nullptr},
+    {Types::ViewpointDefinition, metaclass_keyword(Types::ViewpointDefinition),
+     GenericPrinter::occurrence_definition, nullptr},
     {Types::RenderingDefinition, "rendering def", GenericPrinter::occurrence_definition, nullptr},
 };
 
