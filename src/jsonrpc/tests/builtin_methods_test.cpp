@@ -104,6 +104,15 @@ class BuiltinMethodsTest : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return connection->processed_message_count() == sent; })) << message;
   }
 
+  // Waits until every task posted to the connection's executor so far has run, the writes of forwarded
+  // records among them: the executor runs its tasks one at a time, in order.
+  void drain() {
+    result_promise<void> done;
+    auto finished = done.get_result();
+    connection->executor()->post([done = std::move(done)]() mutable { done.set_result(); });
+    finished.get();
+  }
+
   std::size_t log_count(const std::string& text) const {
     const auto lines = log->last_formatted();
     return static_cast<std::size_t>(std::ranges::count_if(
@@ -167,8 +176,8 @@ TEST_F(BuiltinMethodsTest, ForwardsEveryLogRecordWhileTheTraceIsOn) {
     return messages;
   };
   logger->error("not forwarded: off");
-  connection->send_notification("mark", nullptr).get();
-  EXPECT_EQ(forwarded(), std::vector<std::string>{R"({"jsonrpc":"2.0","method":"mark","params":null})"});
+  drain();
+  EXPECT_EQ(forwarded(), std::vector<std::string>{});
 
   for (const auto trace : {TraceValue::messages, TraceValue::verbose}) {
     peer->clear_written();
@@ -190,17 +199,16 @@ TEST_F(BuiltinMethodsTest, ForwardsEveryLogRecordWhileTheTraceIsOn) {
   connection->set_trace(TraceValue::off);
   peer->clear_written();
   logger->error("not forwarded: off again");
-  connection->send_notification("mark", nullptr).get();
-  EXPECT_EQ(forwarded().size(), 1U);
+  drain();
+  EXPECT_EQ(forwarded(), std::vector<std::string>{});
 }
 
 TEST_F(BuiltinMethodsTest, ThePeersTraceIsLoggedAndNeverEchoed) {
   connection->set_trace(TraceValue::messages);
   send_processed(R"({"jsonrpc":"2.0","method":"$/logTrace","params":{"message":"a","verbose":"b"}})");
   send_processed(R"({"jsonrpc":"2.0","method":"$/logTrace","params":{"message":"c"}})");
-  connection->send_notification("mark", nullptr).get();
-  EXPECT_EQ(texts(peer->written()),
-            std::vector<std::string>{R"({"jsonrpc":"2.0","method":"mark","params":null})"});
+  drain();
+  EXPECT_EQ(texts(peer->written()), std::vector<std::string>{});
   EXPECT_EQ(log_count("info a\nb"), 1U);
   EXPECT_EQ(log_count("info c"), 1U);
 }
@@ -211,11 +219,11 @@ TEST_F(BuiltinMethodsTest, AFailedForwardIsNotForwardedAgain) {
   peer->fail_writes(1, "broken pipe");
   logger->info("lost");
   ASSERT_TRUE(eventually([&] { return log_count("Failed to write message: broken pipe") == 1; }));
+  drain();
   logger->info("kept");
-  ASSERT_TRUE(peer->wait_until_written(1));
-  connection->send_notification("mark", nullptr).get();
+  drain();
   const auto written = texts(peer->written());
-  ASSERT_EQ(written.size(), 2U);
+  ASSERT_EQ(written.size(), 1U);
   EXPECT_TRUE(written[0].ends_with(R"(kept\r\n"}})")) << written[0];
   EXPECT_EQ(log_count("Failed to write message"), 1U);
 }
