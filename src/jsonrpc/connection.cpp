@@ -229,8 +229,9 @@ struct Connection::Impl {
                 level, spdlog::string_view_t(line.data(), line.size()));
   }
 
-  // The records of the writing road carry the location of these two functions, by which the log sink
-  // knows not to forward them: a failed write forwarded through the same output would fail again.
+  // The records of the writing road carry these two locations, one beside each function that raises
+  // them, by which the log sink knows not to forward them: a failed write forwarded through the same
+  // output would fail again, and the peer's own trace would go back to it.
   static constexpr std::source_location write_failure_site = std::source_location::current();
   static void log_write_failure(const Connection& connection, std::string_view what) {
     if (const auto logger = connection.logger()) {
@@ -253,10 +254,13 @@ struct Connection::Impl {
                 level, spdlog::string_view_t(text));
   }
 
-  static bool raised_by_writing(const char* function) noexcept {
-    if (function == nullptr) return false;
-    const std::string_view name(function);
-    return name == write_failure_site.function_name() || name == peer_trace_site.function_name();
+  static bool raised_at(const spdlog::source_loc& source, const std::source_location& site) noexcept {
+    return source.line == static_cast<int>(site.line()) && source.filename != nullptr &&
+           std::string_view(source.filename) == site.file_name() && source.funcname != nullptr &&
+           std::string_view(source.funcname) == site.function_name();
+  }
+  static bool raised_by_writing(const spdlog::source_loc& source) noexcept {
+    return raised_at(source, write_failure_site) || raised_at(source, peer_trace_site);
   }
 
   // Writes one message under the write lock, without a trace line.
@@ -654,7 +658,7 @@ void Connection::LogSink::set_connection(std::weak_ptr<Connection> connection) {
 }
 
 void Connection::LogSink::sink_it_(const spdlog::details::log_msg& record) {
-  if (Impl::raised_by_writing(record.source.funcname)) return;
+  if (Impl::raised_by_writing(record.source)) return;
   if (trace() == TraceValue::off) return;
   if (crash_reports::is_crashing()) return;
   const auto connection = connection_.lock();

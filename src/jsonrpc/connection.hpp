@@ -22,6 +22,7 @@
 #include <list>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>

@@ -237,6 +237,15 @@ TEST_F(BuiltinMethodsTest, TheSinkDoesNotKeepItsConnection) {
           .with_logger(logger)
           .with_trace(TraceValue::messages));
   EXPECT_EQ(logger->sinks().size(), 3U);
+  // A new logger takes the sink over; the old one forwards nothing of this connection any more.
+  auto next_log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+  auto next = std::make_shared<spdlog::logger>("next", next_log);
+  other->set_logger(next);
+  EXPECT_EQ(logger->sinks().size(), 2U);
+  ASSERT_EQ(next->sinks().size(), 2U);
+  EXPECT_EQ(next->sinks()[1], other->log_sink());
+  other->set_logger(logger);
+  EXPECT_EQ(next->sinks().size(), 1U);
   const std::weak_ptr<Connection> weak = other;
   other.reset();
   EXPECT_TRUE(weak.expired());
