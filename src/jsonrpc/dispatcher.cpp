@@ -337,7 +337,7 @@ result<Dispatcher::outcome_type> Dispatcher::dispatch(bool notification, std::st
   own->waiter.store(DispatchSlot::unreleased, std::memory_order_relaxed);
   DispatchSlot* own_slot = own.get();
   auto previous = std::exchange(last_slot_, std::move(own));
-  const auto sequence = next_sequence_++;
+  const auto sequence = next_sequence_.fetch_add(1, std::memory_order_acq_rel);
   co_return co_await handle_ordered(coro::executor_tag{}, executor, ordering_, std::move(method), name,
                                     std::move(params), std::move(stop), sequence, std::move(previous),
                                     TurnRelease(ordering_, own_slot, sequence));

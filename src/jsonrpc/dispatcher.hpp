@@ -288,7 +288,7 @@ class Dispatcher {
 
   // Ordered calls that have passed their turn, and ordered calls dispatched so far.
   std::uint64_t turn() const noexcept;
-  std::uint64_t arrivals() const noexcept { return next_sequence_; }
+  std::uint64_t arrivals() const noexcept { return next_sequence_.load(std::memory_order_acquire); }
   // Slots idle in the pool.
   std::uint64_t pooled_slots() const noexcept;
 
@@ -315,7 +315,8 @@ class Dispatcher {
   };
 
   std::shared_ptr<Ordering> ordering_;
-  std::uint64_t next_sequence_ = 0;
+  // Written by the one dispatching thread; atomic so that other threads may read the count.
+  std::atomic<std::uint64_t> next_sequence_{0};
   SlotPool::Handle last_slot_;
   ConcurrentFlatMap<std::string, std::shared_ptr<Method>, StringHash, std::equal_to<>> methods_;
   ConcurrentFlatMap<ProgressKey, std::shared_ptr<Method>> progress_methods_;
