@@ -20,6 +20,8 @@
 
 #include "core/coro.hpp"
 #include "core/thread_pool_executor.hpp"
+#include "crash_reports/crash_handlers.hpp"
+#include "protocol/records.hpp"
 
 namespace norvex {
 
@@ -118,17 +120,36 @@ boost::json::value id_json(const id_type& id) {
       id);
 }
 
+// The in-flight key of a request's id: the key a cancellation of that id looks up.
 Connection::request_key key_of(id_type id) {
   switch (id.index()) {
     case 1:
-      return static_cast<std::uint64_t>(std::get<1>(id));
+      return jsonrpc::normalize_key(std::get<1>(id));
     case 2:
-      return std::get<2>(id);
+      return jsonrpc::normalize_key(std::get<2>(id));
     case 3:
-      return std::get<3>(id);
+      return jsonrpc::normalize_key(std::get<3>(id));
     default:
       return std::move(std::get<4>(id));
   }
+}
+
+TraceValue trace_value_of(protocol::TraceValues value) noexcept {
+  switch (value) {
+    case protocol::TraceValues::Messages:
+      return TraceValue::messages;
+    case protocol::TraceValues::Verbose:
+      return TraceValue::verbose;
+    default:
+      return TraceValue::off;
+  }
+}
+
+// What a sender whose stop came before the response completes with.
+const boost::json::value& cancelled_response() {
+  static const boost::json::value error = boost::json::value_from(
+      jsonrpc::make_error(jsonrpc::make_error_code(jsonrpc::ErrorCode::request_cancelled), {}));
+  return error;
 }
 
 // The id as trace lines show it: integers in decimal, strings in double quotes, anything else null.
@@ -208,13 +229,38 @@ struct Connection::Impl {
                 level, spdlog::string_view_t(line.data(), line.size()));
   }
 
-  static void log_write_failure(const Connection& connection, std::string_view what,
-                                std::source_location where = std::source_location::current()) {
+  // The records of the writing road carry these two locations, one beside each function that raises
+  // them, by which the log sink knows not to forward them: a failed write forwarded through the same
+  // output would fail again, and the peer's own trace would go back to it.
+  static constexpr std::source_location write_failure_site = std::source_location::current();
+  static void log_write_failure(const Connection& connection, std::string_view what) {
     if (const auto logger = connection.logger()) {
       logger->log(
-          spdlog::source_loc{where.file_name(), static_cast<int>(where.line()), where.function_name()},
+          spdlog::source_loc{write_failure_site.file_name(), static_cast<int>(write_failure_site.line()),
+                             write_failure_site.function_name()},
           spdlog::level::err, "Failed to write message: {}", what);
     }
+  }
+
+  // Writes the peer's own trace to the connection's log; never forwarded back.
+  static constexpr std::source_location peer_trace_site = std::source_location::current();
+  static void vlog_trace_notification(const Connection& connection, spdlog::level::level_enum level,
+                                      fmt::string_view format, fmt::format_args args) {
+    const auto logger = connection.logger();
+    if (!logger || !logger->should_log(level)) return;
+    const auto text = fmt::vformat(format, args);
+    logger->log(spdlog::source_loc{peer_trace_site.file_name(), static_cast<int>(peer_trace_site.line()),
+                                   peer_trace_site.function_name()},
+                level, spdlog::string_view_t(text));
+  }
+
+  static bool raised_at(const spdlog::source_loc& source, const std::source_location& site) noexcept {
+    return source.line == static_cast<int>(site.line()) && source.filename != nullptr &&
+           std::string_view(source.filename) == site.file_name() && source.funcname != nullptr &&
+           std::string_view(source.funcname) == site.function_name();
+  }
+  static bool raised_by_writing(const spdlog::source_loc& source) noexcept {
+    return raised_at(source, write_failure_site) || raised_at(source, peer_trace_site);
   }
 
   // Writes one message under the write lock, without a trace line.
@@ -368,7 +414,8 @@ struct Connection::Impl {
       return;
     }
     const auto entry = connection->pending_.find(*number);
-    if (entry == connection->pending_.end()) return;
+    // An entry whose promise is gone was completed by a cancellation or by disposal: the answer is late.
+    if (entry == connection->pending_.end() || !entry->second) return;
     // Taken out first: completing it resumes the sender, which lets go of the entry.
     auto promise = std::move(entry->second);
     promise.set_result(std::move(response));
@@ -497,40 +544,57 @@ struct Connection::Impl {
     connection.sink_->close();
   }
 
-  // "$/cancelRequest": asks the request in progress under {"id"} to stop; an unknown id is no error.
-  class CancelMethod final : public Dispatcher::Method {
-   public:
-    explicit CancelMethod(Connection& connection) : Method(&bind_call), connection_(connection) {}
+  // The connection's own methods; each handler holds only the connection, which owns the dispatcher.
+  static void register_builtin_methods(Connection& connection) {
+    auto& dispatcher = connection.dispatcher_;
+    Connection* self = &connection;
+    dispatcher.register_method(
+        "$/setTrace",
+        Dispatcher::normalize_any_handler<void, protocol::SetTraceParams>(
+            [self](protocol::SetTraceParams params) { self->set_trace(trace_value_of(params.value)); }),
+        1);
+    dispatcher.register_method("$/logTrace",
+                               Dispatcher::normalize_any_handler<void, protocol::LogTraceParams>(
+                                   [self](protocol::LogTraceParams params) {
+                                     const std::string_view message(params.message);
+                                     if (params.verbose) {
+                                       const std::string_view verbose(*params.verbose);
+                                       vlog_trace_notification(*self, spdlog::level::info, "{}\n{}",
+                                                               fmt::make_format_args(message, verbose));
+                                     } else {
+                                       vlog_trace_notification(*self, spdlog::level::info, "{}",
+                                                               fmt::make_format_args(message));
+                                     }
+                                   }),
+                               1);
+    // An unknown id, or a request that has finished, is no error.
+    dispatcher.register_method("$/cancelRequest",
+                               Dispatcher::normalize_any_handler<void, protocol::CancelParams>(
+                                   [self](protocol::CancelParams params) {
+                                     self->in_flight_.visit(jsonrpc::normalize_key(std::move(params.id)),
+                                                            [](auto& entry) { entry.second.request_stop(); });
+                                   }),
+                               1);
+  }
 
-   private:
-    class Bound final : public Dispatcher::BoundMethod {
-     public:
-      Bound(const CancelMethod& method, request_key key)
-          : BoundMethod(&method, &invoke_call), key_(std::move(key)) {}
+  // Hands a forwarded log record to the untraced writer on the connection's executor.
+  static void post_untraced(const std::shared_ptr<Connection>& connection, message_type message) {
+    connection->executor_->post([connection, message = std::move(message)]() mutable {
+      auto written = sink(std::shared_ptr<const Connection>(connection), std::move(message));
+    });
+  }
 
-     private:
-      static result<Dispatcher::outcome_type> invoke_call(BoundMethod& bound, std::stop_token) {
-        auto& self = static_cast<Bound&>(bound);
-        static_cast<const CancelMethod*>(self.method)
-            ->connection_.in_flight_.visit(self.key_, [](auto& entry) { entry.second.request_stop(); });
-        return make_ready_result<Dispatcher::outcome_type>(boost::json::value());
-      }
-      request_key key_;
-    };
-
-    static boost::system::result<std::unique_ptr<Dispatcher::BoundMethod>> bind_call(
-        const Method& method, const boost::json::value& params) {
-      const auto* object = params.if_object();
-      const auto* raw = object != nullptr ? object->if_contains("id") : nullptr;
-      auto id = raw != nullptr ? read_id(*raw) : std::nullopt;
-      if (!id || id->index() == 0) return make_error_code(boost::system::errc::invalid_argument);
-      return std::unique_ptr<Dispatcher::BoundMethod>(
-          std::make_unique<Bound>(static_cast<const CancelMethod&>(method), key_of(std::move(*id))));
-    }
-
-    // The dispatcher that calls this lives inside the connection.
-    Connection& connection_;
-  };
+  // On the connection's executor: completes a request that is still pending as cancelled and tells the
+  // peer. Nothing when the response, the rejection of disposal or an earlier stop came first.
+  static void cancel_pending(const std::shared_ptr<Connection>& connection, std::uint64_t id) {
+    const auto entry = connection->pending_.find(id);
+    if (entry == connection->pending_.end() || !entry->second) return;
+    auto promise = std::move(entry->second);
+    protocol::CancelParams params;
+    params.id = id;
+    auto sent = send(connection, "$/cancelRequest", jsonrpc::write_value(params));
+    promise.set_result(std::unexpected(cancelled_response()));
+  }
 
   static result<void> send(std::shared_ptr<Connection> connection, std::string_view method,
                            boost::json::value params) {
@@ -543,6 +607,8 @@ struct Connection::Impl {
 
 std::shared_ptr<Connection> Connection::create(jsonrpc::ConnectionOptions options) {
   auto connection = std::make_shared<Connection>(construct_t{}, std::move(options));
+  connection->log_sink_->set_connection(connection);
+  if (connection->logger_) connection->logger_->sinks().push_back(connection->log_sink_);
   return connection;
 }
 
@@ -551,12 +617,12 @@ Connection::Connection(construct_t, jsonrpc::ConnectionOptions&& options)
       sink_(std::move(options.sink)),
       dispatcher_(std::move(options.handler_executor)),
       logger_(std::move(options.logger)),
-      trace_(options.trace) {
+      log_sink_(std::make_shared<LogSink>(options.trace)) {
   if (!options.executor) std::terminate();
   // The connection's tasks run one at a time, whatever the executor given.
   executor_ = std::make_shared<coro::SerialExecutor>(std::move(options.executor), "jsonrpc-connection");
   dispatcher_.set_logger(logger_);
-  dispatcher_.register_method("$/cancelRequest", std::make_shared<Impl::CancelMethod>(*this), 1);
+  Impl::register_builtin_methods(*this);
 }
 
 Connection::~Connection() = default;
@@ -567,11 +633,56 @@ std::shared_ptr<spdlog::logger> Connection::logger() const {
 }
 
 void Connection::set_logger(std::shared_ptr<spdlog::logger> logger) {
+  std::shared_ptr<spdlog::logger> previous;
   {
     std::lock_guard lock(logger_mutex_);
-    logger_ = logger;
+    previous = std::exchange(logger_, logger);
+  }
+  if (previous != logger) {
+    if (previous) std::erase(previous->sinks(), std::shared_ptr<spdlog::sinks::sink>(log_sink_));
+    if (logger) logger->sinks().push_back(log_sink_);
   }
   dispatcher_.set_logger(std::move(logger));
+}
+
+void Connection::throw_undecodable_result(std::string_view method, const boost::system::error_code& error) {
+  throw jsonrpc::RpcError(fmt::format("The result of {:s} does not decode: {:s}", method, error.what()),
+                          static_cast<int>(jsonrpc::ErrorCode::invalid_params));
+}
+
+Connection::LogSink::LogSink(TraceValue trace) : trace_(trace) { set_level(spdlog::level::trace); }
+
+void Connection::LogSink::set_connection(std::weak_ptr<Connection> connection) {
+  std::lock_guard lock(mutex_);
+  connection_ = std::move(connection);
+}
+
+void Connection::LogSink::sink_it_(const spdlog::details::log_msg& record) {
+  if (Impl::raised_by_writing(record.source)) return;
+  if (trace() == TraceValue::off) return;
+  if (crash_reports::is_crashing()) return;
+  const auto connection = connection_.lock();
+  if (!connection) return;
+  spdlog::memory_buf_t text;
+  formatter_->format(record, text);
+  std::string_view line(text.data(), text.size());
+  // Whatever line end the pattern gives, the peer gets one "\r\n".
+  if (line.ends_with("\r\n")) {
+    line.remove_suffix(2);
+  } else if (line.ends_with('\n')) {
+    line.remove_suffix(1);
+  }
+  boost::json::string message(line);
+  message.append("\r\n");
+  boost::json::value notification =
+      boost::json::object{{"jsonrpc", "2.0"},
+                          {"method", "$/logTrace"},
+                          {"params", boost::json::object{{"message", std::move(message)}}}};
+  try {
+    Impl::post_untraced(connection, std::move(notification));
+  } catch (...) {
+    // The executor has shut down: the connection is going, and so is its peer.
+  }
 }
 
 std::shared_ptr<coro::AsyncExecutor> Connection::handler_executor() const {
@@ -635,6 +746,7 @@ result<Connection::response_type> Connection::vsend_request(
     coro::executor_tag, std::shared_ptr<coro::AsyncExecutor>, std::shared_ptr<Connection> connection,
     std::string_view method, boost::json::value params, std::optional<std::stop_token> stop) {
   co_await coro::resume_on(connection->executor_);
+  if (stop && stop->stop_requested()) co_return std::unexpected(cancelled_response());
   const std::uint64_t id = connection->next_request_id_++;
   result_promise<response_type> promise;
   auto response = promise.get_result();
@@ -656,21 +768,23 @@ result<Connection::response_type> Connection::vsend_request(
     }
   } pending{connection, id};
 
+  const message_meta meta{method, id_type{std::in_place_index<2>, id}, 0, MessageKind::call, "params"};
+  auto request = make_request_message(method, id_type{std::in_place_index<2>, id}, std::move(params));
+  co_await Impl::sink(connection, meta, std::move(request));
+
+  // Armed once the request is out, so that "$/cancelRequest" never overtakes it.
   const auto cancel = [weak = std::weak_ptr<Connection>(connection), id] {
     if (const auto connection = weak.lock()) {
-      connection->executor_->post([connection, id] {
-        auto sent = connection->send_notification("$/cancelRequest",
-                                                  boost::json::value(boost::json::object{{"id", id}}));
-      });
+      try {
+        connection->executor_->post([connection, id] { Impl::cancel_pending(connection, id); });
+      } catch (...) {
+      }
     }
   };
   std::optional<std::stop_callback<decltype(cancel)>> on_stop;
   if (stop) on_stop.emplace(*stop, cancel);
-
-  const message_meta meta{method, id_type{std::in_place_index<2>, id}, 0, MessageKind::call, "params"};
-  auto request = make_request_message(method, id_type{std::in_place_index<2>, id}, std::move(params));
-  co_await Impl::sink(connection, meta, std::move(request));
   auto answer = co_await std::move(response);
+  on_stop.reset();
   Impl::log_traffic(*connection, spdlog::level::debug, "<-- ",
                     message_meta{method, id_type{std::in_place_index<2>, id}, 0, MessageKind::response, {}},
                     answer ? &*answer : &answer.error());

@@ -4,9 +4,13 @@
 // `Dispatcher`, writes replies one at a time through a traced write, sends its own requests and
 // notifications and matches the responses, and on disposal rejects its pending requests and stops the
 // peer's requests in progress. Everything that touches the call order, the request ids or the table of
-// pending requests runs on the connection's executor, which runs one task at a time.
+// pending requests runs on the connection's executor, which runs one task at a time. Its own methods:
+// "$/setTrace" and "$/logTrace" (the trace setting and the forwarding of its log to the peer through
+// `Connection::LogSink`), "$/cancelRequest" (stops a request in progress). Typed requests go out through
+// `send_request`, which reads the result, or the peer's error as `jsonrpc::RpcError`.
 
 #include <spdlog/logger.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include <atomic>
 #include <boost/json/value.hpp>
@@ -18,6 +22,7 @@
 #include <list>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -29,6 +34,7 @@
 
 #include "core/async_lock.hpp"
 #include "core/concurrent_flat_map.hpp"
+#include "core/coro.hpp"
 #include "core/executor.hpp"
 #include "core/result.hpp"
 #include "jsonrpc/dispatcher.hpp"
@@ -120,6 +126,31 @@ class alignas(64) Connection : public std::enable_shared_from_this<Connection> {
 
   struct Impl;
 
+  // The spdlog sink that forwards the log records of the connection's logger to the peer as
+  // "$/logTrace" notifications while the trace setting is not off; it holds the setting. It never
+  // forwards while a crash is being reported, once the connection is gone, or records that the
+  // connection raises on its own writing road (a failed write, the peer's own trace), so that a broken
+  // output cannot feed on itself. The writes are posted to the connection's executor: logging never
+  // waits for the peer and never writes under the sink's lock.
+  class LogSink final : public spdlog::sinks::base_sink<std::mutex> {
+   public:
+    explicit LogSink(TraceValue trace);
+
+    TraceValue trace() const noexcept { return trace_.load(std::memory_order_acquire); }
+    TraceValue exchange_trace(TraceValue value) noexcept {
+      return trace_.exchange(value, std::memory_order_acq_rel);
+    }
+    void set_connection(std::weak_ptr<Connection> connection);
+
+   protected:
+    void sink_it_(const spdlog::details::log_msg& record) override;
+    void flush_() override {}
+
+   private:
+    std::weak_ptr<Connection> connection_;
+    std::atomic<TraceValue> trace_;
+  };
+
   static std::shared_ptr<Connection> create(jsonrpc::ConnectionOptions options);
   Connection(construct_t, jsonrpc::ConnectionOptions&& options);
   Connection(const Connection&) = delete;
@@ -142,10 +173,10 @@ class alignas(64) Connection : public std::enable_shared_from_this<Connection> {
   bool has_pending_requests() const noexcept { return pending_count_.load(std::memory_order_acquire) != 0; }
   bool is_listening() const noexcept { return state_.load(std::memory_order_acquire) == listening; }
   bool is_disposed() const noexcept { return state_.load(std::memory_order_acquire) == disposed; }
-  TraceValue trace() const noexcept { return trace_.load(std::memory_order_acquire); }
-  TraceValue set_trace(TraceValue value) noexcept {
-    return trace_.exchange(value, std::memory_order_acq_rel);
-  }
+  TraceValue trace() const noexcept { return log_sink_->trace(); }
+  // Exchanges the trace setting; the previous one.
+  TraceValue set_trace(TraceValue value) noexcept { return log_sink_->exchange_trace(value); }
+  const std::shared_ptr<LogSink>& log_sink() const noexcept { return log_sink_; }
   std::uint64_t received_message_count() const noexcept { return received_.load(std::memory_order_acquire); }
   std::uint64_t processed_message_count() const noexcept {
     return processed_.load(std::memory_order_acquire);
@@ -167,11 +198,31 @@ class alignas(64) Connection : public std::enable_shared_from_this<Connection> {
                                      boost::json::value value);
   // Sends a request with the next id and waits for its response. It always runs on the connection's
   // executor, whichever executor is given: ids and the pending table are touched there only. When
-  // `stop` is stopped first, "$/cancelRequest" is sent and the response is still awaited.
+  // `stop` is stopped before the response has come, "$/cancelRequest" goes to the peer (nothing at
+  // all when the stop came before the request was written) and the sender completes at once with the
+  // error {"code": -32800, "message": "request cancelled"}; the peer's late answer is dropped.
   static result<response_type> vsend_request(coro::executor_tag, std::shared_ptr<coro::AsyncExecutor>,
                                              std::shared_ptr<Connection> connection, std::string_view method,
                                              boost::json::value params,
                                              std::optional<std::stop_token> stop = std::nullopt);
+  // Sends a typed request: the params are written and the result read through the protocol's
+  // conversions; `R` = `void` ignores the result. An error response, the rejection at disposal and a
+  // cancellation fail with `jsonrpc::RpcError` of the peer's code and message (-32602 for an error
+  // member that is no error object, or for a result that does not decode).
+  template <class R, class P>
+  static result<R> send_request(std::shared_ptr<Connection> connection, std::string method, P params,
+                                std::optional<std::stop_token> stop = std::nullopt) {
+    auto json = jsonrpc::write_value<P>(params);
+    const auto executor = connection->executor_;
+    auto response = co_await vsend_request(coro::executor_tag{}, executor, std::move(connection), method,
+                                           std::move(json), std::move(stop));
+    if (!response) jsonrpc::throw_rpc_error(response.error());
+    if constexpr (!std::is_void_v<R>) {
+      auto value = jsonrpc::read_value<R>(*response);
+      if (!value) throw_undecodable_result(method, value.error());
+      co_return std::move(*value);
+    }
+  }
   // {"jsonrpc", "method", "params", "id"}.
   static boost::json::value make_request_message(std::string_view method, const id_type& id,
                                                  boost::json::value params);
@@ -185,6 +236,9 @@ class alignas(64) Connection : public std::enable_shared_from_this<Connection> {
     std::size_t operator()(const request_key& key) const noexcept;
   };
 
+  [[noreturn]] static void throw_undecodable_result(std::string_view method,
+                                                    const boost::system::error_code& error);
+
   std::unique_ptr<jsonrpc::Source> source_;
   std::unique_ptr<jsonrpc::Sink> sink_;
   Dispatcher dispatcher_;
@@ -194,7 +248,7 @@ class alignas(64) Connection : public std::enable_shared_from_this<Connection> {
   std::atomic<std::uint8_t> state_{idle};
   mutable std::mutex logger_mutex_;
   std::shared_ptr<spdlog::logger> logger_;
-  std::atomic<TraceValue> trace_;
+  std::shared_ptr<LogSink> log_sink_;
   std::unordered_map<std::uint64_t, result_promise<response_type>> pending_;
   std::atomic<std::int64_t> pending_count_{0};
   ConcurrentFlatMap<request_key, std::stop_source, RequestKeyHash> in_flight_;

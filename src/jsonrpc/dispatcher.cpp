@@ -5,9 +5,13 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <cmath>
 #include <coroutine>
 #include <exception>
+#include <limits>
 #include <utility>
+
+#include "protocol/records.hpp"
 
 namespace norvex {
 
@@ -106,8 +110,12 @@ class TurnAwaiter {
   TurnWait wait_;
 };
 
+// Params that do not decode are the caller's fault, whatever the conversion that refused them: -32602
+// with the code's message and the location of the failed check.
 jsonrpc::error bind_error(const boost::system::error_code& code, const std::stop_token& stop) {
-  return jsonrpc::make_error(code, stop);
+  auto error = jsonrpc::make_error(code, stop);
+  error.code = static_cast<std::int32_t>(jsonrpc::ErrorCode::invalid_params);
+  return error;
 }
 
 // Awaits a started call and maps its failures to error objects; what is no std::exception passes on.
@@ -191,6 +199,86 @@ result<outcome_type> handle_ordered(coro::executor_tag, std::shared_ptr<coro::As
 
 }  // namespace
 
+namespace jsonrpc {
+
+protocol::ProgressToken normalize_key(protocol::ProgressToken key) noexcept {
+  constexpr double two_to_63 = 9223372036854775808.0;
+  constexpr double two_to_64 = 18446744073709551616.0;
+  switch (key.index()) {
+    case 0: {
+      const auto value = std::get<0>(key);
+      if (value >= 0) return static_cast<std::uint64_t>(value);
+      return key;
+    }
+    case 2: {
+      const double value = std::get<2>(key);
+      if (!std::isfinite(value) || std::trunc(value) != value) return key;
+      if (value >= 0 && value < two_to_64) return static_cast<std::uint64_t>(value);
+      if (value < 0 && value >= -two_to_63) return static_cast<std::int64_t>(value);
+      return key;
+    }
+    default:
+      return key;
+  }
+}
+
+}  // namespace jsonrpc
+
+// "$/progress": routes each report's value to the method registered for its token, or offers the
+// report on the unhandled-progress signal. The dispatcher outlives every call it runs.
+class Dispatcher::ProgressMethod final : public Method {
+ public:
+  explicit ProgressMethod(const Dispatcher& dispatcher) : Method(&bind_call), dispatcher_(dispatcher) {}
+
+ private:
+  friend class Dispatcher::BoundProgressMethod;
+
+  static boost::system::result<std::unique_ptr<BoundMethod>> bind_call(const Method& method,
+                                                                       const boost::json::value& params);
+
+  const Dispatcher& dispatcher_;
+};
+
+class Dispatcher::BoundProgressMethod final : public BoundMethod {
+ public:
+  BoundProgressMethod(const ProgressMethod& method, protocol::ProgressParams&& params)
+      : BoundMethod(&method, &invoke_call),
+        token_(jsonrpc::normalize_key(std::move(params.token))),
+        value_(std::move(params.value)) {}
+
+ private:
+  static result<outcome_type> invoke_call(BoundMethod& bound, std::stop_token stop);
+
+  ProgressKey token_;
+  boost::json::value value_;
+};
+
+boost::system::result<std::unique_ptr<Dispatcher::BoundMethod>> Dispatcher::ProgressMethod::bind_call(
+    const Method& method, const boost::json::value& params) {
+  auto decoded = jsonrpc::read_value<protocol::ProgressParams>(params);
+  if (!decoded) return jsonrpc::make_error_code(jsonrpc::ErrorCode::invalid_params);
+  return std::unique_ptr<BoundMethod>(
+      std::make_unique<BoundProgressMethod>(static_cast<const ProgressMethod&>(method), std::move(*decoded)));
+}
+
+result<Dispatcher::outcome_type> Dispatcher::BoundProgressMethod::invoke_call(BoundMethod& bound,
+                                                                              std::stop_token stop) {
+  auto& self = static_cast<BoundProgressMethod&>(bound);
+  const auto& dispatcher = static_cast<const ProgressMethod*>(self.method)->dispatcher_;
+  std::shared_ptr<Method> target;
+  dispatcher.progress_methods_.cvisit(self.token_, [&](const auto& entry) { target = entry.second; });
+  if (!target) {
+    dispatcher.unhandled_progress_->emit(self.token_, self.value_);
+    co_return boost::json::value();
+  }
+  std::optional<jsonrpc::error> failure;
+  auto report = bind_params(*target, self.value_, failure, stop);
+  if (failure) co_return std::move(*failure);
+  auto started = start_call(**report, stop);
+  if (auto* error = std::get_if<jsonrpc::error>(&started)) co_return std::move(*error);
+  co_return co_await finish_call(std::move(std::get<0>(started)), std::move(stop));
+}
+
 Dispatcher::Dispatcher(std::shared_ptr<coro::AsyncExecutor> handler_executor)
     : ordering_(std::make_shared<Ordering>()),
       unknown_request_(std::make_shared<UnknownMethodSignal>()),
@@ -198,6 +286,7 @@ Dispatcher::Dispatcher(std::shared_ptr<coro::AsyncExecutor> handler_executor)
       unhandled_progress_(std::make_shared<UnhandledProgressSignal>()) {
   if (!handler_executor) std::terminate();
   ordering_->executor = std::move(handler_executor);
+  register_method("$/progress", std::make_shared<ProgressMethod>(*this));
 }
 
 Dispatcher::~Dispatcher() { ordering_->orphan = std::move(last_slot_); }
@@ -211,7 +300,7 @@ void Dispatcher::register_method(std::string_view name, std::shared_ptr<Method> 
 void Dispatcher::register_progress_method(ProgressKey token, std::shared_ptr<Method> method,
                                           std::uint8_t immediate) {
   method->immediate.store(immediate, std::memory_order_release);
-  progress_methods_.insert_or_assign(std::move(token), std::move(method));
+  progress_methods_.insert_or_assign(jsonrpc::normalize_key(std::move(token)), std::move(method));
 }
 
 void Dispatcher::set_logger(std::shared_ptr<spdlog::logger> logger) {
@@ -248,7 +337,7 @@ result<Dispatcher::outcome_type> Dispatcher::dispatch(bool notification, std::st
   own->waiter.store(DispatchSlot::unreleased, std::memory_order_relaxed);
   DispatchSlot* own_slot = own.get();
   auto previous = std::exchange(last_slot_, std::move(own));
-  const auto sequence = next_sequence_++;
+  const auto sequence = next_sequence_.fetch_add(1, std::memory_order_acq_rel);
   co_return co_await handle_ordered(coro::executor_tag{}, executor, ordering_, std::move(method), name,
                                     std::move(params), std::move(stop), sequence, std::move(previous),
                                     TurnRelease(ordering_, own_slot, sequence));

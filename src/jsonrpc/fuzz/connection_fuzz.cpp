@@ -1,13 +1,15 @@
 // Fuzz target of the connection: arbitrary bytes go through the message decoder into a connection with
-// a few registered methods (ordered, immediate, failing), over the in-memory transport and manual
-// executors. Every malformed frame must be answered -32700 and every message that is no valid request,
-// notification or response -32600, both with "id" null; every request must get one reply with its id;
-// nothing else may be written (no notification is ever answered).
+// a few registered methods (ordered, immediate, failing, typed, a progress method), beside the
+// connection's own typed methods, over the in-memory transport and manual executors. Every malformed frame
+// must be answered -32700 and every message that is no valid request, notification or response -32600, both
+// with "id" null; every request must get one reply with its id; nothing else may be written (no notification
+// is ever answered).
 #include <boost/json/value.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/executor.hpp"
@@ -15,6 +17,7 @@
 #include "jsonrpc/lsp.hpp"
 #include "jsonrpc/tests/support/memory_transport.hpp"
 #include "jsonrpc/tests/support/test_methods.hpp"
+#include "protocol/records.hpp"
 
 namespace {
 
@@ -79,6 +82,17 @@ void register_methods(Dispatcher& dispatcher) {
       "echo", make_method(&echo, [](const boost::json::value& params) { return !params.is_number(); }));
   dispatcher.register_method("now", make_method(&now), 1);
   dispatcher.register_method("fail", make_method(&fail));
+  dispatcher.register_method(
+      "typed",
+      Dispatcher::normalize_any_handler<std::optional<norvex::protocol::ProgressToken>,
+                                        norvex::protocol::CancelParams>(
+          [](norvex::protocol::CancelParams params) -> std::optional<norvex::protocol::ProgressToken> {
+            if (params.id.index() == 3) return std::nullopt;
+            return norvex::jsonrpc::normalize_key(std::move(params.id));
+          }));
+  dispatcher.register_progress_method(
+      std::pmr::string("tok"), Dispatcher::normalize_any_handler<void, norvex::protocol::LogTraceParams>(
+                                   [](norvex::protocol::LogTraceParams) {}));
 }
 
 }  // namespace
