@@ -30,7 +30,8 @@ class WriterDispatch(unittest.TestCase):
             cls.plans = gen.writer_plan(cls.data, blocks, gen.read_pending(f.read()))
         cls.declarations = gen.gen_declarations(cls.data)
         cls.dispatch = gen.gen_dispatch(cls.data)
-        cls.units = [gen.gen_unit(names) for names in gen.split_units(cls.plans)]
+        by_name = {p["name"]: p for p in cls.plans}
+        cls.units = [gen.gen_unit([by_name[n] for n in names]) for names in gen.split_units(cls.plans)]
 
     def test_one_writer_per_concrete_metaclass_and_none_for_the_abstract_ones(self):
         declared = re.findall(r"void write_(\w+)\(const (\w+)& element\);", self.declarations)
