@@ -21,9 +21,15 @@ Outputs:
                                      metaclass identifier; abstract identifiers, which only a malformed model
                                      carries, get the common attributes
   writers_<k>.cpp, k < WRITER_UNITS  (under --source-dir) the writers, split into units that compile in
-                                     parallel, balanced by the number of attributes each writer writes. Each
-                                     writer today queues the owner attributes, hands the queue over and
-                                     writes the element attributes
+                                     parallel, balanced by the number of attributes each writer writes
+
+Each writer runs five steps: the owner attributes; the scalar attributes group by group, each decided
+inline by its value kind (booleans against their default, enumerations against their default text,
+optional values, references, numbers through queue_integer/queue_real) inside its derived gate; the
+hand-over of the queue; the element attributes; the list attributes group by group through their list
+steps (src/sysml.serde/detail/writer_steps.hpp), inside the derived and redefinition gates. A row reads
+the element as `e` through its writer read or its reflection read; a pending row is left out.
+The relationship form of an entry replaces kinds of the Relationship group (FORM_KINDS).
 
 The order in which a writer writes the attribute groups of its metaclass and of its generals is computed here,
 at generation time, from the generalizations (`generals`, in declared order) of the catalogue: a breadth-first

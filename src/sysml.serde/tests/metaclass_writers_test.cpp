@@ -9,9 +9,14 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
+#include <map>
 #include <set>
 
+#include "sysml.linker/tests/link_fixture.hpp"
+#include "sysml.model/element_children.hpp"
 #include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/generated/ranges.hpp"
+#include "sysml.model/walks/filters.hpp"
 #include "sysml.sema/tests/sema_fixture.hpp"
 #include "sysml.serde/accepter.hpp"
 #include "sysml.serde/json_string_writer.hpp"
@@ -42,6 +47,23 @@ const SerializationOptions internal_default = defaults.with_options(false, {}, {
 const SerializationOptions ends = defaults.with_options({}, true, true);
 const SerializationOptions ends_implied = defaults.with_options({}, true, true, {}, {}, true);
 const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
+
+// The first element of the metaclass in the owned subtree, depth first.
+const Element* first_of(const Element& root, Types type) {
+  if (root.type_id() == type) return &root;
+  const Element* found = nullptr;
+  for_each_child(root, [&](Types, Element* child) {
+    if (child != nullptr && found == nullptr) found = first_of(*child, type);
+    return found != nullptr ? VisitAction::Stop : VisitAction::Continue;
+  });
+  return found;
+}
+
+// The options with errors reported and the run going on.
+SerializationOptions ignoring(SerializationOptions options) {
+  options.fail_action = FailAction::Ignore;
+  return options;
+}
 
 // The key of a recorded call ("key: value"), empty for the other calls.
 std::string_view key_of(std::string_view call) {
@@ -76,7 +98,7 @@ class MetaclassWritersTest : public sysml::testing::SemaTest {
   Lines written(const Element& root, const SerializationOptions& options) {
     RecordingWriter writer;
     Reports reports;
-    (void)serializer.accept(root, writer, options.with_fail_action(FailAction::Ignore), reports);
+    (void)serializer.accept(root, writer, ignoring(options), reports);
     Lines out;
     for (std::size_t i = 2; i < writer.calls.size(); ++i) {
       if (writer.calls[i].starts_with("begin ") || writer.calls[i].starts_with("end ")) break;
@@ -90,7 +112,7 @@ class MetaclassWritersTest : public sysml::testing::SemaTest {
   // The calls of every element of the run, in order.
   Lines all_calls(const Element& root, const SerializationOptions& options) {
     RecordingWriter writer;
-    (void)serializer.accept(root, writer, options.with_fail_action(FailAction::Ignore));
+    (void)serializer.accept(root, writer, ignoring(options));
     return writer.calls;
   }
 
@@ -99,19 +121,19 @@ class MetaclassWritersTest : public sysml::testing::SemaTest {
 
 TEST_F(MetaclassWritersTest, AnAcceptActionAtItsDefaultsGetsOnlyWhatIsAlwaysWritten) {
   SysMLDocument& doc = build("item def S; action def A { accept s : S; }");
-  const Element& accept = *find(doc, "A::s")->owner();
-  ASSERT_EQ(accept.type_id(), Types::AcceptActionUsage);
-  EXPECT_EQ(written(accept, defaults),
-            (Lines{"attributes(3)", "elementId: <uuid>", "owningRelationship: ref FeatureMembership",
-                   "isVariation: false", "ownedRelationship: [owned ParameterMembership]"}));
+  const Element* accept = first_of(at(doc, "A"), Types::AcceptActionUsage);
+  ASSERT_NE(accept, nullptr);
+  EXPECT_EQ(
+      written(*accept, defaults),
+      (Lines{"attributes(4)", "elementId: <uuid>", "owningRelationship: ref FeatureMembership",
+             // A nested action is composite: the one flag away from its default.
+             "isComposite: true", "isVariation: false", "ownedRelationship: [owned ParameterMembership]"}));
 }
 
 TEST_F(MetaclassWritersTest, ScalarValuesFollowTheirKindAndTheOptions) {
   SysMLDocument& doc = build(
-      "item def S; action def A { accept s : S; accept when true; } "
       "part def P { attribute u; attribute n[*] nonunique; ref part r; } "
-      "package V { private part def A; protected part def B; public part def C; part def D; "
-      "public import Q::*; private import Q::*; protected import Q::*; } package Q;");
+      "package V;");
   const struct {
     std::string_view element;
     SerializationOptions options;
@@ -142,7 +164,8 @@ TEST_F(MetaclassWritersTest, ScalarValuesFollowTheirKindAndTheOptions) {
       {"P",
        with_default,
        {"isVariation", "isAbstract", "isIndividual"},
-       {"isAbstract: false", "isIndividual: false", "isVariation: false"}},
+       // Group by group: Type, then Definition, then OccurrenceDefinition.
+       {"isAbstract: false", "isVariation: false", "isIndividual: false"}},
       // The same order under the internal names.
       {"P::n",
        internal_default,
@@ -153,6 +176,212 @@ TEST_F(MetaclassWritersTest, ScalarValuesFollowTheirKindAndTheOptions) {
     SCOPED_TRACE(fmt::format("{} {}", c.element, fmt::join(c.keys, ",")));
     EXPECT_EQ(only(written(at(doc, c.element), c.options), c.keys), c.expected);
   }
+}
+
+TEST_F(MetaclassWritersTest, VisibilityIsLeftOutAtItsDefault) {
+  SysMLDocument& doc = build(
+      "package V { private part def A; protected part def B; public part def C; part def D; "
+      "public import Q::*; private import Q::*; protected import Q::*; import Q::*; } package Q;");
+  const auto visibilities = [&](const SerializationOptions& options) {
+    Lines out;
+    for (const auto& call : all_calls(at(doc, "V"), options))
+      if (call.starts_with("begin ownedRelationship") || key_of(call) == "visibility") out.push_back(call);
+    return out;
+  };
+  // Memberships leave "public" out, imports "private"; the other values are always written.
+  EXPECT_EQ(visibilities(defaults),
+            (Lines{"begin ownedRelationship OwningMembership", "visibility: \"private\"",
+                   "begin ownedRelationship OwningMembership", "visibility: \"protected\"",
+                   "begin ownedRelationship OwningMembership", "begin ownedRelationship OwningMembership",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"public\"",
+                   "begin ownedRelationship NamespaceImport", "begin ownedRelationship NamespaceImport",
+                   "visibility: \"protected\"", "begin ownedRelationship NamespaceImport"}));
+  EXPECT_EQ(visibilities(with_default),
+            (Lines{"begin ownedRelationship OwningMembership", "visibility: \"private\"",
+                   "begin ownedRelationship OwningMembership", "visibility: \"protected\"",
+                   "begin ownedRelationship OwningMembership", "visibility: \"public\"",
+                   "begin ownedRelationship OwningMembership", "visibility: \"public\"",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"public\"",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"private\"",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"protected\"",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"private\""}));
+}
+
+TEST_F(MetaclassWritersTest, AbsentValuesAreReportedWhenRequiredAndWrittenAsNullWithIncludeOptional) {
+  SysMLDocument& doc =
+      build("package P { alias B for Missing; } connection def K { end part a; end part b; }");
+  const Element* alias = first_of(at(doc, "P"), Types::Membership);
+  ASSERT_NE(alias, nullptr);
+  // The alias of a name that does not resolve keeps a placeholder; without it the member is absent.
+  const_cast<Membership&>(alias->cast<Membership>()).remove_target(false);
+  const Element& association = at(doc, "K");
+  const Element& membership = *association.owning_relationship();
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    std::initializer_list<std::string_view> keys;
+    Lines expected;
+  } cases[] = {
+      {alias,
+       defaults,
+       {"memberElement", "membershipOwningNamespace"},
+       {"report Attribute 'Membership::memberElement' cannot be null or empty"}},
+      {alias,
+       defaults.with_options(false),
+       {"member_element"},
+       {"report Attribute 'Membership::member_element' cannot be null or empty"}},
+      {alias,
+       optional,
+       {"memberElement", "memberName", "memberShortName"},
+       {"memberElement: null", "memberName: \"B\"", "memberShortName: null",
+        "report Attribute 'Membership::memberElement' cannot be null or empty"}},
+      // An association never has an owning related element; a derived absent value stays absent.
+      {&association, optional, {"owningRelatedElement", "owningType"}, {"owningRelatedElement: null"}},
+      {&association, defaults, {"owningRelatedElement"}, {}},
+      {&membership, optional, {"owningRelatedElement"}, {"owningRelatedElement: ref Namespace"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.element->type_id(), fmt::join(c.keys, ",")));
+    EXPECT_EQ(only(written(*c.element, c.options), c.keys), c.expected);
+  }
+}
+
+TEST_F(MetaclassWritersTest, GroupOrderFollowsTheWholeGeneralizationGraph) {
+  SysMLDocument& doc = build(
+      "item def S; state def St; action def A { accept s : S; } "
+      "part def P { exhibit state e : St; }");
+  const SerializationOptions all = defaults.with_options({}, true, true, {}, true);
+  const auto order = [&](const Element& element) {
+    Lines out;
+    for (const auto& call : written(element, all)) {
+      const auto key = key_of(call);
+      if (key == "occurrenceDefinition" || key == "behavior" || key == "parameter") out.emplace_back(key);
+    }
+    return out;
+  };
+  const Element* accept = first_of(at(doc, "A"), Types::AcceptActionUsage);
+  ASSERT_NE(accept, nullptr);
+  EXPECT_EQ(order(*accept), (Lines{"behavior", "parameter", "occurrenceDefinition"}));
+  EXPECT_EQ(order(at(doc, "P::e")), (Lines{"occurrenceDefinition", "behavior", "parameter"}));
+}
+
+TEST_F(MetaclassWritersTest, EndsComeFromOneFilteredListWithOrWithoutImpliedEnds) {
+  SysMLDocument& doc = build(
+      "part def X { part a; part b; part c; connection k connect (a, b, c); } "
+      "connection def K { end part p; end part q; end part r; }");
+  // The first end is held by an implied membership: without include_implied it is left out of every
+  // list, and the next end becomes the source.
+  const auto imply_first_end = [&](std::string_view path) {
+    MemberRangeRef range = member_ranges::related_element(at(doc, path));
+    range.include_implied = true;
+    const Relationship* first = nullptr;
+    Visitable<FeatureMembership, Feature, filters::IsEnd>{range}.visit([&](const auto& row) {
+      if (first == nullptr) first = row.relationship;
+    });
+    ASSERT_NE(first, nullptr);
+    const_cast<Relationship&>(*first).set_flag(flags::implied, true);
+  };
+  imply_first_end("X::k");
+  imply_first_end("K");
+  const std::initializer_list<std::string_view> keys{"relatedElement", "source", "target"};
+  const struct {
+    std::string_view element;
+    SerializationOptions options;
+    Lines expected;
+  } cases[] = {
+      {"X::k",
+       ends,
+       {"relatedElement: [PartUsage b, PartUsage c]", "source: [PartUsage b]", "target: [PartUsage c]"}},
+      {"X::k",
+       ends_implied,
+       {"relatedElement: [PartUsage a, PartUsage b, PartUsage c]", "source: [PartUsage a]",
+        "target: [PartUsage b, PartUsage c]"}},
+      {"K",
+       ends,
+       {"relatedElement: [PartUsage q, PartUsage r]", "source: [PartUsage q]", "target: [PartUsage r]"}},
+      {"K",
+       ends_implied,
+       {"relatedElement: [PartUsage p, PartUsage q, PartUsage r]", "source: [PartUsage p]",
+        "target: [PartUsage q, PartUsage r]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} implied {}", c.element, c.options.include_implied));
+    EXPECT_EQ(only(written(at(doc, c.element), c.options), keys), c.expected);
+  }
+}
+
+TEST_F(MetaclassWritersTest, JsonTextHoldsTheValuesOfEachKind) {
+  SysMLDocument& doc = build(
+      "package P { attribute i = 5; attribute q = 2.5; attribute t = \"a\\\"b\"; attribute s = 1 + 2; "
+      "comment c locale \"en-GB\" /* note */ }");
+  JsonStringWriter writer;
+  (void)serializer.accept(at(doc, "P"), writer, derived_default);
+  boost::system::error_code error;
+  const boost::json::value json = boost::json::parse(writer.result(), error);
+  ASSERT_FALSE(error);
+  // The own attributes of the first record of each metaclass, after the attributes every element has.
+  const std::set<std::string_view> common{"@type",
+                                          "@id",
+                                          "elementId",
+                                          "qualifiedName",
+                                          "isImpliedIncluded",
+                                          "declaredName",
+                                          "name",
+                                          "declaredShortName",
+                                          "shortName",
+                                          "isLibraryElement",
+                                          "owner",
+                                          "owningMembership",
+                                          "owningNamespace",
+                                          "owningRelationship",
+                                          "aliasIds",
+                                          "documentation",
+                                          "ownedAnnotation",
+                                          "ownedElement",
+                                          "ownedRelationship",
+                                          "textualRepresentation"};
+  std::map<std::string, std::string> records;
+  for (const auto& record : json.as_array()) {
+    const std::string type(record.at("@type").as_string());
+    if (records.contains(type)) continue;
+    std::string own;
+    for (const auto& [key, value] : record.as_object())
+      if (!common.contains(key) && (value.is_primitive() || value.is_string()) && !value.is_null())
+        own += fmt::format("{}={} ", std::string_view(key), boost::json::serialize(value));
+    records[type] = own;
+  }
+  EXPECT_EQ(records["LiteralInteger"],
+            "isAbstract=false isConjugated=false isSufficient=false isComposite=false "
+            "isConstant=false isDerived=false isEnd=false isNonunique=false "
+            "isOrdered=false isPortion=false isUnique=true isVariable=false "
+            "isModelLevelEvaluable=true value=5 ");
+  EXPECT_EQ(records["OperatorExpression"].substr(records["OperatorExpression"].find("operator=")),
+            "operator=\"+\" ");
+  EXPECT_NE(records["LiteralRational"].find("value=2.5E0 "), std::string::npos) << records["LiteralRational"];
+  EXPECT_NE(records["LiteralString"].find("value=\"a\\\"b\" "), std::string::npos)
+      << records["LiteralString"];
+  EXPECT_EQ(records["Comment"], "body=\"note\" locale=\"en-GB\" ");
+}
+
+TEST_F(MetaclassWritersTest, TheLibraryWritesUnderEveryOptionSet) {
+  // Every option set writes every sixteenth document, so that each document is written under four sets.
+  const auto& documents = sysml::testing::library().documents;
+  std::size_t elements = 0;
+  for (unsigned bits = 0; bits < 64; ++bits) {
+    SerializationOptions options{(bits & 1) != 0,  (bits & 2) != 0,  (bits & 4) != 0,   (bits & 8) != 0,
+                                 (bits & 16) != 0, (bits & 32) != 0, FailAction::Ignore};
+    SCOPED_TRACE(bits);
+    for (std::size_t i = bits % 16; i < documents.size(); i += 16) {
+      JsonStringWriter writer;
+      (void)serializer.accept(*documents[i]->root(), writer, options);
+      boost::system::error_code error;
+      const boost::json::value json = boost::json::parse(writer.result(), error);
+      ASSERT_FALSE(error) << documents[i]->url().buffer();
+      elements += json.as_array().size();
+      ASSERT_TRUE(serializer.context().element_list.empty());
+    }
+  }
+  EXPECT_GT(elements, 4u * 10000u);
 }
 
 }  // namespace
