@@ -268,7 +268,8 @@ TEST_F(MetaclassWritersTest, GroupOrderFollowsTheWholeGeneralizationGraph) {
 TEST_F(MetaclassWritersTest, EndsComeFromOneFilteredListWithOrWithoutImpliedEnds) {
   SysMLDocument& doc = build(
       "part def X { part a; part b; part c; connection k connect (a, b, c); } "
-      "connection def K { end part p; end part q; end part r; }");
+      "connection def K { end part p; end part q; end part r; } "
+      "part def A; part def B; dependency d from A to B;");
   // The first end is held by an implied membership: without include_implied it is left out of every
   // list, and the next end becomes the source.
   const auto imply_first_end = [&](std::string_view path) {
@@ -289,6 +290,9 @@ TEST_F(MetaclassWritersTest, EndsComeFromOneFilteredListWithOrWithoutImpliedEnds
     SerializationOptions options;
     Lines expected;
   } cases[] = {
+      // "source" needs include_redefined, except in a dependency; "relatedElement" include_derived.
+      {"K", defaults, {"target: [PartUsage r]"}},
+      {"d", defaults, {"source: [PartDefinition A]", "target: [PartDefinition B]"}},
       {"X::k",
        ends,
        {"relatedElement: [PartUsage b, PartUsage c]", "source: [PartUsage b]", "target: [PartUsage c]"}},
