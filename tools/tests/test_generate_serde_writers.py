@@ -164,7 +164,7 @@ class GroupChainsOfTheCatalogue(unittest.TestCase):
                 cls.rows.append((name, steps))
 
     def test_every_written_down_chain_agrees_with_the_computed_one(self):
-        self.assertGreaterEqual(len(self.rows), 138)
+        self.assertEqual(sorted(name for name, _ in self.rows), sorted(self.concrete))
         for name, steps in self.rows:
             self.assertIn(name, self.concrete)
             chain = gen.group_chain(name, self.generals)
