@@ -246,6 +246,67 @@ TEST_F(MetaclassWritersTest, AbsentValuesAreReportedWhenRequiredAndWrittenAsNull
   }
 }
 
+TEST_F(MetaclassWritersTest, SharedGroupsUnderTheirOptions) {
+  SysMLDocument& doc = build("package P { part def A; alias B for A; attribute x = 5; }");
+  const Element* alias = first_of(at(doc, "P"), Types::Membership);
+  ASSERT_NE(alias, nullptr);
+  const Element& owning = *at(doc, "P::A").owning_relationship();
+  const Element* literal = first_of(at(doc, "P::x"), Types::LiteralInteger);
+  ASSERT_NE(literal, nullptr);
+  const SerializationOptions redefined = defaults.with_options({}, {}, true);
+  const auto membership_keys = {"memberElement",   "memberElementId",           "memberName",
+                                "memberShortName", "membershipOwningNamespace", "visibility"};
+  const auto feature_keys = {"isComposite", "isConstant", "isDerived", "isEnd",     "isNonunique",
+                             "isOrdered",   "isPortion",  "isUnique",  "isVariable"};
+  const auto relationship_lists = {"ownedRelatedElement", "relatedElement", "source", "target"};
+  const auto step_lists = {"feature", "behavior", "parameter"};
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    std::initializer_list<const char*> keys;
+    Lines expected;
+  } cases[] = {
+      {alias, defaults, membership_keys, {"memberElement: ref PartDefinition A", "memberName: \"B\""}},
+      {alias,
+       derived,
+       membership_keys,
+       {"memberElement: ref PartDefinition A", "memberElementId: <uuid>", "memberName: \"B\"",
+        "membershipOwningNamespace: ref Package P"}},
+      {literal, defaults, feature_keys, {}},
+      {literal,
+       with_default,
+       feature_keys,
+       {"isComposite: false", "isConstant: false", "isDerived: false", "isEnd: false", "isOrdered: false",
+        "isPortion: false", "isUnique: true", "isVariable: false"}},
+      {literal,
+       derived_default,
+       feature_keys,
+       {"isComposite: false", "isConstant: false", "isDerived: false", "isEnd: false", "isNonunique: false",
+        "isOrdered: false", "isPortion: false", "isUnique: true", "isVariable: false"}},
+      // "source" and "target" only with include_redefined; "relatedElement" only with include_derived.
+      {&owning, defaults, relationship_lists, {"ownedRelatedElement: [owned PartDefinition A]"}},
+      {&owning,
+       redefined,
+       relationship_lists,
+       {"ownedRelatedElement: [owned PartDefinition A]", "source: [Package P]",
+        "target: [PartDefinition A]"}},
+      // An expression's "behavior" needs include_redefined on top of include_derived.
+      {literal, derived_optional, step_lists, {"feature: []", "parameter: []"}},
+      {literal,
+       derived_optional.with_options({}, {}, true),
+       step_lists,
+       {"feature: []", "behavior: []", "parameter: []"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.element->type_id(), c.options.include_derived));
+    Lines out;
+    const std::set<std::string_view> keys(c.keys.begin(), c.keys.end());
+    for (const auto& call : written(*c.element, c.options))
+      if (keys.contains(key_of(call))) out.push_back(call);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 TEST_F(MetaclassWritersTest, GroupOrderFollowsTheWholeGeneralizationGraph) {
   SysMLDocument& doc = build(
       "item def S; state def St; action def A { accept s : S; } "
