@@ -3,6 +3,7 @@
 
 #include "sysml.serde/detail/writer_steps.hpp"
 
+#include "sysml.interpreter/reflection/readers.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/generated/ranges.hpp"
 #include "sysml.model/walks/featuring_types.hpp"
@@ -81,6 +82,16 @@ RelationshipEnds relationship_ends(const Element& element, bool include_implied)
   push(relationship->source_element());
   out.source_count = out.ends.size();
   push(relationship->target_element());
+  return out;
+}
+
+std::vector<const Element*> owned_related_elements(const Element& element, bool include_implied) {
+  if (!is_association_like(element)) return vm::readers::owned_related_elements(element);
+  std::vector<const Element*> out;
+  MemberRangeRef range = member_ranges::owned_related_element(element);
+  range.include_implied = include_implied;
+  Visitable<FeatureMembership, Feature, filters::IsEnd>{range}.visit(
+      [&](const auto& row) { out.push_back(row.element); });
   return out;
 }
 

@@ -119,5 +119,9 @@ struct RelationshipEnds {
   std::span<const Element* const> targets() const noexcept { return std::span(ends).subspan(source_count); }
 };
 RelationshipEnds relationship_ends(const Element& relationship, bool include_implied);
+// The owned related elements of a relationship: an association's owned ends (those held by implied
+// relationships only with include_implied), none for a connector, else every owned element but
+// annotations.
+std::vector<const Element*> owned_related_elements(const Element& relationship, bool include_implied);
 
 }  // namespace norvex::sysml::serde::detail

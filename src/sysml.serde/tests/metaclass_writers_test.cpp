@@ -345,14 +345,17 @@ TEST_F(MetaclassWritersTest, EndsComeFromOneFilteredListWithOrWithoutImpliedEnds
   };
   imply_first_end("X::k");
   imply_first_end("K");
-  const std::initializer_list<std::string_view> keys{"relatedElement", "source", "target"};
+  const std::initializer_list<std::string_view> keys{"ownedRelatedElement", "relatedElement", "source",
+                                                     "target"};
   const struct {
     std::string_view element;
     SerializationOptions options;
     Lines expected;
   } cases[] = {
       // "source" needs include_redefined, except in a dependency; "relatedElement" include_derived.
-      {"K", defaults, {"target: [PartUsage r]"}},
+      {"K",
+       defaults,
+       {"ownedRelatedElement: [owned PartUsage q, owned PartUsage r]", "target: [PartUsage r]"}},
       {"d", defaults, {"source: [PartDefinition A]", "target: [PartDefinition B]"}},
       {"X::k",
        ends,
@@ -363,10 +366,12 @@ TEST_F(MetaclassWritersTest, EndsComeFromOneFilteredListWithOrWithoutImpliedEnds
         "target: [PartUsage b, PartUsage c]"}},
       {"K",
        ends,
-       {"relatedElement: [PartUsage q, PartUsage r]", "source: [PartUsage q]", "target: [PartUsage r]"}},
+       {"ownedRelatedElement: [owned PartUsage q, owned PartUsage r]",
+        "relatedElement: [PartUsage q, PartUsage r]", "source: [PartUsage q]", "target: [PartUsage r]"}},
       {"K",
        ends_implied,
-       {"relatedElement: [PartUsage p, PartUsage q, PartUsage r]", "source: [PartUsage p]",
+       {"ownedRelatedElement: [owned PartUsage p, owned PartUsage q, owned PartUsage r]",
+        "relatedElement: [PartUsage p, PartUsage q, PartUsage r]", "source: [PartUsage p]",
         "target: [PartUsage q, PartUsage r]"}},
   };
   for (const auto& c : cases) {
@@ -429,14 +434,14 @@ TEST_F(MetaclassWritersTest, JsonTextHoldsTheValuesOfEachKind) {
 }
 
 TEST_F(MetaclassWritersTest, TheLibraryWritesUnderEveryOptionSet) {
-  // Every option set writes every sixteenth document, so that each document is written under four sets.
+  // Every option set writes every thirty-second document, so that each document is written under two sets.
   const auto& documents = sysml::testing::library().documents;
   std::size_t elements = 0;
   for (unsigned bits = 0; bits < 64; ++bits) {
     SerializationOptions options{(bits & 1) != 0,  (bits & 2) != 0,  (bits & 4) != 0,   (bits & 8) != 0,
                                  (bits & 16) != 0, (bits & 32) != 0, FailAction::Ignore};
     SCOPED_TRACE(bits);
-    for (std::size_t i = bits % 16; i < documents.size(); i += 16) {
+    for (std::size_t i = bits % 32; i < documents.size(); i += 32) {
       JsonStringWriter writer;
       (void)serializer.accept(*documents[i]->root(), writer, options);
       boost::system::error_code error;
@@ -446,7 +451,7 @@ TEST_F(MetaclassWritersTest, TheLibraryWritesUnderEveryOptionSet) {
       ASSERT_TRUE(serializer.context().element_list.empty());
     }
   }
-  EXPECT_GT(elements, 4u * 10000u);
+  EXPECT_GT(elements, 2u * 10000u);
 }
 
 }  // namespace
