@@ -21,9 +21,15 @@ Outputs:
                                      metaclass identifier; abstract identifiers, which only a malformed model
                                      carries, get the common attributes
   writers_<k>.cpp, k < WRITER_UNITS  (under --source-dir) the writers, split into units that compile in
-                                     parallel, balanced by the number of attributes each writer writes. Each
-                                     writer today queues the owner attributes, hands the queue over and
-                                     writes the element attributes
+                                     parallel, balanced by the number of attributes each writer writes
+
+Each writer runs five steps: the owner attributes; the scalar attributes group by group, each decided
+inline by its value kind (booleans against their default, enumerations against their default text,
+optional values, references, numbers through queue_integer/queue_real) inside its derived gate; the
+hand-over of the queue; the element attributes; the list attributes group by group through their list
+steps (src/sysml.serde/detail/writer_steps.hpp), inside the derived and redefinition gates. A row reads
+the element as `e` through its writer read or its reflection read; a pending row is left out.
+The relationship form of an entry replaces kinds of the Relationship group (FORM_KINDS).
 
 The order in which a writer writes the attribute groups of its metaclass and of its generals is computed here,
 at generation time, from the generalizations (`generals`, in declared order) of the catalogue: a breadth-first
@@ -37,6 +43,7 @@ Files are rewritten only when their content changes.
 
 import argparse
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -97,6 +104,13 @@ def sort_group(names):
 
 
 RELATIONSHIP_FORMS = ("plain", "association", "connector")
+# What each relationship form changes in the rows of its writers: the value kind that replaces the row's
+# own ("Group.attribute" -> kind). Associations and connectors never have an owning related element.
+FORM_KINDS = {
+    "plain": {},
+    "association": {"Relationship.owningRelatedElement": "always_absent"},
+    "connector": {"Relationship.owningRelatedElement": "always_absent"},
+}
 
 
 def writer_data(m):
@@ -183,7 +197,9 @@ def writer_plan(data, blocks, pending=()):
         groups = []
         for group in chain:
             rows = [r for r in by_block[group]["rows"] if r["key"] is not None and taken.get(r["name"]) == group]
-            attrs = [{"name": r["name"], "block": group, "row": r, "gated": (group, r["name"]) in gates}
+            kinds = FORM_KINDS[wd["relationship_form"]]
+            attrs = [{"name": r["name"], "block": group, "row": r, "gated": (group, r["name"]) in gates,
+                      "kind": kinds.get(f"{group}.{r['name']}", r["writer"]["kind"])}
                      for r in sorted(rows, key=lambda r: r["name"].encode())]
             groups.append({"group": group, "scalars": [a for a in attrs if not a["row"]["list"]],
                            "lists": [a for a in attrs if a["row"]["list"]]})
@@ -230,12 +246,138 @@ def gen_dispatch(data):
     return "".join(out)
 
 
-def gen_unit(names):
-    out = [HEADER, '#include "sysml.model/generated/all_elements.hpp"\n',
-           '#include "sysml.serde/accepter.hpp"\n\nnamespace norvex::sysml::serde {\n']
-    for name in names:
-        out.append(f"\nvoid Accepter::write_{metaclasses.snake(name)}(const {name}& element) "
-                   "{ write_common_attributes(element); }\n")
+def _key(a):
+    return f"keys::{a['block']}::{property_table.member_name(a['name'])}"
+
+
+def _read(a):
+    """The C++ read of the attribute over `e`: the writer's own where the row has one, else the row's
+    reflection read."""
+    read = a["row"]["writer"]["source"] or a["row"]["source"]
+    if re.search(r"\blib\b", read):
+        raise SchemeError(f"{a['block']}.{a['name']}: the writer has no library cache to read '{read}' with; "
+                          "give the row a read of its own")
+    return read
+
+
+def _kinds(a):
+    return f"kinds_{a['block']}_{property_table.member_name(a['name'])}" if a["row"]["kinds"] else "nullptr"
+
+
+def _scalar(a):
+    """The statement that queues a scalar attribute by its kind (the value rules of the writer scheme)."""
+    kind, default, key, read = a["kind"], a["row"]["writer"]["default"], _key(a), None
+    if kind not in ("always_absent",):
+        read = _read(a)
+    if kind in ("bool", "derived_bool"):
+        if default:
+            return f"if (const bool v = {read}; v != {default} || options_.include_default) queue_attribute({key}, v);"
+        return f"queue_attribute({key}, static_cast<bool>({read}));"
+    if kind == "enum":
+        return (f"if (const std::string_view text = detail::value_text({read}); "
+                f"text != \"{default}\" || options_.include_default)\n  queue_attribute({key}, text);")
+    if kind == "optional_enum":
+        return f"write_enum_attribute(element, {key}, {read});"
+    if kind == "text":
+        return f"queue_attribute({key}, detail::value_text({read}));"
+    if kind == "integer":
+        return f"queue_integer({key}, static_cast<std::uint64_t>({read}));"
+    if kind == "real":
+        return f"queue_real(element, {key}, static_cast<double>({read}));"
+    if kind == "optional_string":
+        return f"write_optional_text(element, {key}, detail::optional_text({read}));"
+    if kind == "related_id":
+        return f"queue_element_id({key}, detail::as_element({read}));"
+    if kind == "reference":
+        target = f"detail::as_element({read})"
+        if a["row"]["family"] == "first_type":
+            target = f"detail::first_kept_type({target}, {_kinds(a)}, options_.include_implied)"
+        return f"write_optional_reference(element, {key}, {target});"
+    if kind == "always_present":
+        return f"if (const Element* target = detail::as_element({read})) write_reference(element, {key}, *target);"
+    if kind == "always_absent":
+        return f"write_null_attribute(element, {key});"
+    raise SchemeError(f"{a['block']}.{a['name']}: no scalar step for the kind {kind}")
+
+
+def _list(a):
+    """The list step of a list attribute by its kind."""
+    kind, key, read = a["kind"], _key(a), _read(a)
+    if kind in ("related_list", "filtered_list"):
+        return f"detail::write_visited_list<false>(*this, element, {key}, {read});"
+    if kind == "relationship_list":
+        return f"detail::write_visited_list<true>(*this, element, {key}, {read});"
+    if kind == "kept_list":
+        if a["row"]["family"] == "type_walk":
+            return f"detail::write_type_walk(*this, element, {key}, detail::as_element({read}), {_kinds(a)});"
+        return f"detail::write_featuring_types(*this, element, {key}, {read});"
+    if kind == "element_list":
+        return f"detail::write_element_list(*this, element, {key}, {read});"
+    if kind == "text_list":
+        return f"detail::write_text_values(*this, element, {key}, {read});"
+    if kind == "name_list":
+        return f"write_name_list(element, {key}, {read});"
+    raise SchemeError(f"{a['block']}.{a['name']}: no list step for the kind {kind}")
+
+
+def _gate(a):
+    tests = (["options_.include_derived"] if a["row"]["key"]["derived"] else []) + \
+        (["options_.include_redefined"] if a["gated"] else [])
+    return " && ".join(tests)
+
+
+def _indent(text, by):
+    return "".join(by + line + "\n" if line else "\n" for line in text.split("\n"))
+
+
+def _step(plan, step, emit):
+    """The attributes of one step, group by group."""
+    out = []
+    for g in plan["groups"]:
+        attrs = g[step]
+        if not attrs:
+            continue
+        lines = [f"// {g['group']}"]
+        for a in attrs:
+            if a["row"]["writer"]["source"] is None:
+                lines.append(f"// {a['name']}: no value source yet")
+                continue
+            statement, gate = emit(a), _gate(a)
+            lines.append(f"if ({gate}) {{\n{_indent(statement, '  ')}}}" if gate else statement)
+        out.append("  {\n" + _indent("\n".join(lines), "    ") + "  }\n")
+    return "".join(out)
+
+
+def gen_writer(plan):
+    """The writer of one metaclass: owner attributes, scalars, hand-over, element attributes, lists."""
+    name = plan["name"]
+    return (f"\nvoid Accepter::write_{metaclasses.snake(name)}(const {name}& element) {{\n"
+            "  // The rows read the element as `e`, under its own class, so that a read the class lacks does\n"
+            "  // not compile.\n  [[maybe_unused]] const auto& e = element;\n"
+            "  write_owner_attributes(element);\n" + _step(plan, "scalars", _scalar) +
+            "  flush_attributes();\n  write_element_attributes(element);\n" + _step(plan, "lists", _list) + "}\n")
+
+
+def gen_unit(plans):
+    """One unit of writers: the kind masks its type walks keep, then the writers."""
+    out = [HEADER, "// clang-format off\n", '#include <cstdint>\n#include <string_view>\n\n',
+           '#include "sysml.interpreter/reflection/readers.hpp"\n',
+           '#include "sysml.model/generated/all_elements.hpp"\n', '#include "sysml.serde/accepter.hpp"\n',
+           '#include "sysml.serde/detail/writer_steps.hpp"\n',
+           '#include "sysml.serde/generated/attribute_keys.hpp"\n\nnamespace norvex::sysml::serde {\n',
+           "\n// The rows read the model through the same readers as reflection.\n"
+           "using namespace ::norvex::sysml::vm::readers;  // NOLINT(google-build-using-namespace)\n"]
+    masks = {}
+    for plan in plans:
+        for g in plan["groups"]:
+            for a in g["scalars"] + g["lists"]:
+                if a["row"]["kinds"]:
+                    masks[_kinds(a)] = a["row"]["kinds"]
+    if masks:
+        out.append("\nnamespace {\n\n")
+        out.extend(f"constexpr char {n}[] = \"{m}\";\n" for n, m in sorted(masks.items()))
+        out.append("\n}  // namespace\n")
+    out.extend(gen_writer(plan) for plan in plans)
     out.append("\n}  // namespace norvex::sysml::serde\n")
     return "".join(out)
 
@@ -265,8 +407,10 @@ def main(argv=None):
     print(f"JSON writer: {len(pending)} own attributes pending")
     metaclasses.write_if_changed(os.path.join(args.include_dir, DECLARATIONS), gen_declarations(data))
     metaclasses.write_if_changed(os.path.join(args.source_dir, DISPATCH), gen_dispatch(data))
+    by_name = {p["name"]: p for p in plans}
     for k, names in enumerate(split_units(plans)):
-        metaclasses.write_if_changed(os.path.join(args.source_dir, unit_name(k)), gen_unit(names))
+        metaclasses.write_if_changed(os.path.join(args.source_dir, unit_name(k)),
+                                     gen_unit([by_name[n] for n in names]))
     return 0
 
 

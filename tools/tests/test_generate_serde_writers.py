@@ -30,7 +30,8 @@ class WriterDispatch(unittest.TestCase):
             cls.plans = gen.writer_plan(cls.data, blocks, gen.read_pending(f.read()))
         cls.declarations = gen.gen_declarations(cls.data)
         cls.dispatch = gen.gen_dispatch(cls.data)
-        cls.units = [gen.gen_unit(names) for names in gen.split_units(cls.plans)]
+        by_name = {p["name"]: p for p in cls.plans}
+        cls.units = [gen.gen_unit([by_name[n] for n in names]) for names in gen.split_units(cls.plans)]
 
     def test_one_writer_per_concrete_metaclass_and_none_for_the_abstract_ones(self):
         declared = re.findall(r"void write_(\w+)\(const (\w+)& element\);", self.declarations)
@@ -62,26 +63,38 @@ class WriterDispatch(unittest.TestCase):
 
     def test_the_command_prints_the_pending_count_and_refuses_a_row_without_source(self):
         model = os.path.join(ROOT, "src", "sysml.model")
-        with open(os.path.join(ROOT, "src", "sysml.serde", "writer_pending.txt"), encoding="utf-8") as f:
-            pending = gen.read_pending(f.read())
+        with open(os.path.join(model, "properties.txt"), encoding="utf-8") as f:
+            table = f.read()
+        row = "isRecursive flag {is_recursive} [bool=false] <data is_recursive> e.is_recursive()"
+        self.assertIn(row, table)
+        without_source = table.replace(row, row.replace("[bool=false]", "[bool=false -]"))
         with tempfile.TemporaryDirectory() as out:
-            def run(pending_lines):
-                path = os.path.join(out, "pending.txt")
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write("\n".join(pending_lines) + "\n")
+            def run(properties, pending_lines):
+                paths = {}
+                for name, text in (("properties.txt", properties), ("pending.txt", "\n".join(pending_lines) + "\n")):
+                    paths[name] = os.path.join(out, name)
+                    with open(paths[name], "w", encoding="utf-8") as f:
+                        f.write(text)
                 stdout, stderr = io.StringIO(), io.StringIO()
                 with contextlib.redirect_stdout(stdout), contextlib.redirect_stderr(stderr):
                     rc = gen.main(["--metaclasses", os.path.join(model, "metaclasses.json"),
-                                   "--properties", os.path.join(model, "properties.txt"), "--pending", path,
+                                   "--properties", paths["properties.txt"], "--pending", paths["pending.txt"],
                                    "--include-dir", out, "--source-dir", out])
                 return rc, stdout.getvalue(), stderr.getvalue()
 
-            rc, stdout, _ = run(pending)
-            self.assertEqual((rc, stdout), (0, f"JSON writer: {len(pending)} own attributes pending\n"))
+            rc, stdout, _ = run(table, [])
+            self.assertEqual((rc, stdout), (0, "JSON writer: 0 own attributes pending\n"))
             self.assertTrue(os.path.exists(os.path.join(out, gen.unit_name(gen.WRITER_UNITS - 1))))
-            rc, _, stderr = run(pending[1:])
+            rc, stdout, _ = run(without_source, ["# a comment", "Import.isRecursive"])
+            self.assertEqual((rc, stdout), (0, "JSON writer: 1 own attributes pending\n"))
+            units = ""
+            for k in range(gen.WRITER_UNITS):
+                with open(os.path.join(out, gen.unit_name(k)), encoding="utf-8") as f:
+                    units += f.read()
+            self.assertIn("// isRecursive: no value source yet", units)
+            rc, _, stderr = run(without_source, [])
             self.assertEqual(rc, 1)
-            self.assertIn(f"{pending[0]}: no value source, and not on the pending list", stderr)
+            self.assertIn("Import.isRecursive: no value source, and not on the pending list", stderr)
 
     def test_units_split_by_weight_in_catalogue_order(self):
         plans = [{"name": n, "groups": [{"scalars": [0] * w, "lists": []}]}
@@ -151,7 +164,7 @@ class GroupChainsOfTheCatalogue(unittest.TestCase):
                 cls.rows.append((name, steps))
 
     def test_every_written_down_chain_agrees_with_the_computed_one(self):
-        self.assertGreaterEqual(len(self.rows), 100)
+        self.assertEqual(sorted(name for name, _ in self.rows), sorted(self.concrete))
         for name, steps in self.rows:
             self.assertIn(name, self.concrete)
             chain = gen.group_chain(name, self.generals)
@@ -234,6 +247,97 @@ class WriterPlan(unittest.TestCase):
         thing = plans["Thing"]
         self.assertEqual([a["name"] for g in thing["groups"] for a in g["scalars"]], ["isZeta", "isabel", "label"])
         self.assertEqual(plans["Thing"]["form"], "plain")
+
+    def test_a_small_catalogue_gives_the_expected_writer_text(self):
+        """The five steps; scalars by their kind inside the derived gate, lists through their steps inside the
+        derived and redefinition gates; the connector form makes the owning related element always absent;
+        a pending row is left out with a note."""
+        table = self.TABLE.replace(
+            "        source elements {sources} [related_list] e.sources()\n",
+            "        source elements {sources} [related_list] e.sources()\n"
+            "        owningRelatedElement element {owning_related_element optional} [reference] e.owner_end()\n"
+            "        sized number {sized} [integer -] e.size()\n")
+        table = table.replace("items elements {items derived optional} [related_list]",
+                              "items elements {items derived optional} [relationship_list]")
+        plans = {p["name"]: p for p in self.plan({"Link": {"gates": ["Relationship.source", "Thing.items"],
+                                                            "relationship_form": "connector"}},
+                                                  table, ("Relationship.sized",))}
+        self.assertEqual(gen.gen_writer(plans["Link"]), """
+void Accepter::write_link(const Link& element) {
+  // The rows read the element as `e`, under its own class, so that a read the class lacks does
+  // not compile.
+  [[maybe_unused]] const auto& e = element;
+  write_owner_attributes(element);
+  {
+    // Relationship
+    if (const bool v = e.implied(); v != false || options_.include_default) queue_attribute(keys::Relationship::is_implied, v);
+    write_null_attribute(element, keys::Relationship::owning_related_element);
+    // sized: no value source yet
+  }
+  {
+    // Thing
+    write_optional_reference(element, keys::Thing::is_zeta, detail::as_element(e.is_zeta()));
+    if (const bool v = e.isabel(); v != false || options_.include_default) queue_attribute(keys::Thing::isabel, v);
+  }
+  {
+    // Link
+    write_optional_text(element, keys::Link::label, detail::optional_text(e.link_label()));
+  }
+  flush_attributes();
+  write_element_attributes(element);
+  {
+    // Relationship
+    if (options_.include_redefined) {
+      detail::write_visited_list<false>(*this, element, keys::Relationship::source, e.sources());
+    }
+    detail::write_visited_list<false>(*this, element, keys::Relationship::target, e.targets());
+  }
+  {
+    // Thing
+    if (options_.include_derived && options_.include_redefined) {
+      detail::write_visited_list<true>(*this, element, keys::Thing::items, e.items());
+    }
+  }
+  {
+    // Link
+    detail::write_element_list(*this, element, keys::Link::ends, e.ends());
+  }
+}
+""")
+        thing = gen.gen_writer(plans["Thing"])
+        self.assertIn("write_optional_text(element, keys::Thing::label, detail::optional_text(e.label()));", thing)
+        self.assertIn("if (options_.include_derived) {\n      detail::write_visited_list<true>", thing)
+
+    def test_kinds_of_the_writer_text(self):
+        cases = [
+            ("v number {v} [integer] e.v()", "queue_integer(keys::Thing::v, static_cast<std::uint64_t>(e.v()));"),
+            ("v number {v} [real] e.v()", "queue_real(element, keys::Thing::v, static_cast<double>(e.v()));"),
+            ("v flag {v} [bool] e.v()", "queue_attribute(keys::Thing::v, static_cast<bool>(e.v()));"),
+            ("v flag {v} [bool=true] e.v()",
+             "if (const bool v = e.v(); v != true || options_.include_default) queue_attribute(keys::Thing::v, v);"),
+            ("v enumeration {v} [enum=public : e.vis()] lib.x(e)",
+             'if (const std::string_view text = detail::value_text(e.vis()); text != "public" || '
+             "options_.include_default)\n  queue_attribute(keys::Thing::v, text);"),
+            ("v enumeration {v optional} [optional_enum : e.dir()] lib.x(e)",
+             "write_enum_attribute(element, keys::Thing::v, e.dir());"),
+            ("v string {v} [text] e.v()", "queue_attribute(keys::Thing::v, detail::value_text(e.v()));"),
+            ("v identifier {v} [related_id : e.m()] -", "queue_element_id(keys::Thing::v, detail::as_element(e.m()));"),
+            ("v element {v} [always_present] e.v()",
+             "if (const Element* target = detail::as_element(e.v())) write_reference(element, keys::Thing::v, *target);"),
+            ("v elements {v} [kept_list : e] F{e}", "detail::write_featuring_types(*this, element, keys::Thing::v, e);"),
+            ("v string_list {v} [text_list] t(e)", "detail::write_text_values(*this, element, keys::Thing::v, t(e));"),
+        ]
+        block = {"name": "Thing", "rows": []}
+        for line, statement in cases:
+            with self.subTest(line=line):
+                row = property_table.parse_row(line, block, None, None)
+                attr = {"name": row["name"], "block": "Thing", "row": row, "gated": False,
+                        "kind": row["writer"]["kind"]}
+                emit = gen._list if row["list"] else gen._scalar
+                self.assertEqual(emit(attr), statement)
+        row = property_table.parse_row("v enumeration {v} [text] lib.x(e)", block, None, None)
+        with self.assertRaisesRegex(gen.SchemeError, r"^Thing\.v: the writer has no library cache"):
+            gen._scalar({"name": "v", "block": "Thing", "row": row, "gated": False, "kind": "text"})
 
     def test_faulty_writer_data_is_refused_with_the_entry(self):
         no_source = self.TABLE.replace("[bool=false] e.isabel()", "[bool=false -] e.isabel()")

@@ -50,14 +50,14 @@ Feature* asserted_constraint(const Feature& usage) noexcept {
   return reference_target_where(usage, [](Types t) { return is_subtype_of(t, Types::ConstraintUsage); });
 }
 
-Feature* event_occurrence(const EventOccurrenceUsage& usage) noexcept {
+Feature* event_occurrence(const Feature& usage) noexcept {
   return reference_target_where(usage, [](Types t) {
     return is_subtype_of(t, Types::OccurrenceUsage) || is_subtype_of(t, Types::ConnectionUsage) ||
            is_subtype_of(t, Types::FlowUsage);
   });
 }
 
-Feature* performed_action(const PerformActionUsage& usage) noexcept {
+Feature* performed_action(const Feature& usage) noexcept {
   return reference_target_where(usage, [](Types t) {
     return is_subtype_of(t, Types::ActionUsage) || is_subtype_of(t, Types::FlowUsage);
   });
@@ -77,7 +77,7 @@ Type* boolean_predicate(const BooleanExpression& expression) {
   });
 }
 
-Type* individual_definition(const OccurrenceUsage& usage) {
+Type* individual_definition(const Type& usage) {
   return first_supertype_where(
       usage, [](const Type& t) { return t.is(Types::OccurrenceDefinition) && is_individual(t); });
 }

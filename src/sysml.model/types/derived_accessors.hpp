@@ -23,15 +23,18 @@ class FlowUsage;
 
 // The referenced feature of the first reference subsetting (through feature chains) when `admits`
 // accepts its metaclass, null when it does not, and the element itself without reference subsetting.
+// They take any feature: usages whose class is not below the declaring one (an exhibit state is also a
+// perform action and an event occurrence) carry the same property.
 Feature* asserted_constraint(const Feature& usage) noexcept;
-Feature* event_occurrence(const EventOccurrenceUsage& usage) noexcept;
-Feature* performed_action(const PerformActionUsage& usage) noexcept;
+Feature* event_occurrence(const Feature& usage) noexcept;
+Feature* performed_action(const Feature& usage) noexcept;
 RenderingUsage* referenced_rendering(const ViewRenderingMembership& membership) noexcept;
 
 // The first supertype that is a ConstraintDefinition kind or a Predicate.
 Type* boolean_predicate(const BooleanExpression& expression);
-// The first supertype that is an individual occurrence definition.
-Type* individual_definition(const OccurrenceUsage& usage);
+// The first supertype that is an individual occurrence definition (of any type: connection usages are
+// occurrence usages too).
+Type* individual_definition(const Type& usage);
 
 // The owned result expression of an expression or function.
 Expression* result_expression(const Element& element) noexcept;

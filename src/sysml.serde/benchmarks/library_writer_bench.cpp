@@ -1,5 +1,6 @@
-// Writing the analysed standard library as JSON text with the attributes every element has (head, owner
-// and element attributes) under the default options: bytes of JSON text and elements per second.
+// Writing the analysed standard library as JSON text through the per-metaclass writers, under the default
+// options (argument 0) and with every option set (argument 1; errors reported and ignored): bytes of JSON
+// text and elements per second.
 #include <benchmark/benchmark.h>
 
 #include "sysml.sema/tests/analysed_library.hpp"
@@ -36,7 +37,9 @@ class CountingWriter final : public Writer {
 
 void BM_WriteLibrary(benchmark::State& state) {
   const auto& documents = testing::analysed_library().documents;
-  const SerializationOptions options{};
+  const SerializationOptions options =
+      state.range(0) == 0 ? SerializationOptions{}
+                          : SerializationOptions{true, true, true, true, true, true, FailAction::Ignore};
   Serializer serializer;
   CountingWriter counter;
   for (const auto& document : documents) (void)serializer.accept(*document->root(), counter, options);
@@ -44,7 +47,9 @@ void BM_WriteLibrary(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     for (const auto& document : documents) {
-      if (!serializer.accept(*document->root(), writer, options)) state.SkipWithError("a run failed");
+      // With every option the library's missing required values are reported; only the defaults must pass.
+      if (!serializer.accept(*document->root(), writer, options) && state.range(0) == 0)
+        state.SkipWithError("a run failed");
       bytes += writer.result().size();
       benchmark::DoNotOptimize(writer.result().data());
     }
@@ -53,6 +58,6 @@ void BM_WriteLibrary(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * counter.elements));
   state.counters["elements"] = static_cast<double>(counter.elements);
 }
-BENCHMARK(BM_WriteLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLibrary)->Arg(0)->Arg(1)->ArgName("all_options")->Unit(benchmark::kMillisecond);
 
 }  // namespace

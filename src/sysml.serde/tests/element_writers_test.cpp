@@ -123,10 +123,14 @@ struct Case {
 TEST_F(ElementWritersTest, OwnerAttributesFollowTheOptions) {
   SysMLDocument& doc = build("package P { part def A; } library package L { part def B; }");
   const auto owners = [](const Lines& calls) {
+    static const std::set<std::string_view> keys{"isLibraryElement",   "owner",
+                                                 "owningMembership",   "owningNamespace",
+                                                 "owningRelationship", "is_library_element",
+                                                 "owning_membership",  "owning_namespace",
+                                                 "owning_relationship"};
     Lines out;
     for (const auto& call : calls)
-      if ((call.starts_with("is") || call.starts_with("own")) && call.find(": [") == std::string::npos)
-        out.push_back(call);
+      if (keys.contains(call.substr(0, call.find(": ")))) out.push_back(call);
     return out;
   };
   const Case cases[] = {
@@ -177,9 +181,16 @@ TEST_F(ElementWritersTest, ElementListsFollowTheOptionsAndNameSets) {
       {"P::A", defaults, {}},
       {"P::A", optional, {"aliasIds: []", "ownedRelationship: []"}},
   };
+  // Only the lists of the element step; the package's own lists follow them.
+  static const std::set<std::string_view> element_lists{
+      "aliasIds",          "documentation",         "ownedAnnotation", "ownedElement",
+      "ownedRelationship", "textualRepresentation", "alias_ids",       "owned_relationships"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.element);
-    EXPECT_EQ(lists(written(at(doc, c.element), c.options)), c.expected);
+    Lines step;
+    for (const auto& call : lists(written(at(doc, c.element), c.options)))
+      if (element_lists.contains(call.substr(0, call.find(": ")))) step.push_back(call);
+    EXPECT_EQ(step, c.expected);
   }
 }
 
@@ -609,7 +620,9 @@ TEST(LibraryJson, EveryDocumentParsesAndEveryOwnedRelationshipHasARecord) {
   std::size_t documents = 0, owned = 0;
   for (const auto& document : sysml::testing::library().documents) {
     for (const SerializationOptions& options : {SerializationOptions{}, everything}) {
-      ASSERT_TRUE(serializer.accept(*document->root(), writer, options)) << document->url().buffer();
+      // With every option the few required values the library lacks are reported; the text stays whole.
+      const bool written = serializer.accept(*document->root(), writer, options).has_value();
+      if (!options.include_derived) ASSERT_TRUE(written) << document->url().buffer();
       boost::system::error_code error;
       const boost::json::value json = boost::json::parse(writer.result(), error);
       ASSERT_FALSE(error) << document->url().buffer();

@@ -1,0 +1,458 @@
+// The generated writers of the concrete metaclasses, text in and calls or JSON out: the value rules of
+// each kind (booleans with and without defaults, derived booleans, enumerations with defaults, optional
+// values, numbers, texts), the derived and redefinition gates, the reports of required values, the group
+// order (an exhibit state against an accept action), both name sets, the ends of associations and
+// connectors with an implied first end, and the library written under every option set.
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+#include <map>
+#include <set>
+
+#include "sysml.linker/tests/link_fixture.hpp"
+#include "sysml.model/element_children.hpp"
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/generated/ranges.hpp"
+#include "sysml.model/walks/filters.hpp"
+#include "sysml.sema/tests/sema_fixture.hpp"
+#include "sysml.serde/accepter.hpp"
+#include "sysml.serde/json_string_writer.hpp"
+#include "sysml.serde/tests/recording_writer.hpp"
+
+namespace norvex::sysml::serde {
+namespace {
+
+using Lines = std::vector<std::string>;
+using sysml::testing::find;
+
+struct Reports {
+  Lines lines;
+  void operator()(const MessageContext&, fmt::string_view format, fmt::format_args args) {
+    lines.push_back("report " + fmt::vformat(format, args));
+  }
+};
+
+const SerializationOptions defaults{};
+// with_options(use_standard_names, include_derived, include_redefined, include_default, include_optional,
+// include_implied)
+const SerializationOptions with_default = defaults.with_options({}, {}, {}, true);
+const SerializationOptions optional = defaults.with_options({}, {}, {}, {}, true);
+const SerializationOptions derived = defaults.with_options({}, true);
+const SerializationOptions derived_default = defaults.with_options({}, true, {}, true);
+const SerializationOptions derived_optional = defaults.with_options({}, true, {}, {}, true);
+const SerializationOptions internal_default = defaults.with_options(false, {}, {}, true);
+const SerializationOptions ends = defaults.with_options({}, true, true);
+const SerializationOptions ends_implied = defaults.with_options({}, true, true, {}, {}, true);
+const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
+
+// The first element of the metaclass in the owned subtree, depth first.
+const Element* first_of(const Element& root, Types type) {
+  if (root.type_id() == type) return &root;
+  const Element* found = nullptr;
+  for_each_child(root, [&](Types, Element* child) {
+    if (child != nullptr && found == nullptr) found = first_of(*child, type);
+    return found != nullptr ? VisitAction::Stop : VisitAction::Continue;
+  });
+  return found;
+}
+
+// The options with errors reported and the run going on.
+SerializationOptions ignoring(SerializationOptions options) {
+  options.fail_action = FailAction::Ignore;
+  return options;
+}
+
+// The key of a recorded call ("key: value"), empty for the other calls.
+std::string_view key_of(std::string_view call) {
+  const auto colon = call.find(": ");
+  return colon == std::string_view::npos ? std::string_view{} : call.substr(0, colon);
+}
+
+// Only the calls of the given keys, in order, and the reports.
+Lines only(const Lines& calls, std::initializer_list<std::string_view> keys) {
+  const std::set<std::string_view> wanted(keys);
+  Lines out;
+  for (const auto& call : calls)
+    if (wanted.contains(key_of(call)) || call.starts_with("report ")) out.push_back(call);
+  return out;
+}
+
+class MetaclassWritersTest : public sysml::testing::SemaTest {
+ protected:
+  SysMLDocument& build(std::string_view text) {
+    SysMLDocument& doc = add(fmt::format("file:///models/app/case{}.sysml", documents.size()), text);
+    (void)analyse(std::span(&documents.back(), 1));
+    return doc;
+  }
+  const Element& at(const SysMLDocument& doc, std::string_view path) {
+    const Element* element = find(doc, path);
+    EXPECT_NE(element, nullptr) << path;
+    return *element;
+  }
+
+  // The calls a run makes for the element itself (between its begin and its first owned element's), then
+  // the reports of the run.
+  Lines written(const Element& root, const SerializationOptions& options) {
+    RecordingWriter writer;
+    Reports reports;
+    (void)serializer.accept(root, writer, ignoring(options), reports);
+    Lines out;
+    for (std::size_t i = 2; i < writer.calls.size(); ++i) {
+      if (writer.calls[i].starts_with("begin ") || writer.calls[i].starts_with("end ")) break;
+      out.push_back(writer.calls[i]);
+    }
+    EXPECT_TRUE(serializer.context().element_list.empty());
+    out.insert(out.end(), reports.lines.begin(), reports.lines.end());
+    return out;
+  }
+
+  // The calls of every element of the run, in order.
+  Lines all_calls(const Element& root, const SerializationOptions& options) {
+    RecordingWriter writer;
+    (void)serializer.accept(root, writer, ignoring(options));
+    return writer.calls;
+  }
+
+  Serializer serializer;
+};
+
+TEST_F(MetaclassWritersTest, AnAcceptActionAtItsDefaultsGetsOnlyWhatIsAlwaysWritten) {
+  SysMLDocument& doc = build("item def S; action def A { accept s : S; }");
+  const Element* accept = first_of(at(doc, "A"), Types::AcceptActionUsage);
+  ASSERT_NE(accept, nullptr);
+  EXPECT_EQ(
+      written(*accept, defaults),
+      (Lines{"attributes(4)", "elementId: <uuid>", "owningRelationship: ref FeatureMembership",
+             // A nested action is composite: the one flag away from its default.
+             "isComposite: true", "isVariation: false", "ownedRelationship: [owned ParameterMembership]"}));
+}
+
+TEST_F(MetaclassWritersTest, ScalarValuesFollowTheirKindAndTheOptions) {
+  SysMLDocument& doc = build(
+      "part def P { attribute u; attribute n[*] nonunique; ref part r; } "
+      "package V;");
+  const struct {
+    std::string_view element;
+    SerializationOptions options;
+    std::initializer_list<std::string_view> keys;
+    Lines expected;
+  } cases[] = {
+      // A boolean with default true is written as false whenever it is false; true only with
+      // include_default; its derived complement only with include_derived.
+      {"P::n", defaults, {"isUnique", "isNonunique"}, {"isUnique: false"}},
+      {"P::u", defaults, {"isUnique", "isNonunique"}, {}},
+      {"P::u", with_default, {"isUnique", "isNonunique"}, {"isUnique: true"}},
+      {"P::n", derived, {"isUnique", "isNonunique"}, {"isNonunique: true", "isUnique: false"}},
+      {"P::u", derived, {"isUnique", "isNonunique"}, {}},
+      {"P::u", derived_default, {"isUnique", "isNonunique"}, {"isNonunique: false", "isUnique: true"}},
+      // Derived booleans without a default: exactly with include_derived, whatever their value.
+      {"P::u", defaults, {"isConjugated", "isReference", "mayTimeVary"}, {}},
+      {"P::u", with_default, {"isConjugated", "isReference", "mayTimeVary"}, {}},
+      {"P::u",
+       derived,
+       {"isConjugated", "isReference", "mayTimeVary"},
+       {"isConjugated: false", "isReference: true", "mayTimeVary: true"}},
+      {"P::r",
+       derived,
+       {"isConjugated", "isReference", "mayTimeVary"},
+       {"isConjugated: false", "isReference: true", "mayTimeVary: true"}},
+      // A boolean without a default is always written.
+      {"P", defaults, {"isVariation", "isAbstract", "isIndividual"}, {"isVariation: false"}},
+      {"P",
+       with_default,
+       {"isVariation", "isAbstract", "isIndividual"},
+       // Group by group: Type, then Definition, then OccurrenceDefinition.
+       {"isAbstract: false", "isVariation: false", "isIndividual: false"}},
+      // The same order under the internal names.
+      {"P::n",
+       internal_default,
+       {"is_composite", "is_unique", "is_ordered", "is_variable"},
+       {"is_composite: false", "is_ordered: false", "is_unique: false", "is_variable: true"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.element, fmt::join(c.keys, ",")));
+    EXPECT_EQ(only(written(at(doc, c.element), c.options), c.keys), c.expected);
+  }
+}
+
+TEST_F(MetaclassWritersTest, VisibilityIsLeftOutAtItsDefault) {
+  SysMLDocument& doc = build(
+      "package V { private part def A; protected part def B; public part def C; part def D; "
+      "public import Q::*; private import Q::*; protected import Q::*; import Q::*; } package Q;");
+  const auto visibilities = [&](const SerializationOptions& options) {
+    Lines out;
+    for (const auto& call : all_calls(at(doc, "V"), options))
+      if (call.starts_with("begin ownedRelationship") || key_of(call) == "visibility") out.push_back(call);
+    return out;
+  };
+  // Memberships leave "public" out, imports "private"; the other values are always written.
+  EXPECT_EQ(visibilities(defaults),
+            (Lines{"begin ownedRelationship OwningMembership", "visibility: \"private\"",
+                   "begin ownedRelationship OwningMembership", "visibility: \"protected\"",
+                   "begin ownedRelationship OwningMembership", "begin ownedRelationship OwningMembership",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"public\"",
+                   "begin ownedRelationship NamespaceImport", "begin ownedRelationship NamespaceImport",
+                   "visibility: \"protected\"", "begin ownedRelationship NamespaceImport"}));
+  EXPECT_EQ(visibilities(with_default),
+            (Lines{"begin ownedRelationship OwningMembership", "visibility: \"private\"",
+                   "begin ownedRelationship OwningMembership", "visibility: \"protected\"",
+                   "begin ownedRelationship OwningMembership", "visibility: \"public\"",
+                   "begin ownedRelationship OwningMembership", "visibility: \"public\"",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"public\"",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"private\"",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"protected\"",
+                   "begin ownedRelationship NamespaceImport", "visibility: \"private\""}));
+}
+
+TEST_F(MetaclassWritersTest, AbsentValuesAreReportedWhenRequiredAndWrittenAsNullWithIncludeOptional) {
+  SysMLDocument& doc =
+      build("package P { alias B for Missing; } connection def K { end part a; end part b; }");
+  const Element* alias = first_of(at(doc, "P"), Types::Membership);
+  ASSERT_NE(alias, nullptr);
+  // The alias of a name that does not resolve keeps a placeholder; without it the member is absent.
+  const_cast<Membership&>(alias->cast<Membership>()).remove_target(false);
+  const Element& association = at(doc, "K");
+  const Element& membership = *association.owning_relationship();
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    std::initializer_list<std::string_view> keys;
+    Lines expected;
+  } cases[] = {
+      {alias,
+       defaults,
+       {"memberElement", "membershipOwningNamespace"},
+       {"report Attribute 'Membership::memberElement' cannot be null or empty"}},
+      {alias,
+       defaults.with_options(false),
+       {"member_element"},
+       {"report Attribute 'Membership::member_element' cannot be null or empty"}},
+      {alias,
+       optional,
+       {"memberElement", "memberName", "memberShortName"},
+       {"memberElement: null", "memberName: \"B\"", "memberShortName: null",
+        "report Attribute 'Membership::memberElement' cannot be null or empty"}},
+      // An association never has an owning related element; a derived absent value stays absent.
+      {&association, optional, {"owningRelatedElement", "owningType"}, {"owningRelatedElement: null"}},
+      {&association, defaults, {"owningRelatedElement"}, {}},
+      {&membership, optional, {"owningRelatedElement"}, {"owningRelatedElement: ref Namespace"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.element->type_id(), fmt::join(c.keys, ",")));
+    EXPECT_EQ(only(written(*c.element, c.options), c.keys), c.expected);
+  }
+}
+
+TEST_F(MetaclassWritersTest, SharedGroupsUnderTheirOptions) {
+  SysMLDocument& doc = build("package P { part def A; alias B for A; attribute x = 5; }");
+  const Element* alias = first_of(at(doc, "P"), Types::Membership);
+  ASSERT_NE(alias, nullptr);
+  const Element& owning = *at(doc, "P::A").owning_relationship();
+  const Element* literal = first_of(at(doc, "P::x"), Types::LiteralInteger);
+  ASSERT_NE(literal, nullptr);
+  const SerializationOptions redefined = defaults.with_options({}, {}, true);
+  const auto membership_keys = {"memberElement",   "memberElementId",           "memberName",
+                                "memberShortName", "membershipOwningNamespace", "visibility"};
+  const auto feature_keys = {"isComposite", "isConstant", "isDerived", "isEnd",     "isNonunique",
+                             "isOrdered",   "isPortion",  "isUnique",  "isVariable"};
+  const auto relationship_lists = {"ownedRelatedElement", "relatedElement", "source", "target"};
+  const auto step_lists = {"feature", "behavior", "parameter"};
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    std::initializer_list<const char*> keys;
+    Lines expected;
+  } cases[] = {
+      {alias, defaults, membership_keys, {"memberElement: ref PartDefinition A", "memberName: \"B\""}},
+      {alias,
+       derived,
+       membership_keys,
+       {"memberElement: ref PartDefinition A", "memberElementId: <uuid>", "memberName: \"B\"",
+        "membershipOwningNamespace: ref Package P"}},
+      {literal, defaults, feature_keys, {}},
+      {literal,
+       with_default,
+       feature_keys,
+       {"isComposite: false", "isConstant: false", "isDerived: false", "isEnd: false", "isOrdered: false",
+        "isPortion: false", "isUnique: true", "isVariable: false"}},
+      {literal,
+       derived_default,
+       feature_keys,
+       {"isComposite: false", "isConstant: false", "isDerived: false", "isEnd: false", "isNonunique: false",
+        "isOrdered: false", "isPortion: false", "isUnique: true", "isVariable: false"}},
+      // "source" and "target" only with include_redefined; "relatedElement" only with include_derived.
+      {&owning, defaults, relationship_lists, {"ownedRelatedElement: [owned PartDefinition A]"}},
+      {&owning,
+       redefined,
+       relationship_lists,
+       {"ownedRelatedElement: [owned PartDefinition A]", "source: [Package P]",
+        "target: [PartDefinition A]"}},
+      // An expression's "behavior" needs include_redefined on top of include_derived.
+      {literal, derived_optional, step_lists, {"feature: []", "parameter: []"}},
+      {literal,
+       derived_optional.with_options({}, {}, true),
+       step_lists,
+       {"feature: []", "behavior: []", "parameter: []"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.element->type_id(), c.options.include_derived));
+    Lines out;
+    const std::set<std::string_view> keys(c.keys.begin(), c.keys.end());
+    for (const auto& call : written(*c.element, c.options))
+      if (keys.contains(key_of(call))) out.push_back(call);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST_F(MetaclassWritersTest, GroupOrderFollowsTheWholeGeneralizationGraph) {
+  SysMLDocument& doc = build(
+      "item def S; state def St; action def A { accept s : S; } "
+      "part def P { exhibit state e : St; }");
+  const SerializationOptions all = defaults.with_options({}, true, true, {}, true);
+  const auto order = [&](const Element& element) {
+    Lines out;
+    for (const auto& call : written(element, all)) {
+      const auto key = key_of(call);
+      if (key == "occurrenceDefinition" || key == "behavior" || key == "parameter") out.emplace_back(key);
+    }
+    return out;
+  };
+  const Element* accept = first_of(at(doc, "A"), Types::AcceptActionUsage);
+  ASSERT_NE(accept, nullptr);
+  EXPECT_EQ(order(*accept), (Lines{"behavior", "parameter", "occurrenceDefinition"}));
+  EXPECT_EQ(order(at(doc, "P::e")), (Lines{"occurrenceDefinition", "behavior", "parameter"}));
+}
+
+TEST_F(MetaclassWritersTest, EndsComeFromOneFilteredListWithOrWithoutImpliedEnds) {
+  SysMLDocument& doc = build(
+      "part def X { part a; part b; part c; connection k connect (a, b, c); } "
+      "connection def K { end part p; end part q; end part r; } "
+      "part def A; part def B; dependency d from A to B;");
+  // The first end is held by an implied membership: without include_implied it is left out of every
+  // list, and the next end becomes the source.
+  const auto imply_first_end = [&](std::string_view path) {
+    MemberRangeRef range = member_ranges::related_element(at(doc, path));
+    range.include_implied = true;
+    const Relationship* first = nullptr;
+    Visitable<FeatureMembership, Feature, filters::IsEnd>{range}.visit([&](const auto& row) {
+      if (first == nullptr) first = row.relationship;
+    });
+    ASSERT_NE(first, nullptr);
+    const_cast<Relationship&>(*first).set_flag(flags::implied, true);
+  };
+  imply_first_end("X::k");
+  imply_first_end("K");
+  const std::initializer_list<std::string_view> keys{"ownedRelatedElement", "relatedElement", "source",
+                                                     "target"};
+  const struct {
+    std::string_view element;
+    SerializationOptions options;
+    Lines expected;
+  } cases[] = {
+      // "source" needs include_redefined, except in a dependency; "relatedElement" include_derived.
+      {"K",
+       defaults,
+       {"ownedRelatedElement: [owned PartUsage q, owned PartUsage r]", "target: [PartUsage r]"}},
+      {"d", defaults, {"source: [PartDefinition A]", "target: [PartDefinition B]"}},
+      {"X::k",
+       ends,
+       {"relatedElement: [PartUsage b, PartUsage c]", "source: [PartUsage b]", "target: [PartUsage c]"}},
+      {"X::k",
+       ends_implied,
+       {"relatedElement: [PartUsage a, PartUsage b, PartUsage c]", "source: [PartUsage a]",
+        "target: [PartUsage b, PartUsage c]"}},
+      {"K",
+       ends,
+       {"ownedRelatedElement: [owned PartUsage q, owned PartUsage r]",
+        "relatedElement: [PartUsage q, PartUsage r]", "source: [PartUsage q]", "target: [PartUsage r]"}},
+      {"K",
+       ends_implied,
+       {"ownedRelatedElement: [owned PartUsage p, owned PartUsage q, owned PartUsage r]",
+        "relatedElement: [PartUsage p, PartUsage q, PartUsage r]", "source: [PartUsage p]",
+        "target: [PartUsage q, PartUsage r]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} implied {}", c.element, c.options.include_implied));
+    EXPECT_EQ(only(written(at(doc, c.element), c.options), keys), c.expected);
+  }
+}
+
+TEST_F(MetaclassWritersTest, JsonTextHoldsTheValuesOfEachKind) {
+  SysMLDocument& doc = build(
+      "package P { attribute i = 5; attribute q = 2.5; attribute t = \"a\\\"b\"; attribute s = 1 + 2; "
+      "comment c locale \"en-GB\" /* note */ }");
+  JsonStringWriter writer;
+  (void)serializer.accept(at(doc, "P"), writer, derived_default);
+  boost::system::error_code error;
+  const boost::json::value json = boost::json::parse(writer.result(), error);
+  ASSERT_FALSE(error);
+  // The own attributes of the first record of each metaclass, after the attributes every element has.
+  const std::set<std::string_view> common{"@type",
+                                          "@id",
+                                          "elementId",
+                                          "qualifiedName",
+                                          "isImpliedIncluded",
+                                          "declaredName",
+                                          "name",
+                                          "declaredShortName",
+                                          "shortName",
+                                          "isLibraryElement",
+                                          "owner",
+                                          "owningMembership",
+                                          "owningNamespace",
+                                          "owningRelationship",
+                                          "aliasIds",
+                                          "documentation",
+                                          "ownedAnnotation",
+                                          "ownedElement",
+                                          "ownedRelationship",
+                                          "textualRepresentation"};
+  std::map<std::string, std::string> records;
+  for (const auto& record : json.as_array()) {
+    const std::string type(record.at("@type").as_string());
+    if (records.contains(type)) continue;
+    std::string own;
+    for (const auto& [key, value] : record.as_object())
+      if (!common.contains(key) && (value.is_primitive() || value.is_string()) && !value.is_null())
+        own += fmt::format("{}={} ", std::string_view(key), boost::json::serialize(value));
+    records[type] = own;
+  }
+  EXPECT_EQ(records["LiteralInteger"],
+            "isAbstract=false isConjugated=false isSufficient=false isComposite=false "
+            "isConstant=false isDerived=false isEnd=false isNonunique=false "
+            "isOrdered=false isPortion=false isUnique=true isVariable=false "
+            "isModelLevelEvaluable=true value=5 ");
+  EXPECT_EQ(records["OperatorExpression"].substr(records["OperatorExpression"].find("operator=")),
+            "operator=\"+\" ");
+  EXPECT_NE(records["LiteralRational"].find("value=2.5E0 "), std::string::npos) << records["LiteralRational"];
+  EXPECT_NE(records["LiteralString"].find("value=\"a\\\"b\" "), std::string::npos)
+      << records["LiteralString"];
+  EXPECT_EQ(records["Comment"], "body=\"note\" locale=\"en-GB\" ");
+}
+
+TEST_F(MetaclassWritersTest, TheLibraryWritesUnderEveryOptionSet) {
+  // Every option set writes every thirty-second document, so that each document is written under two sets.
+  const auto& documents = sysml::testing::library().documents;
+  std::size_t elements = 0;
+  for (unsigned bits = 0; bits < 64; ++bits) {
+    SerializationOptions options{(bits & 1) != 0,  (bits & 2) != 0,  (bits & 4) != 0,   (bits & 8) != 0,
+                                 (bits & 16) != 0, (bits & 32) != 0, FailAction::Ignore};
+    SCOPED_TRACE(bits);
+    for (std::size_t i = bits % 32; i < documents.size(); i += 32) {
+      JsonStringWriter writer;
+      (void)serializer.accept(*documents[i]->root(), writer, options);
+      boost::system::error_code error;
+      const boost::json::value json = boost::json::parse(writer.result(), error);
+      ASSERT_FALSE(error) << documents[i]->url().buffer();
+      elements += json.as_array().size();
+      ASSERT_TRUE(serializer.context().element_list.empty());
+    }
+  }
+  EXPECT_GT(elements, 2u * 10000u);
+}
+
+}  // namespace
+}  // namespace norvex::sysml::serde
