@@ -239,14 +239,19 @@ TEST_F(JsonOutputTest, PythonsStrictParserReadsTheTextAndGetsBackWhatWasWritten)
   std::vector<std::filesystem::path> files;
   std::string expected;
   Serializer serializer;
+  // The library's derived lists (every inherited member of every type) make gigabytes of text; its own
+  // values under every other option are what shows real data, the two small models show the rest.
+  SerializationOptions library_options = everything;
+  library_options.include_derived = false;
   for (const Element* root : roots) {
+    const SerializationOptions& options = files.size() < 2 ? everything : library_options;
     JsonStringWriter writer;
     // Reports of values the models lack leave the text whole under FailAction::Ignore.
-    (void)serializer.accept(*root, writer, everything);
+    (void)serializer.accept(*root, writer, options);
     files.push_back(dir / fmt::format("{}.json", files.size()));
     std::ofstream(files.back(), std::ios::binary) << writer.result();
     DecodedForm decoded;
-    (void)serializer.accept(*root, decoded, everything);
+    (void)serializer.accept(*root, decoded, options);
     expected += decoded.out;
   }
   const auto python = read_with_python(files);
