@@ -412,7 +412,8 @@ def render_header(mixins):
     return (HEADER + "#pragma once\n\n// The property registration of the Python model classes: the unit entries, "
             "which run the binders in creation order, and the mixin binders.\n\n"
             "#include <nanobind/nanobind.h>\n\n#include \"py_model/classes.hpp\"\n#include \"py_model/docs.hpp\"\n"
-            "#include \"sysml.model/generated/all_elements.hpp\"\n#include \"sysml/registration.hpp\"\n\n"
+            "#include \"sysml.model/generated/all_elements.hpp\"\n#include \"sysml/metaclass_classes.hpp\"\n"
+            "#include \"sysml/registration.hpp\"\n\n"
             "namespace norvex::py::generated {\n\n"
             f"// Call them in this order after every class exists.\n{units}\n}}  // namespace norvex::py::generated\n\n"
             "namespace norvex::py {\n\n" + render_mixins(mixins) + "}  // namespace norvex::py\n")
