@@ -184,3 +184,28 @@ def test_method_trampoline():
                 testing.rename_and_owner(*args)
         assert str(a) == "P::x"
         assert testing.clear_name(a) is None and testing.declared_name(a) is None
+
+
+@pytest.mark.parametrize(
+    ("source", "comments", "metadata"),
+    [
+        ("package P { part p; }", [], []),
+        # Documentation is a Comment; metadata is neither; a nested part is no annotating element.
+        ("package P { metadata def M; part p { comment /* c */ doc /* d */ @M; part q; } }",
+         ["Comment", "Documentation"], ["MetadataUsage"]),
+        # A comment about another element is owned by the package, not by the element it annotates.
+        ("package P { part p; comment about p /* c */ }", [], []),
+    ],
+)
+def test_element_views_of_several_kinds(source, comments, metadata):
+    handle = parsed(source)
+    with handle.lock() as document:
+        pkg, found = package_members(document)
+        part = next(e for e in found if type(e) is core.PartUsage)
+        for view, expected in ((part.comments, comments), (part.metadata, metadata)):
+            items = view.collect()
+            assert [type(x).__name__ for x in items] == expected
+            assert view.count() == len(expected) and view.empty() == (not expected)
+            assert view.at(len(expected)) is None and all(view.at(i) is x for i, x in enumerate(items))
+            assert all(x.scoped_owner is part for x in items)
+        assert part.comments is not part.comments
