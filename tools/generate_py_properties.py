@@ -39,10 +39,12 @@ A file holds {"classes": {Metaclass: {"mixins": [name], "rows": [row]}}, "mixins
   params        a method's parameters: [{"name", "type" (Python), "cpp" (C++), "none" (also None)}]
   message       a deprecated getter's warning
 
-Output (under --out-dir, the directory py_model/):
-  properties.hpp        the unit entry points and the mixin binders (templates)
-  properties_<k>.cpp    the binders `bind_model_implementation(nb::handle, PyNode<sysml::X>&)` of one slice
-                        of the creation order, and the unit's entry that calls them in that order
+Output (under --out-dir, the directory py_model/; <name> is --name, "properties" by default):
+  <name>.hpp            the unit entry points and the mixin binders (templates)
+  <name>_<k>.cpp        the binders `bind_model_implementation(nb::handle, PyNode<sysml::X>&)` of one slice
+                        of the creation order, and the unit's entry `bind_model_<name>_<k>` that calls them in
+                        that order; with --namespace the binders live in norvex::py::<namespace>, so that a
+                        second set (the test-only module's) can be linked beside the module's
 """
 
 import argparse
@@ -329,7 +331,8 @@ def registration(row, self_type, fn):
             helpers[-1:] = []
             helpers.append(f"decltype(auto) {fn}_call({cpp_class(read_class)}& e{args}) {{ return {row['read']}; }}\n")
         arg_records = "".join(
-            f", nb::arg({py_classes.cpp_string(p['name'])}){'.none()' if p.get('none') else ''}" for p in params)
+            f", nb::arg({py_classes.cpp_string(p['name'])}){'.none() = nb::none()' if p.get('none') else ''}"
+            for p in params)
         if not any(p.get("none") for p in params):
             arg_records = ""
         types = "".join(f", {p['cpp']}" for p in params)
@@ -406,48 +409,51 @@ def unit_slices(classes):
     return out
 
 
-def render_header(mixins):
-    units = "".join(f"void bind_model_properties_{k}(nb::module_& core, const ClassHandles& classes);\n"
-                    for k in range(UNITS))
+def render_header(mixins, name, namespace, includes=()):
+    extra = "".join(f"#include \"{h}\"\n" for h in includes)
+    inner = f"norvex::py::{namespace}" if namespace else "norvex::py"
+    units = "".join(f"void bind_model_{name}_{k}(nb::module_& core);\n" for k in range(UNITS))
     return (HEADER + "#pragma once\n\n// The property registration of the Python model classes: the unit entries, "
             "which run the binders in creation order, and the mixin binders.\n\n"
-            "#include <nanobind/nanobind.h>\n\n#include \"py_model/classes.hpp\"\n#include \"py_model/docs.hpp\"\n"
+            "#include <nanobind/nanobind.h>\n#include <nanobind/stl/optional.h>\n#include <nanobind/stl/string.h>\n"
+            "#include <nanobind/stl/vector.h>\n\n#include \"casters/strings.hpp\"\n#include \"casters/uuid.hpp\"\n"
+            "#include \"py_model/docs.hpp\"\n"
             "#include \"sysml.model/generated/all_elements.hpp\"\n#include \"sysml/metaclass_classes.hpp\"\n"
-            "#include \"sysml/registration.hpp\"\n\n"
+            "#include \"sysml/model_reads.hpp\"\n#include \"sysml/model_views.hpp\"\n"
+            "#include \"sysml/registration.hpp\"\n#include \"sysml/trampolines.hpp\"\n" + extra + "\n"
             "namespace norvex::py::generated {\n\n"
             f"// Call them in this order after every class exists.\n{units}\n}}  // namespace norvex::py::generated\n\n"
-            "namespace norvex::py {\n\n" + render_mixins(mixins) + "}  // namespace norvex::py\n")
+            f"namespace {inner} {{\n\n" + render_mixins(mixins) + f"}}  // namespace {inner}\n")
 
 
-def render_unit(part, mixins, order_of, k):
+def render_unit(part, mixins, k, name, namespace):
+    inner = f"norvex::py::{namespace}" if namespace else "norvex::py"
     helpers, binders, calls = [], [], []
     for cls in part:
         h, b = binder(cls, mixins)
         helpers += h
         binders.append(b)
-        calls.append(f"  {{\n    auto cls = nb::borrow<PyNode<sysml::{cls['name']}>>(classes[{order_of[cls['name']] - 1}]);\n"
-                     f"    bind_model_implementation(core, cls);\n  }}\n")
+        calls.append(f"  {{\n    auto cls = nb::borrow<PyNode<sysml::{cls['name']}>>(nb::type<sysml::{cls['name']}>());\n"
+                     f"    {inner}::bind_model_implementation(core, cls);\n  }}\n")
     anon = ("namespace {\n\n" + "".join(helpers) + "\n}  // namespace\n\n") if helpers else ""
     return (HEADER + "// Property binders of one slice of the creation order.\n"
-            "#include \"py_model/properties.hpp\"\n#include \"sysml/model_views.hpp\"\n#include \"sysml/trampolines.hpp\"\n\n"
-            "namespace norvex::py {\n\n" + anon + "\n".join(binders) +
-            "\n}  // namespace norvex::py\n\nnamespace norvex::py::generated {\n\n"
-            f"void bind_model_properties_{k}([[maybe_unused]] nb::module_& core, "
-            f"[[maybe_unused]] const ClassHandles& classes) {{\n" + "".join(calls) +
+            f"#include \"py_model/{name}.hpp\"\n\n"
+            f"namespace {inner} {{\n\n" + anon + "\n".join(binders) +
+            f"\n}}  // namespace {inner}\n\nnamespace norvex::py::generated {{\n\n"
+            f"void bind_model_{name}_{k}([[maybe_unused]] nb::module_& core) {{\n" + "".join(calls) +
             "}\n\n}  // namespace norvex::py::generated\n")
 
 
-def render(rows_data, classes_data, docs, data, table_text):
+def render(rows_data, classes_data, docs, data, table_text, name="properties", namespace="", includes=()):
     classes, mixins = validate(rows_data, classes_data, docs, data, table_text)
-    order_of = {c["name"]: c["order"] for c in classes}
-    files = {"py_model/properties.hpp": render_header(mixins)}
+    files = {f"py_model/{name}.hpp": render_header(mixins, name, namespace, includes)}
     for k, part in enumerate(unit_slices(classes)):
-        files[f"py_model/properties_{k}.cpp"] = render_unit(part, mixins, order_of, k)
+        files[f"py_model/{name}_{k}.cpp"] = render_unit(part, mixins, k, name, namespace)
     return files, classes
 
 
-def output_names():
-    return ["py_model/properties.hpp"] + [f"py_model/properties_{k}.cpp" for k in range(UNITS)]
+def output_names(name="properties"):
+    return [f"py_model/{name}.hpp"] + [f"py_model/{name}_{k}.cpp" for k in range(UNITS)]
 
 
 def main():
@@ -458,13 +464,20 @@ def main():
     p.add_argument("--metaclasses", required=True, help="path of metaclasses.json")
     p.add_argument("--property-table", required=True, help="path of properties.txt")
     p.add_argument("--out-dir", required=True, help="directory that receives py_model/")
+    p.add_argument("--name", default="properties",
+                   help="stem of the output files and of the unit entries bind_model_<name>_<k>")
+    p.add_argument("--namespace", default="",
+                   help="namespace under norvex::py of the binders (none: norvex::py itself)")
+    p.add_argument("--include", action="append", default=[],
+                   help="a header that the rows' expressions need besides the model's (repeatable)")
     args = p.parse_args()
     try:
         data = metaclasses.load(args.metaclasses)
         with open(args.property_table, encoding="utf-8") as f:
             table_text = f.read()
         rows = load_rows(sorted(glob.glob(os.path.join(args.properties_dir, "*.json"))))
-        files, _ = render(rows, py_classes.load(args.classes), py_classes.load(args.docs), data, table_text)
+        files, _ = render(rows, py_classes.load(args.classes), py_classes.load(args.docs), data, table_text,
+                          args.name, args.namespace, args.include)
     except (DataError, py_classes.DataError, property_table.DataError, metaclasses.DataError) as e:
         sys.exit(f"generate_py_properties.py: {e}")
     for name, text in files.items():

@@ -15,7 +15,7 @@ import generate_metaclasses as metaclasses  # noqa: E402
 import generate_py_classes as py_classes  # noqa: E402
 import generate_py_properties as gen  # noqa: E402
 
-ROWS = os.path.join(ROOT, "tools", "tests", "data", "properties", "rows.json")
+ROWS = os.path.join(ROOT, "bindings", "python", "tests", "data", "properties", "rows.json")
 
 
 def load(relative):
@@ -30,9 +30,9 @@ class Fixture:
     docs = json.loads(load("bindings/python/data/docs.json"))
 
     @classmethod
-    def render(cls, rows=None, table=None):
+    def render(cls, rows=None, table=None, **options):
         rows = rows if rows is not None else gen.load_rows([ROWS])
-        return gen.render(rows, cls.classes, cls.docs, cls.data, table or cls.table)
+        return gen.render(rows, cls.classes, cls.docs, cls.data, table or cls.table, **options)
 
 
 class StdAndChainable(unittest.TestCase):
@@ -93,31 +93,44 @@ class Rows(unittest.TestCase):
 
     def test_registrations_and_signatures(self):
         expected = [
-            'cls.def_prop_rw("sema_state", &property_getter<sysml::Element, &p_Element_0_read>, '
+            'cls.def_prop_rw("t_sema_state", &property_getter<sysml::Element, &p_Element_0_read>, '
             '&property_setter<sysml::Element, &p_Element_0_write, sysml::SemaState>, '
-            'nb::for_getter(nb::sig("def sema_state(self) -> SemaState")), docs::Element::sema_state().data(), '
-            'nb::for_setter(nb::sig("def sema_state(self, arg: SemaState, /) -> None")));',
+            'nb::for_getter(nb::sig("def t_sema_state(self) -> SemaState")), docs::Element::sema_state().data(), '
+            'nb::for_setter(nb::sig("def t_sema_state(self, arg: SemaState, /) -> None")));',
             # The model read comes from the property table.
             "decltype(auto) p_Element_1_read(const sysml::Element& e) { return e.declared_name(); }",
-            'nb::for_setter(nb::sig("def declared_name(self, arg: str | None) -> None")), '
+            'nb::for_setter(nb::sig("def t_declared_name(self, arg: str | None) -> None")), '
             'nb::for_setter(nb::arg("arg").none()));',
             '&element_property_getter<sysml::Element, &p_Element_2_read>, nullptr, '
-            'nb::for_getter(nb::sig("def scoped_owner(self) -> Element | None"))',
-            "&member_view_getter<sysml::Element, &p_Element_3_range, sysml::OwningMembership, sysml::Comment, "
-            "sysml::always_true_t, PairEnd::related_element>",
-            'cls.def("matches_qualified_name", &method_trampoline<sysml::Element, &p_Element_4_call, '
-            'std::vector<std::string>>, nb::sig("def matches_qualified_name(self, names: '
-            'collections.abc.Sequence[str], /) -> bool")',
-            '&deprecated_property_getter<sysml::Element, &p_Element_5_read, "metadata is deprecated">',
+            'nb::for_getter(nb::sig("def t_scoped_owner(self) -> Element | None"))',
+            "&member_view_getter<sysml::Element, &p_Element_3_range, sysml::Relationship, sysml::Comment, "
+            "sysml::filters::RelationshipKinds<sysml::Types::OwningMembership, sysml::Types::Annotation>, "
+            "PairEnd::related_element>",
+            'cls.def("t_renamed", &method_trampoline<sysml::Element, &p_Element_4_call, bool, '
+            'std::optional<std::string>>, nb::sig("def t_renamed(self, upper: bool, suffix: str | None = ...) '
+            '-> str | None"), nb::arg("upper"), nb::arg("suffix").none() = nb::none(), '
+            'docs::Element::matches_qualified_name()',
+            '&deprecated_property_getter<sysml::Element, &p_Element_5_read, "t_old_name is deprecated">, '
+            '&deprecated_property_setter<sysml::Element, &p_Element_5_write, "t_old_name is deprecated", '
+            'std::optional<StringID>>',
             # Mixins are templates over the class that carries them.
             "void bind_variation_mixin(PyNode<T>& cls) {",
-            '&refusing_property_setter<T, &m_variation_0_write, "is_variation">',
+            '&refusing_property_setter<T, &m_variation_0_write, "t_is_variation">',
             "inline decltype(auto) m_variation_0_read(const sysml::Definition& e) { return is_variation(e); }",
-            'nb::sig("def try_set_is_variation(self, value: bool, /) -> bool")',
+            'nb::sig("def try_set_t_is_variation(self, value: bool, /) -> bool")',
             "  bind_variation_mixin(cls);\n",
         ]
         for text in expected:
             self.assertIn(text, self.text)
+
+    def test_a_second_set_in_its_own_namespace(self):
+        files, _ = Fixture.render(name="testing_properties", namespace="rows", includes=["extra.hpp"])
+        self.assertEqual(sorted(files), sorted(gen.output_names("testing_properties")))
+        self.assertIn('#include "extra.hpp"', files["py_model/testing_properties.hpp"])
+        unit = files["py_model/testing_properties_0.cpp"]
+        self.assertIn("namespace norvex::py::rows {", unit)
+        self.assertIn("void bind_model_testing_properties_0([[maybe_unused]] nb::module_& core) {", unit)
+        self.assertIn("norvex::py::rows::bind_model_implementation(core, cls);", unit)
 
 
 class Refusals(unittest.TestCase):
@@ -141,16 +154,17 @@ class Refusals(unittest.TestCase):
 
         cases = [
             (element_row(0, kind="getter"), "^Element: unknown kind 'getter'"),
-            (element_row(3, access="read-write", write="x"), "^Element.comments: a view getter has no setter"),
-            (element_row(0, doc="Element.nothing"), "^Element.sema_state: no documentation docs::Element::nothing"),
+            (element_row(3, access="read-write", write="x"), "^Element.t_comments: a view getter has no setter"),
+            (element_row(0, doc="Element.nothing"), "^Element.t_sema_state: no documentation docs::Element::nothing"),
             (element_row(1, property="nothing"), "^Element: Element declares no property nothing"),
             (element_row(1, property="ownedElement"), "ownedElement has no single-valued model read"),
-            (element_row(2, python="sema_state"), "^Element: registered twice: sema_state"),
+            (element_row(2, python="t_sema_state"), "^Element: registered twice: t_sema_state"),
             (drop(0, "value"), "names its C\\+\\+ value type"),
             (drop(3, "relationships"), "a view names its relationships metaclass"),
             (element_row(3, type="list[Comment]"), "a view's type is LazyIterator"),
             (drop(5, "message"), "needs its warning message"),
             (element_row(0, python="Sema"), "is not a Python name"),
+            (element_row(4, params=[{"name": "x", "type": "int"}]), "a parameter has name, type, cpp"),
         ]
         for edit, message in cases:
             with self.subTest(message=message):

@@ -6,6 +6,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "core/intrusive_refcount.hpp"
 #include "languageserver.documents/text_documents.hpp"
 #include "module_frame.hpp"
+#include "py_model/testing_properties.hpp"
 #include "shared/cst.hpp"
 #include "shared/locks.hpp"
 #include "shared/refcount_block.hpp"
@@ -39,6 +41,7 @@
 #include "sysml/metaclass_classes.hpp"
 #include "sysml/model_views.hpp"
 #include "sysml/trampolines.hpp"
+#include "testing_rows.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace nb = nanobind;
@@ -322,8 +325,25 @@ std::vector<norvex::sysml::Types> kinds_of(const std::vector<std::uint8_t>& ids)
 
 }  // namespace
 
+std::optional<std::string> norvex::py::testing_rows::renamed(const norvex::sysml::Element& element,
+                                                             bool upper, std::optional<std::string> suffix) {
+  const auto declared = element.declared_name();
+  if (!declared) return std::nullopt;
+  std::string name(declared->view());
+  if (upper) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return suffix ? name + *suffix : name;
+}
+
 NB_MODULE(_norvex_testing, m) {
   nb::module_::import_("norvex.core");
+
+  // The test-only rows, on the model classes of norvex.core.
+  py::generated::bind_model_testing_properties_0(m);
+  py::generated::bind_model_testing_properties_1(m);
+  py::generated::bind_model_testing_properties_2(m);
+  py::generated::bind_model_testing_properties_3(m);
 
   nb::class_<Numbers>(m, "Numbers")
       .def(nb::init<>())

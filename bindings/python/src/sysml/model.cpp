@@ -52,10 +52,10 @@ void bind_sysml(nb::module_& core) {
   generated::register_metaclass_classes_3(core, classes);
 
   // Every class exists now, so each binder's STD and signatures can name any of them.
-  generated::bind_model_properties_0(core, classes);
-  generated::bind_model_properties_1(core, classes);
-  generated::bind_model_properties_2(core, classes);
-  generated::bind_model_properties_3(core, classes);
+  generated::bind_model_properties_0(core);
+  generated::bind_model_properties_1(core);
+  generated::bind_model_properties_2(core);
+  generated::bind_model_properties_3(core);
 }
 
 }  // namespace norvex::py
