@@ -19,7 +19,8 @@ declaration relationship base then get CHAINABLE, which reads the catalogue's ch
 Then the rows, in order.
 
 A file holds {"classes": {Metaclass: {"mixins": [name], "rows": [row]}}, "mixins": {name: {"self": Metaclass,
-"docs": holder, "rows": [row]}}}. A row's columns:
+"docs": holder, "documented": bool, "rows": [row]}}}. A documented mixin takes the documentation holder of
+each class that carries it (its rows' doc names only the member). A row's columns:
   python        the Python name (default: the snake_case form of `property`)
   property      the metamodel property it exposes, "name" of the class or "Metaclass.name"; a single-valued
                 one gives the model read of the property table
@@ -201,12 +202,17 @@ def check_row(row, where, table, owner, doc_holders, holder):
                 raise DataError(f"{where}: a parameter has name, type, cpp and optionally none")
     if kind == "try_set" and not out.get("params"):
         out["params"] = [{"name": "value", "type": "bool", "cpp": "bool"}]
-    doc = out.get("doc", f"{holder}.{name}")
-    doc_class, _, accessor = doc.partition(".")
-    accessor = py_classes.accessor_name(accessor)
-    if accessor not in doc_holders.get(doc_class, ()):
-        raise DataError(f"{where}: no documentation docs::{doc_class}::{accessor}")
-    out["doc_ref"] = f"docs::{doc_class}::{accessor}()"
+    if holder is None:
+        # A documented mixin: each class that carries it gives its own holder, checked with the class.
+        out["doc_accessor"] = py_classes.accessor_name(out.get("doc", name))
+        out["doc_ref"] = f"Docs::{out['doc_accessor']}()"
+    else:
+        doc = out.get("doc", f"{holder}.{name}")
+        doc_class, _, accessor = doc.partition(".")
+        accessor = py_classes.accessor_name(accessor)
+        if accessor not in doc_holders.get(doc_class, ()):
+            raise DataError(f"{where}: no documentation docs::{doc_class}::{accessor}")
+        out["doc_ref"] = f"docs::{doc_class}::{accessor}()"
     out["signatures"] = signatures(out)
     return out
 
@@ -246,9 +252,11 @@ def validate(rows_data, classes_data, docs, data, table_text):
             raise DataError(f"mixin {name}: not a snake_case name")
         if entry.get("self") not in data["by_name"]:
             raise DataError(f"mixin {name}: self must name a metaclass")
-        rows = [check_row(r, f"mixin {name}", table, entry["self"], doc_holders, entry.get("docs", entry["self"]))
+        documented = entry.get("documented", False)
+        holder = None if documented else entry.get("docs", entry["self"])
+        rows = [check_row(r, f"mixin {name}", table, entry["self"], doc_holders, holder)
                 for r in entry.get("rows", [])]
-        mixins[name] = {"self": entry["self"], "rows": rows}
+        mixins[name] = {"self": entry["self"], "rows": rows, "documented": documented}
     result = []
     for cls in classes.values():
         entry = class_rows.get(cls["name"], {})
@@ -256,6 +264,10 @@ def validate(rows_data, classes_data, docs, data, table_text):
         for mixin in used:
             if mixin not in mixins:
                 raise DataError(f"{cls['name']}: unknown mixin {mixin}")
+            for r in mixins[mixin]["rows"]:
+                if mixins[mixin]["documented"] and r["doc_accessor"] not in doc_holders.get(cls["name"], ()):
+                    raise DataError(f"{cls['name']}: no documentation docs::{cls['name']}::{r['doc_accessor']} "
+                                    f"for the mixin {mixin}")
         rows = [check_row(r, cls["name"], table, cls["name"], doc_holders, cls["name"])
                 for r in entry.get("rows", [])]
         names = [r["python"] for r in rows] + [r["python"] for m in used for r in mixins[m]["rows"]]
@@ -314,8 +326,10 @@ def registration(row, self_type, fn):
         item_end = "PairEnd::relationship" if row.get("items") == "relationships" else "PairEnd::related_element"
         filt = row.get("filter", "sysml::always_true_t")
         helpers.append(f"sysml::MemberRangeRef {fn}_range(sysml::Element& e) {{ return {row['range']}; }}\n")
-        getter = (f"&member_view_getter<sysml::Element, &{fn}_range, sysml::{row['relationships']}, "
-                  f"sysml::{row['elements']}, {filt}, {item_end}>")
+        view_args = (f"sysml::Element, &{fn}_range, sysml::{row['relationships']}, sysml::{row['elements']}, "
+                     f"{filt}, {item_end}")
+        getter = f"&member_view_getter<{view_args}>"
+        lines.append(f"  check_member_view_types<{view_args}>();\n")
     if kind == "container_view":
         helpers.append(f"struct {fn}_items {{ auto operator()({cpp_class(self_type)}& e) const "
                        f"{{ return {row['range']}; }} }};\n")
@@ -366,7 +380,8 @@ def binder(cls, mixins):
     if cls["chainable"]:
         body.append(f"  set_chainable(cls, sysml::Types::{name});\n")
     for mixin in cls["mixins"]:
-        body.append(f"  bind_{mixin}_mixin(cls);\n")
+        docs = f"docs::{name}" if mixins[mixin]["documented"] else ""
+        body.append(f"  bind_{mixin}_mixin{'<' + docs + '>' if docs else ''}(cls);\n")
     helpers = []
     for i, row in enumerate(cls["rows"]):
         lines, row_helpers = registration(row, f"sysml::{name}", f"{fn_prefix}_{i}")
@@ -386,7 +401,8 @@ def render_mixins(mixins):
             helpers += row_helpers
             body += lines
         out.append(f"namespace mixin_{name} {{\n" + "".join("inline " + h for h in helpers) + "}\n\n")
-        out.append(f"// The rows that every class carrying this mixin registers.\ntemplate <class T>\n"
+        params = "class Docs, class T" if mixin["documented"] else "class T"
+        out.append(f"// The rows that every class carrying this mixin registers.\ntemplate <{params}>\n"
                    f"void bind_{name}_mixin(PyNode<T>& cls) {{\n  using namespace mixin_{name};\n"
                    + "".join(body) + "}\n\n")
     return "".join(out)

@@ -93,3 +93,9 @@ def test_signatures_of_generated_rows():
         "def t_renamed(self, upper: bool, suffix: str | None = ...) -> str | None")
     assert core.Element.t_declared_name.fset.__nb_signature__[0][0] == (
         "def t_declared_name(self, arg: str | None) -> None")
+
+
+def test_documented_mixin_takes_each_class_documentation():
+    for cls in (core.Namespace, core.PartUsage):
+        assert "t_documented" in vars(cls) and vars(cls)["t_documented"].__doc__.strip() == cls.__doc__.strip()
+    assert "t_documented" not in vars(core.Package)

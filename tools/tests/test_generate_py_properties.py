@@ -106,6 +106,8 @@ class Rows(unittest.TestCase):
             "&member_view_getter<sysml::Element, &p_Element_3_range, sysml::Relationship, sysml::Comment, "
             "sysml::filters::RelationshipKinds<sysml::Types::OwningMembership, sysml::Types::Annotation>, "
             "PairEnd::related_element>",
+            # Each view's table is checked as it is registered.
+            "  check_member_view_types<sysml::Element, &p_Element_3_range, sysml::Relationship, sysml::Comment, ",
             'cls.def("t_renamed", &method_trampoline<sysml::Element, &p_Element_4_call, bool, '
             'std::optional<std::string>>, nb::sig("def t_renamed(self, upper: bool, suffix: str | None = ...) '
             '-> str | None"), nb::arg("upper"), nb::arg("suffix").none() = nb::none(), '
@@ -119,6 +121,10 @@ class Rows(unittest.TestCase):
             "inline decltype(auto) m_variation_0_read(const sysml::Definition& e) { return is_variation(e); }",
             'nb::sig("def try_set_t_is_variation(self, value: bool, /) -> bool")',
             "  bind_variation_mixin(cls);\n",
+            # A documented mixin documents its rows with each carrying class's own holder.
+            "template <class Docs, class T>\nvoid bind_documented_mixin(PyNode<T>& cls) {",
+            "Docs::doc().data()",
+            "  bind_documented_mixin<docs::PartUsage>(cls);\n",
         ]
         for text in expected:
             self.assertIn(text, self.text)
@@ -175,6 +181,8 @@ class Refusals(unittest.TestCase):
         self.refused(lambda c, m: c["Definition"].update({"mixins": ["other"]}), "^Definition: unknown mixin other")
         self.refused(lambda c, m: m["variation"]["rows"][1].update({"python": "set_it"}),
                      "a try_set twin is named try_set_")
+        self.refused(lambda c, m: m["documented"]["rows"][0].update({"doc": "sema_state"}),
+                     "^Namespace: no documentation docs::Namespace::sema_state for the mixin documented")
 
 
 if __name__ == "__main__":
