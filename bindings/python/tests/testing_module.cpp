@@ -6,6 +6,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "core/intrusive_refcount.hpp"
 #include "languageserver.documents/text_documents.hpp"
 #include "module_frame.hpp"
+#include "py_model/testing_properties.hpp"
 #include "shared/cst.hpp"
 #include "shared/locks.hpp"
 #include "shared/refcount_block.hpp"
@@ -39,6 +41,7 @@
 #include "sysml/metaclass_classes.hpp"
 #include "sysml/model_views.hpp"
 #include "sysml/trampolines.hpp"
+#include "testing_rows.hpp"
 #include "tree_sitter/languages.hpp"
 
 namespace nb = nanobind;
@@ -279,6 +282,41 @@ void set_variation_or_ignore(norvex::sysml::Element& element, bool value) {
   (void)norvex::sysml::try_set_is_variation(element, value);
 }
 
+// A value class with a bool data member, as the interpreter's reports have.
+struct Report {
+  bool fatal = false;
+};
+
+// An accessor value over one element: what an accessor getter hands out, owning nothing of the model.
+struct NameAccessor {
+  norvex::sysml::Element* element;
+  std::optional<std::string> name() const {
+    auto declared = element->declared_name();
+    if (!declared) return std::nullopt;
+    return std::string(declared->view());
+  }
+};
+
+NameAccessor name_accessor(norvex::sysml::Element& element) { return NameAccessor{&element}; }
+
+std::span<norvex::sysml::Element* const> client_elements(const norvex::sysml::Dependency& dependency) {
+  return dependency.clients().elements();
+}
+
+struct Clients {
+  std::span<norvex::sysml::Element* const> operator()(norvex::sysml::Dependency& dependency) const {
+    return client_elements(dependency);
+  }
+};
+
+// A method with a flag and a text argument whose result is an element.
+norvex::sysml::Element* rename_and_owner(norvex::sysml::Element& element, bool rename, std::string name) {
+  if (rename) element.set_declared_name(norvex::StringID(name));
+  return element.owner().get();
+}
+
+void clear_name(norvex::sysml::Element& element) { element.set_declared_name(std::nullopt); }
+
 std::vector<norvex::sysml::Types> kinds_of(const std::vector<std::uint8_t>& ids) {
   std::vector<norvex::sysml::Types> kinds;
   for (std::uint8_t id : ids) kinds.push_back(static_cast<norvex::sysml::Types>(id));
@@ -287,8 +325,25 @@ std::vector<norvex::sysml::Types> kinds_of(const std::vector<std::uint8_t>& ids)
 
 }  // namespace
 
+std::optional<std::string> norvex::py::testing_rows::renamed(const norvex::sysml::Element& element,
+                                                             bool upper, std::optional<std::string> suffix) {
+  const auto declared = element.declared_name();
+  if (!declared) return std::nullopt;
+  std::string name(declared->view());
+  if (upper) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return suffix ? name + *suffix : name;
+}
+
 NB_MODULE(_norvex_testing, m) {
   nb::module_::import_("norvex.core");
+
+  // The test-only rows, on the model classes of norvex.core.
+  py::generated::bind_model_testing_properties_0(m);
+  py::generated::bind_model_testing_properties_1(m);
+  py::generated::bind_model_testing_properties_2(m);
+  py::generated::bind_model_testing_properties_3(m);
 
   nb::class_<Numbers>(m, "Numbers")
       .def(nb::init<>())
@@ -392,6 +447,26 @@ NB_MODULE(_norvex_testing, m) {
     m.def(
         "old_declared_name",
         &py::deprecated_property_getter<Element, &Element::declared_name, "old_declared_name is deprecated">);
+  }
+
+  // The other trampoline shapes: the bool data-member form, list getters, accessor getters (the result
+  // keeps self alive), methods, and an end view over a dependency's clients.
+  nb::class_<Report>(m, "Report")
+      .def(nb::init<>())
+      .def_prop_rw("fatal", &py::bool_property_getter<Report, &Report::fatal>,
+                   &py::bool_property_setter<Report, &Report::fatal>);
+  nb::class_<NameAccessor>(m, "NameAccessor")
+      .def_prop_ro("name", &NameAccessor::name)
+      .def_prop_ro("element", [](const NameAccessor& self) {
+        return py::element_to_python(norvex::NodeRef<norvex::sysml::Element>(*self.element));
+      });
+  {
+    namespace sm = norvex::sysml;
+    m.def("name_accessor", &py::accessor_property_getter<sm::Element, &name_accessor>);
+    m.def("client_list", &py::list_property_getter<sm::Dependency, &client_elements>);
+    m.def("clients_view", &py::container_view_property_getter<sm::Dependency, Clients>);
+    m.def("rename_and_owner", &py::method_trampoline<sm::Element, &rename_and_owner, bool, std::string>);
+    m.def("clear_name", &py::method_trampoline<sm::Element, &clear_name>);
   }
 
   // Views over a namespace's owned members: every member, only parts, and the memberships.

@@ -188,5 +188,31 @@ TEST_F(WalkFiltersTest, ReplacingFiltersPassWhatTheirProjectionsFind) {
       filters::Operand{}(Parameter{Types::ReturnParameterMembership, with.type_id(), nullptr, &with}));
 }
 
+// Views over several unrelated kinds walk a common base and keep the pairs of the listed kinds and their
+// subtypes.
+TEST(KindFilters, PassListedKindsWithTheirSubtypes) {
+  using Any = RelatedElement<Relationship, Element>;
+  const filters::RelationshipKinds<Types::OwningMembership, Types::Annotation> relationships;
+  const filters::ElementKinds<Types::MetadataFeature, Types::MetadataUsage> elements;
+  struct Case {
+    Types relationship;
+    Types element;
+    bool relationship_passes;
+    bool element_passes;
+  };
+  const Case cases[] = {
+      {Types::OwningMembership, Types::MetadataUsage, true, true},
+      {Types::FeatureMembership, Types::MetadataFeature, true, true},
+      {Types::Annotation, Types::Comment, true, false},
+      {Types::Membership, Types::Documentation, false, false},
+      {Types::Dependency, Types::PartUsage, false, false},
+  };
+  for (const Case& c : cases) {
+    const Any pair{c.relationship, c.element, nullptr, nullptr};
+    EXPECT_EQ(relationships(pair), c.relationship_passes) << static_cast<int>(c.relationship);
+    EXPECT_EQ(elements(pair), c.element_passes) << static_cast<int>(c.element);
+  }
+}
+
 }  // namespace
 }  // namespace norvex::sysml

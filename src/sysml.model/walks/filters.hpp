@@ -220,6 +220,25 @@ struct IsComposite {
   }
 };
 
+// Passes pairs whose relationship is one of `Kinds` or a subtype of one. A view that admits several kinds
+// without a common class of their own walks their nearest common base with this filter.
+template <Types... Kinds>
+struct RelationshipKinds {
+  template <class R, class E>
+  bool operator()(const RelatedElement<R, E>& value) const noexcept {
+    return (mask_admits(subtype_mask_of(Kinds), value.relationship_type) || ...);
+  }
+};
+
+// Passes pairs whose related element is one of `Kinds` or a subtype of one.
+template <Types... Kinds>
+struct ElementKinds {
+  template <class R, class E>
+  bool operator()(const RelatedElement<R, E>& value) const noexcept {
+    return (mask_admits(subtype_mask_of(Kinds), value.element_type) || ...);
+  }
+};
+
 // Passes requirement constraint memberships of one kind: 0 assumptions, 1 requirements.
 template <std::uint8_t K>
 struct ConstraintKind {

@@ -21,7 +21,8 @@ void bind_model_enumerations(nb::module_& core);
 // `SemaState` (generated).
 void bind_sema_state(nb::module_& core);
 // The model API in its order: the views (`bind_lazy_iterator`), the enumerations, `SemaState`, `AstNode`
-// and `TNode`, `Element` and `TElement`, then the other metaclass classes in creation order.
+// and `TNode`, `Element` and `TElement`, then the other metaclass classes in creation order, then the
+// properties of each class (the generated binders, in creation order).
 void bind_sysml(nb::module_& core);
 
 }  // namespace norvex::py

@@ -83,4 +83,15 @@ requires std::is_base_of_v<sysml::Element, T>
 struct ItemConversion<NodeRef<T>> : ElementItemConversion<T> {
 };
 
+// The model's end lists hold plain element pointers.
+template <class T>
+requires std::is_base_of_v<sysml::Element, T>
+struct ItemConversion<T*> : ElementItemConversion<T> {
+  template <class F>
+  static bool with_item(nb::handle value, F&& found) {
+    return ElementItemConversion<T>::with_item(value,
+                                               [&](NodeRef<T> item) { std::forward<F>(found)(item.get()); });
+  }
+};
+
 }  // namespace norvex::py

@@ -8,6 +8,7 @@
 #include "../binders.hpp"
 #include "py_model/classes.hpp"
 #include "py_model/docs.hpp"
+#include "py_model/properties.hpp"
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/types/element.hpp"
 #include "sysml/binders.hpp"
@@ -49,6 +50,12 @@ void bind_sysml(nb::module_& core) {
   generated::register_metaclass_classes_1(core, classes);
   generated::register_metaclass_classes_2(core, classes);
   generated::register_metaclass_classes_3(core, classes);
+
+  // Every class exists now, so each binder's STD and signatures can name any of them.
+  generated::bind_model_properties_0(core);
+  generated::bind_model_properties_1(core);
+  generated::bind_model_properties_2(core);
+  generated::bind_model_properties_3(core);
 }
 
 }  // namespace norvex::py

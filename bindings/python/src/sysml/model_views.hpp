@@ -8,6 +8,7 @@
 #include <nanobind/nanobind.h>
 
 #include <functional>
+#include <source_location>
 #include <utility>
 
 #include "shared/type_erasure/views.hpp"
@@ -62,6 +63,15 @@ struct MemberView {
     return {sysml::Visitable<R, E, Filter>(std::invoke(Range, owner))};
   }
 };
+
+// The check a binder makes when it registers such a view: the table's owner and range types are the ones
+// it means (a mismatch is reported on standard error, and registration goes on).
+template <class Owner, auto Range, class R, class E, class Filter = sysml::always_true_t,
+          PairEnd End = PairEnd::related_element>
+void check_member_view_types(std::source_location location = std::source_location::current()) {
+  using View = MemberView<Owner, Range, R, E, Filter, End>;
+  vtables::check_types<Owner, ModelRange<R, E, Filter, End>>(LazyIteratorTable<Owner, View>::ops, location);
+}
 
 // A property getter of such a view: a `LazyIterator` holding the owner's object.
 template <class Owner, auto Range, class R, class E, class Filter = sysml::always_true_t,

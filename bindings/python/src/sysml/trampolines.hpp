@@ -90,10 +90,46 @@ bool bool_property_getter(const Self& self) {
   return std::invoke(Op, self);
 }
 
-// `bool` only matches True and False.
+// `bool` only matches True and False. `Op` may also be a `bool` data member of a plain value class, which
+// the getter reads and the setter writes without calling anything.
 template <class Self, auto Op>
 void bool_property_setter(Self& self, bool value) {
-  std::invoke(Op, self, value);
+  if constexpr (std::is_member_object_pointer_v<decltype(Op)>) {
+    self.*Op = value;
+  } else {
+    std::invoke(Op, self, value);
+  }
+}
+
+// A getter of a contiguous range of elements: a new list of their objects, not connected to the model.
+template <class Self, auto Op>
+nb::list list_property_getter(Self& self) {
+  nb::list items;
+  for (auto&& element : std::invoke(Op, self)) items.append(result_to_python(element));
+  return items;
+}
+
+// A getter of an accessor or container value: a new object that owns the value and keeps self, and so the
+// element and its document, alive for as long as it lives.
+template <class Self, auto Op>
+nb::object accessor_property_getter(nb::handle self) {
+  Self* native = nullptr;
+  if (!nb::try_cast<Self*>(self, native, false) || native == nullptr) throw nb::next_overload();
+  nb::object result = nb::cast(std::invoke(Op, *native), nb::rv_policy::move);
+  NB_CALL(keep_alive_py)(NB_CTX, result.ptr(), self.ptr());
+  return result;
+}
+
+// A method: the arguments converted by their casters (a bool only from True or False), the result as a
+// getter converts it; None for an operation that returns nothing.
+template <class Self, auto Op, class... Args>
+nb::object method_trampoline(Self& self, Args... args) {
+  if constexpr (std::is_void_v<std::invoke_result_t<decltype(Op), Self&, Args...>>) {
+    std::invoke(Op, self, std::move(args)...);
+    return nb::none();
+  } else {
+    return result_to_python(std::invoke(Op, self, std::move(args)...));
+  }
 }
 
 // Setters whose value type is the binding's: `std::string_view` (only `str`), `std::optional<...>`
@@ -130,6 +166,19 @@ nb::object deprecated_property_getter(Self& self) {
     }
   }
   return result_to_python(std::invoke(Op, self));
+}
+
+// The setter of a deprecated property: its own first call in the process warns, as the getter's does.
+template <class Self, auto Op, FixedText Message, class Value>
+void deprecated_property_setter(Self& self, Value value) {
+  static std::atomic<bool> warned{false};
+  if (!warned.exchange(true)) {
+    if (PyErr_WarnEx(PyExc_DeprecationWarning, Message.chars, 1) < 0) {
+      warned.store(false);
+      throw nb::python_error();
+    }
+  }
+  std::invoke(Op, self, std::move(value));
 }
 
 // A lazy view over the range that `Get` reads from the owner. The view holds the owner's Python object,
