@@ -117,7 +117,7 @@ std::expected<void, std::string> check_name_clash(const Element& node, const Str
                                   : nullptr;
       const auto owning = node.owning_relationship();
       if (membership != &node && member != &node && !(owning && owning.get() == membership)) {
-        const Element* holder = membership->owner().get();
+        const Element* holder = membership->parent_element();
         return std::unexpected(fmt::format("Name '{}' already exists in {}", new_name.view(),
                                            holder != nullptr ? element_path(*holder) : std::string("none")));
       }
@@ -180,8 +180,8 @@ bool origin_name_kind(const BasicDocument& document, const tree_sitter::Node&,
   return segment_name_kind(segment).value_or(true);
 }
 
-std::expected<bool, std::string> rename_filter(const BasicDocument& document, const BasicRenameContext& context,
-                                               bool name_kind) {
+std::expected<bool, std::string> rename_filter(const BasicDocument& document,
+                                               const BasicRenameContext& context, bool name_kind) {
   ::norvex::ide::detail::assert_document_model_type(document, typeid(SysMLTraits));
   const ReferenceSegment& segment = *context.segment;
   const ParseResult* parse = document.parse_result();
@@ -220,8 +220,8 @@ std::expected<void, std::string> related_nodes(const BasicAstNode& node, const S
   return {};
 }
 
-std::optional<::norvex::ide::NameNode> declaration_node(tree_sitter::TreeCursor& cursor, const BasicAstNode& node,
-                                                        const StringID* name) {
+std::optional<::norvex::ide::NameNode> declaration_node(tree_sitter::TreeCursor& cursor,
+                                                        const BasicAstNode& node, const StringID* name) {
   return declaration_name_node(cursor, resolve_named_element(as_element(node)), name);
 }
 

@@ -35,7 +35,8 @@ std::expected<void, std::string> check_name_clash(const Element& node, const Str
                                                   ReportNodes report);
 
 // The name text without its single quotes; escapes stay as written.
-std::pmr::string unquote_name(const StringID& language, std::string_view text, std::pmr::memory_resource* resource);
+std::pmr::string unquote_name(const StringID& language, std::string_view text,
+                              std::pmr::memory_resource* resource);
 
 // The new name as an identifier and as the text to write: quoted when it is a keyword of the language or
 // not a basic name. A bad escape gives "Invalid escape sequence '\<c>' at offset <n>", the offset
@@ -47,8 +48,8 @@ bool origin_name_kind(const BasicDocument& document, const tree_sitter::Node& na
                       const ::norvex::ide::SymbolAtCursor& symbol);
 
 // The filter of one found occurrence for a rename whose origin has the given name kind.
-std::expected<bool, std::string> rename_filter(const BasicDocument& document, const BasicRenameContext& context,
-                                               bool name_kind);
+std::expected<bool, std::string> rename_filter(const BasicDocument& document,
+                                               const BasicRenameContext& context, bool name_kind);
 
 RenameFacade::filter_t make_filter(const BasicDocument& document, const tree_sitter::Node& name,
                                    const ::norvex::ide::SymbolAtCursor& symbol);
@@ -56,8 +57,8 @@ RenameFacade::filter_t make_filter(const BasicDocument& document, const tree_sit
 std::expected<void, std::string> related_nodes(const BasicAstNode& node, const StringID* new_name,
                                                ReportNodes report);
 
-std::optional<::norvex::ide::NameNode> declaration_node(tree_sitter::TreeCursor& cursor, const BasicAstNode& node,
-                                                        const StringID* name);
+std::optional<::norvex::ide::NameNode> declaration_node(tree_sitter::TreeCursor& cursor,
+                                                        const BasicAstNode& node, const StringID* name);
 
 // The hooks together, with the lowest tier that may be edited.
 RenameFacade rename_facade(DocumentTier min_tier);

@@ -56,7 +56,8 @@ class LockedResource final : public std::pmr::memory_resource {
   std::pmr::memory_resource* upstream_;
 };
 
-using SeenSet = ConcurrentFlatSet<Node, NodeAddressHash, std::equal_to<Node>, std::pmr::polymorphic_allocator<Node>>;
+using SeenSet =
+    ConcurrentFlatSet<Node, NodeAddressHash, std::equal_to<Node>, std::pmr::polymorphic_allocator<Node>>;
 
 // Room for a typical search, so that the set never grows while the search runs.
 constexpr std::size_t reserved_nodes = 280;
@@ -139,10 +140,11 @@ void search_level(Runtime& runtime, const FindRefsContext& context, SearchMore s
           visitor.visit(make_shared_document(*document));
         break;
       case 1:
-        std::get<1>(context.source).get().visit([&visitor](const Documents<BasicDocument>::url_type&,
-                                                           basic_shared_document_t handle) {
-          visitor.visit(std::move(handle));
-        });
+        std::get<1>(context.source)
+            .get()
+            .visit([&visitor](const Documents<BasicDocument>::url_type&, basic_shared_document_t handle) {
+              visitor.visit(std::move(handle));
+            });
         break;
       default:
         throw std::bad_variant_access();
@@ -203,9 +205,7 @@ class CompletionGuard {
   explicit CompletionGuard(std::atomic<std::uint32_t>& done) noexcept : done_(done) {}
   CompletionGuard(const CompletionGuard&) = delete;
   CompletionGuard& operator=(const CompletionGuard&) = delete;
-  ~CompletionGuard() {
-    done_.store(1, std::memory_order_release);
-  }
+  ~CompletionGuard() { done_.store(1, std::memory_order_release); }
 
  private:
   std::atomic<std::uint32_t>& done_;
@@ -242,7 +242,8 @@ void assert_find_reference_nodes(Nodes nodes) {
   }
   urls.push_back(']');
   detail::contract_violation(
-      "Precondition failed: std::ranges::all_of(nodes.subspan(1), [&document](NodeRef<BasicAstNode const> node) "
+      "Precondition failed: std::ranges::all_of(nodes.subspan(1), [&document](NodeRef<BasicAstNode const> "
+      "node) "
       "-> bool { return &node.document_ref() == &document; })",
       std::source_location::current(), "Find references: expected all nodes to be from the same document: {}",
       std::string_view(urls.data(), urls.size()));
@@ -250,7 +251,8 @@ void assert_find_reference_nodes(Nodes nodes) {
 
 void find_resolved(const Executor& executor, Source source, Nodes targets, const Params& params) {
   alignas(std::max_align_t) std::array<std::byte, 256> buffer;
-  std::pmr::monotonic_buffer_resource monotonic(buffer.data(), buffer.size(), std::pmr::get_default_resource());
+  std::pmr::monotonic_buffer_resource monotonic(buffer.data(), buffer.size(),
+                                                std::pmr::get_default_resource());
   LockedResource resource(&monotonic);
   std::exception_ptr error;
   {

@@ -55,7 +55,8 @@ inline constexpr std::string_view cannot_rename_external = "Cannot rename extern
 template <class Traits>
 struct RenameFacade {
   // Whether a found occurrence (document, context) belongs to the rename, or why the rename fails.
-  using filter_t = std::function<std::expected<bool, std::string>(const BasicDocument&, const BasicRenameContext&)>;
+  using filter_t =
+      std::function<std::expected<bool, std::string>(const BasicDocument&, const BasicRenameContext&)>;
 
   // Documents of a lower tier may not be edited.
   DocumentTier min_tier = DocumentTier::Project;
@@ -74,7 +75,8 @@ struct RenameFacade {
                                               const StringID* name) = nullptr;
 
   bool editable(const BasicDocument& document) const noexcept { return document.document_tier() >= min_tier; }
-  filter_t filter(const BasicDocument& document, const tree_sitter::Node& name, const SymbolAtCursor& symbol) const {
+  filter_t filter(const BasicDocument& document, const tree_sitter::Node& name,
+                  const SymbolAtCursor& symbol) const {
     return make_filter(document, name, symbol);
   }
 };
@@ -92,7 +94,8 @@ std::expected<std::optional<PrepareRename>, std::string> prepare_rename(const Re
   const tree_sitter::Node token = cursor.current_node();
   const SymbolAtCursor symbol = symbol_at_cursor(document, cursor);
   if (!symbol) return std::nullopt;
-  const BasicAstNode& element = symbol->index() == 0 ? *std::get<0>(*symbol).element : *std::get<1>(*symbol).target;
+  const BasicAstNode& element =
+      symbol->index() == 0 ? *std::get<0>(*symbol).element : *std::get<1>(*symbol).target;
   bool external = false;
   const std::expected<void, std::string> related =
       facade.related_nodes(element, nullptr, [&](std::span<const NodeRef<const BasicAstNode>> nodes) {

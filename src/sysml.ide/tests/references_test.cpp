@@ -69,7 +69,9 @@ class FindReferences : public ::norvex::testing::ContractCapture {
   static Nodes wheel() { return named("a.sysml", a_text, "Wheel"); }
 
   static refs::Source graph() { return std::cref(*workspace_->graph); }
-  static refs::Source store() { return std::cref(static_cast<const Documents<BasicDocument>&>(workspace_->store)); }
+  static refs::Source store() {
+    return std::cref(static_cast<const Documents<BasicDocument>&>(workspace_->store));
+  }
 
   static std::vector<std::string> search(const Executor& executor, refs::Source source, const Nodes& targets,
                                          std::stop_token stop = {}) {
@@ -105,10 +107,16 @@ TEST_F(FindReferences, MatchesPerDocumentInSegmentOrder) {
       {"nothing to search in the store", {}, true, {}},
       {"a name used in three documents", engine(), false, engine_matches},
       {"the same from the store", engine(), true, engine_matches},
-      {"two targets, one callback per document", both, false,
-       {"a.sysml: Engine@3:14 Engine@4:14", "b.sysml: Engine@3:19 Wheel@4:20 Engine@5:21", "c.sysml: Engine@1:16"}},
+      {"two targets, one callback per document",
+       both,
+       false,
+       {"a.sysml: Engine@3:14 Engine@4:14", "b.sysml: Engine@3:19 Wheel@4:20 Engine@5:21",
+        "c.sysml: Engine@1:16"}},
       {"a name nobody uses", named("c.sysml", c_text, "Lonely"), false, {}},
-      {"an import's segment", named("a.sysml", a_text, "A"), false, {"b.sysml: A@1:19 A@4:17", "c.sysml: A@1:13"}},
+      {"an import's segment",
+       named("a.sysml", a_text, "A"),
+       false,
+       {"b.sysml: A@1:19 A@4:17", "c.sysml: A@1:13"}},
   };
   for (const std::size_t workers : {1, 2}) {
     const Executor executor(workers);
@@ -126,7 +134,8 @@ TEST_F(FindReferences, GraphWithoutTheDocumentFindsNothing) {
 
 TEST_F(FindReferences, CursorOverNoTargetsYieldsOnlyItsStart) {
   const BasicDocument& document = workspace_->document("b.sysml");
-  refs::ReferenceSegmentsTo cursor(document, {}, 1, static_cast<std::uint32_t>(document.reference_segment_count()));
+  refs::ReferenceSegmentsTo cursor(document, {}, 1,
+                                   static_cast<std::uint32_t>(document.reference_segment_count()));
   const auto first = cursor.next();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->first.raw, 1U);
@@ -151,8 +160,8 @@ TEST_F(FindReferences, WideningSearchesEachNodeOnce) {
     };
     refs::find_resolved(executor, graph(), engine(), refs::Params{on_match, {}});
     EXPECT_EQ(log.sorted(), (std::vector<std::string>{"a.sysml: Engine@3:14 Engine@4:14",
-                                                      "b.sysml: Engine@3:19 Engine@5:21", "b.sysml: Wheel@4:20",
-                                                      "c.sysml: Engine@1:16"}))
+                                                      "b.sysml: Engine@3:19 Engine@5:21",
+                                                      "b.sysml: Wheel@4:20", "c.sysml: Engine@1:16"}))
         << workers << " workers";
     EXPECT_EQ(calls.load(), 4);
   }
@@ -205,23 +214,28 @@ TEST_F(FindReferences, ThrowingWideningLevelReachesTheCaller) {
     if (match.cursor->targets.front() == more.front()) throw std::runtime_error("second level failed");
     match.search_more(more);
   };
-  EXPECT_THROW(refs::find_resolved(executor, graph(), engine(), refs::Params{on_match, {}}), std::runtime_error);
+  EXPECT_THROW(refs::find_resolved(executor, graph(), engine(), refs::Params{on_match, {}}),
+               std::runtime_error);
 }
 
 TEST_F(FindReferences, TargetsFromTwoDocumentsBreakTheContract) {
   Nodes nodes = engine();
   nodes.push_back(named("c.sysml", c_text, "Lonely").front());
-  const auto failure = ::norvex::testing::expect_contract_failure([&] { search(Executor(1), graph(), nodes); });
+  const auto failure =
+      ::norvex::testing::expect_contract_failure([&] { search(Executor(1), graph(), nodes); });
   EXPECT_EQ(failure.message,
             "Find references: expected all nodes to be from the same document: "
             "[\"file:///test/a.sysml\", \"file:///test/a.sysml\", \"file:///test/c.sysml\"]");
   EXPECT_TRUE(failure.condition.starts_with("Precondition failed: std::ranges::all_of(nodes.subspan(1), "));
 
   const auto widening = ::norvex::testing::expect_contract_failure([&] {
-    const auto on_match = [&](const BasicDocument&, const refs::DocumentMatch& match) { match.search_more(nodes); };
+    const auto on_match = [&](const BasicDocument&, const refs::DocumentMatch& match) {
+      match.search_more(nodes);
+    };
     refs::find_resolved(Executor(1), graph(), engine(), refs::Params{on_match, {}});
   });
-  EXPECT_TRUE(widening.message.starts_with("Find references: expected all nodes to be from the same document"));
+  EXPECT_TRUE(
+      widening.message.starts_with("Find references: expected all nodes to be from the same document"));
 }
 
 }  // namespace
