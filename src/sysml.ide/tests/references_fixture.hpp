@@ -20,8 +20,11 @@
 #include "basic_parser/document_graph.hpp"
 #include "basic_parser/document_store.hpp"
 #include "basic_parser/executor.hpp"
+#include "sysml.model/types/membership.hpp"
+#include "sysml.model/types/namespace.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
 #include "sysml.pipeline/tests/shared_models.hpp"
+#include "testing/build_paths.hpp"
 
 namespace norvex::sysml::ide::testing {
 
@@ -101,5 +104,51 @@ class MatchLog {
   mutable std::mutex mutex_;
   std::vector<std::string> entries_;
 };
+
+// The standard library and every model of the shared data, built in one run with their graph and store.
+inline std::unique_ptr<Workspace> build_shared_workspace() {
+  const std::filesystem::path shared = NORVEX_SHARED_DATA;
+  auto documents = sysml::testing::model_documents(shared / "sysml.library", DocumentTier::StandardLibrary);
+  for (auto& document : sysml::testing::model_documents(shared / "models", DocumentTier::Project))
+    documents.push_back(std::move(document));
+  auto workspace = std::make_unique<Workspace>();
+  build_workspace(*workspace, std::move(documents));
+  return workspace;
+}
+
+// The element at a qualified path of top-level names (the first document that has it), with its owning
+// membership: the nodes that references to it resolve to.
+inline std::vector<NodeRef<const BasicAstNode>> element_nodes(const Workspace& workspace,
+                                                              std::initializer_list<std::string_view> path) {
+  for (const auto& document : workspace.documents) {
+    const Element* current = &static_cast<const Element&>(document->root_node());
+    for (const std::string_view name : path) {
+      const auto* space = current != nullptr ? current->try_cast<Namespace>() : nullptr;
+      const auto membership = space != nullptr ? space->find_member(StringID(name)) : nullptr;
+      current = membership ? static_cast<const Membership&>(*membership).member_element() : nullptr;
+    }
+    if (current != nullptr)
+      return {NodeRef<const BasicAstNode>(*current),
+              NodeRef<const BasicAstNode>(*current->owning_membership())};
+  }
+  throw std::invalid_argument("no such element");
+}
+
+// Every segment of every document that resolves to one of the nodes, read one document after another:
+// "<url> <name>@<line>:<column>", sorted.
+inline std::vector<std::string> scan_sequentially(const Workspace& workspace,
+                                                  std::span<const NodeRef<const BasicAstNode>> targets) {
+  std::vector<std::string> out;
+  for (const auto& document : workspace.documents) {
+    const ParseResult* parse = document->parse_result();
+    if (parse == nullptr) continue;
+    for (const ReferenceSegment& segment : parse->segments)
+      if (segment.target != nullptr &&
+          std::ranges::find(targets, NodeRef<const BasicAstNode>(*segment.target)) != targets.end())
+        out.push_back(fmt::format("{} {}", document->url().buffer(), describe_segment(segment)));
+  }
+  std::ranges::sort(out);
+  return out;
+}
 
 }  // namespace norvex::sysml::ide::testing
