@@ -37,7 +37,8 @@ void BM_ReferencesToReal(benchmark::State& state) {
   state.counters["matches"] = static_cast<double>(matches.load());
   state.counters["workers"] = static_cast<double>(executor.num_workers());
 }
-BENCHMARK(BM_ReferencesToReal)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond);
+// The caller mostly waits for the workers: wall-clock time is the measure.
+BENCHMARK(BM_ReferencesToReal)->Arg(1)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace norvex::sysml::ide
