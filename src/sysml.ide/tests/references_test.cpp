@@ -77,6 +77,9 @@ class FindReferences : public ::norvex::testing::ContractCapture {
                                          std::stop_token stop = {}) {
     testing::MatchLog log;
     const auto on_match = [&](const BasicDocument& document, const refs::DocumentMatch& match) {
+      // Scans run on the pool's workers, and each says which.
+      EXPECT_GE(match.worker, 0);
+      EXPECT_LT(match.worker, static_cast<std::int64_t>(executor.num_workers()));
       log.add(document, match);
     };
     refs::find_resolved(executor, source, targets, refs::Params{on_match, stop});
