@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "references_fixture.hpp"
+#include "sysml.model/generated/all_elements.hpp"
+#include "sysml.model/metaclass.hpp"
 
 namespace norvex::sysml::ide {
 namespace {
@@ -48,6 +52,59 @@ TEST(FindReferencesSharedData, EqualsASequentialScan) {
       }
     }
   }
+}
+
+// The memberships of the document's top-level namespaces and their members, two levels down: nodes of
+// that document only.
+std::vector<NodeRef<const BasicAstNode>> own_nodes(const BasicDocument& document) {
+  std::vector<NodeRef<const BasicAstNode>> out;
+  const auto add_children = [&](const Element& element, auto& self, int depth) -> void {
+    const auto* space = element.try_cast<Namespace>();
+    if (space == nullptr || depth == 0) return;
+    for (const Element* relationship : space->children().relationships()) {
+      if (relationship == nullptr || relationship->document() != &document) continue;
+      out.emplace_back(*relationship);
+      if (!relationship->is(Types::Membership)) continue;
+      const Element* member = static_cast<const Membership*>(relationship)->member_element();
+      if (member == nullptr || member->document() != &document) continue;
+      out.emplace_back(*member);
+      self(*member, self, depth - 1);
+    }
+  };
+  add_children(static_cast<const Element&>(document.root_node()), add_children, 3);
+  return out;
+}
+
+// Every scan widens with hundreds of its own document's nodes at once, so the seen set grows while
+// many workers insert: each node is still searched by one level only.
+TEST(FindReferencesSharedData, WideningFromEveryDocumentSearchesEachNodeOnce) {
+  const std::unique_ptr<testing::Workspace> workspace = testing::build_shared_workspace();
+  const auto targets = testing::element_nodes(*workspace, {"ScalarValues", "Real"});
+  const Executor executor;
+  std::mutex mutex;
+  std::map<const void*, std::vector<const BasicAstNode*>> levels;
+  std::size_t offered = 0;
+  const auto on_match = [&](const BasicDocument& document, const refs::DocumentMatch& match) {
+    const auto nodes = own_nodes(document);
+    {
+      const std::lock_guard lock(mutex);
+      offered += nodes.size();
+      auto& level = levels[match.cursor->targets.data()];
+      if (level.empty())
+        for (const auto node : match.cursor->targets) level.push_back(node.get());
+    }
+    match.search_more(nodes);
+  };
+  refs::find_resolved(executor, std::cref(*workspace->graph), targets, refs::Params{on_match, {}});
+  std::set<const BasicAstNode*> searched;
+  std::size_t total = 0;
+  for (const auto& [key, nodes] : levels) {
+    total += nodes.size();
+    searched.insert(nodes.begin(), nodes.end());
+  }
+  EXPECT_GT(offered, 1000U);
+  EXPECT_GT(levels.size(), 10U);
+  EXPECT_EQ(searched.size(), total);
 }
 
 }  // namespace
