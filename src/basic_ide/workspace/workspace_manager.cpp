@@ -265,12 +265,14 @@ result<std::optional<Handle>> create_if(std::shared_ptr<WorkspaceManagerInternal
   if (auto found = m.features.documents->find(url)) co_return std::move(*found);
   if (!is_file_url(url) || !predicate(m, url)) co_return std::nullopt;
   std::optional<Handle> created;
-  co_await OnWorkers{
+  // Named, not a temporary of the await expression: GCC 12 destroys such a temporary twice.
+  OnWorkers load{
       &m.features.executor, m.features.coro_executor, [&] {
         std::pmr::string content = read_url(url);
         created =
             open_document(m, TextDocumentData{url, language, std::move(content), 0, nullptr}, tier).handle;
       }};
+  co_await load;
   co_return std::move(created);
 }
 
@@ -280,20 +282,21 @@ result<std::optional<Handle>> update_contents(std::shared_ptr<WorkspaceManagerIn
   if (!is_file_url(url)) co_return std::nullopt;
   std::optional<Handle> found = m.features.documents->find(url);
   if (!found) co_return std::nullopt;
-  co_await OnWorkers{&m.features.executor, m.features.coro_executor, [&] {
-                       const std::pmr::string content = read_url(url);
-                       bool same = false;
-                       {
-                         auto document = found->lock_shared();
-                         const shared_text_document_t text = document.get()->text_document();
-                         same = text && text->lock_shared()->text() == std::string_view(content);
-                       }
-                       if (same) return;
-                       const TextDocumentEditUtf8 edit{std::string_view(content), std::nullopt};
-                       m.get_or_insert(url, [&](TrackedDocument& entry) {
-                         WorkspaceManagerInternal::record_edits(entry, std::nullopt, std::span(&edit, 1));
-                       });
-                     }};
+  OnWorkers reread{&m.features.executor, m.features.coro_executor, [&] {
+                     const std::pmr::string content = read_url(url);
+                     bool same = false;
+                     {
+                       auto document = found->lock_shared();
+                       const shared_text_document_t text = document.get()->text_document();
+                       same = text && text->lock_shared()->text() == std::string_view(content);
+                     }
+                     if (same) return;
+                     const TextDocumentEditUtf8 edit{std::string_view(content), std::nullopt};
+                     m.get_or_insert(url, [&](TrackedDocument& entry) {
+                       WorkspaceManagerInternal::record_edits(entry, std::nullopt, std::span(&edit, 1));
+                     });
+                   }};
+  co_await reread;
   co_return std::move(found);
 }
 
