@@ -139,8 +139,8 @@ class WorkspaceDocumentsTest : public WorkspaceTest {
       words >> op >> a >> b;
       try {
         step(op, a, b);
-      } catch (const std::bad_optional_access&) {
-        trace.push_back(op + " threw no document");
+      } catch (const std::exception& error) {
+        trace.push_back(op + " threw " + error.what());
       }
     }
   }
@@ -263,7 +263,7 @@ TEST_F(WorkspaceDocumentsTest, OperationsGiveTheirSignalsAndStates) {
        false,
        "open a x; tick 100; change a y; settle; text a",
        {"opened a", "text a=y"}},
-      {"a change of an unknown URL", false, "change z y", {"change threw no document"}},
+      {"a change of an unknown URL", false, "change z y", {"change threw bad optional access"}},
       {"opening the same built text again only signals",
        false,
        "open a x; tick 100; settle; version; open a x; version; open a z; version; settle; text a",
