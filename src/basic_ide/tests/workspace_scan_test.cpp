@@ -110,5 +110,28 @@ TEST(WorkspaceScan, TheLibraryAndTheModelsLoadOnceAndBuild) {
   sysml::testing::untie(documents);
 }
 
+// The example program over the shared data prints the scan, a build report and a result line for the
+// first version and for the typed edit, and counts every model file.
+TEST(WorkspaceExample, RunsOverTheSharedModels) {
+  const std::filesystem::path shared = NORVEX_SHARED_DATA;
+  const std::size_t files = sysml::testing::model_files(shared / "sysml.library").size() +
+                            sysml::testing::model_files(shared / "models").size();
+  // The program leaves its linked documents to the end of the process.
+  const std::string command =
+      fmt::format("ASAN_OPTIONS=detect_leaks=0 '{}/norvex_basic_ide_workspace_example' '{}' '{}' 2>&1",
+                  NORVEX_TEST_PROGRAM_DIR, (shared / "sysml.library").string(), (shared / "models").string());
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0) << output;
+  EXPECT_NE(output.find("[info] Workspace scan completed in "), std::string::npos) << output;
+  EXPECT_NE(output.find("[info] Workspace version 1 completed in "), std::string::npos) << output;
+  EXPECT_NE(output.find(fmt::format("Built {} documents with ", files)), std::string::npos) << output;
+  EXPECT_NE(output.find("[info] Workspace version 2 completed in "), std::string::npos) << output;
+  EXPECT_NE(output.find(fmt::format("{} documents in the workspace\n", files)), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace norvex::ide
