@@ -46,6 +46,8 @@ std::string stem_of(const boost::urls::url_view_base& url) {
 
 std::string stem_of(const shared_text_document_t& text) { return stem_of(text->lock_shared()->url()); }
 
+inline std::string outcome(result<void>& r) { return failure_of(r); }
+
 template <class T>
 std::string outcome(result<std::optional<T>>& r) {
   if (r.status() == result_status::idle) return "pending";
@@ -323,6 +325,44 @@ TEST_F(WorkspaceDocumentsTest, OperationsGiveTheirSignalsAndStates) {
     manager->started_version = 0;
     manager->completed_version = 0;
   }
+}
+
+// A file the scan loads at the URL of a stored document gives that document the loaded text, its language
+// and the scanned tier; every stored document, loaded or not, is built as the first version.
+TEST_F(WorkspaceDocumentsTest, TheScanReusesStoredDocumentsAndBuildsEveryDocument) {
+  std::ofstream(dir / "ws" / "b.sysml", std::ios::binary) << "on disk";
+  std::ofstream(dir / "ws" / "skipped.txt", std::ios::binary) << "not a model";
+  const DocumentHandleT b = workspace->open(
+      TextDocumentData{url("b"), StringID("sysml"), std::pmr::string("in the editor"), 1, nullptr},
+      DocumentTier::External);
+  auto stored_only = add("c");
+  WorkspaceFolder folder;
+  fs::path_to_file_url(folder.uri, (dir / "ws").string());
+  workspace->set_workspace_folders(std::span(&folder, 1));
+  auto initialized = workspace->initialize();
+  EXPECT_EQ(wait(initialized), "");
+  EXPECT_EQ(sink->count("Found: "), 1u);
+  EXPECT_EQ(sink->count("Workspace scan completed in "), 1u);
+  std::size_t stored = 0;
+  store->visit([&](const boost::urls::url_view_base&, DocumentHandleT) { ++stored; });
+  EXPECT_EQ(stored, 2u);
+  const auto found = store->find(url("b"));
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(HandleEqual{}(*found, b));
+  const BasicDocument& document = *b.unsafe_get();
+  EXPECT_EQ(document.document_tier(), DocumentTier::Project);
+  EXPECT_EQ(document.text_document()->lock_shared()->text(), "on disk");
+  EXPECT_GE(document.build_state(), BuildState::Built);
+  EXPECT_GE(stored_only->build_state(), BuildState::Built);
+  EXPECT_EQ(reporter->count(), 1u);
+}
+
+TEST_F(WorkspaceDocumentsTest, WithoutSourcesTheScanStillBuildsTheStore) {
+  auto a = add("a");
+  auto initialized = workspace->initialize();
+  EXPECT_EQ(wait(initialized), "");
+  EXPECT_EQ(a->build_state(), BuildState::Validated);
+  EXPECT_EQ(reporter->count(), 1u);
 }
 
 TEST_F(WorkspaceDocumentsTest, OtherSchemesAreNeverReadFromDisk) {
