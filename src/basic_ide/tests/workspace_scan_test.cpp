@@ -14,11 +14,8 @@
 #include "sysml.pipeline/tests/shared_models.hpp"
 #include "testing/build_paths.hpp"
 
-#if defined(__SANITIZE_THREAD__)
-// Linking the library holds the locks of hundreds of documents at once, more than the thread sanitizer's
-// lock-order tracker holds per thread; lock order is checked by the fake-stage tests.
-extern "C" const char* __tsan_default_options() { return "detect_deadlocks=0"; }
-#endif
+// Under the thread sanitizer, the options that linking the library needs are set once for this test
+// program, in workspace_library_test.cpp.
 
 namespace norvex::ide {
 namespace {

@@ -27,6 +27,12 @@
 #include "sysml.parser/document_builder.hpp"
 #include "sysml.pipeline/make_pipeline.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+// Linking the library holds the locks of hundreds of documents at once, more than the thread sanitizer's
+// lock-order tracker holds per thread.
+extern "C" const char* __tsan_default_options() { return "detect_deadlocks=0"; }
+#endif
+
 namespace {
 
 using namespace norvex;
