@@ -127,9 +127,9 @@ class TimerQueueState : public std::enable_shared_from_this<TimerQueueState> {
     return running_;
   }
 
- private:
   Clock::time_point now() const { return clock_ ? clock_->now() : Clock::now(); }
 
+ private:
   void take_due_locked(Clock::time_point time, std::vector<std::shared_ptr<TimerEntry>>& due) {
     auto end = armed_.upper_bound({time, UINT64_MAX});
     for (auto it = armed_.begin(); it != end; ++it) due.push_back(std::move(it->second));
@@ -314,6 +314,8 @@ void Timer::cancel() noexcept {
 
 TimerQueue::TimerQueue(std::chrono::milliseconds max_idle, ThreadStarted thread_started)
     : state_(std::make_shared<detail::TimerQueueState>(max_idle, std::move(thread_started))) {}
+
+std::chrono::steady_clock::time_point TimerQueue::now() const { return state_->now(); }
 
 TimerQueue::TimerQueue(std::shared_ptr<ManualClock> clock) {
   if (!clock) throw std::invalid_argument("TimerQueue - given clock is null.");

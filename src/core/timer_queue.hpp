@@ -93,6 +93,8 @@ class TimerQueue {
   // The number of armed timers (made, neither cancelled nor fired).
   std::size_t size() const;
   bool thread_running() const;
+  // The time on the queue's clock: the manual clock's, or the steady clock's.
+  std::chrono::steady_clock::time_point now() const;
 
  private:
   std::shared_ptr<detail::TimerQueueState> state_;
