@@ -193,6 +193,11 @@ TEST(Completion, ReferenceNames) {
        {"secret 10 0000 'secret' 3:17-3:17", "Holder 22 0001 'Holder' 3:17-3:17", "P 9 0002 'P' 3:17-3:17",
         "FarAway 9 0003 'FarAway' 3:17-3:17", "fa 9 0003 'fa' 3:17-3:17", "Lib 9 0003 'Lib' 3:17-3:17"},
        {"Engine", "y"}},
+      {"a feature chain offers the public members of the result type",
+       "package P {\n    part def Wheel { attribute size; private attribute hidden; }\n"
+       "    part def Car { part wheel : Wheel; }\n    part car : Car;\n    attribute s = car.wheel.$$;\n}\n",
+       {"size 10 0000 'size' 4:28-4:28"},
+       {"hidden", "car", "P", "Lib"}},
       {"a keyword name is quoted and replaces the prefix",
        "package P {\n    import Lib::*;\n    part x : pa$$;\n}\n",
        {"part 7 0000 ''part'' 2:13-2:15", "PartDefinition 22 0001 'PartDefinition' 2:13-2:15"},
