@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <functional>
 #include <gsl/narrow>
 #include <random>
 
@@ -290,6 +291,83 @@ TEST(Completion, OneEngineServesManyRequests) {
       EXPECT_EQ(described, first);
   }
   EXPECT_TRUE(has(first, "A 22 0000 'A' 2:13-2:13")) << joined(first);
+}
+
+// An engine whose reference layer runs a script against the collector.
+class Scripted final : public ::norvex::ide::Completion<SysMLTraits> {
+ public:
+  explicit Scripted(std::function<void(Collector&)> script) : script_{std::move(script)} {}
+
+ protected:
+  bool do_reference_completions(Collector& collector, std::stop_token) override {
+    script_(collector);
+    return true;
+  }
+
+ private:
+  std::function<void(Collector&)> script_;
+};
+
+std::vector<std::string> run_script(std::string_view marked,
+                                    std::function<void(Scripted::Collector&)> script) {
+  const testing::MarkedText input = testing::split_cursor(marked);
+  testing::BuiltDocuments built = testing::build_text(input.text);
+  Scripted engine(std::move(script));
+  const auto list = engine.complete(*built.documents.front(), {input.position}, nullptr, {});
+  std::vector<std::string> out;
+  if (list)
+    for (const auto& item : list->items)
+      if (item.kind != lsp::CompletionItemKind::Keyword) out.push_back(describe(item));
+  return out;
+}
+
+TEST(CompletionCollector, CommitRules) {
+  std::vector<std::string> answers;
+  const auto items = run_script("package P {\n    part x : pa$$;\n}\n", [&](Scripted::Collector& c) {
+    using Item = ::norvex::ide::BasicCompletion::Item;
+    auto note = [&](std::string_view what, bool value) {
+      answers.push_back(fmt::format("{}={}", what, value));
+    };
+    // An item with its own edit is taken as it is, whatever its label.
+    Item* own = c.base.named_item(1, "zzz");
+    own->set_text_edit("own", RangeUtf8{{0, 0}, {0, 1}});
+    note("own edit", c.base.commit(own));
+    // The same element with the same label is offered once; another label of it is new.
+    note("same again", c.base.named_item(1, "zzz") != nullptr);
+    Item* other = c.base.named_item(1, "other");
+    note("other label", other != nullptr);
+    c.base.discard(other);
+    // The insert text, not the label, is what the prefix must match and what the edit writes.
+    Item* insert = c.base.named_item(2, "zzz");
+    insert->set_insert_text("partial");
+    note("insert text", c.base.commit(insert));
+    Item* mismatch = c.base.named_item(3, "part");
+    mismatch->set_insert_text("xyz");
+    note("mismatching insert text", c.base.commit(mismatch));
+    // Punctuation is never a keyword item; a keyword is offered once.
+    const auto& language = c.context.language;
+    note("semicolon", c.base.keyword_item(*language.symbol_for_name(";", false)) != nullptr);
+    const tree_sitter::Symbol part = *language.symbol_for_name("part", false);
+    if (Item* first = c.base.keyword_item(part)) c.base.discard(first);
+    note("part again", c.base.keyword_item(part) != nullptr);
+  });
+  EXPECT_EQ(answers, (std::vector<std::string>{"own edit=true", "same again=false", "other label=true",
+                                               "insert text=true", "mismatching insert text=false",
+                                               "semicolon=false", "part again=false"}));
+  EXPECT_EQ(items, (std::vector<std::string>{"zzz 0 - 'own' 0:0-0:1", "zzz 0 - 'partial' 1:13-1:15"}));
+}
+
+TEST(CompletionCollector, ManyItemsKeepTheirOrderAcrossBlocks) {
+  // More items than one block holds, half of them rejected and their slots reused.
+  const auto items = run_script("package P {\n    part x : pa$$;\n}\n", [](Scripted::Collector& c) {
+    for (std::uint64_t i = 0; i < 1500; ++i) {
+      const std::string label = fmt::format("{}{}", i % 2 == 0 ? "pa" : "q", i);
+      c.base.commit(c.base.named_item(i, label));
+    }
+  });
+  ASSERT_EQ(items.size(), 750u);
+  for (std::size_t k = 0; k < items.size(); ++k)
+    EXPECT_EQ(items[k], fmt::format("pa{0} 0 - 'pa{0}' 1:13-1:15", 2 * k));
 }
 
 class Resolve : public ::testing::Test {
