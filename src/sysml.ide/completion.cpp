@@ -123,7 +123,6 @@ void append_escaped(fmt::memory_buffer& out, std::string_view name) {
 struct SysMLCompletion::Walk {
   std::uint64_t count = 0;
   std::uint64_t last_poll = 0;
-  bool incomplete = false;
 };
 
 boost::json::value completion_item_data(const Element& element, boost::json::storage_ptr storage) {
@@ -203,24 +202,27 @@ std::size_t SysMLCompletion::add_member_items(Collector& collector, const Member
   return added;
 }
 
-bool SysMLCompletion::visit_scope(Collector& collector, Walk& walk, const Namespace& scope,
-                                  const Element* excluded, std::uint8_t min_visibility,
+bool ScopeAcceptor::accepts(const Membership& membership, const Element& element) const {
+  return static_cast<std::uint8_t>(membership.visibility()) >= min_visibility && !is_placeholder(element) &&
+         &element != excluded;
+}
+
+bool SysMLCompletion::visit_scope(Collector& collector, Walk& walk, const ScopeAcceptor& acceptor,
                                   std::stop_token stop) {
   bool go_on = true;
-  Visitable<Membership, Element>(scope.member()).visit([&](const RelatedElement<Membership, Element>& pair) {
-    if (static_cast<std::uint8_t>(pair.relationship->visibility()) < min_visibility)
-      return VisitAction::Continue;
-    if (is_placeholder(*pair.element) || pair.element == excluded) return VisitAction::Continue;
-    walk.count += add_member_items(
-        collector, {pair.relationship_type, pair.element_type, pair.relationship, pair.element}, walk.count);
-    if (walk.count - walk.last_poll >= 10) {
-      walk.last_poll = walk.count;
-      if (stop.stop_requested()) go_on = false;
-    }
-    if (walk.count >= item_limit_) go_on = false;
-    if (!go_on) walk.incomplete = true;
-    return go_on ? VisitAction::Continue : VisitAction::Stop;
-  });
+  Visitable<Membership, Element>(acceptor.scope->member())
+      .visit([&](const RelatedElement<Membership, Element>& pair) {
+        if (!acceptor.accepts(*pair.relationship, *pair.element)) return VisitAction::Continue;
+        walk.count += add_member_items(
+            collector, {pair.relationship_type, pair.element_type, pair.relationship, pair.element},
+            walk.count);
+        if (walk.count - walk.last_poll >= 10) {
+          walk.last_poll = walk.count;
+          if (stop.stop_requested()) go_on = false;
+        }
+        if (walk.count >= item_limit_) go_on = false;
+        return go_on ? VisitAction::Continue : VisitAction::Stop;
+      });
   return go_on;
 }
 
@@ -305,11 +307,11 @@ bool SysMLCompletion::do_reference_completions(Collector& collector, std::stop_t
   if (before.size() >= 2 && before.ends_with("::")) {
     if (const std::optional<const Namespace*> scope = qualifier_scope(collector, token)) {
       if (*scope == nullptr) return true;
-      return visit_scope(collector, walk, **scope, nullptr, visibility_public, stop);
+      return visit_scope(collector, walk, {*scope, nullptr, visibility_public}, stop);
     }
   } else if (!before.empty() && before.ends_with('.')) {
     if (const Namespace* scope = chain_scope(collector, token))
-      return visit_scope(collector, walk, *scope, nullptr, visibility_public, stop);
+      return visit_scope(collector, walk, {scope, nullptr, visibility_public}, stop);
   }
 
   tree_sitter::TreeCursor& cursor = own_cursor(main);
@@ -320,7 +322,7 @@ bool SysMLCompletion::do_reference_completions(Collector& collector, std::stop_t
     excluded = collector.element;
     if (reference.members_only) {
       if (reference.scope == nullptr) return true;
-      return visit_scope(collector, walk, *reference.scope, excluded, visibility_public, stop);
+      return visit_scope(collector, walk, {reference.scope, excluded, visibility_public}, stop);
     }
     scope = reference.scope;
   } else {
@@ -329,7 +331,7 @@ bool SysMLCompletion::do_reference_completions(Collector& collector, std::stop_t
 
   const Element* root = collector.document->root();
   while (scope != nullptr) {
-    if (!visit_scope(collector, walk, *scope, excluded, visibility_private, stop)) return false;
+    if (!visit_scope(collector, walk, {scope, excluded, visibility_private}, stop)) return false;
     if (scope == root) break;
     const Namespace* next = outer_reference_scope(*scope);
     if (next == nullptr) {

@@ -67,6 +67,16 @@ struct MemberRecord {
   const Element* element;
 };
 
+// Which members of one visited scope are offered: those whose membership's visibility is at least the
+// minimum (0 private, 1 protected, 2 public), whose element is no placeholder and not the excluded one.
+struct ScopeAcceptor {
+  const Namespace* scope = nullptr;
+  const Element* excluded = nullptr;
+  std::uint8_t min_visibility = 0;
+
+  bool accepts(const Membership& membership, const Element& element) const;
+};
+
 class SysMLCompletion final : public ::norvex::ide::Completion<SysMLTraits> {
  public:
   SysMLCompletion(std::shared_ptr<Documents<BasicDocument>> documents, bool is_kerml,
@@ -91,8 +101,7 @@ class SysMLCompletion final : public ::norvex::ide::Completion<SysMLTraits> {
 
   // Offers the scope's members whose visibility is at least `min_visibility`; false when the walk must
   // end (item limit or stop).
-  bool visit_scope(Collector& collector, Walk& walk, const Namespace& scope, const Element* excluded,
-                   std::uint8_t min_visibility, std::stop_token stop);
+  bool visit_scope(Collector& collector, Walk& walk, const ScopeAcceptor& acceptor, std::stop_token stop);
   // The exported names of every model document; false when the pass was cut short.
   bool exported_pass(Collector& collector, Walk& walk, std::stop_token stop);
   std::optional<const Namespace*> qualifier_scope(Collector& collector, tree_sitter::Node token);
