@@ -1,5 +1,6 @@
 // Fuzz target: any bytes as a SysML document, built and linked against a small library (built once per
-// process), then completed at every byte offset of the text (every line start and the end included) with
+// process), then completed at every byte offset of the text that is a position of its own (all but the
+// second byte of a "\r\n"; every line start and the end included) with
 // a small item limit. A completion must never crash; every item's edit range must lie inside the text and
 // start no later than it ends; resolving an item's data must not throw. The input document is untied
 // afterwards.
@@ -29,7 +30,7 @@ constexpr std::string_view library_text = R"(package Lib {
   part def Engine { part cylinders[4]; }
   attribute def Mass;
   attribute def 'part';
-  part def Named <nm>;
+  part def <nm> Named;
   enum def Colour { red; green; }
   private part def Hidden;
   package Nested { part def Wheel :> Vehicle::engine; }
@@ -83,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::pmr::monotonic_buffer_resource resource;
   for (std::size_t offset = 0; offset <= text.text().size(); ++offset) {
     const norvex::PositionUtf8 position = text.utf8_position_at(offset);
+    // Offsets inside a line break name no position of their own (their position clamps back).
+    if (!exact(text, position)) continue;
     std::optional<lsp::CompletionList> list = engine.complete(*document, {position}, &resource, {});
     const std::span<const lsp::CompletionItem> items =
         list ? std::span(list->items) : std::span<lsp::CompletionItem>();
