@@ -35,6 +35,7 @@ constexpr std::string_view library = R"(package Lib {
     part def PartDefinition;
     part def Final;
     attribute def 'classifier';
+    attribute def 'it\'s';
 }
 )";
 
@@ -210,6 +211,10 @@ TEST(Completion, ReferenceNames) {
       {"inside a complete quoted name the bare name",
        "package P {\n    import Lib::*;\n    part x : 'pa$$';\n}\n",
        {"part 7 0000 'part' 2:14-2:16", "PartDefinition 22 0001 'PartDefinition' 2:14-2:16"},
+       {}},
+      {"a quote inside a name is escaped",
+       "package P {\n    import Lib::*;\n    part x : it$$;\n}\n",
+       {"it's 7 0000 ''it\\'s'' 2:13-2:15"},
        {}},
       {"a name with a space is quoted",
        "package P {\n    import Lib::*;\n    part x : wi$$;\n}\n",
