@@ -163,8 +163,8 @@ class BasicCompletion::Impl {
   Item* adopt(Item* item) {
     if (owns(item)) return item;
     Item* slot = new_slot();
-    *slot = std::move(*item);
-    return slot;
+    std::destroy_at(slot);
+    return std::construct_at(slot, std::move(*item));
   }
 
   void clear_items() noexcept {
@@ -249,9 +249,11 @@ BasicCompletion::Item* BasicCompletion::Collector::make_item(std::string_view la
   } else {
     item = impl_->new_slot();
   }
-  item->resource = resource_;
-  item->item = lsp::CompletionItem{.label = std::pmr::string(label, resource_)};
-  return item;
+  // Rebuilt in place rather than assigned: an assigned string would keep the storage of the one it
+  // replaces instead of the request's resource.
+  std::destroy_at(item);
+  return std::construct_at(item,
+                           Item{resource_, lsp::CompletionItem{.label = std::pmr::string(label, resource_)}});
 }
 
 BasicCompletion::Item* BasicCompletion::Collector::keyword_item(tree_sitter::Symbol symbol) {

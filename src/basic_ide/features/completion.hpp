@@ -62,6 +62,10 @@ class BasicCompletion {
     void set_label_details(std::optional<std::string_view> detail,
                            std::optional<std::string_view> description);
     void set_tags(std::span<const ::norvex::protocol::lsp::CompletionItemTag> tags);
+    template <class It>
+    void set_tags(It first, It last) {
+      item.tags.emplace(first, last, resource);
+    }
     void set_deprecated_tag();
     void set_detail(std::string_view text) { item.detail.emplace(text, resource); }
     void set_documentation(std::string_view text);
@@ -78,6 +82,12 @@ class BasicCompletion {
     void set_text_edit(std::string_view new_text, RangeUtf8 insert, RangeUtf8 replace);
     void set_text_edit_text(std::string_view text) { item.textEditText.emplace(text, resource); }
     void set_commit_characters(std::span<const std::string_view> characters);
+    template <class It>
+    void set_commit_characters(It first, It last) {
+      std::pmr::vector<std::pmr::string> out(resource);
+      for (; first != last; ++first) out.emplace_back(std::string_view(*first));
+      item.commitCharacters = std::move(out);
+    }
     void reserve_additional_text_edits(std::size_t count);
     void add_additional_text_edit(std::string_view new_text, RangeUtf8 range);
     void set_command(std::string_view title, std::string_view command,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <boost/json/value_from.hpp>
 #include <functional>
 #include <gsl/narrow>
 #include <random>
@@ -373,6 +374,46 @@ TEST(CompletionCollector, ManyItemsKeepTheirOrderAcrossBlocks) {
   ASSERT_EQ(items.size(), 750u);
   for (std::size_t k = 0; k < items.size(); ++k)
     EXPECT_EQ(items[k], fmt::format("pa{0} 0 - 'pa{0}' 1:13-1:15", 2 * k));
+}
+
+TEST(CompletionCollector, ItemSettersFillTheProtocolItem) {
+  const testing::MarkedText input = testing::split_cursor("package P {\n    part x : pa$$;\n}\n");
+  testing::BuiltDocuments built = testing::build_text(input.text);
+  Scripted engine([](Scripted::Collector& c) {
+    using Item = ::norvex::ide::BasicCompletion::Item;
+    Item* item = c.base.named_item(1, "pa");
+    item->set_kind(lsp::CompletionItemKind::Field);
+    item->set_label_details("(x)", std::nullopt);
+    item->set_deprecated_tag();
+    item->set_detail("detail");
+    item->set_documentation(lsp::MarkupKind::PlainText, "doc");
+    item->set_filter_text("filter");
+    item->set_insert_text_format(lsp::InsertTextFormat::PlainText);
+    const std::vector<std::string> characters{".", ":"};
+    item->set_commit_characters(characters.begin(), characters.end());
+    item->add_additional_text_edit("import Lib::*;", RangeUtf8{{0, 0}, {0, 0}});
+    const std::vector<boost::json::value> arguments{1, "two"};
+    item->set_command("Title", "do.it", arguments);
+    item->set_text_edit("pa", RangeUtf8{{1, 13}, {1, 15}}, RangeUtf8{{1, 13}, {1, 16}});
+    c.base.commit(item);
+  });
+  std::pmr::monotonic_buffer_resource resource;
+  const auto list = engine.complete(*built.documents.front(), {input.position}, &resource, {});
+  ASSERT_TRUE(list);
+  const auto found = std::ranges::find(list->items, std::string_view("pa"),
+                                       [](const auto& i) { return std::string_view(i.label); });
+  ASSERT_NE(found, list->items.end());
+  EXPECT_EQ(found->label.get_allocator().resource(), &resource);
+  constexpr std::string_view expected = R"json({
+      "label": "pa", "labelDetails": {"detail": "(x)"}, "kind": 5, "tags": [1], "detail": "detail",
+      "documentation": {"kind": "plaintext", "value": "doc"}, "filterText": "filter", "insertTextFormat": 1,
+      "textEdit": {"newText": "pa",
+                   "insert": {"start": {"line": 1, "character": 13}, "end": {"line": 1, "character": 15}},
+                   "replace": {"start": {"line": 1, "character": 13}, "end": {"line": 1, "character": 16}}},
+      "additionalTextEdits": [{"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}},
+                               "newText": "import Lib::*;"}],
+      "commitCharacters": [".", ":"], "command": {"title": "Title", "command": "do.it", "arguments": [1, "two"]}})json";
+  EXPECT_EQ(boost::json::value_from(*found), boost::json::parse(expected));
 }
 
 class Resolve : public ::testing::Test {
