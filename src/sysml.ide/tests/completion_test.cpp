@@ -278,6 +278,19 @@ TEST(Completion, AStopGivesNoResult) {
   EXPECT_FALSE(done.list);
 }
 
+TEST(Completion, AHugePositionThrowsAndLeavesTheEngineUsable) {
+  const testing::MarkedText input =
+      testing::split_cursor("package P {\n    part def A;\n    part x : $$;\n}\n");
+  testing::BuiltDocuments built = testing::build_text(input.text);
+  SysMLCompletion engine(nullptr, false, 1000);
+  const PositionUtf8 huge[]{{std::uint64_t{1} << 32, 0}, {0, std::uint64_t{1} << 32}};
+  for (const PositionUtf8& position : huge)
+    EXPECT_THROW(engine.complete(*built.documents.front(), {position}, nullptr, {}), gsl::narrowing_error);
+  const auto list = engine.complete(*built.documents.front(), {input.position}, nullptr, {});
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(std::ranges::any_of(list->items, [](const auto& item) { return item.label == "A"; }));
+}
+
 TEST(Completion, OneEngineServesManyRequests) {
   // The scratch state of one request must not leak into the next: the same request answers the same.
   const testing::MarkedText input =
