@@ -259,6 +259,9 @@ TEST(Completion, ItemLimits) {
        true},
       // The exported pass ends only once the count exceeds the limit; a name with a short name adds two.
       {"the exported pass may pass the limit by two", "package P {\n    part x : $$;\n}\n", 2, 3, 4, true},
+      // Where the grammar admits no name the reference layer is not asked, so even limit 0 leaves it
+      // complete.
+      {"no name in the lookahead set", "package P $$\n", 0, 0, 0, false},
       {"under the limit the answer is complete", "package P {\n    part x : $$;\n}\n", 1000, 4, 4, false},
   };
   for (const Case& c : cases) {
