@@ -60,6 +60,7 @@ bool Completion<sysml::SysMLTraits>::do_keyword_completions(Collector& collector
 namespace norvex::sysml::ide {
 namespace lsp = ::norvex::protocol::lsp;
 using ::norvex::ide::name_symbol;
+using ::norvex::ide::seek_previous_sibling;
 
 namespace {
 
@@ -101,17 +102,6 @@ const Namespace* enclosing_scope(const BasicDocument& document, std::optional<tr
     if (const Namespace* outer = outer_reference_scope(element)) return outer;
   }
   return nullptr;
-}
-
-bool seek_previous_sibling(tree_sitter::TreeCursor& cursor) {
-  tree_sitter::TreeCursor probe = cursor.copy();
-  while (probe.goto_previous_sibling()) {
-    if (!probe.current_node().is_extra()) {
-      cursor.reset_to(probe);
-      return true;
-    }
-  }
-  return false;
 }
 
 void append_escaped(fmt::memory_buffer& out, std::string_view name) {

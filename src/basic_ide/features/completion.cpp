@@ -64,18 +64,6 @@ std::uint64_t label_hash(std::string_view text) noexcept {
   return h;
 }
 
-// Moves the cursor onto the previous sibling that is not an extra; false (cursor unchanged) without one.
-bool seek_previous_sibling(tree_sitter::TreeCursor& cursor) {
-  tree_sitter::TreeCursor probe = cursor.copy();
-  while (probe.goto_previous_sibling()) {
-    if (!probe.current_node().is_extra()) {
-      cursor.reset_to(probe);
-      return true;
-    }
-  }
-  return false;
-}
-
 // One descent towards the point; see `descend`. With `before_punctuation`, a punctuation token that
 // starts at the point yields to the token before it when that one ends there.
 void descend_once(tree_sitter::TreeCursor& cursor, const tree_sitter::LanguageRef& language, TSPoint point,
@@ -106,6 +94,17 @@ void descend(tree_sitter::TreeCursor& cursor, const tree_sitter::LanguageRef& la
 }
 
 }  // namespace
+
+bool seek_previous_sibling(tree_sitter::TreeCursor& cursor) {
+  tree_sitter::TreeCursor probe = cursor.copy();
+  while (probe.goto_previous_sibling()) {
+    if (!probe.current_node().is_extra()) {
+      cursor.reset_to(probe);
+      return true;
+    }
+  }
+  return false;
+}
 
 bool matches_prefix(std::string_view candidate, std::string_view prefix) noexcept {
   return prefix.empty() || match_quality(prefix, candidate, 0) == 2;

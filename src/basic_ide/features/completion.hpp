@@ -176,6 +176,10 @@ class BasicCompletion {
   std::unique_ptr<Impl> impl_;
 };
 
+// Moves the cursor onto the previous sibling that is not an extra (a comment); false, with the cursor
+// unchanged, when there is none.
+bool seek_previous_sibling(tree_sitter::TreeCursor& cursor);
+
 // The typed prefix: the text from the token start (or from the cursor when it lies past the token) up to
 // the cursor; empty when the cursor sits right after a token without letters, '_' or '-'.
 std::string_view typed_prefix(std::string_view text, std::uint32_t token_start, std::uint32_t token_end,
