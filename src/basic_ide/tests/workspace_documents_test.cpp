@@ -72,19 +72,7 @@ class WorkspaceDocumentsTest : public WorkspaceTest {
     life = owned_lifecycle.get();
     auto source = sysml::ide::make_filesystem_documents(sysml::ide::default_search_options());
     fs::path_to_file_url(source->folders.emplace_back(), (dir / "ws").string());
-    WorkspaceFeatures features{.text_documents = std::make_shared<TextDocuments>(TextDocuments::create_mt()),
-                               .documents = store,
-                               .executor = executor,
-                               .pipeline = pipeline,
-                               .workspace_documents = std::move(source),
-                               .lifecycle = std::move(owned_lifecycle),
-                               .coro_executor = coro_executor,
-                               .resources = {},
-                               .logger = logger,
-                               .graph = nullptr,
-                               .timers = timers,
-                               .reporter = reporter};
-    workspace.emplace(std::move(features), WorkspaceOptions{});
+    workspace.emplace(make_features(std::move(source), std::move(owned_lifecycle)), WorkspaceOptions{});
     manager = workspace->internal();
     workspace->opened()->connect(
         [this](TextDocumentChangeEvent e) { trace.push_back("opened " + stem_of(e.document)); });

@@ -174,22 +174,29 @@ class WorkspaceTest : public ::testing::Test {
     }
   }
 
+  // The fixture's store, pipeline, executors, logger, timers and reporter with the given document source
+  // and lifecycle.
+  WorkspaceFeatures make_features(std::unique_ptr<WorkspaceDocuments> source,
+                                  std::unique_ptr<LifecycleManager> life) {
+    return WorkspaceFeatures{.text_documents = std::make_shared<TextDocuments>(TextDocuments::create_mt()),
+                             .documents = store,
+                             .executor = executor,
+                             .pipeline = pipeline,
+                             .workspace_documents = std::move(source),
+                             .lifecycle = std::move(life),
+                             .coro_executor = coro_executor,
+                             .resources = {},
+                             .logger = logger,
+                             .graph = nullptr,
+                             .timers = timers,
+                             .reporter = reporter};
+  }
+
   void make_manager() {
     auto owned = std::make_unique<ScriptedLifecycle>();
     lifecycle = owned.get();
-    WorkspaceFeatures features{.text_documents = std::make_shared<TextDocuments>(TextDocuments::create_mt()),
-                               .documents = store,
-                               .executor = executor,
-                               .pipeline = pipeline,
-                               .workspace_documents = make_null_initializer(),
-                               .lifecycle = std::move(owned),
-                               .coro_executor = coro_executor,
-                               .resources = {},
-                               .logger = logger,
-                               .graph = nullptr,
-                               .timers = timers,
-                               .reporter = reporter};
-    manager = std::make_shared<WorkspaceManagerInternal>(std::move(features), WorkspaceOptions{});
+    manager = std::make_shared<WorkspaceManagerInternal>(
+        make_features(make_null_initializer(), std::move(owned)), WorkspaceOptions{});
     manager->connect();
   }
 

@@ -18,25 +18,16 @@
 #include <vector>
 
 #include "basic_parser/io_schedule.hpp"
+#include "testing/eventually.hpp"
 
 namespace norvex {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Spins (yielding) until `done` holds; false after the deadline, so a broken pool fails the test
-// instead of hanging it.
-template <class P>
-bool eventually(P done, std::chrono::seconds limit = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+// A broken pool fails its test instead of hanging it.
+constexpr auto pool_limit = 60s;
+using testing::eventually;
 
 // Records which pool workers ran tasks that all had to be running at the same time; each task first
 // calls `on_worker`.
@@ -56,13 +47,13 @@ std::set<std::size_t> meet_on_all_workers(const Executor& executor, std::size_t 
         ids.insert(id.value_or(SIZE_MAX));
       }
       arrived.fetch_add(1);
-      if (!eventually([&] { return arrived.load() == tasks; })) {
+      if (!eventually([&] { return arrived.load() == tasks; }, pool_limit)) {
         timed_out = true;
       }
       finished.fetch_add(1);
     });
   }
-  EXPECT_TRUE(eventually([&] { return finished.load() == tasks; }));
+  EXPECT_TRUE(eventually([&] { return finished.load() == tasks; }, pool_limit));
   EXPECT_FALSE(timed_out.load());
   return ids;
 }
@@ -333,14 +324,14 @@ TEST_P(ExecutorWorkers, LastHandleReleasedOnItsOwnWorker) {
   std::atomic<bool> after_release{false};
   std::optional<Executor> local(std::in_place, GetParam());
   local->silent_async([copy = *local, &released, &after_release]() mutable {
-    EXPECT_TRUE(eventually([&] { return released.load(); }));
+    EXPECT_TRUE(eventually([&] { return released.load(); }, pool_limit));
     // This copy is the last: the teardown goes to another thread instead of waiting here.
     copy = Executor(1);
     after_release = true;
   });
   local.reset();
   released = true;
-  EXPECT_TRUE(eventually([&] { return after_release.load(); }));
+  EXPECT_TRUE(eventually([&] { return after_release.load(); }, pool_limit));
 }
 
 TEST_P(ExecutorWorkers, ExceptionsOfDetachedTasksAreLogged) {

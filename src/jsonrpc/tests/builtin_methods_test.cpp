@@ -20,27 +20,16 @@
 #include "jsonrpc/connection.hpp"
 #include "jsonrpc/tests/support/memory_transport.hpp"
 #include "protocol/records.hpp"
+#include "testing/eventually.hpp"
 
 namespace norvex {
 namespace {
 
 using namespace std::chrono_literals;
 
-template <class F>
-bool eventually(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing::eventually;
 
-std::vector<std::string> texts(const std::vector<boost::json::value>& messages) {
-  std::vector<std::string> out;
-  for (const auto& message : messages) out.push_back(boost::json::serialize(message));
-  return out;
-}
+using jsonrpc::testing::texts;
 
 class BuiltinMethodsTest : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "jsonrpc/lsp.hpp"
 #include "jsonrpc/tests/support/memory_transport.hpp"
 #include "jsonrpc/tests/support/test_methods.hpp"
+#include "testing/eventually.hpp"
 
 namespace norvex {
 namespace {
@@ -25,21 +26,9 @@ using jsonrpc::testing::make_method;
 using outcome_type = Dispatcher::outcome_type;
 using namespace std::chrono_literals;
 
-template <class F>
-bool eventually(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing::eventually;
 
-std::vector<std::string> texts(const std::vector<boost::json::value>& messages) {
-  std::vector<std::string> out;
-  for (const auto& message : messages) out.push_back(boost::json::serialize(message));
-  return out;
-}
+using jsonrpc::testing::texts;
 
 const std::string invalid_request =
     R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request"}})";

@@ -16,6 +16,7 @@
 #include "core/coro.hpp"
 #include "core/thread_pool_executor.hpp"
 #include "jsonrpc/tests/support/test_methods.hpp"
+#include "testing/eventually.hpp"
 
 namespace norvex {
 namespace {
@@ -24,16 +25,7 @@ using jsonrpc::testing::make_method;
 using outcome_type = Dispatcher::outcome_type;
 using namespace std::chrono_literals;
 
-// Waits until `condition` holds, for at most five seconds; whether it does.
-template <class F>
-bool eventually(F condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing::eventually;
 
 int error_code_of(const outcome_type& outcome) {
   return outcome.index() == 1 ? std::get<1>(outcome).code : 0;

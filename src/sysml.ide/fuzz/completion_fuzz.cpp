@@ -14,6 +14,7 @@
 #include "sysml.ide/completion.hpp"
 #include "sysml.linker/linker.hpp"
 #include "sysml.linker/tests/corpus.hpp"
+#include "sysml.linker/tests/text_library.hpp"
 
 namespace {
 
@@ -39,20 +40,12 @@ constexpr std::string_view library_text = R"(package Lib {
 )";
 
 struct Library {
-  Library() {
-    norvex::DiagnosticList syntax;
-    documents.push_back(norvex::sysml::testing::build_text_document(
-        boost::urls::url("file:///lib/lib.sysml"), library_text, norvex::DocumentTier::StandardLibrary,
-        norvex::ReferenceTracking::Records, syntax));
-    index->insert(*documents.back());
-    check(syntax.diagnostics().empty());
-    norvex::sysml::Linker linker(index, nullptr);
-    linker.link_references({}, *documents.back(), {});
-    norvex::sysml::testing::settle(documents);
-  }
+  Library() { check(syntax.diagnostics().empty()); }
 
-  std::shared_ptr<norvex::StaticIndex> index = std::make_shared<norvex::StaticIndex>();
-  std::vector<Ref<SysMLDocument>> documents;
+  norvex::DiagnosticList syntax;
+  norvex::sysml::testing::TextLibrary library{{{"file:///lib/lib.sysml", library_text}}, syntax};
+  std::shared_ptr<norvex::StaticIndex>& index = library.index;
+  std::vector<Ref<SysMLDocument>>& documents = library.documents;
 };
 
 // A position that names a byte of the text (or its end) exactly, not one clamped to its line.

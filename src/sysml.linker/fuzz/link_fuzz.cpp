@@ -14,6 +14,7 @@
 #include "basic_parser/static_index.hpp"
 #include "sysml.linker/linker.hpp"
 #include "sysml.linker/tests/corpus.hpp"
+#include "sysml.linker/tests/text_library.hpp"
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/generated/all_elements.hpp"
 #include "sysml.model/sexp.hpp"
@@ -49,23 +50,15 @@ constexpr std::string_view systems_library = R"(package Parts {
 
 struct Library {
   Library() {
-    norvex::DiagnosticList syntax;
-    for (const auto& [url, text] : {std::pair{"file:///lib/kernel.kerml", kernel_library},
-                                    std::pair{"file:///lib/parts.sysml", systems_library}}) {
-      documents.push_back(norvex::sysml::testing::build_text_document(
-          boost::urls::url(url), text, norvex::DocumentTier::StandardLibrary,
-          norvex::ReferenceTracking::Records, syntax));
-      index->insert(*documents.back());
-    }
     check(syntax.diagnostics().empty());
-    norvex::sysml::Linker linker(index, nullptr);
-    for (const auto& document : documents) linker.link_references({}, *document, {});
-    norvex::sysml::testing::settle(documents);
     for (const auto& document : documents) dumps.push_back(norvex::sysml::sexp(*document->root()));
   }
 
-  std::shared_ptr<norvex::StaticIndex> index = std::make_shared<norvex::StaticIndex>();
-  std::vector<Ref<SysMLDocument>> documents;
+  norvex::DiagnosticList syntax;
+  norvex::sysml::testing::TextLibrary library{
+      {{"file:///lib/kernel.kerml", kernel_library}, {"file:///lib/parts.sysml", systems_library}}, syntax};
+  std::shared_ptr<norvex::StaticIndex>& index = library.index;
+  std::vector<Ref<SysMLDocument>>& documents = library.documents;
   std::vector<std::string> dumps;
 };
 

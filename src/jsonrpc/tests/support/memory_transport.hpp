@@ -4,6 +4,7 @@
 // The peer sends messages (or decoder errors) to the connection, waits for what the connection wrote,
 // closes either direction and can make the next writes fail.
 
+#include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 #include <boost/system/error_code.hpp>
 #include <chrono>
@@ -70,5 +71,13 @@ struct MemoryTransport {
 };
 
 MemoryTransport make_memory_transport();
+
+// The compact JSON text of each message, for comparing a peer's traffic with expected texts.
+inline std::vector<std::string> texts(const std::vector<boost::json::value>& messages) {
+  std::vector<std::string> out;
+  out.reserve(messages.size());
+  for (const auto& message : messages) out.push_back(boost::json::serialize(message));
+  return out;
+}
 
 }  // namespace norvex::jsonrpc::testing
