@@ -2,7 +2,12 @@
 
 // The head is read and exchanged with one 16-byte compare-and-swap (cmpxchg16b), so that a
 // pointer and its change counter are always seen together.
+// clang ignores GCC's target pragma (and would call a 16-byte atomic routine that no library has).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("cx16"))), apply_to = function)
+#else
 #pragma GCC target("cx16")
+#endif
 
 namespace norvex::detail {
 namespace {
@@ -81,3 +86,7 @@ BasicNode* LockFreeStackStorage::pop() noexcept {
 }
 
 }  // namespace norvex::detail
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
