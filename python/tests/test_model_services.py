@@ -202,9 +202,12 @@ def test_hash_mixes_the_address_and_str_is_the_path():
     hashes = {n.__hash__() for n in nodes}
     assert len(hashes) == len(nodes)
     assert all(0 <= h < 2**64 for h in hashes)
-    assert any(h >= 2**63 for h in hashes)  # almost surely among a dozen mixed addresses
+    _, many = parse("package Q { " + " ".join(f"part p{i};" for i in range(40)) + " }")
+    assert any(n.__hash__() >= 2**63 for n in many.all_nodes(core.Element))  # all below: odds 2**-80
     a = members(package(document))[1]
-    assert hash(a) == hash(a.__hash__())
+    for node in nodes:  # Python keeps a hash that fits in a signed word, and reduces a larger one
+        h = node.__hash__()
+        assert hash(node) == (h if h < 2**63 else hash(h))
     assert core.AstNode.__str__(a) == core.Element.__str__(a) == str(a) == "P::a"
 
 
