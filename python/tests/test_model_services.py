@@ -401,3 +401,81 @@ def test_document_segment_from_nodes():
         for segment in (core.DocumentSegment.from_node(root), core.DocumentSegment.from_node_field(root, "x"),
                         core.DocumentSegment.from_node_symbol(root, "x", 3)):
             assert segment == core.DocumentSegment()
+
+
+# --- Path ------------------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("segments, flag, text", [
+    (["P", 1, "x"], False, "P/1::x"),
+    ([1], False, "1"),
+    (["A"], True, "A/owningMembership"),
+    ([], True, ""),
+    (["a b", 2], False, "'a b'/2"),
+])
+def test_path_text(segments, flag, text):
+    path = core.Path(segments)
+    path.to_owning_membership = flag
+    assert str(path) == text and list(path) == segments
+
+
+def test_path_flag_travels_with_copies_only():
+    path = core.Path(["A", "B"])
+    assert path.to_owning_membership is False
+    path.to_owning_membership = True
+    assert core.Path(path).to_owning_membership is True
+    assert path[:].to_owning_membership is False and core.Path(list(path)).to_owning_membership is False
+    path.clear()
+    assert path.to_owning_membership is True and len(path) == 0
+    other = core.Path(["A", "B"])
+    flagged = core.Path(["A", "B"])
+    flagged.to_owning_membership = True
+    assert other == flagged and not (other != flagged)
+    for bad in (1, None, "yes"):
+        with pytest.raises(TypeError):
+            path.to_owning_membership = bad
+
+
+@pytest.mark.parametrize("item, accepted", [
+    (0, True), (2147483647, True), ("x", True),
+    (-1, False), (4294967296, False), (1.0, False), (None, False),
+])
+def test_path_items(item, accepted):
+    path = core.Path()
+    if accepted:
+        path.append(item)
+        assert path[0] == item and path[-1] == item and item in path and path.count(item) == 1
+    else:
+        with pytest.raises(TypeError):
+            path.append(item)
+        assert item not in path and len(path) == 0
+
+
+def test_path_list_protocol():
+    path = core.Path(["A", 1, "B", 2])
+    assert repr(path) == "norvex.core.Path(['A', 1, 'B', 2])"
+    assert list(path[::2]) == ["A", "B"] and list(path[::-1]) == [2, "B", 1, "A"]
+    path[1] = "C"
+    path.insert(-1, 7)
+    assert list(path) == ["A", "C", "B", 7, 2]
+    assert path.pop() == 2 and path.pop(0) == "A"
+    del path[::2]
+    assert list(path) == ["B"]
+    path.extend(["D", 3])
+    path[1:] = core.Path(["E", 4])
+    assert list(path) == ["B", "E", 4]
+    with pytest.raises(IndexError, match="mismatched sizes"):
+        path[:1] = core.Path([])
+    path.remove(4)
+    with pytest.raises(ValueError):
+        path.remove(4)
+    for call in (lambda: path[5], lambda: path.pop(9), lambda: path.insert(9, "x"), lambda: core.Path().pop()):
+        with pytest.raises(IndexError):
+            call()
+    with pytest.raises(RuntimeError, match="^bad cast$"):
+        core.Path(["A", 1.5])
+    assert path == ["B", "E"] and core.Path(["A"]) != ["B"]
+    it = iter(path)
+    assert next(it) == "B"
+    path.append(9)
+    assert list(it) == ["E", 9]
+    assert not hasattr(core.Path, "__cpp_name__")

@@ -31,7 +31,7 @@ void bind_operators(nb::module_& core);
 void bind_model_enumerations(nb::module_& core);
 // `SemaState` (generated).
 void bind_sema_state(nb::module_& core);
-// `QualifiedName`, a mutable sequence of name segments.
+// `QualifiedName` and `Path`, mutable sequences of name (or position) segments.
 void bind_qualified_names(nb::module_& core);
 // `AstNode`'s members and the module attribute `TNode`, in their order.
 void bind_ast_node(nb::module_& core, nb::class_<AstNode<sysml::SysMLTraits>>& cls);
