@@ -94,7 +94,7 @@ def test_all_nodes_of_element_yield_every_element_by_ascending_metaclass():
 def test_exhausted_iterators_stay_exhausted(method):
     _, document = parse()
     it = getattr(document, method)(core.PartDefinition)
-    assert iter(it) is it
+    assert iter(it) is it and type(it) is getattr(core.Document, method[:-1] + "_iterator")
     assert [testing.declared_name(n) for n in it] == ["A"]
     for _ in range(2):
         with pytest.raises(StopIteration):

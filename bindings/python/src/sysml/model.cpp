@@ -74,7 +74,7 @@ void bind_sysml(nb::module_& core, nb::handle basic_document) {
   bind_operators(core);  // ExplicitOperator, Operator
   bind_model_language(core);
   bind_sema_state(core);
-  bind_qualified_names(core);            // QualifiedName
+  bind_qualified_names(core);            // QualifiedName, Path
   bind_ast_node_classes(core, classes);  // AstNode, TNode, owned_elements, Element, TElement, ...
   bind_model_properties(core);
   bind_sema(core);  // Sema, collect_exports, build_model, sema_reset

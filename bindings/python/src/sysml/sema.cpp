@@ -91,10 +91,10 @@ void bind_stdlib(nb::module_& core) {
       .attr("__cpp_name__") = "norvex::sysml::stdlib::Cached";
 }
 
-// The built-in reporter of `Sema.resolve`: the diagnostic formatted with its document's text (read under
-// the text's shared lock) and URL, and a line break, on standard output.
 namespace {
 
+// The built-in reporter of `Sema.resolve`: the diagnostic formatted with its document's text (read under
+// the text's shared lock) and URL, and a line break, on standard output.
 void print_diagnostic(const SysMLDocument& document, const Diagnostic& diagnostic) {
   const std::string url(document.url().buffer());
   DiagnosticFormatRequest request;
