@@ -76,7 +76,7 @@ def main(argv=None) -> int:
         return 1
     graph = viz.Graph()
     with handle.lock() as document:
-        viz.transform_to(graph, document.root_node)  # type: ignore[attr-defined]
+        viz.transform_to(graph, document.root_node)
     text = dot.render_nested(graph) if args.nested else dot.render_interconnection(graph)
     done = subprocess.run(["dot", "-Tsvg", "-o", str(args.out)], input=text, capture_output=True, text=True)
     if done.returncode != 0:

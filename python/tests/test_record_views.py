@@ -168,7 +168,7 @@ def test_every_class_with_record_properties_is_swept():
     with_settable = {cls for cls in classes if settable(cls) and not issubclass(cls, enum.Enum)}
     # Classes whose properties give plain values (numbers, texts, enumerations, durations) or copies.
     plain = {core.DiagnosticFormatOptions, core.DocumentVersion, core.DocumentTimes, core.StageTimes, core.TextEdit,
-             core.EncodingOpts}
+             core.EncodingOpts, core.Path}
     # The model classes' settable properties take elements, texts and enumerations, which are no records.
     model = {cls for cls in with_settable if issubclass(cls, core.Element)}
     uncovered = {cls for cls in with_settable - plain - model if not any(issubclass(swept, cls) for swept in FACTORIES)}

@@ -9,7 +9,6 @@ import xml.etree.ElementTree as ElementTree
 
 import pytest
 
-from norvex import core
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 DATA = pathlib.Path(os.environ.get("NORVEX_SHARED_DATA", ROOT.parent / "shared" / "data"))
@@ -17,7 +16,6 @@ MODEL = DATA / "models" / "sysml-training" / "02. Part Definitions" / "Part Defi
 
 
 @pytest.mark.skipif(shutil.which("dot") is None, reason="Graphviz `dot` is not installed")
-@pytest.mark.skipif(not hasattr(core.Document, "root_node"), reason="Document.root_node is not bound yet")
 @pytest.mark.parametrize("nested", [False, True])
 def test_the_example_draws_a_training_model(tmp_path, nested):
     out = tmp_path / "model.svg"

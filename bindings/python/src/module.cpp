@@ -81,10 +81,7 @@ void build_core(nb::module_& core) {
   norvex::py::bind_cst(core);
   norvex::py::bind_text_documents(core);
   nb::object basic_document = norvex::py::bind_basic_parser(core);
-  norvex::py::bind_model_document(core, basic_document);
-  norvex::py::bind_sema_services(core);
-  norvex::py::bind_pipeline_options(core);
-  norvex::py::bind_sysml(core);
+  norvex::py::bind_sysml(core, basic_document);
   norvex::py::bind_gc(core);
 
   nb::module_ ide = core.def_submodule("ide", "Submodule for IDE related functions.");

@@ -115,12 +115,14 @@ void def_factories(nb::class_<SysMLDocument, BasicDocument>& cls, const char* na
 
 }  // namespace
 
+void bind_model_language(nb::module_& core) {
+  nb::enum_<ModelLanguage>(core, "ModelLanguage", "Language used to parse/build the model")
+      .value("KerML", ModelLanguage::KerML)
+      .value("SysML", ModelLanguage::SysML);
+}
+
 void bind_model_document(nb::module_& core, nb::handle basic_document) {
   (void)basic_document;
-  nb::enum_<ModelLanguage>(core, "ModelLanguage", "Language of a model document.")
-      .value("SysML", ModelLanguage::SysML, "SysML textual notation")
-      .value("KerML", ModelLanguage::KerML, "KerML textual notation");
-
   nb::class_<SysMLDocument, BasicDocument> cls(core, "Document", R"doc(
         KerML and SysML specific document type.
 
@@ -128,6 +130,7 @@ void bind_model_document(nb::module_& core, nb::handle basic_document) {
         shared between threads (``create_mt``, ``parse_string_mt``), hold its ``SharedMutex`` lock
         while reading or editing its elements, also while an ``Executor.run`` works on it.
       )doc");
+  bind_document_nodes(cls);
   def_parse(cls, "parse_string_st", false, R"doc(
         Parse a document from string for single-threaded applications without resolving references.
 

@@ -34,28 +34,50 @@ nb::object make_type_var(const char* name, nb::handle bound) {
   return nb::module_::import_("typing").attr("TypeVar")(name, nb::arg("bound") = bound);
 }
 
-void bind_sysml(nb::module_& core) {
-  bind_lazy_iterator(core);
-  bind_model_enumerations(core);
-  bind_sema_state(core);
+namespace {
 
+void bind_ast_node_classes(nb::module_& core, generated::ClassHandles& classes) {
   nb::class_<AstNode<sysml::SysMLTraits>> ast_node(core, "AstNode", nb::supplement<std::uint8_t>(),
                                                    docs::AstNode::doc().data());
-  core.attr("TNode") = make_type_var("TNode", ast_node);
+  bind_ast_node(core, ast_node);
+  bind_owned_elements(ast_node);
+  bind_segments_of_nodes();
 
-  generated::ClassHandles classes;
   generated::register_element_class(core, classes, ast_node);
   core.attr("TElement") = make_type_var("TElement", classes[0]);
   generated::register_metaclass_classes_0(core, classes);
   generated::register_metaclass_classes_1(core, classes);
   generated::register_metaclass_classes_2(core, classes);
   generated::register_metaclass_classes_3(core, classes);
+}
 
+void bind_model_properties(nb::module_& core) {
   // Every class exists now, so each binder's STD and signatures can name any of them.
   generated::bind_model_properties_0(core);
   generated::bind_model_properties_1(core);
   generated::bind_model_properties_2(core);
   generated::bind_model_properties_3(core);
+}
+
+}  // namespace
+
+void bind_sysml(nb::module_& core, nb::handle basic_document) {
+  // One list: a later step names, derives from or takes defaults from what an earlier one registered.
+  // Steps whose services are not bound yet are left out.
+  generated::ClassHandles classes;
+  bind_model_document(core, basic_document);  // Document (needs DocumentTier for its defaults)
+  bind_stdlib(core);                          // the standard-library cache
+  bind_static_index(core);
+  bind_pipeline_options(core);  // PipelineOptions, make_pipeline
+  bind_lazy_iterator(core);     // VisitAction, LazyIterator, Stream, ContainerView
+  bind_model_enumerations(core);
+  bind_operators(core);  // ExplicitOperator, Operator
+  bind_model_language(core);
+  bind_sema_state(core);
+  bind_qualified_names(core);            // QualifiedName, Path
+  bind_ast_node_classes(core, classes);  // AstNode, TNode, owned_elements, Element, TElement, ...
+  bind_model_properties(core);
+  bind_sema(core);  // Sema, collect_exports, build_model, sema_reset
 }
 
 }  // namespace norvex::py

@@ -33,8 +33,6 @@
 
 namespace norvex::py {
 
-namespace {
-
 void bind_static_index(nb::module_& core) {
   nb::class_<StaticIndex>(core, "StaticIndex",
                           "A static thread-safe index that allows multiple entries using the same name")
@@ -92,6 +90,8 @@ void bind_stdlib(nb::module_& core) {
                    "Returns ``True`` if all cacheable elements have been found and cached.")
       .attr("__cpp_name__") = "norvex::sysml::stdlib::Cached";
 }
+
+namespace {
 
 // The built-in reporter of `Sema.resolve`: the diagnostic formatted with its document's text (read under
 // the text's shared lock) and URL, and a line break, on standard output.
@@ -185,6 +185,8 @@ constexpr const char* resolve_doc = R"doc(
         required elements cached by ``stdlib``. ``reporter`` overrides how diagnostics are emitted; by
         default they are printed to standard output.
         )doc";
+
+}  // namespace
 
 void bind_sema(nb::module_& core) {
   nb::object default_reporter =
@@ -287,14 +289,6 @@ void bind_sema(nb::module_& core) {
         state. A resolved reference that does not match the current reference is printed to standard
         error. Afterwards the document's ``build_state`` is ``BuildState.Indexed``.
         )doc");
-}
-
-}  // namespace
-
-void bind_sema_services(nb::module_& core) {
-  bind_static_index(core);
-  bind_stdlib(core);
-  bind_sema(core);
 }
 
 }  // namespace norvex::py
