@@ -859,6 +859,143 @@ TEST_F(MetaclassWritersTest, ConjugationEnds) {
   }
 }
 
+// The own values of the relationships between types and features, read from the owner where the
+// relationship has no explicit source.
+TEST_F(MetaclassWritersTest, TypeRelationshipValues) {
+  SysMLDocument& doc = build_kerml(
+      "type T; type U; type D differences T, U; type J disjoint from U; disjoining dj disjoint T from U; "
+      "feature f; feature g inverse of f; inverting iv inverse f of g;");
+  const Element* differencing = first_of(at(doc, "D"), Types::Differencing);
+  const Element* disjoining = first_of(at(doc, "J"), Types::Disjoining);
+  const Element* inverting = first_of(at(doc, "g"), Types::FeatureInverting);
+  ASSERT_NE(differencing, nullptr);
+  ASSERT_NE(disjoining, nullptr);
+  ASSERT_NE(inverting, nullptr);
+  const SerializationOptions redefined = defaults.with_options({}, {}, true);
+  const std::initializer_list<std::string_view> keys{
+      "owningRelatedElement", "differencingType", "typeDifferenced", "disjoiningType",
+      "owningType",           "typeDisjoined",    "featureInverted", "invertingFeature",
+      "owningFeature",        "source",           "target"};
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    Lines expected;
+  } cases[] = {
+      {differencing, defaults, {"owningRelatedElement: ref Type D", "differencingType: ref Type T"}},
+      {differencing,
+       derived,
+       {"owningRelatedElement: ref Type D", "differencingType: ref Type T", "typeDifferenced: ref Type D"}},
+      {differencing,
+       redefined,
+       {"owningRelatedElement: ref Type D", "differencingType: ref Type T", "source: [Type D]",
+        "target: [Type T]"}},
+      {disjoining,
+       defaults,
+       {"owningRelatedElement: ref Type J", "disjoiningType: ref Type U", "typeDisjoined: ref Type J"}},
+      {disjoining,
+       derived,
+       {"owningRelatedElement: ref Type J", "disjoiningType: ref Type U", "owningType: ref Type J",
+        "typeDisjoined: ref Type J"}},
+      {&at(doc, "dj"), defaults, {"disjoiningType: ref Type U", "typeDisjoined: ref Type T"}},
+      {&at(doc, "dj"),
+       derived_optional,
+       {"owningRelatedElement: null", "disjoiningType: ref Type U", "owningType: null",
+        "typeDisjoined: ref Type T"}},
+      {inverting,
+       defaults,
+       {"owningRelatedElement: ref Feature g", "featureInverted: ref Feature g",
+        "invertingFeature: ref Feature f"}},
+      {inverting,
+       derived,
+       {"owningRelatedElement: ref Feature g", "featureInverted: ref Feature g",
+        "invertingFeature: ref Feature f", "owningFeature: ref Feature g"}},
+      {&at(doc, "iv"),
+       derived_optional,
+       {"owningRelatedElement: null", "featureInverted: ref Feature f", "invertingFeature: ref Feature g",
+        "owningFeature: null"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} derived {} redefined {}", describe(*c.element), c.options.include_derived,
+                             c.options.include_redefined));
+    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
+  }
+}
+
+TEST_F(MetaclassWritersTest, DefinitionAndUsageValues) {
+  SysMLDocument& doc = build(
+      "part def A; comment c about A /* x */ enum def E { enum a; enum b; } calc def Cd; use case def Uc; "
+      "port def Pd; package F { filter true; } part def Q { calc k : Cd; case u : Uc; port pp : ~Pd; }");
+  const Element* annotation = first_of(at(doc, "c"), Types::Annotation);
+  const Element* filter = first_of(at(doc, "F"), Types::ElementFilterMembership);
+  const Element* typing = first_of(at(doc, "Q::pp"), Types::ConjugatedPortTyping);
+  ASSERT_NE(annotation, nullptr);
+  ASSERT_NE(filter, nullptr);
+  ASSERT_NE(typing, nullptr);
+  SysMLDocument& implied = build("enum def G { enum a; enum b; }");
+  const_cast<Relationship&>(*at(implied, "G::a").owning_relationship()).set_flag(flags::implied, true);
+  const SerializationOptions redefined = defaults.with_options({}, {}, true);
+  const std::initializer_list<std::string_view> keys{"annotatedElement",
+                                                     "annotatingElement",
+                                                     "ownedAnnotatingElement",
+                                                     "owningAnnotatedElement",
+                                                     "owningAnnotatingElement",
+                                                     "enumeratedValue",
+                                                     "condition",
+                                                     "function",
+                                                     "calculationDefinition",
+                                                     "caseDefinition",
+                                                     "conjugatedPortDefinition",
+                                                     "portDefinition",
+                                                     "relatedElement",
+                                                     "source",
+                                                     "target"};
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    Lines expected;
+  } cases[] = {
+      {annotation, defaults, {"annotatedElement: ref PartDefinition A"}},
+      {annotation,
+       derived,
+       {"annotatedElement: ref PartDefinition A", "annotatingElement: ref Comment c",
+        "owningAnnotatingElement: ref Comment c", "relatedElement: [Comment c, PartDefinition A]"}},
+      {annotation,
+       derived_optional.with_options({}, {}, true),
+       {"annotatedElement: ref PartDefinition A", "annotatingElement: ref Comment c",
+        "ownedAnnotatingElement: null", "owningAnnotatedElement: null",
+        "owningAnnotatingElement: ref Comment c", "relatedElement: [Comment c, PartDefinition A]",
+        "source: [Comment c]", "target: [PartDefinition A]"}},
+      {&at(doc, "E"), derived, {"enumeratedValue: [EnumerationUsage a, EnumerationUsage b]"}},
+      // Values of implied memberships only with include_implied.
+      {&at(implied, "G"), derived, {"enumeratedValue: [EnumerationUsage b]"}},
+      {&at(implied, "G"), ends_implied, {"enumeratedValue: [EnumerationUsage a, EnumerationUsage b]"}},
+      {filter, defaults, {}},
+      {filter, derived, {"condition: owned LiteralBoolean", "relatedElement: [Package F, LiteralBoolean]"}},
+      // A calculation's function is its calculation definition.
+      {&at(doc, "Q::k"),
+       derived,
+       {"function: ref CalculationDefinition Cd", "calculationDefinition: ref CalculationDefinition Cd"}},
+      {&at(doc, "Q::u"),
+       derived,
+       {"function: ref UseCaseDefinition Uc", "calculationDefinition: ref UseCaseDefinition Uc",
+        "caseDefinition: ref UseCaseDefinition Uc"}},
+      {typing, defaults, {"conjugatedPortDefinition: ref ConjugatedPortDefinition ~Pd"}},
+      {typing,
+       derived,
+       {"conjugatedPortDefinition: ref ConjugatedPortDefinition ~Pd", "portDefinition: ref PortDefinition Pd",
+        "relatedElement: [PortUsage pp, ConjugatedPortDefinition ~Pd]"}},
+      {typing,
+       redefined,
+       {"conjugatedPortDefinition: ref ConjugatedPortDefinition ~Pd", "source: [PortUsage pp]",
+        "target: [ConjugatedPortDefinition ~Pd]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} derived {} redefined {}", describe(*c.element), c.options.include_derived,
+                             c.options.include_redefined));
+    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
+  }
+}
+
 // Writers whose metaclasses differ only in their type write the same keys, in the same order, under every
 // option set that writes absent values (so that every key shows).
 TEST_F(MetaclassWritersTest, WritersThatDifferOnlyInTheirType) {
