@@ -1,8 +1,11 @@
 // The generated writers of the concrete metaclasses, text in and calls or JSON out: the value rules of
 // each kind (booleans with and without defaults, derived booleans, enumerations with defaults, optional
-// values, numbers, texts), the derived and redefinition gates, the reports of required values, the group
-// order (an exhibit state against an accept action), both name sets, the ends of associations and
-// connectors with an implied first end, and the library written under every option set.
+// values, numbers, texts), the derived and redefinition gates (a table per writer family), the reports of
+// required values, the group order (an exhibit state against an accept action), both name sets, the ends
+// of associations, connectors, dependencies and annotations (with an implied first end where ends can be
+// implied), the own values of writers read from slots, owners and type walks, malformed models whose
+// values count as absent, writers that differ only in their type, and the library written under every
+// option set with the own attributes of each metaclass in every record.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,8 @@ const SerializationOptions internal_default = defaults.with_options(false, {}, {
 const SerializationOptions ends = defaults.with_options({}, true, true);
 const SerializationOptions ends_implied = defaults.with_options({}, true, true, {}, {}, true);
 const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
+// Every option off, use_standard_names too.
+const SerializationOptions nothing{false, false, false, false, false, false, FailAction::Ignore};
 
 // The first element of the metaclass in the owned subtree, depth first.
 const Element* first_of(const Element& root, Types type) {
@@ -736,7 +741,6 @@ TEST_F(MetaclassWritersTest, ExhibitStateAndFeatureChainingValues) {
   const std::string no_target = "report Attribute 'FeatureChaining::chainingFeature' cannot be null or empty";
   const std::string no_target_internal =
       "report Attribute 'FeatureChaining::chaining_feature' cannot be null or empty";
-  const SerializationOptions none{false, false, false, false, false, false, FailAction::Ignore};
   const struct {
     const Element* element;
     SerializationOptions options;
@@ -758,7 +762,7 @@ TEST_F(MetaclassWritersTest, ExhibitStateAndFeatureChainingValues) {
       {chaining, defaults, chaining_keys, {"chainingFeature: ref PartUsage a"}},
       {chaining, derived, chaining_keys, {"chainingFeature: ref PartUsage a", "featureChained: ref Feature"}},
       // Every option off, the internal names included: the required target is still reported.
-      {broken, none, chaining_keys, {no_target_internal}},
+      {broken, nothing, chaining_keys, {no_target_internal}},
       {broken, optional, chaining_keys, {"chainingFeature: null", no_target}},
   };
   for (const auto& c : cases) {
@@ -833,7 +837,6 @@ TEST_F(MetaclassWritersTest, ConjugationEnds) {
   const std::initializer_list<std::string_view> keys{"conjugatedType", "originalType", "owningType",
                                                      "conjugated_type", "original_type"};
   const std::string no_original = "report Attribute 'Conjugation::originalType' cannot be null or empty";
-  const SerializationOptions none{false, false, false, false, false, false, FailAction::Ignore};
   const struct {
     const Element* element;
     SerializationOptions options;
@@ -847,7 +850,7 @@ TEST_F(MetaclassWritersTest, ConjugationEnds) {
        {"conjugatedType: ref Type V", "originalType: ref Type W", "owningType: null"}},
       // Every option off, the internal names included: the required original type is still reported.
       {broken,
-       none,
+       nothing,
        {"conjugated_type: ref Type S",
         "report Attribute 'Conjugation::original_type' cannot be null or empty"}},
       {broken, optional, {"conjugatedType: ref Type S", "originalType: null", no_original}},
@@ -992,6 +995,40 @@ TEST_F(MetaclassWritersTest, DefinitionAndUsageValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(fmt::format("{} derived {} redefined {}", describe(*c.element), c.options.include_derived,
                              c.options.include_redefined));
+    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
+  }
+}
+
+TEST_F(MetaclassWritersTest, CrossSubsettingAndEventOccurrenceValues) {
+  SysMLDocument& doc = build("part def P { part q; part r crosses q; event occurrence ev; event q; }");
+  const Element* crossing = first_of(at(doc, "P::r"), Types::CrossSubsetting);
+  ASSERT_NE(crossing, nullptr);
+  const std::vector<const Element*> events = all_of(at(doc, "P"), Types::EventOccurrenceUsage);
+  ASSERT_EQ(events.size(), 2u);
+  const std::initializer_list<std::string_view> keys{"subsettedFeature", "subsettingFeature",
+                                                     "crossedFeature", "crossingFeature", "eventOccurrence"};
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    Lines expected;
+  } cases[] = {
+      // "crossingFeature" alone is derived.
+      {crossing,
+       defaults,
+       {"subsettedFeature: ref PartUsage q", "subsettingFeature: ref PartUsage r",
+        "crossedFeature: ref PartUsage q"}},
+      // The crossed and crossing features repeat the subsetted and subsetting ones.
+      {crossing,
+       derived,
+       {"subsettedFeature: ref PartUsage q", "subsettingFeature: ref PartUsage r",
+        "crossedFeature: ref PartUsage q", "crossingFeature: ref PartUsage r"}},
+      {events[0], defaults, {}},
+      // Without a reference subsetting the usage is its own event.
+      {events[0], derived, {"eventOccurrence: ref EventOccurrenceUsage ev"}},
+      {events[1], derived, {"eventOccurrence: ref PartUsage q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} derived {}", describe(*c.element), c.options.include_derived));
     EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
   }
 }
