@@ -1033,6 +1033,37 @@ TEST_F(MetaclassWritersTest, CrossSubsettingAndEventOccurrenceValues) {
   }
 }
 
+TEST_F(MetaclassWritersTest, DocumentationWithoutOwner) {
+  SysMLDocument& doc = build("part def A { doc /* d */ }");
+  const Element* owned = first_of(at(doc, "A"), Types::Documentation);
+  ASSERT_NE(owned, nullptr);
+  // A model read from outside may hold a documentation that nothing owns.
+  const Element& loose = doc.create<Documentation>();
+  const std::initializer_list<std::string_view> keys{"documentedElement", "annotatedElement"};
+  const std::string no_owner = "report Attribute 'Documentation::documentedElement' cannot be null or empty";
+  const SerializationOptions redefined = derived.with_options({}, {}, true);
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    Lines expected;
+  } cases[] = {
+      {owned, derived, {"documentedElement: ref PartDefinition A"}},
+      {owned, redefined, {"documentedElement: ref PartDefinition A", "annotatedElement: [PartDefinition A]"}},
+      {&loose, defaults, {}},
+      {&loose, derived, {no_owner}},
+      {&loose, derived_optional, {"documentedElement: null", no_owner}},
+      // The annotated elements are required as well, once include_redefined lets them be written.
+      {&loose,
+       redefined,
+       {no_owner, "report Attribute 'Documentation::annotatedElement' cannot be null or empty"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} derived {} redefined {}", describe(*c.element), c.options.include_derived,
+                             c.options.include_redefined));
+    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
+  }
+}
+
 // Writers whose metaclasses differ only in their type write the same keys, in the same order, under every
 // option set that writes absent values (so that every key shows).
 TEST_F(MetaclassWritersTest, WritersThatDifferOnlyInTheirType) {
