@@ -103,13 +103,15 @@ def sort_group(names):
     return sorted(names, key=lambda n: n.encode())
 
 
-RELATIONSHIP_FORMS = ("plain", "association", "connector")
+RELATIONSHIP_FORMS = ("plain", "association", "connector", "dependency")
 # What each relationship form changes in the rows of its writers: the value kind that replaces the row's
-# own ("Group.attribute" -> kind). Associations and connectors never have an owning related element.
+# own ("Group.attribute" -> kind). Associations, connectors and dependencies never have an owning related
+# element in the written model, although a dependency is owned like any relationship.
 FORM_KINDS = {
     "plain": {},
     "association": {"Relationship.owningRelatedElement": "always_absent"},
     "connector": {"Relationship.owningRelatedElement": "always_absent"},
+    "dependency": {"Relationship.owningRelatedElement": "always_absent"},
 }
 
 

@@ -79,6 +79,14 @@ RelationshipEnds relationship_ends(const Element& element, bool include_implied)
     for (const Element* supplier : dependency->suppliers().elements()) push(supplier);
     return out;
   }
+  if (const auto* annotation = relationship->try_cast<Annotation>()) {
+    // Either end may be the annotation's owner rather than a slot of its own: the annotating element
+    // owns an annotation of its `about` list, the annotated element one of its metadata.
+    push(annotation->annotating_element());
+    out.source_count = out.ends.size();
+    push(annotation->annotated_element());
+    return out;
+  }
   push(relationship->source_element());
   out.source_count = out.ends.size();
   push(relationship->target_element());

@@ -462,7 +462,7 @@ class WriterPlanOfTheCatalogue(unittest.TestCase):
             return {f"{a['block']}.{a['name']}" for g in self.plans[metaclass]["groups"] for a in g["lists"]
                     if a["gated"]}
         cases = [
-            ("Dependency", "plain", set()),
+            ("Dependency", "dependency", set()),
             ("FeatureTyping", "plain", {"Relationship.source", "Relationship.target"}),
             ("Association", "association", {"Relationship.source"}),
             ("ConnectionUsage", "connector", {"Relationship.source"}),
