@@ -1,0 +1,238 @@
+// The generated writers of typings, imports and exposes, packages, feature values, multiplicities,
+// literals, operator expressions, the main usages with their typed definition lists, if and loop actions,
+// and the writers that differ only in "@type": text in, the calls of a recording writer and the reports
+// out, and JSON text where whole records are compared.
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <limits>
+
+#include "sysml.serde/json_string_writer.hpp"
+#include "sysml.serde/tests/writer_test_fixture.hpp"
+
+namespace norvex::sysml::serde {
+namespace {
+
+using testing::first_of;
+using testing::key_of;
+using testing::Lines;
+using testing::only;
+
+const SerializationOptions defaults{};
+const SerializationOptions with_default = defaults.with_options({}, {}, {}, true);
+const SerializationOptions derived = defaults.with_options({}, true);
+const SerializationOptions derived_optional = defaults.with_options({}, true, {}, {}, true);
+const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
+
+class MetaclassWriters2Test : public testing::WriterTest {
+ protected:
+  // The JSON records of a run, by "@id".
+  boost::json::array records(const Element& root, const SerializationOptions& options) {
+    JsonStringWriter writer;
+    (void)serializer.accept(root, writer, ignoring(options));
+    boost::system::error_code error;
+    boost::json::value json = boost::json::parse(writer.result(), error);
+    EXPECT_FALSE(error);
+    return error ? boost::json::array{} : json.as_array();
+  }
+  // The first record of the metaclass, without "@type" and "@id" and with the ids of other records
+  // left as they are.
+  boost::json::object record_of(const Element& root, std::string_view type, const SerializationOptions& options) {
+    for (auto& value : records(root, options)) {
+      auto& object = value.as_object();
+      if (object.at("@type").as_string() != type) continue;
+      object.erase("@type");
+      object.erase("@id");
+      return object;
+    }
+    ADD_FAILURE() << "no record of " << type;
+    return {};
+  }
+};
+
+TEST_F(MetaclassWriters2Test, OwnAttributesOfEachMetaclassUnderTheirOptions) {
+  SysMLDocument& doc = build(
+      "package P { part def D; part p : D; part q[1..5]; part r[5]; "
+      "attribute a default = 1; attribute b := 2; attribute c = 3; "
+      "attribute f = false; attribute m = 18446744073709551615; attribute s = \"\"; "
+      "interface def I; interface i : I; "
+      "action def A { if true then action t; } } "
+      "package V { filter true; }");
+  const auto typing = first_of(at(doc, "P::p"), Types::FeatureTyping);
+  const auto value_of = [&](std::string_view path, Types type) { return first_of(at(doc, path), type); };
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    std::set<std::string_view> keys;
+    Lines expected;
+  } cases[] = {
+      {typing,
+       everything,
+       {"isImplied", "owningRelatedElement", "general", "owningType", "specific", "owningFeature", "type",
+        "typedFeature"},
+       {"isImplied: false", "owningRelatedElement: ref PartUsage p", "general: ref PartDefinition D",
+        "owningType: ref PartUsage p", "specific: ref PartUsage p", "owningFeature: ref PartUsage p",
+        "type: ref PartDefinition D", "typedFeature: ref PartUsage p"}},
+      {typing, defaults, {"type", "typedFeature", "owningFeature", "general"},
+       {"type: ref PartDefinition D", "typedFeature: ref PartUsage p"}},
+      // A package with no filter: an empty list only with include_derived and include_optional.
+      {&at(doc, "P"), derived_optional, {"filterCondition"}, {"filterCondition: []"}},
+      {&at(doc, "P"), derived, {"filterCondition"}, {}},
+      {&at(doc, "V"), derived, {"filterCondition"}, {"filterCondition: [LiteralBoolean]"}},
+      // Feature values: the flags at their default only with include_default.
+      {value_of("P::a", Types::FeatureValue), defaults, {"isDefault", "isInitial"}, {"isDefault: true"}},
+      {value_of("P::b", Types::FeatureValue), defaults, {"isDefault", "isInitial"}, {"isInitial: true"}},
+      {value_of("P::c", Types::FeatureValue), defaults, {"isDefault", "isInitial"}, {}},
+      {value_of("P::c", Types::FeatureValue),
+       with_default,
+       {"isDefault", "isInitial"},
+       {"isInitial: false", "isDefault: false"}},
+      // Multiplicity ranges: a single bound is the upper one.
+      {value_of("P::q", Types::MultiplicityRange),
+       derived,
+       {"lowerBound", "upperBound", "bound"},
+       {"lowerBound: ref LiteralInteger", "upperBound: ref LiteralInteger",
+        "bound: [LiteralInteger, LiteralInteger]"}},
+      {value_of("P::r", Types::MultiplicityRange),
+       derived,
+       {"lowerBound", "upperBound", "bound"},
+       {"upperBound: ref LiteralInteger", "bound: [LiteralInteger]"}},
+      {value_of("P::r", Types::MultiplicityRange), defaults, {"lowerBound", "upperBound", "bound"}, {}},
+      // Literals: false, the whole unsigned range and the empty text are values, not absences.
+      {value_of("P::f", Types::LiteralBoolean), defaults, {"value"}, {"value: false"}},
+      {value_of("P::m", Types::LiteralInteger), defaults, {"value"}, {"value: 18446744073709551615"}},
+      {value_of("P::s", Types::LiteralString), defaults, {"value"}, {"value: \"\""}},
+      // Usages list their definitions through every list their metaclass has, group by group.
+      {&at(doc, "P::p"),
+       derived_optional,
+       {"type", "definition", "occurrenceDefinition", "itemDefinition", "partDefinition"},
+       {"type: [PartDefinition D]", "definition: [PartDefinition D]", "occurrenceDefinition: [PartDefinition D]",
+        "itemDefinition: [PartDefinition D]", "partDefinition: [PartDefinition D]"}},
+      {&at(doc, "P::i"),
+       derived_optional,
+       {"type", "definition", "occurrenceDefinition", "itemDefinition", "partDefinition", "connectionDefinition",
+        "interfaceDefinition"},
+       {"type: [InterfaceDefinition I]", "definition: [InterfaceDefinition I]",
+        "occurrenceDefinition: [InterfaceDefinition I]", "itemDefinition: [InterfaceDefinition I]",
+        "partDefinition: [InterfaceDefinition I]", "connectionDefinition: [InterfaceDefinition I]",
+        "interfaceDefinition: [InterfaceDefinition I]"}},
+      // An if action without else: the absent else is optional, so null only with include_optional.
+      {value_of("P::A", Types::IfActionUsage),
+       derived,
+       {"elseAction", "thenAction", "ifArgument"},
+       {"thenAction: ref ActionUsage t", "ifArgument: ref LiteralBoolean"}},
+      {value_of("P::A", Types::IfActionUsage),
+       derived_optional,
+       {"elseAction", "thenAction", "ifArgument"},
+       {"elseAction: null", "thenAction: ref ActionUsage t", "ifArgument: ref LiteralBoolean"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.element, nullptr);
+    SCOPED_TRACE(fmt::format("{} {}", c.element->type_id(), fmt::join(c.keys, ",")));
+    EXPECT_EQ(only(written(*c.element, c.options), c.keys), c.expected);
+  }
+}
+
+// Removes the target of every relationship owned by the element: what text cannot produce, such as a
+// multiplicity range without bound or a loop without sequence.
+void clear_targets(const Element& element, Types relationship) {
+  std::vector<Relationship*> found;
+  for_each_child(element, [&](Types, Element* child) {
+    if (child != nullptr && child->type_id() == relationship) found.push_back(&child->cast<Relationship>());
+    return VisitAction::Continue;
+  });
+  ASSERT_FALSE(found.empty());
+  for (Relationship* r : found) r->remove_target(false);
+}
+
+TEST_F(MetaclassWriters2Test, RequiredValuesThatTextCannotLeaveOutAreReported) {
+  SysMLDocument& doc = build("package P { part r[5]; action def A { for x in (1, 2) { action b; } } }");
+  const Element* range = first_of(at(doc, "P::r"), Types::MultiplicityRange);
+  ASSERT_NE(range, nullptr);
+  clear_targets(*range, Types::OwningMembership);
+  const Element* loop = first_of(at(doc, "P::A"), Types::ForLoopActionUsage);
+  ASSERT_NE(loop, nullptr);
+  const Element* sequence = loop->cast<ForLoopActionUsage>().seq_member();
+  ASSERT_NE(sequence, nullptr);
+  const Element* parameter = sequence->cast<Relationship>().target_element();
+  ASSERT_NE(parameter, nullptr);
+  clear_targets(*parameter, Types::FeatureValue);
+  const struct {
+    const Element* element;
+    SerializationOptions options;
+    std::set<std::string_view> keys;
+    Lines expected;
+  } cases[] = {
+      {range,
+       derived,
+       {"lowerBound", "upperBound", "bound"},
+       {"report Attribute 'MultiplicityRange::upperBound' cannot be null or empty",
+        "report Attribute 'MultiplicityRange::bound' cannot be null or empty"}},
+      {range,
+       derived_optional,
+       {"lowerBound", "upperBound", "bound"},
+       {"lowerBound: null", "upperBound: null", "bound: []",
+        "report Attribute 'MultiplicityRange::upperBound' cannot be null or empty",
+        "report Attribute 'MultiplicityRange::bound' cannot be null or empty"}},
+      // Without include_derived nothing is read, so nothing is missing.
+      {range, defaults, {"lowerBound", "upperBound", "bound"}, {}},
+      {loop,
+       derived,
+       {"seqArgument", "loopVariable"},
+       {"loopVariable: ref ReferenceUsage x",
+        "report Attribute 'ForLoopActionUsage::seqArgument' cannot be null or empty"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.element->type_id(), fmt::join(c.keys, ",")));
+    EXPECT_EQ(only(written(*c.element, c.options), c.keys), c.expected);
+  }
+}
+
+TEST_F(MetaclassWriters2Test, OperatorTextsComeFromTheOperatorNamesAndUnknownPastThem) {
+  SysMLDocument& doc = build("package P { attribute s = 1 + 2; }");
+  const Element* expression = first_of(at(doc, "P::s"), Types::OperatorExpression);
+  ASSERT_NE(expression, nullptr);
+  auto& mutable_expression = const_cast<OperatorExpression&>(expression->cast<OperatorExpression>());
+  const struct {
+    std::uint8_t code;
+    SerializationOptions options;
+    Lines expected;
+  } cases[] = {
+      {38, defaults, {"operator: \".?\""}},
+      {39, defaults, {"operator: \"unknown\""}},
+      {63, defaults, {"operator: \"unknown\""}},
+      // The internal name of the key.
+      {38, defaults.with_options(false), {"operator_: \".?\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(mutable_expression.set_operator_kind(static_cast<Operator>(c.code)));
+    EXPECT_EQ(only(written(*expression, c.options), {"operator", "operator_"}), c.expected);
+  }
+}
+
+TEST_F(MetaclassWriters2Test, AnExposeIsWrittenAsTheImportOfTheSameMembership) {
+  SysMLDocument& doc = build(
+      "package Q { part x; } "
+      "package P { import Q::x; } "
+      "view V { expose Q::x; }");
+  for (const auto& options : {defaults, with_default, derived_optional, everything}) {
+    SCOPED_TRACE(options.include_derived);
+    auto imported = record_of(at(doc, "P"), "MembershipImport", options);
+    auto exposed = record_of(at(doc, "V"), "MembershipExpose", options);
+    // The owners differ; everything the import itself holds is the same.
+    for (const auto* key : {"owningRelatedElement", "owningRelationship", "owner", "owningNamespace", "source",
+                            "relatedElement", "importOwningNamespace", "elementId", "qualifiedName"}) {
+      imported.erase(key);
+      exposed.erase(key);
+    }
+    EXPECT_FALSE(imported.empty());
+    EXPECT_EQ(imported, exposed);
+  }
+}
+
+}  // namespace
+}  // namespace norvex::sysml::serde
