@@ -9,6 +9,7 @@
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <limits>
+#include <map>
 
 #include "sysml.serde/json_string_writer.hpp"
 #include "sysml.serde/tests/writer_test_fixture.hpp"
@@ -40,7 +41,8 @@ class MetaclassWriters2Test : public testing::WriterTest {
   }
   // The first record of the metaclass, without "@type" and "@id" and with the ids of other records
   // left as they are.
-  boost::json::object record_of(const Element& root, std::string_view type, const SerializationOptions& options) {
+  boost::json::object record_of(const Element& root, std::string_view type,
+                                const SerializationOptions& options) {
     for (auto& value : records(root, options)) {
       auto& object = value.as_object();
       if (object.at("@type").as_string() != type) continue;
@@ -57,10 +59,11 @@ TEST_F(MetaclassWriters2Test, OwnAttributesOfEachMetaclassUnderTheirOptions) {
   SysMLDocument& doc = build(
       "package P { part def D; part p : D; part q[1..5]; part r[5]; "
       "attribute a default = 1; attribute b := 2; attribute c = 3; "
-      "attribute f = false; attribute m = 18446744073709551615; attribute s = \"\"; "
+      "part w[*]; attribute z = 0; attribute n = null; attribute f = false; attribute m = "
+      "18446744073709551615; attribute s = \"\"; "
       "interface def I; interface i : I; "
       "action def A { if true then action t; } } "
-      "package V { filter true; }");
+      "package V { filter true; } standard library package L; library package M;");
   const auto typing = first_of(at(doc, "P::p"), Types::FeatureTyping);
   const auto value_of = [&](std::string_view path, Types type) { return first_of(at(doc, path), type); };
   const struct {
@@ -76,12 +79,18 @@ TEST_F(MetaclassWriters2Test, OwnAttributesOfEachMetaclassUnderTheirOptions) {
        {"isImplied: false", "owningRelatedElement: ref PartUsage p", "general: ref PartDefinition D",
         "owningType: ref PartUsage p", "specific: ref PartUsage p", "owningFeature: ref PartUsage p",
         "type: ref PartDefinition D", "typedFeature: ref PartUsage p"}},
-      {typing, defaults, {"type", "typedFeature", "owningFeature", "general"},
+      {typing,
+       defaults,
+       {"type", "typedFeature", "owningFeature", "general"},
        {"type: ref PartDefinition D", "typedFeature: ref PartUsage p"}},
       // A package with no filter: an empty list only with include_derived and include_optional.
       {&at(doc, "P"), derived_optional, {"filterCondition"}, {"filterCondition: []"}},
       {&at(doc, "P"), derived, {"filterCondition"}, {}},
       {&at(doc, "V"), derived, {"filterCondition"}, {"filterCondition: [LiteralBoolean]"}},
+      // A library package's flag with a false default.
+      {&at(doc, "L"), defaults, {"isStandard"}, {"isStandard: true"}},
+      {&at(doc, "M"), defaults, {"isStandard"}, {}},
+      {&at(doc, "M"), with_default, {"isStandard"}, {"isStandard: false"}},
       // Feature values: the flags at their default only with include_default.
       {value_of("P::a", Types::FeatureValue), defaults, {"isDefault", "isInitial"}, {"isDefault: true"}},
       {value_of("P::b", Types::FeatureValue), defaults, {"isDefault", "isInitial"}, {"isInitial: true"}},
@@ -89,7 +98,7 @@ TEST_F(MetaclassWriters2Test, OwnAttributesOfEachMetaclassUnderTheirOptions) {
       {value_of("P::c", Types::FeatureValue),
        with_default,
        {"isDefault", "isInitial"},
-       {"isInitial: false", "isDefault: false"}},
+       {"isDefault: false", "isInitial: false"}},
       // Multiplicity ranges: a single bound is the upper one.
       {value_of("P::q", Types::MultiplicityRange),
        derived,
@@ -100,21 +109,30 @@ TEST_F(MetaclassWriters2Test, OwnAttributesOfEachMetaclassUnderTheirOptions) {
        derived,
        {"lowerBound", "upperBound", "bound"},
        {"upperBound: ref LiteralInteger", "bound: [LiteralInteger]"}},
+      {value_of("P::w", Types::MultiplicityRange),
+       derived_optional,
+       {"lowerBound", "upperBound", "bound"},
+       {"lowerBound: null", "upperBound: ref LiteralInfinity", "bound: [LiteralInfinity]"}},
       {value_of("P::r", Types::MultiplicityRange), defaults, {"lowerBound", "upperBound", "bound"}, {}},
       // Literals: false, the whole unsigned range and the empty text are values, not absences.
       {value_of("P::f", Types::LiteralBoolean), defaults, {"value"}, {"value: false"}},
       {value_of("P::m", Types::LiteralInteger), defaults, {"value"}, {"value: 18446744073709551615"}},
       {value_of("P::s", Types::LiteralString), defaults, {"value"}, {"value: \"\""}},
+      {value_of("P::z", Types::LiteralInteger), defaults, {"value"}, {"value: 0"}},
+      // No value at all, whatever the options.
+      {value_of("P::w", Types::LiteralInfinity), everything, {"value"}, {}},
+      {value_of("P::n", Types::NullExpression), everything, {"value"}, {}},
       // Usages list their definitions through every list their metaclass has, group by group.
       {&at(doc, "P::p"),
        derived_optional,
        {"type", "definition", "occurrenceDefinition", "itemDefinition", "partDefinition"},
-       {"type: [PartDefinition D]", "definition: [PartDefinition D]", "occurrenceDefinition: [PartDefinition D]",
-        "itemDefinition: [PartDefinition D]", "partDefinition: [PartDefinition D]"}},
+       {"type: [PartDefinition D]", "definition: [PartDefinition D]",
+        "occurrenceDefinition: [PartDefinition D]", "itemDefinition: [PartDefinition D]",
+        "partDefinition: [PartDefinition D]"}},
       {&at(doc, "P::i"),
        derived_optional,
-       {"type", "definition", "occurrenceDefinition", "itemDefinition", "partDefinition", "connectionDefinition",
-        "interfaceDefinition"},
+       {"type", "definition", "occurrenceDefinition", "itemDefinition", "partDefinition",
+        "connectionDefinition", "interfaceDefinition"},
        {"type: [InterfaceDefinition I]", "definition: [InterfaceDefinition I]",
         "occurrenceDefinition: [InterfaceDefinition I]", "itemDefinition: [InterfaceDefinition I]",
         "partDefinition: [InterfaceDefinition I]", "connectionDefinition: [InterfaceDefinition I]",
@@ -224,14 +242,59 @@ TEST_F(MetaclassWriters2Test, AnExposeIsWrittenAsTheImportOfTheSameMembership) {
     auto imported = record_of(at(doc, "P"), "MembershipImport", options);
     auto exposed = record_of(at(doc, "V"), "MembershipExpose", options);
     // The owners differ; everything the import itself holds is the same.
-    for (const auto* key : {"owningRelatedElement", "owningRelationship", "owner", "owningNamespace", "source",
-                            "relatedElement", "importOwningNamespace", "elementId", "qualifiedName"}) {
+    for (const auto* key :
+         {"owningRelatedElement", "owningRelationship", "owner", "owningNamespace", "source",
+          "relatedElement", "importOwningNamespace", "elementId", "qualifiedName"}) {
       imported.erase(key);
       exposed.erase(key);
     }
     EXPECT_FALSE(imported.empty());
     EXPECT_EQ(imported, exposed);
   }
+}
+
+TEST_F(MetaclassWriters2Test, LibraryRecordsHoldTheOwnAttributesOfTheirMetaclass) {
+  // With every option on, every attribute is written, absent ones as null or "[]": a record that lacks
+  // one of its metaclass's own keys has lost the catalogue row.
+  const std::map<std::string_view, std::vector<std::string_view>> own{
+      {"FeatureTyping", {"owningFeature", "type", "typedFeature"}},
+      {"LibraryPackage", {"isStandard", "filterCondition"}},
+      {"FeatureValue", {"featureWithValue", "isDefault", "isInitial", "value"}},
+      {"MultiplicityRange", {"bound", "lowerBound", "upperBound"}},
+      {"LiteralInteger", {"value"}},
+      {"LiteralRational", {"value"}},
+      {"LiteralString", {"value"}},
+      {"LiteralBoolean", {"value"}},
+      {"OperatorExpression", {"operator", "operand"}},
+      {"InvocationExpression", {"argument", "instantiatedType"}},
+      {"Function", {"expression", "isModelLevelEvaluable", "result"}},
+      {"Membership", {"memberElement", "memberElementId", "memberName", "memberShortName", "visibility"}},
+      {"MembershipImport",
+       {"importedMembership", "importOwningNamespace", "importedElement", "isImportAll", "isRecursive",
+        "visibility"}},
+      {"NamespaceImport", {"importedNamespace"}},
+      {"OccurrenceUsage", {"individualDefinition", "isIndividual", "portionKind", "occurrenceDefinition"}},
+      {"ItemUsage", {"itemDefinition"}},
+      {"PartUsage", {"itemDefinition", "partDefinition"}},
+      {"PartDefinition", {"isIndividual"}},
+      {"IfActionUsage", {"elseAction", "ifArgument", "thenAction"}},
+      {"ForLoopActionUsage", {"loopVariable", "seqArgument", "bodyAction"}},
+      {"MetadataUsage", {"metaclass", "metadataDefinition"}},
+      {"FlowUsage", {"flowDefinition", "flowEnd", "payloadType", "interaction"}},
+      {"InterfaceDefinition", {"interfaceEnd", "connectionEnd"}},
+  };
+  std::map<std::string, std::size_t> seen;
+  for (const auto* document : sysml::testing::library().documents) {
+    for (const auto& value : records(*document->root(), everything)) {
+      const auto& record = value.as_object();
+      const std::string type(record.at("@type").as_string());
+      const auto keys = own.find(type);
+      if (keys == own.end()) continue;
+      if (seen[type]++ > 0) continue;
+      for (const auto key : keys->second) EXPECT_TRUE(record.contains(key)) << type << " " << key;
+    }
+  }
+  for (const auto& [type, keys] : own) EXPECT_GT(seen[std::string(type)], 0u) << type;
 }
 
 }  // namespace
