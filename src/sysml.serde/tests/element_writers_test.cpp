@@ -23,6 +23,7 @@
 #include "sysml.serde/json_string_writer.hpp"
 #include "sysml.serde/list_writers.hpp"
 #include "sysml.serde/tests/recording_writer.hpp"
+#include "sysml.serde/tests/writer_test_fixture.hpp"
 #include "testing/contract_capture.hpp"
 
 namespace norvex::sysml::serde {
@@ -41,12 +42,7 @@ struct Reports {
 
 using Step = std::function<void(Accepter&, const Element&)>;
 
-const SerializationOptions defaults{};
-const SerializationOptions optional = defaults.with_options({}, {}, {}, {}, true);
-const SerializationOptions derived = defaults.with_options({}, true);
-const SerializationOptions derived_optional = defaults.with_options({}, true, {}, {}, true);
-const SerializationOptions internal = defaults.with_options(false);
-const SerializationOptions implied = defaults.with_options({}, {}, {}, {}, {}, true);
+using namespace testing::option_sets;
 
 // The calls made for the root element between its begin and the begin of its first owned element.
 Lines root_calls(const Lines& calls) {
@@ -66,21 +62,9 @@ Lines lists(const Lines& calls) {
   return out;
 }
 
-class ElementWritersTest : public sysml::testing::SemaTest {
+class ElementWritersTest : public testing::WriterTest {
  protected:
-  // The text as a new document, analysed against the library.
-  SysMLDocument& build(std::string_view text) {
-    SysMLDocument& doc = add(fmt::format("file:///models/app/case{}.sysml", documents.size()), text);
-    (void)analyse(std::span(&documents.back(), 1));
-    return doc;
-  }
-  const Element& at(const SysMLDocument& doc, std::string_view path) {
-    const Element* element = find(doc, path);
-    EXPECT_NE(element, nullptr) << path;
-    return *element;
-  }
-
-  // The root's calls of a run with the element dispatch.
+  // The root's calls of a run with the element dispatch, which must report nothing.
   Lines written(const Element& root, const SerializationOptions& options) {
     RecordingWriter writer;
     Reports reports;
@@ -110,8 +94,6 @@ class ElementWritersTest : public sysml::testing::SemaTest {
     for (const auto& report : reports.lines) out.push_back("report " + report);
     return out;
   }
-
-  Serializer serializer;
 };
 
 struct Case {
@@ -614,7 +596,6 @@ TEST(OptionTests, DerivedKeysNeedIncludeDerivedAndRedefinedListsIncludeRedefined
 }
 
 TEST(LibraryJson, EveryDocumentParsesAndEveryOwnedRelationshipHasARecord) {
-  const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
   Serializer serializer;
   JsonStringWriter writer;
   std::size_t documents = 0, owned = 0;
@@ -622,7 +603,9 @@ TEST(LibraryJson, EveryDocumentParsesAndEveryOwnedRelationshipHasARecord) {
     for (const SerializationOptions& options : {SerializationOptions{}, everything}) {
       // With every option the few required values the library lacks are reported; the text stays whole.
       const bool written = serializer.accept(*document->root(), writer, options).has_value();
-      if (!options.include_derived) ASSERT_TRUE(written) << document->url().buffer();
+      if (!options.include_derived) {
+        ASSERT_TRUE(written) << document->url().buffer();
+      }
       boost::system::error_code error;
       const boost::json::value json = boost::json::parse(writer.result(), error);
       ASSERT_FALSE(error) << document->url().buffer();

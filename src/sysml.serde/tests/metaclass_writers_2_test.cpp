@@ -24,11 +24,7 @@ using testing::key_of;
 using testing::Lines;
 using testing::only;
 
-const SerializationOptions defaults{};
-const SerializationOptions with_default = defaults.with_options({}, {}, {}, true);
-const SerializationOptions derived = defaults.with_options({}, true);
-const SerializationOptions derived_optional = defaults.with_options({}, true, {}, {}, true);
-const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
+using namespace testing::option_sets;
 
 class MetaclassWriters2Test : public testing::WriterTest {
  protected:

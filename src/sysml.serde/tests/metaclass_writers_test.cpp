@@ -25,45 +25,20 @@
 #include "sysml.serde/accepter.hpp"
 #include "sysml.serde/json_string_writer.hpp"
 #include "sysml.serde/tests/recording_writer.hpp"
+#include "sysml.serde/tests/writer_test_fixture.hpp"
 
 namespace norvex::sysml::serde {
 namespace {
 
-using Lines = std::vector<std::string>;
 using sysml::testing::find;
+using testing::first_of;
+using testing::ignoring;
+using testing::key_of;
+using testing::Lines;
+using testing::only;
+using testing::Reports;
 
-struct Reports {
-  Lines lines;
-  void operator()(const MessageContext&, fmt::string_view format, fmt::format_args args) {
-    lines.push_back("report " + fmt::vformat(format, args));
-  }
-};
-
-const SerializationOptions defaults{};
-// with_options(use_standard_names, include_derived, include_redefined, include_default, include_optional,
-// include_implied)
-const SerializationOptions with_default = defaults.with_options({}, {}, {}, true);
-const SerializationOptions optional = defaults.with_options({}, {}, {}, {}, true);
-const SerializationOptions derived = defaults.with_options({}, true);
-const SerializationOptions derived_default = defaults.with_options({}, true, {}, true);
-const SerializationOptions derived_optional = defaults.with_options({}, true, {}, {}, true);
-const SerializationOptions internal_default = defaults.with_options(false, {}, {}, true);
-const SerializationOptions ends = defaults.with_options({}, true, true);
-const SerializationOptions ends_implied = defaults.with_options({}, true, true, {}, {}, true);
-const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
-// Every option off, use_standard_names too.
-const SerializationOptions nothing{false, false, false, false, false, false, FailAction::Ignore};
-
-// The first element of the metaclass in the owned subtree, depth first.
-const Element* first_of(const Element& root, Types type) {
-  if (root.type_id() == type) return &root;
-  const Element* found = nullptr;
-  for_each_child(root, [&](Types, Element* child) {
-    if (child != nullptr && found == nullptr) found = first_of(*child, type);
-    return found != nullptr ? VisitAction::Stop : VisitAction::Continue;
-  });
-  return found;
-}
+using namespace testing::option_sets;
 
 // Every element of the metaclass in the owned subtree, depth first.
 std::vector<const Element*> all_of(const Element& root, Types type) {
@@ -79,69 +54,19 @@ std::vector<const Element*> all_of(const Element& root, Types type) {
   return out;
 }
 
-// The options with errors reported and the run going on.
-SerializationOptions ignoring(SerializationOptions options) {
-  options.fail_action = FailAction::Ignore;
-  return options;
-}
-
-// The key of a recorded call ("key: value"), empty for the other calls.
-std::string_view key_of(std::string_view call) {
-  const auto colon = call.find(": ");
-  return colon == std::string_view::npos ? std::string_view{} : call.substr(0, colon);
-}
-
-// Only the calls of the given keys, in order, and the reports.
-Lines only(const Lines& calls, std::initializer_list<std::string_view> keys) {
-  const std::set<std::string_view> wanted(keys);
-  Lines out;
-  for (const auto& call : calls)
-    if (wanted.contains(key_of(call)) || call.starts_with("report ")) out.push_back(call);
-  return out;
-}
-
-class MetaclassWritersTest : public sysml::testing::SemaTest {
+class MetaclassWritersTest : public testing::WriterTest {
  protected:
-  SysMLDocument& build(std::string_view text) {
-    SysMLDocument& doc = add(fmt::format("file:///models/app/case{}.sysml", documents.size()), text);
-    (void)analyse(std::span(&documents.back(), 1));
-    return doc;
-  }
   SysMLDocument& build_kerml(std::string_view text) {
     SysMLDocument& doc = add(fmt::format("file:///models/app/case{}.kerml", documents.size()), text);
     (void)analyse(std::span(&documents.back(), 1));
     return doc;
   }
-  const Element& at(const SysMLDocument& doc, std::string_view path) {
-    const Element* element = find(doc, path);
-    EXPECT_NE(element, nullptr) << path;
-    return *element;
-  }
-
-  // The calls a run makes for the element itself (between its begin and its first owned element's), then
-  // the reports of the run.
-  Lines written(const Element& root, const SerializationOptions& options) {
-    RecordingWriter writer;
-    Reports reports;
-    (void)serializer.accept(root, writer, ignoring(options), reports);
-    Lines out;
-    for (std::size_t i = 2; i < writer.calls.size(); ++i) {
-      if (writer.calls[i].starts_with("begin ") || writer.calls[i].starts_with("end ")) break;
-      out.push_back(writer.calls[i]);
-    }
-    EXPECT_TRUE(serializer.context().element_list.empty());
-    out.insert(out.end(), reports.lines.begin(), reports.lines.end());
-    return out;
-  }
-
   // The calls of every element of the run, in order.
   Lines all_calls(const Element& root, const SerializationOptions& options) {
     RecordingWriter writer;
     (void)serializer.accept(root, writer, ignoring(options));
     return writer.calls;
   }
-
-  Serializer serializer;
 };
 
 TEST_F(MetaclassWritersTest, AnAcceptActionAtItsDefaultsGetsOnlyWhatIsAlwaysWritten) {

@@ -28,6 +28,25 @@ struct Reports {
   }
 };
 
+// The option sets the writer tests run under. with_options(use_standard_names, include_derived,
+// include_redefined, include_default, include_optional, include_implied)
+namespace option_sets {
+inline const SerializationOptions defaults{};
+inline const SerializationOptions with_default = defaults.with_options({}, {}, {}, true);
+inline const SerializationOptions optional = defaults.with_options({}, {}, {}, {}, true);
+inline const SerializationOptions derived = defaults.with_options({}, true);
+inline const SerializationOptions derived_default = defaults.with_options({}, true, {}, true);
+inline const SerializationOptions derived_optional = defaults.with_options({}, true, {}, {}, true);
+inline const SerializationOptions internal = defaults.with_options(false);
+inline const SerializationOptions internal_default = defaults.with_options(false, {}, {}, true);
+inline const SerializationOptions implied = defaults.with_options({}, {}, {}, {}, {}, true);
+inline const SerializationOptions ends = defaults.with_options({}, true, true);
+inline const SerializationOptions ends_implied = defaults.with_options({}, true, true, {}, {}, true);
+inline const SerializationOptions everything{true, true, true, true, true, true, FailAction::Ignore};
+// Every option off, use_standard_names too.
+inline const SerializationOptions nothing{false, false, false, false, false, false, FailAction::Ignore};
+}  // namespace option_sets
+
 // The first element of the metaclass in the owned subtree, depth first.
 inline const Element* first_of(const Element& root, Types type) {
   if (root.type_id() == type) return &root;
