@@ -1,0 +1,66 @@
+#pragma once
+
+// The methods of the generic accessor classes, which the concrete classes re-register with their own
+// signature texts (the generated registrations call `bind_concrete_accessor`).
+
+#include <nanobind/nanobind.h>
+
+#include <optional>
+#include <string>
+
+#include "sysml/accessors/accessors.hpp"
+
+namespace norvex::py::accessor_methods {
+
+namespace nb = nanobind;
+
+nb::object set_member(MemberAccessor& self, sysml::Element& element, sysml::NameID name);
+nb::object set_member_or_remove(MemberAccessor& self, sysml::Element* element, sysml::NameID name);
+nb::object set_owned_member(OwnedMemberAccessor& self, sysml::Element& element, sysml::NameID name);
+nb::object set_owned_member_or_remove(OwnedMemberAccessor& self, sysml::Element* element, sysml::NameID name);
+nb::object set_new_member(OwnedMemberAccessor& self, nb::type_object cls);
+nb::object try_set_reference(ReferenceAccessor& self, sysml::Element& element, sysml::NameID name);
+nb::object set_reference(ReferenceAccessor& self, sysml::Element& element, sysml::NameID name);
+
+}  // namespace norvex::py::accessor_methods
+
+namespace norvex::py {
+
+template <class X>
+void bind_concrete_accessor(nb::module_& core, const char* name, const char* doc, const char* signature) {
+  using T = AccessorType<X>;
+  using Generic = typename T::Generic;
+  nb::class_<typename T::Type, Generic> cls(core, name, doc, nb::sig(signature));
+  const auto element = nb::arg("element");
+  const auto name_id = nb::arg("name_id") = sysml::NameID::Regular;
+  const std::string r{sysml::type_name(T::relationship)};
+  const std::string m{sysml::type_name(T::element)};
+  auto keep = [](const std::string& s) { return s.c_str(); };
+  namespace am = accessor_methods;
+  if constexpr (std::is_same_v<Generic, ReferenceAccessor> ||
+                std::is_same_v<Generic, ChainedReferenceAccessor>) {
+    cls.def("try_set", &am::try_set_reference, element, name_id,
+            nb::sig(keep(("def try_set[M: " + m + "](self, element: M, name: NameID = ...) -> M | None"))));
+    cls.def("set", &am::set_reference, element, name_id,
+            nb::sig(keep(("def set[M: " + m + "](self, element: M, name: NameID = ...) -> M"))));
+  } else if constexpr (std::is_same_v<Generic, OwnedMemberAccessor>) {
+    cls.def("set_member_element", &am::set_owned_member, element, name_id,
+            nb::sig(keep(("def set_member_element[M: " + m +
+                          "](self, element: M, name: NameID = ...) -> tuple[" + r + ", M]"))));
+    cls.def("set_member_element", &am::set_owned_member_or_remove, element.none(), name_id,
+            nb::sig(keep(("def set_member_element[M: " + m +
+                          "](self, element: M | None, name: NameID = ...) -> tuple[" + r + ", M] | None"))));
+    cls.def("set_member_element", &am::set_new_member, element,
+            nb::sig(keep(
+                ("def set_member_element[M: " + m + "](self, element: type[M]) -> tuple[" + r + ", M]"))));
+  } else {
+    cls.def("set_member_element", &am::set_member, element, name_id,
+            nb::sig(keep(("def set_member_element[M: " + m +
+                          "](self, element: M, name: NameID = ...) -> tuple[" + r + ", M]"))));
+    cls.def("set_member_element", &am::set_member_or_remove, element.none(), name_id,
+            nb::sig(keep(("def set_member_element[M: " + m +
+                          "](self, element: M | None, name: NameID = ...) -> tuple[" + r + ", M] | None"))));
+  }
+}
+
+}  // namespace norvex::py
