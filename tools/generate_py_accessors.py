@@ -10,6 +10,15 @@ Input:
                                         relationship  the membership kind (member accessors only)
                                         element       the element kind; each admits its subtypes
                                         doc           the class docstring
+                                        and then the concrete containers, each with
+                                        python, base  the Python class and its generic container class
+                                        container     the model's list type in norvex::sysml, held through
+                                                      its RelatedElementsAdapter
+                                        relationships, elements
+                                                      the kind lists of the class signature, in order
+                                        subtypes      whether refusals say the relationship kinds admit
+                                                      their subtypes
+                                        doc           the class docstring
   src/sysml.model/metaclasses.json      the catalogue the kinds must name
 
 Output (under --out-dir, the directory py_model/):
@@ -43,6 +52,9 @@ GENERIC_BASES = {
 PYTHON_CLASS = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 CPP_TYPE = re.compile(r"^[A-Za-z]+<[A-Za-z, ]+>$")
 COLUMNS = {"python", "base", "type", "relationship", "element", "doc"}
+CONTAINER_BASES = {"ChildrenNodes", "OwnedChildrenNodes", "ChainedChildrenNodes"}
+CONTAINER_COLUMNS = {"python", "base", "container", "relationships", "elements", "subtypes", "doc"}
+CONTAINER_TYPE = re.compile(r"^[A-Z][A-Za-z]*::[A-Z][A-Za-z]*$")
 
 
 class DataError(Exception):
@@ -89,6 +101,43 @@ def load_rows(data, known_kinds):
     return out
 
 
+def load_containers(data, known_kinds, taken):
+    """The container rows; `taken` holds the Python names of the accessor rows."""
+    rows = data.get("containers", [])
+    seen, out = set(taken), []
+    for i, row in enumerate(rows):
+        where = f"containers[{i}]"
+        extra = set(row) - CONTAINER_COLUMNS
+        if extra:
+            raise DataError(f"{where}: unknown columns {sorted(extra)}")
+        python = row.get("python", "")
+        if not PYTHON_CLASS.match(python) or python in seen:
+            raise DataError(f"{where}: bad or repeated Python class name {python!r}")
+        seen.add(python)
+        if row.get("base") not in CONTAINER_BASES:
+            raise DataError(f"{where}: unknown generic container {row.get('base')!r}")
+        if not CONTAINER_TYPE.match(row.get("container", "")):
+            raise DataError(f"{where}: bad container type {row.get('container')!r}")
+        for column in ("relationships", "elements"):
+            kinds = row.get(column)
+            if not isinstance(kinds, list) or not kinds or any(k not in known_kinds for k in kinds):
+                raise DataError(f"{where}: {column} must list metaclasses")
+        if not isinstance(row.get("subtypes"), bool):
+            raise DataError(f"{where}: subtypes must be true or false")
+        if not isinstance(row.get("doc"), str) or not row["doc"]:
+            raise DataError(f"{where}: doc is required")
+        out.append(row)
+    return out
+
+
+def container_type(row):
+    return f"sysml::RelatedElementsAdapter<sysml::{row['container']}>"
+
+
+def container_signature(row):
+    return f"class {row['python']}({row['base']}[{' | '.join(row['relationships'])}, {' | '.join(row['elements'])}])"
+
+
 def held_type(row):
     return "sysml::" + re.sub(r"\b([A-Z][A-Za-z]*)\b(?=[,>])", r"sysml::\1", row["type"])
 
@@ -102,9 +151,10 @@ def class_signature(row):
     return f"class {row['python']}({row['base']}[{params}])"
 
 
-def render_types(rows):
+def render_types(rows, containers=()):
     out = [HEADER, "#pragma once\n// The per-type facts of every held model accessor: see tools/generate_py_accessors.py.\n\n"
-           "#include \"sysml/accessors/accessors.hpp\"\n\nnamespace norvex::py {\n"]
+           "#include \"sysml/accessors/accessors.hpp\"\n#include \"sysml/accessors/containers.hpp\"\n\n"
+           "namespace norvex::py {\n"]
     for row in rows:
         x = held_type(row)
         relationship = row.get("relationship", row["element"])
@@ -119,11 +169,23 @@ def render_types(rows):
             f"  using Generic = {row['base']};\n"
             f"  struct Type : Generic {{}};\n"
             f"}};\n")
+    for row in containers:
+        out.append(
+            f"\ntemplate <>\nstruct AccessorType<{container_type(row)}> {{\n"
+            f"  static constexpr bool defined = true;\n"
+            f"  static constexpr std::string_view python_name = {cpp_string(row['python'])};\n"
+            f"  static constexpr auto descr = nanobind::detail::const_name({cpp_string(row['python'])});\n"
+            f"  static constexpr bool relationship_subtypes = {'true' if row['subtypes'] else 'false'};\n"
+            f"  static constexpr sysml::Types relationship_kinds[] = "
+            f"{{{', '.join('sysml::Types::' + k for k in row['relationships'])}}};\n"
+            f"  using Generic = {row['base']};\n"
+            f"  struct Type : Generic {{}};\n"
+            f"}};\n")
     out.append("\n}  // namespace norvex::py\n")
     return "".join(out)
 
 
-def render_classes(rows):
+def render_classes(rows, containers=()):
     out = [HEADER, "// The concrete accessor classes in their registration order.\n"
            "#include \"py_model/accessor_types.hpp\"\n#include \"sysml/accessors/binding.hpp\"\n\nnamespace norvex::py {\n\n"
            "void bind_accessor_classes(nanobind::module_& core) {\n"]
@@ -131,6 +193,10 @@ def render_classes(rows):
         x = held_type(row)
         out.append(f"  bind_concrete_accessor<{x}>(core, {cpp_string(row['python'])}, {cpp_string(row['doc'])},\n"
                    f"                                  {cpp_string(class_signature(row))});\n")
+    for row in containers:
+        out.append(f"  bind_concrete_container<{container_type(row)}>(core, {cpp_string(row['python'])}, "
+                   f"{cpp_string(row['doc'])},\n"
+                   f"                                  {cpp_string(container_signature(row))});\n")
     out.append("}\n\n}  // namespace norvex::py\n")
     return "".join(out)
 
@@ -144,13 +210,15 @@ def main(argv=None):
     known = set(metaclasses.load(args.metaclasses)["by_name"])
     with open(args.accessors, encoding="utf-8") as f:
         try:
-            rows = load_rows(json.load(f), known)
+            data = json.load(f)
+            rows = load_rows(data, known)
+            containers = load_containers(data, known, {r["python"] for r in rows})
         except DataError as error:
             print(f"{args.accessors}: {error}", file=sys.stderr)
             return 1
     out = os.path.join(args.out_dir, "py_model")
-    write_if_changed(os.path.join(out, "accessor_types.hpp"), render_types(rows))
-    write_if_changed(os.path.join(out, "accessor_classes.cpp"), render_classes(rows))
+    write_if_changed(os.path.join(out, "accessor_types.hpp"), render_types(rows, containers))
+    write_if_changed(os.path.join(out, "accessor_classes.cpp"), render_classes(rows, containers))
     return 0
 
 

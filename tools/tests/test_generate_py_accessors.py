@@ -48,6 +48,41 @@ class Output(unittest.TestCase):
         self.assertIn("relationship = sysml::Types::Feature;", block.split("};")[0])
 
 
+class Containers(unittest.TestCase):
+    def test_container_rows_become_facts_and_registrations_after_the_accessors(self):
+        rows = gen.load_rows(DATA, KNOWN)
+        containers = gen.load_containers(DATA, KNOWN, {r["python"] for r in rows})
+        classes = gen.render_classes(rows, containers)
+        registered = [line.split('"')[1] for line in classes.splitlines() if "(core, \"" in line]
+        self.assertEqual(registered, [r["python"] for r in DATA["accessors"] + DATA["containers"]])
+        heritage = next(r for r in containers if r["python"] == "Heritage")
+        self.assertEqual(gen.container_signature(heritage),
+                         "class Heritage(ChainedChildrenNodes[Conjugation | Specialization, Type])")
+        types = gen.render_types(rows, containers)
+        block = types.split("RelatedElementsAdapter<sysml::Type::HeritageContainer>>")[1].split("};")[0]
+        # Messages name the relationship kinds in the data file's order.
+        self.assertIn("relationship_kinds[] = {sysml::Types::Conjugation, sysml::Types::Specialization", block)
+        self.assertIn("relationship_subtypes = true;", block)
+
+    def test_malformed_container_rows_are_refused(self):
+        cases = [
+            ({"python": "ElementAccessor"}, "bad or repeated Python class name"),
+            ({"base": "MemberAccessor"}, "unknown generic container"),
+            ({"container": "Heritage"}, "bad container type"),
+            ({"relationships": []}, "relationships must list metaclasses"),
+            ({"elements": ["Typo"]}, "elements must list metaclasses"),
+            ({"subtypes": "yes"}, "subtypes must be true or false"),
+            ({"extra": 1}, "unknown columns"),
+        ]
+        taken = {r["python"] for r in DATA["accessors"]}
+        for change, message in cases:
+            with self.subTest(change=change):
+                data = copy.deepcopy(DATA)
+                data["containers"][2].update(change)
+                with self.assertRaisesRegex(gen.DataError, "containers\\[2\\]: " + message):
+                    gen.load_containers(data, KNOWN, taken)
+
+
 class Refusals(unittest.TestCase):
     def test_malformed_rows_are_refused(self):
         cases = [

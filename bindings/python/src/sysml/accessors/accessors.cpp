@@ -268,6 +268,7 @@ void bind_accessors(nb::module_& core) {
   nb::enum_<sysml::NameID>(core, "NameID", "The identifier with which a created reference is printed")
       .value("Regular", sysml::NameID::Regular)
       .value("Short", sysml::NameID::Short);
+  bind_containers(core);
   bind_member_accessors(core);
   bind_reference_accessors(core);
   bind_accessor_classes(core);

@@ -20,6 +20,7 @@
 #include "sysml.model/member_accessor.hpp"
 #include "sysml.model/metaclass.hpp"
 #include "sysml.model/references.hpp"
+#include "sysml.model/types/detail/related_elements_adapter.hpp"
 #include "sysml.model/types/detail/type_relationship.hpp"
 #include "sysml.model/types/reference_accessor.hpp"
 
@@ -218,9 +219,19 @@ nb::object make_accessor(const X& value) {
   return result;
 }
 
+// A new object of the adapter's concrete container class over the same list (containers.hpp).
+template <class Container>
+nb::object make_related_elements_view(const sysml::RelatedElementsAdapter<Container>& adapter);
+
+template <class X>
+struct is_related_elements_adapter : std::false_type {};
+template <class Container>
+struct is_related_elements_adapter<sysml::RelatedElementsAdapter<Container>> : std::true_type {};
+
 // `NameID`, `R`, `M`, the generic accessor classes and then the concrete ones (bind_accessor_classes).
 void bind_accessors(nb::module_& core);
 void bind_accessor_classes(nb::module_& core);
+void bind_containers(nb::module_& core);
 
 }  // namespace norvex::py
 
@@ -240,7 +251,11 @@ struct type_caster<X, enable_if_t<norvex::py::AccessorType<X>::defined>> {
   bool from_python(handle, uint8_t, cleanup_list*) noexcept { return false; }
   static handle from_cpp(const X& value, rv_policy, cleanup_list*) noexcept {
     try {
-      return norvex::py::make_accessor(value).release();
+      if constexpr (norvex::py::is_related_elements_adapter<X>::value) {
+        return norvex::py::make_related_elements_view(value).release();
+      } else {
+        return norvex::py::make_accessor(value).release();
+      }
     } catch (...) {
       return handle();
     }

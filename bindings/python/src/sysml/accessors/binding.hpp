@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sysml/accessors/accessors.hpp"
+#include "sysml/accessors/containers.hpp"
 
 namespace norvex::py::accessor_methods {
 
@@ -61,6 +62,13 @@ void bind_concrete_accessor(nb::module_& core, const char* name, const char* doc
             nb::sig(keep(("def set_member_element[M: " + m +
                           "](self, element: M | None, name: NameID = ...) -> tuple[" + r + ", M] | None"))));
   }
+}
+
+// A concrete container class: its generic class's methods with the class's own signature.
+template <class X>
+void bind_concrete_container(nb::module_& core, const char* name, const char* doc, const char* signature) {
+  using T = AccessorType<X>;
+  nb::class_<typename T::Type, typename T::Generic>(core, name, doc, nb::sig(signature));
 }
 
 }  // namespace norvex::py
