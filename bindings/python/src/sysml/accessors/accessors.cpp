@@ -265,9 +265,12 @@ void bind_accessors(nb::module_& core) {
   nb::module_ typing = nb::module_::import_("typing");
   core.attr("R") = typing.attr("TypeVar")("R", nb::arg("bound") = nb::type<sysml::Relationship>());
   core.attr("M") = typing.attr("TypeVar")("M", nb::arg("bound") = nb::type<sysml::Element>());
-  nb::enum_<sysml::NameID>(core, "NameID", "The identifier with which a created reference is printed")
-      .value("Regular", sysml::NameID::Regular)
-      .value("Short", sysml::NameID::Short);
+  nb::enum_<sysml::NameID>(
+      core, "NameID",
+      "The identifier used to reference the element in the textual syntax. It may select the "
+      "printed identifier of synthetic references when the model is printed back to text.")
+      .value("Regular", sysml::NameID::Regular, "Reference element by its regular ID")
+      .value("Short", sysml::NameID::Short, "Reference element by its short ID");
   bind_containers(core);
   bind_member_accessors(core);
   bind_reference_accessors(core);
