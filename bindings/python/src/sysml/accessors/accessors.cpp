@@ -163,9 +163,9 @@ void bind_member_accessors(nb::module_& core) {
           "the member is empty.")
       .def("__bool__", [](const MemberAccessor& self) { return self.table->has_member(self.value); });
 
-  nb::class_<OwnedMemberAccessor, MemberAccessor>(
-      core, "OwnedMemberAccessor", "An accessor for specific owned member elements",
-      nb::sig("class OwnedMemberAccessor[R: OwningMembership, M: Element](MemberAccessor[R, M])"))
+  nb::class_<OwnedMemberAccessor, MemberAccessor>(core, "OwnedMemberAccessor",
+                                                  "An accessor for specific owned member elements",
+                                                  nb::sig("class OwnedMemberAccessor(MemberAccessor[R, M])"))
       .def("set_member_element", &am::set_owned_member, nb::arg("element"),
            nb::arg("name_id") = sysml::NameID::Regular,
            nb::sig("def set_member_element(self, element: M, name: NameID = ...) -> tuple[R, M]"),
@@ -194,7 +194,7 @@ void bind_member_accessors(nb::module_& core) {
   nb::class_<ChainedMemberAccessor, MemberAccessor>(
       core, "ChainedMemberAccessor",
       "An accessor for potentially unowned member features that may be also chained",
-      nb::sig("class ChainedMemberAccessor[R: Membership, M: Feature](MemberAccessor[R, M])"))
+      nb::sig("class ChainedMemberAccessor(MemberAccessor[R, M])"))
       .def(
           "set_member_element_chain",
           [](ChainedMemberAccessor& self, std::vector<sysml::Feature*> features) {
@@ -202,7 +202,7 @@ void bind_member_accessors(nb::module_& core) {
             return pair_to_python(self.table->set_member_element_chain(self.value, features));
           },
           nb::arg("features").noconvert(),
-          nb::sig("def set_member_element_chain(self, arg: collections.abc.Sequence[Feature], /) -> "
+          nb::sig("def set_member_element_chain(self, arg: typing.Sequence[Feature], /) -> "
                   "tuple[OwningMembership, Feature]"),
           "Sets the reference to a chain of features, replacing the previous member element. Returns the "
           "pair "
@@ -240,7 +240,7 @@ void bind_reference_accessors(nb::module_& core) {
       nb::sig("class ChainedReferenceAccessor(ReferenceAccessor[M])"))
       .def(
           "try_set_chain", try_set_chain, nb::arg("features").noconvert(),
-          nb::sig("def try_set_chain(self, arg: collections.abc.Sequence[Feature], /) -> Feature | None"),
+          nb::sig("def try_set_chain(self, arg: typing.Sequence[Feature], /) -> Feature | None"),
           "Tries to change the referenced element to a chain of features. Returns ``None`` if this reference "
           "cannot be modified, otherwise a new owned ``Feature`` that chains all the given features in "
           "order.")
@@ -255,7 +255,7 @@ void bind_reference_accessors(nb::module_& core) {
             return result;
           },
           nb::arg("features").noconvert(),
-          nb::sig("def set_chain(self, arg: collections.abc.Sequence[Feature], /) -> Feature"),
+          nb::sig("def set_chain(self, arg: typing.Sequence[Feature], /) -> Feature"),
           "``try_set_chain``, but raising ``ValueError`` if this reference cannot be modified.");
 }
 

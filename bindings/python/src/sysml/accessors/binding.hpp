@@ -36,31 +36,29 @@ void bind_concrete_accessor(nb::module_& core, const char* name, const char* doc
   const auto name_id = nb::arg("name_id") = sysml::NameID::Regular;
   const std::string r{sysml::type_name(T::relationship)};
   const std::string m{sysml::type_name(T::element)};
-  auto keep = [](const std::string& s) { return s.c_str(); };
+  // The published texts keep to the stub syntax of the oldest Python we support: the element type is
+  // written out where a bounded type parameter would stand.
+  const std::string t1 =
+      "def set_member_element(self, element: " + m + ", name: NameID = ...) -> tuple[" + r + ", " + m + "]";
+  const std::string t2 = "def set_member_element(self, element: " + m +
+                         " | None, name: NameID = ...) -> tuple[" + r + ", " + m + "] | None";
+  const std::string t3 =
+      "def set_member_element(self, element: type[" + m + "]) -> tuple[" + r + ", " + m + "]";
   namespace am = accessor_methods;
   if constexpr (std::is_same_v<Generic, ReferenceAccessor> ||
                 std::is_same_v<Generic, ChainedReferenceAccessor>) {
-    cls.def("try_set", &am::try_set_reference, element, name_id,
-            nb::sig(keep(("def try_set[M: " + m + "](self, element: M, name: NameID = ...) -> M | None"))));
-    cls.def("set", &am::set_reference, element, name_id,
-            nb::sig(keep(("def set[M: " + m + "](self, element: M, name: NameID = ...) -> M"))));
+    const std::string t4 = "def try_set(self, element: " + m + ", name: NameID = ...) -> " + m + " | None";
+    const std::string t5 = "def set(self, element: " + m + ", name: NameID = ...) -> " + m;
+    cls.def("try_set", &am::try_set_reference, element, name_id, nb::sig(t4.c_str()));
+    cls.def("set", &am::set_reference, element, name_id, nb::sig(t5.c_str()));
   } else if constexpr (std::is_same_v<Generic, OwnedMemberAccessor>) {
-    cls.def("set_member_element", &am::set_owned_member, element, name_id,
-            nb::sig(keep(("def set_member_element[M: " + m +
-                          "](self, element: M, name: NameID = ...) -> tuple[" + r + ", M]"))));
+    cls.def("set_member_element", &am::set_owned_member, element, name_id, nb::sig(t1.c_str()));
     cls.def("set_member_element", &am::set_owned_member_or_remove, element.none(), name_id,
-            nb::sig(keep(("def set_member_element[M: " + m +
-                          "](self, element: M | None, name: NameID = ...) -> tuple[" + r + ", M] | None"))));
-    cls.def("set_member_element", &am::set_new_member, element,
-            nb::sig(keep(
-                ("def set_member_element[M: " + m + "](self, element: type[M]) -> tuple[" + r + ", M]"))));
+            nb::sig(t2.c_str()));
+    cls.def("set_member_element", &am::set_new_member, element, nb::sig(t3.c_str()));
   } else {
-    cls.def("set_member_element", &am::set_member, element, name_id,
-            nb::sig(keep(("def set_member_element[M: " + m +
-                          "](self, element: M, name: NameID = ...) -> tuple[" + r + ", M]"))));
-    cls.def("set_member_element", &am::set_member_or_remove, element.none(), name_id,
-            nb::sig(keep(("def set_member_element[M: " + m +
-                          "](self, element: M | None, name: NameID = ...) -> tuple[" + r + ", M] | None"))));
+    cls.def("set_member_element", &am::set_member, element, name_id, nb::sig(t1.c_str()));
+    cls.def("set_member_element", &am::set_member_or_remove, element.none(), name_id, nb::sig(t2.c_str()));
   }
 }
 
