@@ -300,7 +300,9 @@ def registration(row, self_type, fn):
     read_class = row.get("read_class", self_type)
     lines, helpers = [], []
     if "read" in row:
-        helpers.append(f"decltype(auto) {fn}_read(const {cpp_class(read_class)}& e) "
+        # An accessor edits its owner, so its read takes the element as the model's editing handles do.
+        constness = "" if kind == "accessor" else "const "
+        helpers.append(f"decltype(auto) {fn}_read({constness}{cpp_class(read_class)}& e) "
                        f"{{ return {row['read']}; }}\n")
     if "write" in row:
         value = "bool" if kind == "bool" else row.get("value", "bool")
@@ -436,7 +438,8 @@ def render_header(mixins, name, namespace, includes=()):
             "#include \"py_model/docs.hpp\"\n"
             "#include \"sysml.model/generated/all_elements.hpp\"\n#include \"sysml/metaclass_classes.hpp\"\n"
             "#include \"sysml/model_reads.hpp\"\n#include \"sysml/model_views.hpp\"\n"
-            "#include \"sysml/registration.hpp\"\n#include \"sysml/trampolines.hpp\"\n" + extra + "\n"
+            "#include \"sysml/registration.hpp\"\n#include \"sysml/trampolines.hpp\"\n"
+            "#include \"py_model/accessor_types.hpp\"\n" + extra + "\n"
             "namespace norvex::py::generated {\n\n"
             f"// Call them in this order after every class exists.\n{units}\n}}  // namespace norvex::py::generated\n\n"
             f"namespace {inner} {{\n\n" + render_mixins(mixins) + f"}}  // namespace {inner}\n")

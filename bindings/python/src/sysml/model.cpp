@@ -11,6 +11,7 @@
 #include "py_model/properties.hpp"
 #include "sysml.model/element_paths.hpp"
 #include "sysml.model/types/element.hpp"
+#include "sysml/accessors/accessors.hpp"
 #include "sysml/binders.hpp"
 #include "sysml/metaclass_classes.hpp"
 
@@ -52,7 +53,9 @@ void bind_ast_node_classes(nb::module_& core, generated::ClassHandles& classes) 
 }
 
 void bind_model_properties(nb::module_& core) {
-  // Every class exists now, so each binder's STD and signatures can name any of them.
+  // Every class exists now, so each binder's STD and signatures can name any of them, and the accessor
+  // classes that properties return.
+  bind_accessors(core);
   generated::bind_model_properties_0(core);
   generated::bind_model_properties_1(core);
   generated::bind_model_properties_2(core);

@@ -148,6 +148,8 @@ class RelatedElementsAdapter {
       : owner_{&owner}, container_{&container}, ownership_{ownership} {}
 
   Container& container() const noexcept { return *container_; }
+  Element& owner() const noexcept { return *owner_; }
+  detail::Ownership ownership() const noexcept { return ownership_; }
   size_type size() const noexcept { return container_->size(); }
 
   detail::RelatedElementResult push_back(Element& element, Types relationship,
