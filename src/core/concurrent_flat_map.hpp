@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -34,20 +35,75 @@ namespace norvex {
 
 namespace detail {
 
-// The shards shared by the concurrent map and set: the shard choice, the whole-table operations and the
-// operations that look a key up without handing out its element.
-template <class Table, class Hash>
+// Lookups by a type other than the key type need a transparent hash and key comparison, as in Boost.
+template <class K, class Table>
+concept lookup_key = std::is_same_v < std::remove_cvref_t<K>,
+typename Table::key_type > || (
+                                  requires { typename Table::hasher::is_transparent; } &&
+                                  requires { typename Table::key_equal::is_transparent; });
+
+// The shards shared by the concurrent map and set: construction, the shard choice, the whole-table
+// operations and every operation that reaches an element by its key without inserting it. A visitor
+// gets what the table's iterator gives: a mutable pair in a map, a const key in a set.
+template <class Table>
 class ConcurrentShards {
  public:
+  using key_type = typename Table::key_type;
+  using value_type = typename Table::value_type;
+  using hasher = typename Table::hasher;
+  using key_equal = typename Table::key_equal;
+  using allocator_type = typename Table::allocator_type;
   using size_type = std::size_t;
 
   static constexpr std::size_t shard_bits = 4;
   static constexpr std::size_t shard_count = std::size_t{1} << shard_bits;
 
+  ConcurrentShards() : ConcurrentShards(hasher(), key_equal(), allocator_type()) {}
+  explicit ConcurrentShards(const allocator_type& allocator)
+      : ConcurrentShards(hasher(), key_equal(), allocator) {}
+  ConcurrentShards(const hasher& hash, const key_equal& equal,
+                   const allocator_type& allocator = allocator_type())
+      : hash_(hash), shards_(make_shards(std::make_index_sequence<shard_count>{}, hash, equal, allocator)) {}
   ConcurrentShards(const ConcurrentShards&) = delete;
   ConcurrentShards& operator=(const ConcurrentShards&) = delete;
 
-  Hash hash_function() const { return hash_; }
+  hasher hash_function() const { return hash_; }
+  key_equal key_eq() const { return shards_[0].table.key_eq(); }
+  allocator_type get_allocator() const { return shards_[0].table.get_allocator(); }
+
+  // Visits the element with the key, if any, with its shard held exclusively (`visit`) or shared
+  // (`cvisit`); returns the number of elements visited (0 or 1).
+  template <class K, class F>
+  requires lookup_key<K, Table> size_type visit(const K& key, F&& f) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end()) return 0;
+    std::invoke(f, *it);
+    return 1;
+  }
+  template <class K, class F>
+  requires lookup_key<K, Table> size_type cvisit(const K& key, F&& f)
+  const {
+    const auto& shard = shard_for(key);
+    std::shared_lock lock(shard.mutex);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end()) return 0;
+    std::invoke(f, std::as_const(*it));
+    return 1;
+  }
+
+  // Visits every element, shard after shard, each held exclusively; returns the number visited.
+  template <class F>
+  size_type visit_all(F&& f) {
+    size_type visited = 0;
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      for (auto& element : shard.table) std::invoke(f, element);
+      visited += shard.table.size();
+    }
+    return visited;
+  }
 
   // Visits every element, shard after shard, each held shared; returns the number of elements visited.
   template <class F>
@@ -74,6 +130,51 @@ class ConcurrentShards {
     }
     return visited;
   }
+
+  // Erases the element with the key; returns the number erased (0 or 1).
+  template <class K>
+  requires lookup_key<K, Table> size_type erase(const K& key) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end()) return 0;
+    shard.table.erase(it);
+    return 1;
+  }
+  // Erases the element with the key when the predicate, given the element (in a map mutable, so that
+  // it can be moved out), returns true.
+  template <class K, class F>
+  requires lookup_key<K, Table> size_type erase_if(const K& key, F&& f) {
+    auto& shard = shard_for(key);
+    std::unique_lock lock(shard.mutex);
+    const auto it = shard.table.find(key);
+    if (it == shard.table.end() || !std::invoke(f, *it)) return 0;
+    shard.table.erase(it);
+    return 1;
+  }
+  // Erases every element for which the predicate returns true; returns the number erased.
+  template <class F>
+  requires std::is_invocable_r_v<bool, F&, std::iter_reference_t<typename Table::iterator>> size_type
+  erase_if(F&& f) {
+    size_type erased = 0;
+    for (auto& shard : shards_) {
+      std::unique_lock lock(shard.mutex);
+      erased +=
+          boost::unordered::erase_if(shard.table, [&](auto& element) { return std::invoke(f, element); });
+    }
+    return erased;
+  }
+
+  template <class K>
+  requires lookup_key<K, Table> size_type count(const K& key)
+  const {
+    const auto& shard = shard_for(key);
+    std::shared_lock lock(shard.mutex);
+    return shard.table.contains(key) ? 1 : 0;
+  }
+  template <class K>
+  requires lookup_key<K, Table>
+  bool contains(const K& key) const { return count(key) != 0; }
 
   size_type size() const {
     size_type total = 0;
@@ -102,15 +203,13 @@ class ConcurrentShards {
 
  protected:
   struct alignas(64) Shard {
-    template <class... Args>
-    explicit Shard(const Args&... args) : table(0, args...) {}
+    Shard(const hasher& hash, const key_equal& equal, const allocator_type& allocator)
+        : table(0, hash, equal, allocator) {}
     mutable std::shared_mutex mutex;
     Table table;
   };
 
-  template <class... Args>
-  explicit ConcurrentShards(const Hash& hash, const Args&... args)
-      : hash_(hash), shards_(make_shards(std::make_index_sequence<shard_count>{}, hash, args...)) {}
+  // Only the map and the set are built on the shards.
   ~ConcurrentShards() = default;
 
   // The shard comes from the top bits of the mixed hash; the shard's own table uses the hash again,
@@ -129,39 +228,15 @@ class ConcurrentShards {
     return shards_[shard_index(key)];
   }
 
-  template <class K>
-  size_type erase_key(const K& key) {
-    auto& shard = shard_for(key);
-    std::unique_lock lock(shard.mutex);
-    const auto it = shard.table.find(key);
-    if (it == shard.table.end()) return 0;
-    shard.table.erase(it);
-    return 1;
-  }
-  template <class F>
-  size_type erase_matching(F& f) {
-    size_type erased = 0;
-    for (auto& shard : shards_) {
-      std::unique_lock lock(shard.mutex);
-      erased +=
-          boost::unordered::erase_if(shard.table, [&](auto& element) { return std::invoke(f, element); });
-    }
-    return erased;
-  }
-  template <class K>
-  size_type count_key(const K& key) const {
-    const auto& shard = shard_for(key);
-    std::shared_lock lock(shard.mutex);
-    return shard.table.contains(key) ? 1 : 0;
-  }
-  Hash hash_;
-  std::array<Shard, shard_count> shards_;
-
  private:
-  template <std::size_t... I, class... Args>
-  static std::array<Shard, shard_count> make_shards(std::index_sequence<I...>, const Args&... args) {
-    return {{(static_cast<void>(I), Shard(args...))...}};
+  template <std::size_t... I>
+  static std::array<Shard, shard_count> make_shards(std::index_sequence<I...>, const hasher& hash,
+                                                    const key_equal& equal, const allocator_type& allocator) {
+    return {{(static_cast<void>(I), Shard(hash, equal, allocator))...}};
   }
+
+  hasher hash_;
+  std::array<Shard, shard_count> shards_;
 };
 
 }  // namespace detail
@@ -169,79 +244,29 @@ class ConcurrentShards {
 template <class Key, class T, class Hash = boost::hash<Key>, class Pred = std::equal_to<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
 class ConcurrentFlatMap
-    : public detail::ConcurrentShards<boost::unordered_flat_map<Key, T, Hash, Pred, Allocator>, Hash> {
+    : public detail::ConcurrentShards<boost::unordered_flat_map<Key, T, Hash, Pred, Allocator>> {
   using map_type = boost::unordered_flat_map<Key, T, Hash, Pred, Allocator>;
-  using base = detail::ConcurrentShards<map_type, Hash>;
+  using base = detail::ConcurrentShards<map_type>;
   using base::shard_for;
-  using base::shards_;
   using typename base::Shard;
 
-  // Lookups by a type other than `Key` need a transparent hash and key comparison, as in Boost.
-  template <class K>
-  static constexpr bool is_lookup_key_v = std::is_same_v<std::remove_cvref_t<K>, Key> ||
-                                          (
-                                              requires { typename Hash::is_transparent; } &&
-                                              requires { typename Pred::is_transparent; });
-
  public:
-  using key_type = Key;
   using mapped_type = T;
-  using value_type = std::pair<const Key, T>;
-  using hasher = Hash;
-  using key_equal = Pred;
-  using allocator_type = Allocator;
-  using size_type = std::size_t;
-  using base::shard_bits;
-  using base::shard_count;
+  using typename base::size_type;
+  using typename base::value_type;
 
-  ConcurrentFlatMap() : ConcurrentFlatMap(Hash(), Pred(), Allocator()) {}
-  explicit ConcurrentFlatMap(const Allocator& allocator) : ConcurrentFlatMap(Hash(), Pred(), allocator) {}
-  ConcurrentFlatMap(const Hash& hash, const Pred& equal, const Allocator& allocator = Allocator())
-      : base(hash, equal, allocator) {}
+  using base::base;
 
-  key_equal key_eq() const { return shards_[0].table.key_eq(); }
-  allocator_type get_allocator() const { return shards_[0].table.get_allocator(); }
-
-  // Visits the element with the key, if any; returns the number of elements visited (0 or 1).
+  // A const map is visited as `cvisit` visits it.
+  using base::visit;
   template <class K, class F>
-  requires is_lookup_key_v<K> size_type visit(const K& key, F&& f) {
-    auto& shard = shard_for(key);
-    std::unique_lock lock(shard.mutex);
-    const auto it = shard.table.find(key);
-    if (it == shard.table.end()) return 0;
-    std::invoke(f, *it);
-    return 1;
-  }
-  template <class K, class F>
-  requires is_lookup_key_v<K> size_type visit(const K& key, F&& f)
-  const { return cvisit(key, std::forward<F>(f)); }
-  template <class K, class F>
-  requires is_lookup_key_v<K> size_type cvisit(const K& key, F&& f)
-  const {
-    const auto& shard = shard_for(key);
-    std::shared_lock lock(shard.mutex);
-    const auto it = shard.table.find(key);
-    if (it == shard.table.end()) return 0;
-    std::invoke(f, std::as_const(*it));
-    return 1;
-  }
-
-  // Visits every element, shard after shard; returns the number of elements visited.
-  template <class F>
-  size_type visit_all(F&& f) {
-    size_type visited = 0;
-    for (auto& shard : shards_) {
-      std::unique_lock lock(shard.mutex);
-      for (auto& element : shard.table) std::invoke(f, element);
-      visited += shard.table.size();
-    }
-    return visited;
-  }
+  requires detail::lookup_key<K, map_type> size_type visit(const K& key, F&& f)
+  const { return this->cvisit(key, std::forward<F>(f)); }
+  using base::visit_all;
   template <class F>
   size_type visit_all(F&& f) const {
     return this->cvisit_all(std::forward<F>(f));
   }
-  using base::cvisit_all;
 
   // Insertions return true when the element was inserted, false when the key was present.
   template <class... Args>
@@ -308,33 +333,6 @@ class ConcurrentFlatMap
                                            std::make_index_sequence<sizeof...(Args) - 1>{});
   }
 
-  // Erases the element with the key; returns the number erased (0 or 1).
-  template <class K>
-  requires is_lookup_key_v<K> size_type erase(const K& key) { return this->erase_key(key); }
-  // Erases the element with the key when the predicate, given the element (mutable, so that it can be
-  // moved out), returns true.
-  template <class K, class F>
-  requires is_lookup_key_v<K> size_type erase_if(const K& key, F&& f) {
-    auto& shard = shard_for(key);
-    std::unique_lock lock(shard.mutex);
-    const auto it = shard.table.find(key);
-    if (it == shard.table.end() || !std::invoke(f, *it)) return 0;
-    shard.table.erase(it);
-    return 1;
-  }
-  // Erases every element for which the predicate returns true; returns the number erased.
-  template <class F>
-  requires std::is_invocable_r_v<bool, F&, value_type&> size_type erase_if(F&& f) {
-    return this->erase_matching(f);
-  }
-
-  template <class K>
-  requires is_lookup_key_v<K> size_type count(const K& key)
-  const { return this->count_key(key); }
-  template <class K>
-  requires is_lookup_key_v<K>
-  bool contains(const K& key) const { return count(key) != 0; }
-
  private:
   template <bool Const, class Tuple, std::size_t... I>
   bool emplace_or_visit_impl(Tuple&& args, std::index_sequence<I...>) {
@@ -385,67 +383,13 @@ class ConcurrentFlatMap
 template <class Key, class Hash = boost::hash<Key>, class Pred = std::equal_to<Key>,
           class Allocator = std::allocator<Key>>
 class ConcurrentFlatSet
-    : public detail::ConcurrentShards<boost::unordered_flat_set<Key, Hash, Pred, Allocator>, Hash> {
+    : public detail::ConcurrentShards<boost::unordered_flat_set<Key, Hash, Pred, Allocator>> {
   using set_type = boost::unordered_flat_set<Key, Hash, Pred, Allocator>;
-  using base = detail::ConcurrentShards<set_type, Hash>;
+  using base = detail::ConcurrentShards<set_type>;
   using base::shard_for;
-  using base::shards_;
-
-  template <class K>
-  static constexpr bool is_lookup_key_v = std::is_same_v<std::remove_cvref_t<K>, Key> ||
-                                          (
-                                              requires { typename Hash::is_transparent; } &&
-                                              requires { typename Pred::is_transparent; });
 
  public:
-  using key_type = Key;
-  using value_type = Key;
-  using hasher = Hash;
-  using key_equal = Pred;
-  using allocator_type = Allocator;
-  using size_type = std::size_t;
-
-  ConcurrentFlatSet() : ConcurrentFlatSet(Hash(), Pred(), Allocator()) {}
-  explicit ConcurrentFlatSet(const Allocator& allocator) : ConcurrentFlatSet(Hash(), Pred(), allocator) {}
-  ConcurrentFlatSet(const Hash& hash, const Pred& equal, const Allocator& allocator = Allocator())
-      : base(hash, equal, allocator) {}
-
-  key_equal key_eq() const { return shards_[0].table.key_eq(); }
-  allocator_type get_allocator() const { return shards_[0].table.get_allocator(); }
-
-  // Visits the element equal to the key, if any; returns the number visited (0 or 1).
-  template <class K, class F>
-  requires is_lookup_key_v<K> size_type visit(const K& key, F&& f) {
-    auto& shard = shard_for(key);
-    std::unique_lock lock(shard.mutex);
-    const auto it = shard.table.find(key);
-    if (it == shard.table.end()) return 0;
-    std::invoke(f, *it);
-    return 1;
-  }
-  template <class K, class F>
-  requires is_lookup_key_v<K> size_type cvisit(const K& key, F&& f)
-  const {
-    const auto& shard = shard_for(key);
-    std::shared_lock lock(shard.mutex);
-    const auto it = shard.table.find(key);
-    if (it == shard.table.end()) return 0;
-    std::invoke(f, *it);
-    return 1;
-  }
-
-  // Visits every element, shard after shard, each held exclusively.
-  template <class F>
-  size_type visit_all(F&& f) {
-    size_type visited = 0;
-    for (auto& shard : shards_) {
-      std::unique_lock lock(shard.mutex);
-      for (const auto& element : shard.table) std::invoke(f, element);
-      visited += shard.table.size();
-    }
-    return visited;
-  }
-  using base::cvisit_all;
+  using base::base;
 
   // Insertions return true when the element was inserted, false when an equal one was present.
   template <class... Args>
@@ -462,10 +406,10 @@ class ConcurrentFlatSet
 
   // Inserts the key, or visits the equal element already present.
   template <class K, class F>
-  requires is_lookup_key_v<K>
+  requires detail::lookup_key<K, set_type>
   bool insert_or_visit(K&& key, F&& f) { return insert_or_cvisit(std::forward<K>(key), std::forward<F>(f)); }
   template <class K, class F>
-  requires is_lookup_key_v<K>
+  requires detail::lookup_key<K, set_type>
   bool insert_or_cvisit(K&& key, F&& f) {
     auto& shard = shard_for(key);
     std::unique_lock lock(shard.mutex);
@@ -473,30 +417,6 @@ class ConcurrentFlatSet
     if (!inserted) std::invoke(f, *it);
     return inserted;
   }
-
-  template <class K>
-  requires is_lookup_key_v<K> size_type erase(const K& key) { return this->erase_key(key); }
-  // Erases the element equal to the key when the predicate, given the element, returns true.
-  template <class K, class F>
-  requires is_lookup_key_v<K> size_type erase_if(const K& key, F&& f) {
-    auto& shard = shard_for(key);
-    std::unique_lock lock(shard.mutex);
-    const auto it = shard.table.find(key);
-    if (it == shard.table.end() || !std::invoke(f, *it)) return 0;
-    shard.table.erase(it);
-    return 1;
-  }
-  template <class F>
-  requires std::is_invocable_r_v<bool, F&, const Key&> size_type erase_if(F&& f) {
-    return this->erase_matching(f);
-  }
-
-  template <class K>
-  requires is_lookup_key_v<K> size_type count(const K& key)
-  const { return this->count_key(key); }
-  template <class K>
-  requires is_lookup_key_v<K>
-  bool contains(const K& key) const { return count(key) != 0; }
 };
 
 }  // namespace norvex
