@@ -8,7 +8,7 @@
 # NORVEX_FUZZ_SECONDS; CTest runs it as fuzz.<name> under the label "fuzz". With the "libfuzzer" engine
 # (clang, scripts/fuzz.sh) it links libFuzzer for coverage-guided runs; the seeds and dictionary are
 # written to <build>/fuzz/<name>.seeds and <name>.dict for that script. Either way it links
-# src/fuzzing/fatal_abort.cpp, so contract failures end it with abort() and the engine keeps the input.
+# src/core/fuzz/fatal_abort.cpp, so contract failures end it with abort() and the engine keeps the input.
 option(NORVEX_BUILD_FUZZ "Build the fuzz targets" OFF)
 set(NORVEX_FUZZ_ENGINE "driver" CACHE STRING "Fuzzing engine: driver (GCC, bounded replay and mutation) or libfuzzer (clang)")
 set(NORVEX_FUZZ_SECONDS 20 CACHE STRING "Upper bound, in seconds, of one fuzz target's run under CTest")
