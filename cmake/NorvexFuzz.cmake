@@ -7,7 +7,8 @@
 # src/fuzzing, which replays the seeds and then runs RUNS deterministic mutations (seed 1) within
 # NORVEX_FUZZ_SECONDS; CTest runs it as fuzz.<name> under the label "fuzz". With the "libfuzzer" engine
 # (clang, scripts/fuzz.sh) it links libFuzzer for coverage-guided runs; the seeds and dictionary are
-# written to <build>/fuzz/<name>.seeds and <name>.dict for that script.
+# written to <build>/fuzz/<name>.seeds and <name>.dict for that script. Either way it links
+# src/core/fuzz/fatal_abort.cpp, so contract failures end it with abort() and the engine keeps the input.
 option(NORVEX_BUILD_FUZZ "Build the fuzz targets" OFF)
 set(NORVEX_FUZZ_ENGINE "driver" CACHE STRING "Fuzzing engine: driver (GCC, bounded replay and mutation) or libfuzzer (clang)")
 set(NORVEX_FUZZ_SECONDS 20 CACHE STRING "Upper bound, in seconds, of one fuzz target's run under CTest")
@@ -30,7 +31,7 @@ function(norvex_add_fuzz_target name)
   endif()
   set(target norvex_fuzz_${name})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} norvex_build_paths norvex_warnings)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} norvex_fuzz_fatal_abort norvex_build_paths norvex_warnings)
   add_dependencies(norvex_fuzz_targets ${target})
   if(NORVEX_FUZZ_ENGINE STREQUAL "libfuzzer")
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)

@@ -14,11 +14,13 @@
 
 #include "core/build_info.hpp"
 #include "core/crash_hook.hpp"
+#include "core/fatal_exit.hpp"
 
 namespace norvex::detail {
 namespace {
 
 constinit std::atomic<ContractHandler> installed_handler{&default_contract_handler};
+constinit std::atomic<FatalExit> fatal_exit_mode{FatalExit::exit_status};
 
 struct ViolationDescription {
   std::string_view file;
@@ -102,6 +104,17 @@ void default_contract_handler(std::string_view condition, std::source_location l
   write_violation_report(report, ThreadDescriptionWriter{&write_description, &description},
                          report_system_information | (colour ? report_colour : 0u));
   report_fatal_message(std::string_view(report.data(), report.size()));
+  fatal_exit();
+}
+
+void set_fatal_exit(FatalExit mode) noexcept { fatal_exit_mode.store(mode); }
+
+FatalExit get_fatal_exit() noexcept { return fatal_exit_mode.load(); }
+
+void fatal_exit() noexcept {
+  if (fatal_exit_mode.load() == FatalExit::abort) {
+    std::abort();
+  }
   std::_Exit(1);
 }
 

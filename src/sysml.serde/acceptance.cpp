@@ -801,7 +801,9 @@ ChildPlacement Acceptance::apply_port_definition_child(const ChildRecord& record
 }
 
 void Acceptance::set_parameter(const Match& match, bool payload) {
-  if (!match.free) return;
+  // A parameter waits for the trigger, so ownership is checked again now: a parameter placed since its
+  // match may have taken the same usage, or the same membership listed twice may already be placed.
+  if (!match.free || refuse_owned(element_, *match.record->child, match.record->related)) return;
   auto& transition = element_.cast<TransitionUsage>();
   auto& membership = match.record->child->cast<ParameterMembership>();
   auto& usage = match.record->related->cast<ReferenceUsage>();

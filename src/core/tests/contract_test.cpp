@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/crash_hook.hpp"
+#include "core/fatal_exit.hpp"
 
 namespace {
 
@@ -164,6 +165,20 @@ TEST(ContractDeathTest, RedirectedStandardErrorCarriesNoEscapes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(check_positive(0), testing::ExitedWithCode(1), "\n  Postcondition failed: value > 0\n");
   EXPECT_EXIT(check_positive(0), testing::ExitedWithCode(1), "^[^\x1b]*$");
+}
+
+// Fuzz targets choose abort(), so that the engine sees a crash and keeps the input; the report still
+// comes first.
+TEST(ContractDeathTest, DefaultHandlerAbortsAfterTheReportWhenAbortIsChosen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EQ(norvex::detail::get_fatal_exit(), norvex::detail::FatalExit::exit_status);
+  EXPECT_EXIT(
+      {
+        norvex::detail::set_fatal_exit(norvex::detail::FatalExit::abort);
+        checked_at(7, 4);
+      },
+      testing::KilledBySignal(SIGABRT),
+      "Precondition failed: index < size: Index 7 is out of bounds for size 4\n");
 }
 
 TEST(ContractDeathTest, ReturningReplacementHandlerTerminates) {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "core/crash_hook.hpp"
+#include "core/fatal_exit.hpp"
 #include "core/process.hpp"
 #include "crash_reports/crash_handlers.hpp"
 #include "crash_reports/detail/report.hpp"
@@ -227,7 +228,7 @@ void exit_after_report(const std::shared_ptr<spdlog::logger>& logger) noexcept {
       // The process ends either way.
     }
   }
-  std::_Exit(1);
+  norvex::detail::fatal_exit();
 }
 
 void enter_crash_handler() noexcept {

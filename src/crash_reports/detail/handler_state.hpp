@@ -59,7 +59,8 @@ bool publish_crash_context(CrashContext& context) noexcept;
 // "Crash-handler warmup failed: " and the reason.
 void warm_up_crash_handler();
 
-// The last step of every report: flushes standard error and the logger, then _Exit(1).
+// The last step of every report: flushes standard error and the logger, then ends the process through
+// `norvex::detail::fatal_exit` (exit code 1, or abort() in fuzz targets).
 [[noreturn]] void exit_after_report(const std::shared_ptr<spdlog::logger>& logger) noexcept;
 
 // The thread-local re-entrancy guard that every crash handler passes first: a second fatal
