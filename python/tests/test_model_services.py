@@ -286,9 +286,11 @@ def test_registration_order():
     names = list(core.__dict__)
     enums = [n for n in names if isinstance(core.__dict__[n], type) and issubclass(core.__dict__[n], enum.Enum)]
     model = enums[enums.index("FeatureDirectionKind"):]
-    assert model[:12] == ["FeatureDirectionKind", "PortionKind", "RequirementConstraintKind",
+    # The model's enumerations come in one run; enumerations of later steps (the accessors' `NameID`) follow.
+    assert model[:11] == ["FeatureDirectionKind", "PortionKind", "RequirementConstraintKind",
                           "StateSubactionKind", "TransitionFeatureKind", "TriggerKind", "VisibilityKind",
-                          "ExplicitOperator", "Operator", "ModelLanguage", "SemaState"][:12]
+                          "ExplicitOperator", "Operator", "ModelLanguage", "SemaState"]
+    assert names.index("NameID") > names.index("Namespace")
     order = ["Document", "Stdlib", "StaticIndex", "PipelineOptions", "make_pipeline", "LazyIterator",
              "FeatureDirectionKind", "ExplicitOperator", "Operator", "ModelLanguage", "SemaState", "AstNode",
              "TNode", "Element", "TElement", "Namespace", "Sema", "build_model"]
