@@ -4,6 +4,7 @@
 // locks the server per call; a server that is gone, or a shared service that is absent, answers the
 // method's value-initialised result and drops notifications, without error.
 
+#include <algorithm>
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <stop_token>
 #include <type_traits>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "core/result.hpp"
 #include "jsonrpc/dispatcher.hpp"
@@ -30,13 +33,46 @@ result<R> ready_default() {
   }
 }
 
+// Thrown for a result that holds a variant without value, which no JSON answer can say; the reply is
+// then an internal error with this text rather than the library's wording.
+class BadVariantAccess final : public std::bad_variant_access {
+ public:
+  const char* what() const noexcept override { return "bad variant access"; }
+};
+
+template <class T>
+struct may_hold_variant : std::false_type {};
+template <class... A>
+struct may_hold_variant<std::variant<A...>> : std::true_type {};
+template <class T>
+struct may_hold_variant<std::optional<T>> : may_hold_variant<T> {};
+template <class T, class A>
+struct may_hold_variant<std::vector<T, A>> : may_hold_variant<T> {};
+
+// Whether a variant of the result, or of its optional or list levels, is without value.
+template <class T>
+bool has_valueless_variant(const T& value) {
+  if constexpr (!may_hold_variant<T>::value) {
+    return false;
+  } else if constexpr (requires { value.valueless_by_exception(); }) {
+    return value.valueless_by_exception() ||
+           std::visit([](const auto& alternative) { return has_valueless_variant(alternative); }, value);
+  } else if constexpr (requires { value.has_value(); }) {
+    return value && has_valueless_variant(*value);
+  } else {
+    return std::ranges::any_of(value, [](const auto& element) { return has_valueless_variant(element); });
+  }
+}
+
 template <class R>
 result<R> await_operation(result<R> pending) {
   if (!pending) throw errors::empty_result(empty_result_await_message);
   if constexpr (std::is_void_v<R>) {
     co_await std::move(pending);
   } else {
-    co_return co_await std::move(pending);
+    R value = co_await std::move(pending);
+    if (has_valueless_variant(value)) throw BadVariantAccess();
+    co_return value;
   }
 }
 

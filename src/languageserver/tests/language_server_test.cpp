@@ -11,8 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "core/thread_pool_executor.hpp"
@@ -146,6 +149,24 @@ class FakeServer final : public SharedLanguageServer {
   void initialized(const lsp::InitializedParams&) override { journal_.add("initialized"); }
   void visit_language_services(LanguageServicesVisitor, const lsp::InitializeParams&) override {}
 
+  // Leaves the variant answers of the requests without value, as an assignment that threw would.
+  std::atomic<bool> valueless_answers{false};
+
+  template <class T>
+  static void make_valueless(T&) {}
+  template <class... A>
+  static void make_valueless(std::variant<A...>& answer) {
+    struct Throws {
+      operator lsp::SemanticTokens() const { throw std::runtime_error("conversion"); }
+    };
+    if constexpr ((std::is_same_v<A, lsp::SemanticTokens> || ...)) {
+      try {
+        answer.template emplace<lsp::SemanticTokens>(Throws{});
+      } catch (const std::runtime_error&) {
+      }
+    }
+  }
+
   static std::string first_text(const boost::urls::url& url) { return std::string(url.buffer()); }
   static std::string first_text(const detail::LanguageTag& tag) {
     return tag ? std::string(tag->c_str()) : std::string("no language");
@@ -155,7 +176,9 @@ class FakeServer final : public SharedLanguageServer {
   result<m::method::Result> operation(NORVEX_REQUEST_FIRST_ARGUMENT_##key first, m::method::Params&, \
                                       std::stop_token) override {                                    \
     journal_.add(std::string(#operation) + " " + first_text(first));                                 \
-    return make_ready_result<m::method::Result>(m::method::Result{});                                \
+    m::method::Result answer{};                                                                      \
+    if (valueless_answers) make_valueless(answer);                                                   \
+    return make_ready_result<m::method::Result>(std::move(answer));                                  \
   }
   NORVEX_LANGUAGE_SERVER_REQUESTS(FAKE_REQUEST)
 #undef FAKE_REQUEST
@@ -394,6 +417,14 @@ TEST_F(LanguageServerTest, AnswersCarryWhatServedThem) {
                                  .at("result")
                                  .at("serverInfo")),
       R"({"name":"fake"})");
+}
+
+TEST_F(LanguageServerTest, AValuelessVariantAnswerIsAnInternalError) {
+  server->valueless_answers = true;
+  const auto reply = request("textDocument/semanticTokens/full/delta", "{" TD R"(,"previousResultId":"1"})");
+  ASSERT_TRUE(reply.contains("error")) << boost::json::serialize(reply);
+  EXPECT_EQ(reply.at("error").at("code"), -32603);
+  EXPECT_EQ(reply.at("error").at("message"), "bad variant access");
 }
 
 TEST_F(LanguageServerTest, MissingParamsAreInvalidParamsWithTheirLocation) {
