@@ -126,9 +126,10 @@ struct SharedHandler {
     return hold(self, service, ((*service).*Op)(std::move(params), std::move(stop)));
   }
 
+  // The parameters keep the server and the service alive in the frame until the operation completes.
   template <class S>
-  static result<R> hold(std::shared_ptr<SharedLanguageServer> self, std::shared_ptr<S> service,
-                        result<R> pending) {
+  static result<R> hold([[maybe_unused]] std::shared_ptr<SharedLanguageServer> self,
+                        [[maybe_unused]] std::shared_ptr<S> service, result<R> pending) {
     if constexpr (std::is_void_v<R>) {
       co_await await_operation<R>(std::move(pending));
     } else {

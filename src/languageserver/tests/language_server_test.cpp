@@ -238,24 +238,28 @@ class LanguageServerTest : public ::testing::Test {
     if (params) message["params"] = boost::json::parse(*params);
     const auto before = peer->written_count();
     peer->send(message);
+    ++messages_sent;
     const auto written = peer->wait_written(before + 1);
     EXPECT_EQ(written.size(), before + 1) << method;
     if (written.size() <= before) return {};
     return written[before].as_object();
   }
 
-  // Sends a notification, then waits until the connection has processed it; gives what was written.
+  // Sends a notification and waits until it has been handled: an ordered request sent after it is
+  // answered only once every earlier call has started, and the synchronous handlers finish at their
+  // start. Gives what was written for the notification itself.
   std::vector<boost::json::value> notify(std::string_view method, const std::string& params) {
     const auto before = peer->written_count();
-    const auto processed = connection->processed_message_count();
     peer->send(
         boost::json::object{{"jsonrpc", "2.0"}, {"method", method}, {"params", boost::json::parse(params)}});
-    for (int i = 0; i < 2000 && connection->processed_message_count() <= processed; ++i) {
+    ++messages_sent;
+    for (int i = 0; i < 2000 && connection->processed_message_count() < messages_sent; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // A reply would be written right after the processing.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    arrivals_before_settling = connection->dispatcher().arrivals();
+    request("textDocument/willSaveWaitUntil", "{" TD R"(,"reason":1})");
     auto written = peer->written();
+    written.pop_back();
     return {written.begin() + static_cast<std::ptrdiff_t>(before), written.end()};
   }
 
@@ -271,6 +275,9 @@ class LanguageServerTest : public ::testing::Test {
   std::shared_ptr<FakeServer> server;
   result<void> listening;
   std::int64_t next_id = 0;
+  std::uint64_t arrivals_before_settling = 0;
+  // Messages sent to the connection so far.
+  std::uint64_t messages_sent = 0;
 };
 
 TEST_F(LanguageServerTest, StartAttachesTheWatchdogFirstAndAgainAmongTheServices) {
@@ -399,7 +406,8 @@ TEST_F(LanguageServerTest, EveryMethodReachesWhatServesIt) {
     }
     const bool immediate =
         std::string_view(each.method) == "shutdown" || std::string_view(each.method) == "exit";
-    EXPECT_EQ(connection->dispatcher().arrivals() - arrivals, immediate ? 0U : 1U);
+    const auto after = each.request ? connection->dispatcher().arrivals() : arrivals_before_settling;
+    EXPECT_EQ(after - arrivals, immediate ? 0U : 1U);
     const auto noted = journal.take();
     if (*each.served == '\0') {
       EXPECT_TRUE(noted.empty()) << noted.front();
@@ -505,6 +513,36 @@ TEST_F(LanguageServerTest, TextSynchronisationReachesTheStoreInOrder) {
   EXPECT_FALSE(documents.find(url));
   // Opening emits a change of its own.
   EXPECT_EQ(events, (std::vector<std::string>{"open", "change", "change", "save", "close"}));
+}
+
+TEST_F(LanguageServerTest, DynamicRegistrationWaitsForTheClientsAnswer) {
+  const struct {
+    const char* reply_member;
+    const char* reply;
+    bool fails;
+  } cases[] = {{"result", "null", false}, {"error", R"({"code":-32601,"message":"no"})", true}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.reply);
+    const auto before = peer->written_count();
+    lsp::RegistrationParams params;
+    auto& registration = params.registrations.emplace_back();
+    registration.id = "1";
+    registration.method = "workspace/didChangeWatchedFiles";
+    auto registered = server->register_capability(std::move(params));
+    const auto written = peer->wait_written(before + 1);
+    ASSERT_EQ(written.size(), before + 1);
+    const auto& sent = written[before].as_object();
+    EXPECT_EQ(sent.at("method"), "client/registerCapability");
+    EXPECT_EQ(sent.at("params").at("registrations").at(0).at("method"), "workspace/didChangeWatchedFiles");
+    peer->send(boost::json::object{
+        {"jsonrpc", "2.0"}, {"id", sent.at("id")}, {each.reply_member, boost::json::parse(each.reply)}});
+    ++messages_sent;
+    if (each.fails) {
+      EXPECT_ANY_THROW(registered.get());
+    } else {
+      EXPECT_NO_THROW(registered.get());
+    }
+  }
 }
 
 TEST_F(LanguageServerTest, ExitCodeFollowsShutdownAndShutdownSignalsOnce) {
