@@ -435,6 +435,27 @@ TEST_F(LanguageServerTest, AValuelessVariantAnswerIsAnInternalError) {
   EXPECT_EQ(reply.at("error").at("message"), "bad variant access");
 }
 
+TEST_F(LanguageServerTest, InitializeAnswersOnceItsSlotsHaveFinishedAndRunsThemOnce) {
+  result_promise<void> slot_work;
+  int slot_calls = 0;
+  server->initialize_signal()->connect([&](const lsp::InitializeParams&) -> std::optional<result<void>> {
+    ++slot_calls;
+    return slot_work.get_result();
+  });
+  const auto before = peer->written_count();
+  peer->send(boost::json::parse(
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":null,"rootUri":null,"capabilities":{}}})"));
+  EXPECT_FALSE(peer->wait_until_written(before + 1, std::chrono::milliseconds(100)));
+  slot_work.set_result();
+  ASSERT_TRUE(peer->wait_until_written(before + 1));
+  EXPECT_TRUE(peer->written()[before].as_object().contains("result"));
+  next_id = 1;
+  messages_sent = 1;
+  EXPECT_TRUE(
+      request("initialize", R"({"processId":null,"rootUri":null,"capabilities":{}})").contains("result"));
+  EXPECT_EQ(slot_calls, 1);
+}
+
 TEST_F(LanguageServerTest, MissingParamsAreInvalidParamsWithTheirLocation) {
   const auto reply = request("textDocument/hover", std::nullopt);
   ASSERT_TRUE(reply.contains("error")) << boost::json::serialize(reply);
