@@ -120,20 +120,20 @@ void check_constructible(Types e) {
   }
 }
 
-std::optional<Size> find_element(const ChildrenNodesView& self, const sysml::Element& element) {
-  const std::span<sysml::Element* const> elements = self.list->related_elements();
-  for (Size i = 0; i < elements.size(); ++i) {
-    if (elements[i] == &element) return i;
+// The first position of the element in one side of the pairs (by identity).
+std::optional<Size> position_in(std::span<sysml::Element* const> items, const sysml::Element& element) {
+  for (Size i = 0; i < items.size(); ++i) {
+    if (items[i] == &element) return i;
   }
   return std::nullopt;
 }
 
+std::optional<Size> find_element(const ChildrenNodesView& self, const sysml::Element& element) {
+  return position_in(self.list->related_elements(), element);
+}
+
 std::optional<Size> find_relationship(const ChildrenNodesView& self, const sysml::Element& relationship) {
-  const std::span<sysml::Element* const> relationships = self.list->relationships();
-  for (Size i = 0; i < relationships.size(); ++i) {
-    if (relationships[i] == &relationship) return i;
-  }
-  return std::nullopt;
+  return position_in(self.list->relationships(), relationship);
 }
 
 nb::object pair_at(const ChildrenNodesView& self, Size i) {
