@@ -426,11 +426,7 @@ TEST_F(MetaclassWritersTest, AcceptActionParametersUnderTheirOptions) {
                                                      "receiverArgument"};
   const std::string missing =
       "report Attribute 'AcceptActionUsage::payloadParameter' cannot be null or empty";
-  const struct {
-    const Element* element;
-    SerializationOptions options;
-    Lines expected;
-  } cases[] = {
+  const KeyedCase cases[] = {
       {accepts[0], defaults, {}},
       {accepts[0], optional, {}},
       {accepts[0],
@@ -454,11 +450,7 @@ TEST_F(MetaclassWritersTest, AcceptActionParametersUnderTheirOptions) {
        derived_optional,
        {"payloadArgument: null", "payloadParameter: null", "receiverArgument: null", missing}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("{} derived {} optional {}", describe(*c.element), c.options.include_derived,
-                             c.options.include_optional));
-    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
-  }
+  expect_keyed(cases, keys);
 }
 
 // Whether each redefining writer writes the list of its general only with include_redefined as well.
@@ -627,11 +619,7 @@ TEST_F(MetaclassWritersTest, CommentBodyAndLocaleAndCollectOperator) {
   const Element* collect = first_of(at(doc, "P"), Types::CollectExpression);
   ASSERT_NE(collect, nullptr);
   const std::initializer_list<std::string_view> keys{"body", "locale", "operator", "operator_"};
-  const struct {
-    const Element* element;
-    SerializationOptions options;
-    Lines expected;
-  } cases[] = {
+  const KeyedCase cases[] = {
       {&at(doc, "P::e"), defaults, {"body: \"\""}},
       {&at(doc, "P::e"), everything, {"body: \"\"", "locale: null"}},
       {&at(doc, "P::l"), defaults, {"body: \"x\"", "locale: \"en-GB\""}},
@@ -643,10 +631,7 @@ TEST_F(MetaclassWritersTest, CommentBodyAndLocaleAndCollectOperator) {
       {collect, everything, {"operator: \"collect\""}},
       {collect, defaults.with_options(false), {"operator_: \"collect\""}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("{} optional {}", describe(*c.element), c.options.include_optional));
-    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
-  }
+  expect_keyed(cases, keys);
 }
 
 TEST_F(MetaclassWritersTest, ExhibitStateAndFeatureChainingValues) {
@@ -762,11 +747,7 @@ TEST_F(MetaclassWritersTest, ConjugationEnds) {
   const std::initializer_list<std::string_view> keys{"conjugatedType", "originalType", "owningType",
                                                      "conjugated_type", "original_type"};
   const std::string no_original = "report Attribute 'Conjugation::originalType' cannot be null or empty";
-  const struct {
-    const Element* element;
-    SerializationOptions options;
-    Lines expected;
-  } cases[] = {
+  const KeyedCase cases[] = {
       {owned, defaults, {"conjugatedType: ref Type T", "originalType: ref Type U"}},
       {owned, derived, {"conjugatedType: ref Type T", "originalType: ref Type U", "owningType: ref Type T"}},
       {&at(doc, "c"), derived, {"conjugatedType: ref Type V", "originalType: ref Type W"}},
@@ -780,11 +761,7 @@ TEST_F(MetaclassWritersTest, ConjugationEnds) {
         "report Attribute 'Conjugation::original_type' cannot be null or empty"}},
       {broken, optional, {"conjugatedType: ref Type S", "originalType: null", no_original}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("{} derived {} optional {}", describe(*c.element), c.options.include_derived,
-                             c.options.include_optional));
-    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
-  }
+  expect_keyed(cases, keys);
 }
 
 // The own values of the relationships between types and features, read from the owner where the
@@ -804,11 +781,7 @@ TEST_F(MetaclassWritersTest, TypeRelationshipValues) {
       "owningRelatedElement", "differencingType", "typeDifferenced", "disjoiningType",
       "owningType",           "typeDisjoined",    "featureInverted", "invertingFeature",
       "owningFeature",        "source",           "target"};
-  const struct {
-    const Element* element;
-    SerializationOptions options;
-    Lines expected;
-  } cases[] = {
+  const KeyedCase cases[] = {
       {differencing, defaults, {"owningRelatedElement: ref Type D", "differencingType: ref Type T"}},
       {differencing,
        derived,
@@ -842,11 +815,7 @@ TEST_F(MetaclassWritersTest, TypeRelationshipValues) {
        {"owningRelatedElement: null", "featureInverted: ref Feature f", "invertingFeature: ref Feature g",
         "owningFeature: null"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("{} derived {} redefined {}", describe(*c.element), c.options.include_derived,
-                             c.options.include_redefined));
-    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
-  }
+  expect_keyed(cases, keys);
 }
 
 TEST_F(MetaclassWritersTest, DefinitionAndUsageValues) {
@@ -877,11 +846,7 @@ TEST_F(MetaclassWritersTest, DefinitionAndUsageValues) {
                                                      "relatedElement",
                                                      "source",
                                                      "target"};
-  const struct {
-    const Element* element;
-    SerializationOptions options;
-    Lines expected;
-  } cases[] = {
+  const KeyedCase cases[] = {
       {annotation, defaults, {"annotatedElement: ref PartDefinition A"}},
       {annotation,
        derived,
@@ -917,11 +882,7 @@ TEST_F(MetaclassWritersTest, DefinitionAndUsageValues) {
        {"conjugatedPortDefinition: ref ConjugatedPortDefinition ~Pd", "source: [PortUsage pp]",
         "target: [ConjugatedPortDefinition ~Pd]"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("{} derived {} redefined {}", describe(*c.element), c.options.include_derived,
-                             c.options.include_redefined));
-    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
-  }
+  expect_keyed(cases, keys);
 }
 
 TEST_F(MetaclassWritersTest, CrossSubsettingAndEventOccurrenceValues) {
@@ -932,11 +893,7 @@ TEST_F(MetaclassWritersTest, CrossSubsettingAndEventOccurrenceValues) {
   ASSERT_EQ(events.size(), 2u);
   const std::initializer_list<std::string_view> keys{"subsettedFeature", "subsettingFeature",
                                                      "crossedFeature", "crossingFeature", "eventOccurrence"};
-  const struct {
-    const Element* element;
-    SerializationOptions options;
-    Lines expected;
-  } cases[] = {
+  const KeyedCase cases[] = {
       // "crossingFeature" alone is derived.
       {crossing,
        defaults,
@@ -952,10 +909,7 @@ TEST_F(MetaclassWritersTest, CrossSubsettingAndEventOccurrenceValues) {
       {events[0], derived, {"eventOccurrence: ref EventOccurrenceUsage ev"}},
       {events[1], derived, {"eventOccurrence: ref PartUsage q"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("{} derived {}", describe(*c.element), c.options.include_derived));
-    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
-  }
+  expect_keyed(cases, keys);
 }
 
 TEST_F(MetaclassWritersTest, DocumentationWithoutOwner) {
@@ -967,11 +921,7 @@ TEST_F(MetaclassWritersTest, DocumentationWithoutOwner) {
   const std::initializer_list<std::string_view> keys{"documentedElement", "annotatedElement"};
   const std::string no_owner = "report Attribute 'Documentation::documentedElement' cannot be null or empty";
   const SerializationOptions redefined = derived.with_options({}, {}, true);
-  const struct {
-    const Element* element;
-    SerializationOptions options;
-    Lines expected;
-  } cases[] = {
+  const KeyedCase cases[] = {
       {owned, derived, {"documentedElement: ref PartDefinition A"}},
       {owned, redefined, {"documentedElement: ref PartDefinition A", "annotatedElement: [PartDefinition A]"}},
       {&loose, defaults, {}},
@@ -982,11 +932,7 @@ TEST_F(MetaclassWritersTest, DocumentationWithoutOwner) {
        redefined,
        {no_owner, "report Attribute 'Documentation::annotatedElement' cannot be null or empty"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("{} derived {} redefined {}", describe(*c.element), c.options.include_derived,
-                             c.options.include_redefined));
-    EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
-  }
+  expect_keyed(cases, keys);
 }
 
 // Writers whose metaclasses differ only in their type write the same keys, in the same order, under every

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,24 @@ class WriterTest : public sysml::testing::SemaTest {
     EXPECT_TRUE(serializer.context().element_list.empty());
     out.insert(out.end(), reports.lines.begin(), reports.lines.end());
     return out;
+  }
+
+  // One row of a table: the element, the options and the calls expected of the compared keys.
+  struct KeyedCase {
+    const Element* element;
+    SerializationOptions options;
+    Lines expected;
+  };
+
+  // Each row's calls of the keys (and the run's reports) against the expected ones.
+  void expect_keyed(std::span<const KeyedCase> cases, const std::set<std::string_view>& keys) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fmt::format("{} derived {} redefined {} default {} optional {} implied {}",
+                               describe(*c.element), c.options.include_derived, c.options.include_redefined,
+                               c.options.include_default, c.options.include_optional,
+                               c.options.include_implied));
+      EXPECT_EQ(only(written(*c.element, c.options), keys), c.expected);
+    }
   }
 
   Serializer serializer;

@@ -146,6 +146,25 @@ sysml::Element* erase(const ChildrenNodesView& self, Size i, bool keep) {
   return RelatedElements::erase_at(ref(self), i, keep).get();
 }
 
+// Removes the pair that `Find` locates, clearing its element's subtree; whether there was one.
+template <auto Find>
+bool remove_found(ChildrenNodes& self, const sysml::Element& key) {
+  check_owner_alive(*self.owner);
+  const std::optional<Size> i = Find(self, key);
+  if (i) erase(self, *i, false);
+  return i.has_value();
+}
+
+// Removes the pair that `Find` locates and returns its element with its subtree; ValueError naming the
+// key as `what` when there is none.
+template <auto Find>
+auto extract_found(ChildrenNodes& self, const sysml::Element& key, std::string_view what) {
+  check_owner_alive(*self.owner);
+  const std::optional<Size> i = Find(self, key);
+  if (!i) throw nb::value_error(fmt::format("{} `{}` was not found", what, key).c_str());
+  return to_python(erase(self, *i, true));
+}
+
 struct Relationships {
   std::span<sysml::Element* const> operator()(ChildrenNodesView& self) const {
     return self.list->relationships();
@@ -295,10 +314,7 @@ void bind_containers(nb::module_& core) {
       .def(
           "remove_relationship",
           [](ChildrenNodes& self, sysml::Element& relationship) {
-            check_owner_alive(*self.owner);
-            const std::optional<Size> i = find_relationship(self, relationship);
-            if (i) erase(self, *i, false);
-            return i.has_value();
+            return remove_found<find_relationship>(self, relationship);
           },
           nb::sig("def remove_relationship(self, arg: R, /) -> bool"),
           (std::string("Removes the pair of the relationship; False when it is not in this container.") +
@@ -307,10 +323,7 @@ void bind_containers(nb::module_& core) {
       .def(
           "remove_element",
           [](ChildrenNodes& self, sysml::Element& element) {
-            check_owner_alive(*self.owner);
-            const std::optional<Size> i = find_element(self, element);
-            if (i) erase(self, *i, false);
-            return i.has_value();
+            return remove_found<find_element>(self, element);
           },
           nb::sig("def remove_element(self, arg: M, /) -> bool"),
           (std::string("Removes the first pair of the element (by identity); False when it is not in this "
@@ -329,11 +342,7 @@ void bind_containers(nb::module_& core) {
       .def(
           "extract_with_relationship",
           [](ChildrenNodes& self, sysml::Element& relationship) {
-            check_owner_alive(*self.owner);
-            const std::optional<Size> i = find_relationship(self, relationship);
-            if (!i)
-              throw nb::value_error(fmt::format("Relationship `{}` was not found", relationship).c_str());
-            return to_python(erase(self, *i, true));
+            return extract_found<find_relationship>(self, relationship, "Relationship");
           },
           nb::sig("def extract_with_relationship(self, arg: R, /) -> M"),
           "Removes the pair of the relationship without clearing the element's subtree; ValueError when the "
@@ -341,11 +350,7 @@ void bind_containers(nb::module_& core) {
       .def(
           "extract_element",
           [](ChildrenNodes& self, sysml::Element& element) {
-            check_owner_alive(*self.owner);
-            const std::optional<Size> i = find_element(self, element);
-            if (!i)
-              throw nb::value_error(fmt::format("Relationship element `{}` was not found", element).c_str());
-            return to_python(erase(self, *i, true));
+            return extract_found<find_element>(self, element, "Relationship element");
           },
           nb::sig("def extract_element(self, arg: M, /) -> M"),
           "Removes the pair of the element without clearing its subtree; ValueError when the element is not "
